@@ -1,0 +1,20 @@
+#pragma once
+
+#include "os/environment.h"
+#include "os/process_info.h"
+
+namespace velloran::os::linux_os {
+
+class LinuxEnvironment final : public Environment {
+ public:
+  std::optional<std::string> get(std::string_view name) const override;
+};
+
+class LinuxProcessInfo final : public ProcessInfo {
+ public:
+  std::expected<std::filesystem::path, std::string> current_exe() const override;
+  std::expected<std::filesystem::path, std::string> current_dir() const override;
+  std::filesystem::path temp_dir() const override;
+};
+
+}  // namespace velloran::os::linux_os

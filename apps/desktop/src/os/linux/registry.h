@@ -1,0 +1,24 @@
+#pragma once
+
+#include "os/environment.h"
+#include "os/registry.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace velloran::os::linux_os {
+
+// Answers the values the system asks for from the desktop's own settings: the light-theme
+// value from the GTK theme preference.
+class LinuxRegistry final : public Registry {
+ public:
+  LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file);
+  std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
+                                                   std::string_view name) const override;
+
+ private:
+  std::shared_ptr<Environment> environment_;
+  std::filesystem::path gtk_settings_file_;
+};
+
+}  // namespace velloran::os::linux_os

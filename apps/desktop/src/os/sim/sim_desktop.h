@@ -1,0 +1,95 @@
+#pragma once
+// A deterministic in-process desktop for tests: every facility is scripted and observable.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/facilities.h"
+
+namespace velloran::os::sim {
+
+class SimEnvironment final : public Environment {
+ public:
+  std::optional<std::string> get(std::string_view name) const override;
+  void set(std::string name, std::string value);
+  void unset(const std::string& name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> vars_;
+};
+
+class SimProcessInfo final : public ProcessInfo {
+ public:
+  std::expected<std::filesystem::path, std::string> current_exe() const override;
+  std::expected<std::filesystem::path, std::string> current_dir() const override;
+  std::filesystem::path temp_dir() const override;
+
+  void set_current_exe(std::expected<std::filesystem::path, std::string> exe);
+  void set_current_dir(std::expected<std::filesystem::path, std::string> dir);
+  void set_temp_dir(std::filesystem::path dir);
+
+ private:
+  mutable std::mutex mutex_;
+  std::expected<std::filesystem::path, std::string> exe_ = std::filesystem::path("/sim/app/velloran");
+  std::expected<std::filesystem::path, std::string> cwd_ = std::filesystem::path("/sim/cwd");
+  std::filesystem::path temp_ = "/sim/tmp";
+};
+
+struct Launch {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+class SimLauncher final : public Launcher {
+ public:
+  std::expected<void, std::string> spawn_detached(const std::string& program,
+                                                  const std::vector<std::string>& args) override;
+  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+
+  std::vector<Launch> launches() const;
+  std::vector<std::filesystem::path> opened() const;
+  // The next calls fail with this text until cleared with nullopt.
+  void fail_with(std::optional<std::string> error);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Launch> launches_;
+  std::vector<std::filesystem::path> opened_;
+  std::optional<std::string> failure_;
+};
+
+class SimRegistry final : public Registry {
+ public:
+  std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
+                                                   std::string_view name) const override;
+  void set(std::string key, std::string name, RegistryValue value);
+  void set_error(std::string key, std::string name, RegistryError error);
+  void remove(const std::string& key, const std::string& name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::expected<RegistryValue, RegistryError>, std::less<>> values_;
+};
+
+class SimDesktop {
+ public:
+  SimDesktop();
+  Facilities facilities() const;
+
+  SimEnvironment& environment() { return *environment_; }
+  SimProcessInfo& process() { return *process_; }
+  SimLauncher& launcher() { return *launcher_; }
+  SimRegistry& registry() { return *registry_; }
+
+ private:
+  std::shared_ptr<SimEnvironment> environment_;
+  std::shared_ptr<SimProcessInfo> process_;
+  std::shared_ptr<SimLauncher> launcher_;
+  std::shared_ptr<SimRegistry> registry_;
+};
+
+}  // namespace velloran::os::sim

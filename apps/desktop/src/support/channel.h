@@ -1,0 +1,174 @@
+#pragma once
+// Unbounded channel with many senders and one receiver, and a one-reply channel. Either side
+// learns when the other has gone: a send with no receiver fails, a receive with no sender
+// left and nothing queued reports disconnection.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+namespace velloran::support {
+
+struct SendError {
+  std::string_view message() const { return "sending on a closed channel"; }
+};
+
+enum class RecvTimeoutError { Timeout, Disconnected };
+enum class TryRecvError { Empty, Disconnected };
+struct RecvError {
+  std::string_view message() const { return "receiving on a closed channel"; }
+};
+
+inline std::string_view message(RecvTimeoutError e) {
+  return e == RecvTimeoutError::Timeout ? "timed out waiting on channel" : "channel is empty and sending half is closed";
+}
+inline std::string_view message(TryRecvError e) {
+  return e == TryRecvError::Empty ? "receiving on an empty channel" : "receiving on an empty and disconnected channel";
+}
+
+template <typename T>
+class Channel {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<T> queue;
+    std::size_t senders = 1;
+    bool receiver_alive = true;
+  };
+
+ public:
+  class Sender {
+   public:
+    Sender(const Sender& o) : state_(o.state_) {
+      std::lock_guard lock(state_->mutex);
+      ++state_->senders;
+    }
+    Sender(Sender&& o) noexcept = default;
+    Sender& operator=(Sender o) noexcept {
+      std::swap(state_, o.state_);
+      return *this;
+    }
+    ~Sender() { release(); }
+
+    // The value comes back inside the error when nobody can receive it.
+    std::expected<void, SendError> send(T value) const {
+      {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->receiver_alive) return std::unexpected(SendError{});
+        state_->queue.push_back(std::move(value));
+      }
+      state_->ready.notify_one();
+      return {};
+    }
+
+   private:
+    friend class Channel;
+    explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void release() {
+      if (!state_) return;
+      bool last;
+      {
+        std::lock_guard lock(state_->mutex);
+        last = --state_->senders == 0;
+      }
+      if (last) state_->ready.notify_all();
+      state_.reset();
+    }
+    std::shared_ptr<State> state_;
+  };
+
+  class Receiver {
+   public:
+    Receiver(Receiver&&) noexcept = default;
+    Receiver& operator=(Receiver o) noexcept {
+      std::swap(state_, o.state_);
+      return *this;
+    }
+    Receiver(const Receiver&) = delete;
+    ~Receiver() {
+      if (!state_) return;
+      std::deque<T> dropped;
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_alive = false;
+      dropped.swap(state_->queue);
+    }
+
+    std::expected<T, RecvError> recv() const {
+      std::unique_lock lock(state_->mutex);
+      state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+      if (state_->queue.empty()) return std::unexpected(RecvError{});
+      return pop(lock);
+    }
+
+    std::expected<T, TryRecvError> try_recv() const {
+      std::unique_lock lock(state_->mutex);
+      if (!state_->queue.empty()) return pop(lock);
+      return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+    }
+
+    std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
+      std::unique_lock lock(state_->mutex);
+      bool ready =
+          state_->ready.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+      if (!state_->queue.empty()) return pop(lock);
+      return std::unexpected(ready ? RecvTimeoutError::Disconnected : RecvTimeoutError::Timeout);
+    }
+
+   private:
+    friend class Channel;
+    explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    T pop(std::unique_lock<std::mutex>&) const {
+      T value = std::move(state_->queue.front());
+      state_->queue.pop_front();
+      return value;
+    }
+    std::shared_ptr<State> state_;
+  };
+
+  static std::pair<Sender, Receiver> create() {
+    auto state = std::make_shared<State>();
+    return {Sender(state), Receiver(state)};
+  }
+};
+
+// One reply with a time limit: the sender is used up by its send.
+template <typename T>
+class OneShot {
+ public:
+  class Sender {
+   public:
+    std::expected<void, SendError> send(T value) && {
+      return inner_.send(std::move(value));
+    }
+
+   private:
+    friend class OneShot;
+    explicit Sender(typename Channel<T>::Sender inner) : inner_(std::move(inner)) {}
+    typename Channel<T>::Sender inner_;
+  };
+
+  class Receiver {
+   public:
+    std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
+      return inner_.recv_timeout(timeout);
+    }
+    std::expected<T, TryRecvError> try_recv() const { return inner_.try_recv(); }
+
+   private:
+    friend class OneShot;
+    explicit Receiver(typename Channel<T>::Receiver inner) : inner_(std::move(inner)) {}
+    typename Channel<T>::Receiver inner_;
+  };
+
+  static std::pair<Sender, Receiver> create() {
+    auto [tx, rx] = Channel<T>::create();
+    return {Sender(std::move(tx)), Receiver(std::move(rx))};
+  }
+};
+
+}  // namespace velloran::support

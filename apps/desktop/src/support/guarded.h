@@ -1,0 +1,165 @@
+#pragma once
+// A value behind a mutex that is poisoned when a holder unwinds with an exception, so the next
+// taker learns that the value may be half-changed. Poisoned locks can still be taken on purpose.
+
+#include <chrono>
+#include <exception>
+#include <expected>
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
+#include <utility>
+
+namespace velloran::support {
+
+enum class LockErrorKind { Poisoned, WouldBlock };
+
+struct LockError {
+  LockErrorKind kind;
+  std::string_view message() const {
+    return kind == LockErrorKind::Poisoned ? "poisoned lock: another task failed inside"
+                                           : "try_lock failed because the operation would block";
+  }
+};
+
+namespace detail {
+// Poisons the flag if the guard is released while an exception unwinds through its owner.
+class PoisonOnUnwind {
+ public:
+  explicit PoisonOnUnwind(bool* flag) : flag_(flag), exceptions_(std::uncaught_exceptions()) {}
+  PoisonOnUnwind(PoisonOnUnwind&& o) noexcept : flag_(std::exchange(o.flag_, nullptr)), exceptions_(o.exceptions_) {}
+  PoisonOnUnwind& operator=(PoisonOnUnwind&&) = delete;
+  ~PoisonOnUnwind() {
+    if (flag_ && std::uncaught_exceptions() > exceptions_) *flag_ = true;
+  }
+
+ private:
+  bool* flag_;
+  int exceptions_;
+};
+}  // namespace detail
+
+template <typename T>
+class Guarded {
+ public:
+  class Guard {
+   public:
+    T& operator*() const { return owner_->value_; }
+    T* operator->() const { return &owner_->value_; }
+    Guard(Guard&&) noexcept = default;
+    Guard& operator=(Guard&&) = delete;
+
+   private:
+    friend class Guarded;
+    Guard(Guarded* owner, std::unique_lock<std::mutex> lock)
+        : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_) {}
+    Guarded* owner_;
+    std::unique_lock<std::mutex> lock_;
+    // Declared after the lock so it is destroyed first and marks the value while still holding it.
+    detail::PoisonOnUnwind poison_;
+  };
+
+  Guarded() = default;
+  explicit Guarded(T value) : value_(std::move(value)) {}
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+
+  std::expected<Guard, LockError> lock() {
+    std::unique_lock lock(mutex_);
+    if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
+    return Guard(this, std::move(lock));
+  }
+
+  std::expected<Guard, LockError> try_lock() {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::unexpected(LockError{LockErrorKind::WouldBlock});
+    if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
+    return Guard(this, std::move(lock));
+  }
+
+  // Takes the value whether or not the lock is poisoned; the poison stays.
+  Guard lock_ignoring_poison() { return Guard(this, std::unique_lock(mutex_)); }
+
+  bool is_poisoned() const {
+    std::lock_guard lock(mutex_);
+    return poisoned_;
+  }
+  void clear_poison() {
+    std::lock_guard lock(mutex_);
+    poisoned_ = false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool poisoned_ = false;
+  T value_{};
+};
+
+// Many readers or one writer; only a writer that unwinds poisons the value.
+template <typename T>
+class GuardedRw {
+ public:
+  class ReadGuard {
+   public:
+    const T& operator*() const { return owner_->value_; }
+    const T* operator->() const { return &owner_->value_; }
+    ReadGuard(ReadGuard&&) noexcept = default;
+    ReadGuard& operator=(ReadGuard&&) = delete;
+
+   private:
+    friend class GuardedRw;
+    ReadGuard(const GuardedRw* owner, std::shared_lock<std::shared_mutex> lock) : owner_(owner), lock_(std::move(lock)) {}
+    const GuardedRw* owner_;
+    std::shared_lock<std::shared_mutex> lock_;
+  };
+
+  class WriteGuard {
+   public:
+    T& operator*() const { return owner_->value_; }
+    T* operator->() const { return &owner_->value_; }
+    WriteGuard(WriteGuard&&) noexcept = default;
+    WriteGuard& operator=(WriteGuard&&) = delete;
+
+   private:
+    friend class GuardedRw;
+    WriteGuard(GuardedRw* owner, std::unique_lock<std::shared_mutex> lock)
+        : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_) {}
+    GuardedRw* owner_;
+    std::unique_lock<std::shared_mutex> lock_;
+    detail::PoisonOnUnwind poison_;
+  };
+
+  GuardedRw() = default;
+  explicit GuardedRw(T value) : value_(std::move(value)) {}
+  GuardedRw(const GuardedRw&) = delete;
+  GuardedRw& operator=(const GuardedRw&) = delete;
+
+  std::expected<ReadGuard, LockError> read() const {
+    std::shared_lock lock(mutex_);
+    if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
+    return ReadGuard(this, std::move(lock));
+  }
+  std::expected<WriteGuard, LockError> write() {
+    std::unique_lock lock(mutex_);
+    if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
+    return WriteGuard(this, std::move(lock));
+  }
+  ReadGuard read_ignoring_poison() const { return ReadGuard(this, std::shared_lock(mutex_)); }
+  WriteGuard write_ignoring_poison() { return WriteGuard(this, std::unique_lock(mutex_)); }
+
+  bool is_poisoned() const {
+    std::shared_lock lock(mutex_);
+    return poisoned_;
+  }
+  void clear_poison() {
+    std::unique_lock lock(mutex_);
+    poisoned_ = false;
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  bool poisoned_ = false;
+  T value_{};
+};
+
+}  // namespace velloran::support

@@ -1,0 +1,47 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(GTest REQUIRED)
+find_package(OpenMP REQUIRED)
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+
+# whisper.cpp and ggml, built once into a cache by scripts/build-whisper.
+set(VELLORAN_WHISPER_PREFIX "" CACHE PATH "Install prefix of the whisper.cpp build")
+if(NOT VELLORAN_WHISPER_PREFIX)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env VELLORAN_VULKAN=${VELLORAN_VULKAN}
+            ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-whisper
+    OUTPUT_VARIABLE _whisper_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE _whisper_rc)
+  if(NOT _whisper_rc EQUAL 0)
+    message(FATAL_ERROR "whisper.cpp could not be built; run scripts/setup, then configure again")
+  endif()
+  set(VELLORAN_WHISPER_PREFIX ${_whisper_prefix} CACHE PATH "Install prefix of the whisper.cpp build" FORCE)
+endif()
+
+set(_wlib ${VELLORAN_WHISPER_PREFIX}/lib)
+set(_ggml_libs ggml ggml-cpu)
+if(VELLORAN_VULKAN)
+  find_package(Vulkan REQUIRED)
+  list(APPEND _ggml_libs ggml-vulkan)
+endif()
+list(APPEND _ggml_libs ggml-base)
+
+add_library(velloran_whisper INTERFACE)
+target_include_directories(velloran_whisper SYSTEM INTERFACE ${VELLORAN_WHISPER_PREFIX}/include)
+set(_whisper_link ${_wlib}/libwhisper.a)
+foreach(l IN LISTS _ggml_libs)
+  list(APPEND _whisper_link ${_wlib}/lib${l}.a)
+endforeach()
+# Static archives refer to each other, so the group resolves them in any order.
+target_link_libraries(velloran_whisper INTERFACE
+  -Wl,--start-group ${_whisper_link} -Wl,--end-group
+  OpenMP::OpenMP_CXX Threads::Threads ${CMAKE_DL_LIBS})
+if(VELLORAN_VULKAN)
+  target_link_libraries(velloran_whisper INTERFACE Vulkan::Vulkan)
+  target_compile_definitions(velloran_whisper INTERFACE VELLORAN_HAS_VULKAN=1)
+endif()
+set(VELLORAN_WHISPER_CLI ${VELLORAN_WHISPER_PREFIX}/bin/whisper-cli)

@@ -1,0 +1,77 @@
+#include "support/guarded.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace velloran::support;
+
+TEST(Guarded, SerializesWriters) {
+  Guarded<int> counter(0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] { for (int i = 0; i < 1000; ++i) ++*counter.lock().value(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(*counter.lock().value(), 4000);
+}
+
+TEST(Guarded, UnwindingHolderPoisonsTheLock) {
+  Guarded<std::vector<int>> values;
+  try {
+    auto guard = values.lock().value();
+    guard->push_back(1);
+    throw std::runtime_error("failed half-way");
+  } catch (const std::runtime_error&) {
+  }
+  auto again = values.lock();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, LockErrorKind::Poisoned);
+  EXPECT_EQ(again.error().message(), "poisoned lock: another task failed inside");
+  // The value can still be taken on purpose, and the poison stays until cleared.
+  EXPECT_EQ(values.lock_ignoring_poison()->size(), 1u);
+  EXPECT_TRUE(values.is_poisoned());
+  values.clear_poison();
+  EXPECT_TRUE(values.lock());
+}
+
+TEST(Guarded, NormalReleaseInsideCatchDoesNotPoison) {
+  Guarded<int> value(1);
+  try {
+    throw std::runtime_error("unrelated");
+  } catch (const std::runtime_error&) {
+    // A guard taken and released while handling an exception is not unwound by it.
+    *value.lock().value() = 2;
+  }
+  EXPECT_FALSE(value.is_poisoned());
+}
+
+TEST(Guarded, TryLockReportsWouldBlock) {
+  Guarded<int> value(1);
+  auto held = value.lock().value();
+  std::thread([&] {
+    auto r = value.try_lock();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, LockErrorKind::WouldBlock);
+  }).join();
+}
+
+TEST(GuardedRw, OnlyAnUnwindingWriterPoisons) {
+  GuardedRw<int> value(5);
+  try {
+    auto r = value.read().value();
+    throw std::runtime_error("reader failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(value.is_poisoned());
+  try {
+    auto w = value.write().value();
+    *w = 6;
+    throw std::runtime_error("writer failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(value.read().error().kind, LockErrorKind::Poisoned);
+  EXPECT_EQ(value.write().error().kind, LockErrorKind::Poisoned);
+  EXPECT_EQ(*value.read_ignoring_poison(), 6);
+}
