@@ -1,0 +1,59 @@
+#include "logging/log_file_sink.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+
+#include "logging/display_text.h"
+#include "support/time_format.h"
+
+namespace velloran::logging {
+
+namespace fs = std::filesystem;
+
+std::string format_log_line(const log::Record& record) {
+  return fmt::format("{}[{}][{}] {}\n", support::format_utc(record.time, "[%Y-%m-%d][%H:%M:%S]"), record.target,
+                     log::level_name(record.level), record.message);
+}
+
+fs::path previous_log_copy(const fs::path& log_file) {
+  fs::path copy = log_file;
+  copy += ".old";
+  return copy;
+}
+
+std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,
+                                                                           std::string_view stem) {
+  fs::path path = folder / (std::string(stem) + ".log");
+  // The file that explains a crash is usually the large one, so it is kept once, not deleted.
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (!ec && size > kLogFileSizeLimit) {
+    fs::rename(path, previous_log_copy(path), ec);
+    if (ec) return std::unexpected(os_error_text(ec));
+  }
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (!file) return std::unexpected(os_error_text(errno));
+  return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(file, FileCloser{true}), path));
+}
+
+std::shared_ptr<LogFileSink> LogFileSink::standard_output() {
+  return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(stdout, FileCloser{false}), std::nullopt));
+}
+
+LogFileSink::LogFileSink(FileHandle file, std::optional<fs::path> path) : file_(std::move(file)), path_(std::move(path)) {}
+
+void LogFileSink::write(const log::Record& record) {
+  std::string line = format_log_line(record);
+  std::lock_guard lock(mutex_);
+  // Flushed at once so that the lines before a crash are on disk.
+  std::fwrite(line.data(), 1, line.size(), file_.get());
+  std::fflush(file_.get());
+}
+
+void LogFileSink::flush() {
+  std::lock_guard lock(mutex_);
+  std::fflush(file_.get());
+}
+
+}  // namespace velloran::logging

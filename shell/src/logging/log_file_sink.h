@@ -1,0 +1,56 @@
+#pragma once
+// The log target of the process: every record as one line, "[date][time][target][LEVEL] message"
+// with UTC stamps, appended to the day's file or written to standard output.
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/log.h"
+
+namespace velloran::logging {
+
+// A file larger than this when it is opened is set aside and started afresh.
+inline constexpr std::uintmax_t kLogFileSizeLimit = 40000;
+
+std::string format_log_line(const log::Record& record);
+
+// Where a file over the limit is kept: "<name>.old", replacing an older copy.
+std::filesystem::path previous_log_copy(const std::filesystem::path& log_file);
+
+class LogFileSink final : public log::Sink {
+ public:
+  // Appends to <folder>/<stem>.log.
+  static std::expected<std::shared_ptr<LogFileSink>, std::string> open(const std::filesystem::path& folder,
+                                                                       std::string_view stem);
+  static std::shared_ptr<LogFileSink> standard_output();
+
+  void write(const log::Record& record) override;
+  void flush() override;
+
+  // The file written to; nothing for standard output.
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+ private:
+  struct FileCloser {
+    bool owned;
+    void operator()(std::FILE* file) const {
+      if (owned) std::fclose(file);
+    }
+  };
+  using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+  LogFileSink(FileHandle file, std::optional<std::filesystem::path> path);
+
+  std::mutex mutex_;
+  FileHandle file_;
+  std::optional<std::filesystem::path> path_;
+};
+
+}  // namespace velloran::logging

@@ -1,0 +1,207 @@
+#include "logging/redaction.h"
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "support/utf8.h"
+
+namespace velloran::logging {
+
+namespace {
+
+constexpr std::string_view kCountedPrefix = "Transcription completed: ";
+
+enum class Shape { Between, After, AfterCountKept, UserFolder };
+
+struct Rule {
+  Shape shape;
+  std::string_view prefix;
+  std::string_view suffix;  // Between: the text that ends the replaced stretch
+  std::string_view marker;  // UserFolder: the separator is suffix[0]
+};
+
+// In order; every Between and After rule looks only at the first occurrence of its prefix.
+// The settings messages write a present optional value as Some("...") and the command layer
+// writes update_setting values as compact JSON, which ends the line.
+constexpr Rule kRules[] = {
+    {Shape::Between, "Transcription processed successfully: \"", "\" (result:", kTranscriptionMarker},
+    {Shape::Between, "Context captured: window='", "', process='", kContextMarker},
+    {Shape::Between, "', process='", "'", kContextMarker},
+    {Shape::Between, "[CONTEXT] Captured: window='", "', process='", kContextMarker},
+    {Shape::Between, "', process='", "'", kContextMarker},
+    {Shape::After, "Transcription complete (legacy): ", {}, kTranscriptionMarker},
+    {Shape::After, "Processing transcription result: ", {}, kTranscriptionMarker},
+    {Shape::AfterCountKept, kCountedPrefix, {}, kTranscriptionMarker},
+    {Shape::After, "Transcription text: ", {}, kTranscriptionMarker},
+    {Shape::Between, "Found microphone: ", " (default:", kDeviceMarker},
+    {Shape::Between, "Found output device: ", " (default:", kDeviceMarker},
+    {Shape::Between, "AudioService: Selected microphone '", "' was not found. Falling back to default input device.",
+     kDeviceMarker},
+    {Shape::Between, "update_setting called: key=selected_microphone, value=\"", "\"", kDeviceMarker},
+    {Shape::Between, "[SETTINGS] Setting output device to: Some(\"", "\")", kDeviceMarker},
+    {Shape::Between, "[SETTINGS] Setting clamshell microphone to: Some(\"", "\")", kDeviceMarker},
+    {Shape::Between, "AudioService: Using selected microphone '", "'", kDeviceMarker},
+    {Shape::Between, "AudioService: Using default microphone '", "'", kDeviceMarker},
+    {Shape::After, "[SETTINGS] Setting microphone to: ", {}, kDeviceMarker},
+    {Shape::UserFolder, "/Users/", "/", kUserMarker},
+    {Shape::UserFolder, "\\Users\\", "\\", kUserMarker},
+    // Linux home folders carry the user name the same way.
+    {Shape::UserFolder, "/home/", "/", kUserMarker},
+};
+
+constexpr std::string_view kSchemes[] = {"https://", "http://"};
+
+std::optional<std::string> replace_after(std::string_view line, std::string_view prefix, std::string_view marker) {
+  auto at = line.find(prefix);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t rest = at + prefix.size();
+  if (rest == line.size()) return std::nullopt;
+  std::string out(line.substr(0, rest));
+  out += marker;
+  return out;
+}
+
+// "42 chars" with an unsigned 64-bit count, an optional "+" allowed, blanks around ignored.
+bool is_character_count(std::string_view rest) {
+  std::vector<std::string_view> words;
+  std::size_t offset = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (offset < rest.size()) {
+    std::size_t at = offset;
+    auto cp = support::decode_utf8(rest, offset);
+    if (!cp) offset = at + 1;
+    bool blank = cp && support::is_white_space(*cp);
+    if (blank && word_start != std::string_view::npos) {
+      words.push_back(rest.substr(word_start, at - word_start));
+      word_start = std::string_view::npos;
+    } else if (!blank && word_start == std::string_view::npos) {
+      word_start = at;
+    }
+  }
+  if (word_start != std::string_view::npos) words.push_back(rest.substr(word_start));
+  if (words.size() != 2 || words[1] != "chars") return false;
+  std::string_view number = words[0];
+  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.empty()) return false;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return error == std::errc() && end == number.data() + number.size();
+}
+
+bool ends_address(std::optional<char32_t> cp) {
+  if (!cp) return false;
+  return *cp == '"' || *cp == '\'' || *cp == ')' || support::is_white_space(*cp);
+}
+
+// Copies the line; at each occurrence of the needle (searched from where copying resumed) the
+// handler appends what stands for the text from there and says where copying resumes, or
+// npos to drop the rest.
+template <typename Handler>
+std::string rewrite_occurrences(std::string_view line, std::string_view needle, Handler handle) {
+  std::string out;
+  std::size_t position = 0;
+  while (true) {
+    auto at = line.find(needle, position);
+    if (at == std::string_view::npos) {
+      out.append(line.substr(position));
+      return out;
+    }
+    out.append(line.substr(position, at - position));
+    position = handle(out, at);
+    if (position == std::string_view::npos) return out;
+  }
+}
+
+// Keeps every address up to its first "?" and replaces the rest of the address by the marker.
+std::string redact_queries(std::string_view line, std::string_view scheme) {
+  return rewrite_occurrences(line, scheme, [&](std::string& out, std::size_t start) {
+    std::size_t end = start + scheme.size();
+    while (end < line.size()) {
+      std::size_t next = end;
+      auto cp = support::decode_utf8(line, next);
+      if (ends_address(cp)) break;
+      end = cp ? next : end + 1;
+    }
+    std::string_view address = line.substr(start, end - start);
+    auto query = address.find('?');
+    out.append(address.substr(0, query));
+    if (query != std::string_view::npos) out += kQueryMarker;
+    return end;
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> redact_between(std::string_view line, std::string_view prefix, std::string_view suffix,
+                                          std::string_view marker) {
+  auto at = line.find(prefix);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t inner = at + prefix.size();
+  auto end = line.find(suffix, inner);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string out(line.substr(0, inner));
+  out += marker;
+  out.append(line.substr(end));
+  return out;
+}
+
+std::optional<std::string> redact_after_prefix(std::string_view line, std::string_view prefix) {
+  if (prefix == kCountedPrefix) {
+    auto at = line.find(prefix);
+    if (at != std::string_view::npos && is_character_count(line.substr(at + prefix.size()))) return std::nullopt;
+  }
+  return replace_after(line, prefix, kTranscriptionMarker);
+}
+
+std::string redact_user_paths(std::string_view line, std::string_view prefix, char separator) {
+  return rewrite_occurrences(line, prefix, [&](std::string& out, std::size_t at) {
+    std::size_t name = at + prefix.size();
+    out.append(prefix);
+    out += kUserMarker;
+    auto end = line.find(separator, name);
+    if (end == std::string_view::npos) return std::string_view::npos;
+    out += separator;
+    return end + 1;
+  });
+}
+
+std::string redact_log_line(std::string_view input) {
+  std::string line(input);
+  for (const Rule& rule : kRules) {
+    std::optional<std::string> changed;
+    switch (rule.shape) {
+      case Shape::Between: changed = redact_between(line, rule.prefix, rule.suffix, rule.marker); break;
+      case Shape::After: changed = replace_after(line, rule.prefix, rule.marker); break;
+      case Shape::AfterCountKept: changed = redact_after_prefix(line, rule.prefix); break;
+      case Shape::UserFolder:
+        if (line.find(rule.prefix) != std::string::npos) changed = redact_user_paths(line, rule.prefix, rule.suffix[0]);
+        break;
+    }
+    if (changed) line = std::move(*changed);
+  }
+  for (auto scheme : kSchemes)
+    if (line.find(scheme) != std::string::npos) line = redact_queries(line, scheme);
+  return line;
+}
+
+std::string redact_log_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    auto newline = text.find('\n', position);
+    std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+    std::string_view line = text.substr(position, end - position);
+    if (newline != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (!first) out += '\n';
+    first = false;
+    out += redact_log_line(line);
+    position = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  if (text.ends_with('\n')) out += '\n';
+  return out;
+}
+
+}  // namespace velloran::logging

@@ -1,0 +1,94 @@
+#include "logging/log_file_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "logging/log_commands.h"
+#include "logging/log_target.h"
+#include "logging_test_support.h"
+#include "temp_dir.h"
+
+using namespace velloran;
+using namespace velloran::logging;
+using namespace velloran::logging::testing;
+namespace fs = std::filesystem;
+
+namespace {
+log::Record record(log::Level level, std::string target, std::string message, const char* at) {
+  return {level, std::move(target), std::move(message), utc(at)};
+}
+}  // namespace
+
+TEST(LogLine, StampsAreUtcAndTheMessageComesLast) {
+  LocalZone local("AEST-10");
+  EXPECT_EQ(format_log_line(record(log::Level::Warn, "core::coordinator", "first\nsecond", "2026-12-14T15:04:05.678Z")),
+            "[2026-12-14][15:04:05][core::coordinator][WARN] first\nsecond\n");
+  EXPECT_EQ(format_log_line(record(log::Level::Trace, "logging", "", "2026-01-02T03:04:05Z")),
+            "[2026-01-02][03:04:05][logging][TRACE] \n");
+}
+
+TEST(LogFileSink, AppendsToTheDaysFile) {
+  fixtures::TempDir temp("sink");
+  write_file(temp.path() / "app-2026-12-14.log", "earlier line\n");
+  auto sink = LogFileSink::open(temp.path(), "app-2026-12-14");
+  ASSERT_TRUE(sink) << sink.error();
+  EXPECT_EQ((*sink)->path(), temp.path() / "app-2026-12-14.log");
+  (*sink)->write(record(log::Level::Info, "logging", "one", "2026-12-14T01:00:00Z"));
+  (*sink)->write(record(log::Level::Error, "audio", "two", "2026-12-14T01:00:01Z"));
+  EXPECT_EQ(read_file(temp.path() / "app-2026-12-14.log"),
+            "earlier line\n[2026-12-14][01:00:00][logging][INFO] one\n[2026-12-14][01:00:01][audio][ERROR] two\n");
+}
+
+TEST(LogFileSink, AFileOverTheLimitIsKeptOnceAndStartedAfresh) {
+  struct Case {
+    std::size_t size;
+    bool set_aside;
+  };
+  for (const Case c : {Case{kLogFileSizeLimit, false}, Case{kLogFileSizeLimit + 1, true}}) {
+    SCOPED_TRACE(c.size);
+    fixtures::TempDir temp("sink");
+    fs::path file = temp.path() / "app-2026-12-14.log";
+    const std::string before(c.size, 'a');
+    write_file(file, before);
+    write_file(temp.path() / "app-2026-12-14.log.old", "older copy");
+    auto sink = LogFileSink::open(temp.path(), "app-2026-12-14");
+    ASSERT_TRUE(sink) << sink.error();
+    (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:00Z"));
+    const std::string line = "[2026-12-14][01:00:00][logging][INFO] after\n";
+    if (c.set_aside) {
+      EXPECT_EQ(read_file(file), line);
+      EXPECT_EQ(read_file(previous_log_copy(file)), before);
+    } else {
+      EXPECT_EQ(read_file(file), before + line);
+      EXPECT_EQ(read_file(previous_log_copy(file)), "older copy");
+    }
+  }
+}
+
+TEST(LogTarget, TheFileChosenAtStartStaysPastMidnight) {
+  LocalZone local("UTC0");
+  fixtures::TempDir temp("target");
+  support::ManualClock clock(utc("2026-12-14T23:50:00Z"));
+  LogFiles files(data_dir_at(temp.path()), clock);
+  std::ostringstream errors;
+  auto sink = choose_log_target(files, errors);
+  EXPECT_EQ(errors.str(), "");
+  const fs::path started = temp.path() / "logs" / "app-2026-12-14.log";
+  ASSERT_EQ(sink->path(), started);
+
+  clock.set_system_now(utc("2026-12-15T00:10:00Z"));
+  sink->write(record(log::Level::Info, "logging", "after midnight", "2026-12-15T00:10:00Z"));
+  EXPECT_EQ(read_file(started), "[2026-12-15][00:10:00][logging][INFO] after midnight\n");
+  EXPECT_EQ(get_log_file_path(files), (temp.path() / "logs" / "app-2026-12-15.log").string());
+  EXPECT_FALSE(fs::exists(temp.path() / "logs" / "app-2026-12-15.log"));
+}
+
+TEST(LogTarget, FallsBackToStandardOutput) {
+  support::ManualClock clock;
+  LogFiles files(failing_data_dir("no home"), clock);
+  std::ostringstream errors;
+  auto sink = choose_log_target(files, errors);
+  EXPECT_EQ(errors.str(), "Failed to configure log file target: Configuration error: no home\n");
+  EXPECT_FALSE(sink->path());
+}
