@@ -1,0 +1,77 @@
+#include "logging/support_message.h"
+
+#include <fmt/format.h>
+
+#include "logging/build_info.h"
+#include "logging/diagnostics_folder.h"
+#include "logging/percent_encoding.h"
+#include "support/log.h"
+#include "support/time_format.h"
+#include "support/utf8.h"
+
+namespace velloran::logging {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The desktop's mailto handlers in the order tried: xdg-email hands the address to the user's
+// mail program, xdg-open to whatever handles mailto addresses.
+constexpr const char* kMailHandler = "xdg-email";
+constexpr const char* kMailFallback = "xdg-open";
+
+}  // namespace
+
+std::string support_message_body(std::string_view archive_path, std::chrono::system_clock::time_point generated) {
+  return fmt::format(
+      "Hello,\n\nPlease review my diagnostics report.\n\nArchive path:\n{}\n\n"
+      "I will attach the exported archive from this path.\n\nGenerated: {}\nApp version: {}\n",
+      archive_path, support::format_rfc3339(generated, support::Rfc3339Offset::Local), app_version());
+}
+
+std::string support_mailto(std::string_view recipient, std::string_view subject, std::string_view body) {
+  return "mailto:" + percent_encode(recipient) + "?subject=" + percent_encode(subject) + "&body=" + percent_encode(body);
+}
+
+TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportMessageContext& context) {
+  std::string_view trimmed = support::trim_white_space(path);
+  if (trimmed.empty()) return std::unexpected(std::string("Diagnostics path is empty. Export diagnostics first."));
+  std::error_code ec;
+  if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Diagnostics archive not found. Please export again."));
+  if (auto file = exported_diagnostics_file(trimmed, context.app_data_dir); !file) return std::unexpected(file.error());
+
+  std::string address =
+      support_mailto(context.recipient, kSupportSubject, support_message_body(trimmed, context.clock.system_now()));
+  auto handled = context.runner.run(kMailHandler, {address});
+  if (handled && *handled == 0) return {};
+  if (!handled)
+    log::warn(kLogTarget, "Failed to launch rundll32 for mailto URL: {}", handled.error());
+  else
+    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", *handled);
+
+  auto fallback = context.runner.run(kMailFallback, {address});
+  if (!fallback)
+    return std::unexpected("Failed to open default mail app. Configure a default email client and try again: " +
+                           fallback.error());
+  if (*fallback != 0)
+    return std::unexpected(fmt::format(
+        "Failed to open default mail app (Explorer exit code: {}). Configure a default email client and try again.",
+        *fallback));
+  return {};
+}
+
+TextResult<void> open_exported_diagnostics_folder(std::string_view path, const AppDataDirFn& app_data_dir,
+                                                  os::Launcher& launcher) {
+  std::string_view trimmed = support::trim_white_space(path);
+  if (trimmed.empty()) return std::unexpected(std::string("Exported diagnostics path is empty."));
+  std::error_code ec;
+  if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Exported diagnostics path does not exist."));
+  auto file = exported_diagnostics_file(trimmed, app_data_dir);
+  if (!file) return std::unexpected(file.error());
+  // File managers here have no common way to select one file, so its folder is opened.
+  if (auto opened = launcher.open_path(file->parent_path()); !opened)
+    return std::unexpected("Failed to open exported diagnostics in Explorer: " + opened.error());
+  return {};
+}
+
+}  // namespace velloran::logging
