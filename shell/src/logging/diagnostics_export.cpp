@@ -1,0 +1,117 @@
+#include "logging/diagnostics_export.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "logging/diagnostics_folder.h"
+#include "logging/display_text.h"
+#include "logging/redaction.h"
+#include "logging/zip_writer.h"
+#include "support/log.h"
+#include "support/time_format.h"
+#include "support/utf8.h"
+
+namespace velloran::logging {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+TextResult<std::string> read_bytes(const fs::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::unexpected(os_error_text(errno));
+  std::string bytes;
+  char buffer[65536];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) bytes.append(buffer, n);
+  if (std::ferror(file.get())) return std::unexpected(os_error_text(errno));
+  return bytes;
+}
+
+std::string entry_name(const fs::path& file) {
+  std::string name = file.filename().native();
+  if (name.empty() || !support::is_valid_utf8(name)) return "app.log";
+  return name;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return a == b || fs::equivalent(a, b, ec);
+}
+
+std::optional<BackendRuntimeStatus> read_status(const fs::path& file) {
+  auto bytes = read_bytes(file);
+  if (!bytes) return std::nullopt;
+  return parse_backend_runtime_status(*bytes);
+}
+
+}  // namespace
+
+std::string archive_file_name(system_clock::time_point now, std::uint32_t process_id, std::uint64_t number) {
+  auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  if (millis < 0) millis += 1000;
+  return fmt::format("report-{}-{:03}-{}-{}.zip", support::format_local(now, "%Y%m%d-%H%M%S"), millis, process_id,
+                     number);
+}
+
+SummarySettings summary_settings(const settings::AppSettings& s) {
+  return {std::string(settings::log_name(s.hardware_acceleration_mode)), std::string(settings::log_name(s.selected_model)),
+          s.selected_language, std::string(settings::log_name(s.logging_level))};
+}
+
+DiagnosticsExporter::DiagnosticsExporter(DiagnosticsSources sources)
+    : sources_(std::move(sources)), log_files_(sources_.app_data_dir, sources_.clock) {}
+
+std::vector<fs::path> DiagnosticsExporter::existing_log_files(const fs::path& today) const {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (sources_.active_log_file && fs::exists(*sources_.active_log_file, ec)) files.push_back(*sources_.active_log_file);
+  if (fs::exists(today, ec) && (files.empty() || !same_file(files.front(), today))) files.push_back(today);
+  return files;
+}
+
+TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
+  auto folder = diagnostics_dir(sources_.app_data_dir);
+  if (!folder) return std::unexpected(folder.error());
+  const fs::path archive_path =
+      *folder / archive_file_name(sources_.clock.system_now(), sources_.process_id, next_number_.fetch_add(1));
+
+  auto today = log_files_.daily_log_path();
+  if (!today) return std::unexpected(today.error());
+  const auto log_files = existing_log_files(*today);
+
+  DiagnosticsSummary summary;
+  if (!log_files.empty()) summary.log_file_name = entry_name(log_files.front());
+  if (auto loaded = sources_.load_settings()) summary.settings = summary_settings(*loaded);
+  const fs::path status_file = *folder / kBackendStatusFileName;
+  summary.status = read_status(status_file);
+  summary.generated_at = support::format_rfc3339(sources_.clock.system_now(), support::Rfc3339Offset::Local);
+
+  auto zip = ZipWriter::create(archive_path);
+  if (!zip) return std::unexpected(zip.error());
+  if (auto added = zip->add(kSummaryEntryName, summary_json(summary), sources_.clock.system_now()); !added)
+    return std::unexpected(added.error());
+  for (const auto& file : log_files) {
+    auto bytes = read_bytes(file);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto added = zip->add(entry_name(file), redact_log_text(lossy_utf8(*bytes)), sources_.clock.system_now());
+    if (!added) return std::unexpected(added.error());
+  }
+  std::error_code ec;
+  if (fs::exists(status_file, ec)) {
+    auto bytes = read_bytes(status_file);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto added = zip->add(kBackendStatusFileName, std::move(*bytes), sources_.clock.system_now()); !added)
+      return std::unexpected(added.error());
+  }
+  if (auto finished = zip->finish(); !finished) return std::unexpected(finished.error());
+
+  std::string path = path_text(archive_path);
+  log::info(kLogTarget, "Diagnostics bundle exported: {}", path);
+  return path;
+}
+
+}  // namespace velloran::logging

@@ -1,0 +1,167 @@
+#include "logging/support_message.h"
+
+#include <gtest/gtest.h>
+
+#include "logging/build_info.h"
+#include "logging/diagnostics_folder.h"
+#include "logging/percent_encoding.h"
+#include "logging_test_support.h"
+#include "os/sim/sim_desktop.h"
+#include "os/sim/sim_process_runner.h"
+#include "support/log.h"
+#include "temp_dir.h"
+
+using namespace velloran;
+using namespace velloran::logging;
+using namespace velloran::logging::testing;
+namespace fs = std::filesystem;
+
+TEST(PercentEncode, ByteTable) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"support@velloran.invalid", "support%40velloran.invalid"},
+      {"Velloran Diagnostics Report", "Velloran%20Diagnostics%20Report"},
+      {"a\nb", "a%0Ab"},
+      {"a\r\nb\rc", "a%0Abc"},
+      {"+&=?/%#:", "%2B%26%3D%3F%2F%25%23%3A"},
+      {"\xC3\xA4", "%C3%A4"},
+      {"\x7F\x01", "%7F%01"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(percent_encode(c.input), c.output);
+  }
+}
+
+TEST(SupportMessage, BodyAndAddress) {
+  LocalZone local("CET-1");
+  const auto at = utc("2026-12-14T09:30:00.250Z");
+  const std::string path = "/data/diag nostics/r\xC3\xA9port.zip";
+  const std::string body = support_message_body(path, at);
+  EXPECT_EQ(body,
+            "Hello,\n\nPlease review my diagnostics report.\n\nArchive path:\n" + path +
+                "\n\nI will attach the exported archive from this path.\n\n"
+                "Generated: 2026-12-14T10:30:00.250+01:00\nApp version: 1.0.15\n");
+  EXPECT_EQ(support_mailto("help@x.invalid", kSupportSubject, body),
+            "mailto:help%40x.invalid?subject=Velloran%20Diagnostics%20Report&body=Hello%2C%0A%0APlease%20review%20my%20"
+            "diagnostics%20report.%0A%0AArchive%20path%3A%0A%2Fdata%2Fdiag%20nostics%2Fr%C3%A9port.zip%0A%0AI%20will%20"
+            "attach%20the%20exported%20archive%20from%20this%20path.%0A%0AGenerated%3A%202026-12-14T10%3A30%3A00.250%2B01"
+            "%3A00%0AApp%20version%3A%201.0.15%0A");
+  EXPECT_EQ(support_address(), "support@velloran.invalid");
+}
+
+namespace {
+
+struct ExportedArchive {
+  fixtures::TempDir temp{"support"};
+  fs::path diagnostics = temp.path() / "diagnostics";
+  fs::path archive = diagnostics / "report a\xC3\xA9.zip";
+  support::ManualClock clock{utc("2026-12-14T09:30:00Z")};
+  os::sim::SimProcessRunner runner;
+  os::sim::SimLauncher launcher;
+  SupportMessageContext context{data_dir_at(temp.path()), clock, runner, "help@x.invalid"};
+
+  ExportedArchive() {
+    fs::create_directories(diagnostics);
+    write_file(archive, "zip");
+  }
+  std::string mailto() const {
+    return support_mailto("help@x.invalid", kSupportSubject, support_message_body(archive.string(), clock.system_now()));
+  }
+};
+
+}  // namespace
+
+TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
+  LocalZone local("UTC0");
+  ExportedArchive a;
+  log::ScopedCapture capture;
+  ASSERT_TRUE(prepare_diagnostics_email("  " + a.archive.string() + "\n", a.context));
+  ASSERT_EQ(a.runner.runs().size(), 1u);
+  EXPECT_EQ(a.runner.runs()[0].program, "xdg-email");
+  EXPECT_EQ(a.runner.runs()[0].args, std::vector<std::string>{a.mailto()});
+  EXPECT_TRUE(capture->records().empty());
+}
+
+TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
+  struct Case {
+    std::expected<int, std::string> handler;
+    std::expected<int, std::string> fallback;
+    const char* warning;
+    const char* failure;  // nullptr: success
+  };
+  const Case cases[] = {
+      {2, 0, "Failed to open default mail app via rundll32 (exit: 2)", nullptr},
+      {std::unexpected("No such file or directory (os error 2)"), 0,
+       "Failed to launch rundll32 for mailto URL: No such file or directory (os error 2)", nullptr},
+      {3, 4, "Failed to open default mail app via rundll32 (exit: 3)",
+       "Failed to open default mail app (Explorer exit code: 4). Configure a default email client and try again."},
+      {3, std::unexpected("Permission denied (os error 13)"), "Failed to open default mail app via rundll32 (exit: 3)",
+       "Failed to open default mail app. Configure a default email client and try again: Permission denied (os error 13)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    ExportedArchive a;
+    a.runner.script("xdg-email", c.handler);
+    a.runner.script("xdg-open", c.fallback);
+    log::ScopedCapture capture;
+    auto result = prepare_diagnostics_email(a.archive.string(), a.context);
+    if (c.failure)
+      EXPECT_EQ(result.error(), c.failure);
+    else
+      EXPECT_TRUE(result);
+    EXPECT_EQ(capture->messages(log::Level::Warn, kLogTarget), std::vector<std::string>{c.warning});
+    auto runs = a.runner.runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().program, c.fallback ? "xdg-open" : "xdg-email");
+    EXPECT_EQ(runs.back().args, std::vector<std::string>{a.mailto()});
+  }
+}
+
+TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
+  ExportedArchive a;
+  fixtures::TempDir elsewhere("elsewhere");
+  write_file(elsewhere.path() / "secret.txt", "x");
+  fs::create_directories(a.diagnostics / "sub");
+  fs::create_symlink(elsewhere.path() / "secret.txt", a.diagnostics / "link.zip");
+  struct Case {
+    std::string path;
+    const char* email_failure;
+    const char* folder_failure;
+  };
+  const Case cases[] = {
+      {"", "Diagnostics path is empty. Export diagnostics first.", "Exported diagnostics path is empty."},
+      {" \t\xE3\x80\x80", "Diagnostics path is empty. Export diagnostics first.", "Exported diagnostics path is empty."},
+      {(a.diagnostics / "gone.zip").string(), "Diagnostics archive not found. Please export again.",
+       "Exported diagnostics path does not exist."},
+      {(elsewhere.path() / "secret.txt").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / ".." / ".." / elsewhere.path().filename() / "secret.txt").string(), kNotAnExportedFile.data(),
+       kNotAnExportedFile.data()},
+      {(a.diagnostics / "link.zip").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {a.diagnostics.string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / "sub").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(prepare_diagnostics_email(c.path, a.context).error(), c.email_failure);
+    EXPECT_EQ(open_exported_diagnostics_folder(c.path, a.context.app_data_dir, a.launcher).error(), c.folder_failure);
+  }
+  EXPECT_TRUE(a.runner.runs().empty());
+  EXPECT_TRUE(a.launcher.opened().empty());
+}
+
+TEST(OpenExportedDiagnosticsFolder, OpensTheArchivesFolder) {
+  ExportedArchive a;
+  ASSERT_TRUE(open_exported_diagnostics_folder(" " + a.archive.string() + " ", a.context.app_data_dir, a.launcher));
+  EXPECT_EQ(a.launcher.opened(), std::vector<fs::path>{fs::canonical(a.diagnostics)});
+  EXPECT_TRUE(a.launcher.launches().empty());
+
+  a.launcher.fail_with("No such file or directory");
+  EXPECT_EQ(open_exported_diagnostics_folder(a.archive.string(), a.context.app_data_dir, a.launcher).error(),
+            "Failed to open exported diagnostics in Explorer: No such file or directory");
+}
