@@ -40,7 +40,6 @@ void ZipWriter::Closer::operator()(::zip* archive) const {
 
 ZipWriter::ZipWriter(::zip* archive) : archive_(archive) {}
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
-ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
 TextResult<ZipWriter> ZipWriter::create(const std::filesystem::path& path) {

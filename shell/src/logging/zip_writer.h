@@ -24,8 +24,9 @@ class ZipWriter {
   // Creates the file anew (replacing one of the same name).
   static TextResult<ZipWriter> create(const std::filesystem::path& path);
 
+  // Moving keeps the entry bytes where they are (a deque moves its storage).
   ZipWriter(ZipWriter&&) noexcept;
-  ZipWriter& operator=(ZipWriter&&) noexcept;
+  ZipWriter& operator=(ZipWriter&&) = delete;
   ~ZipWriter();
 
   // The modification time is recorded as the UTC calendar time of the instant.
@@ -40,9 +41,10 @@ class ZipWriter {
   ZipWriter(::zip* archive);
   std::string archive_error() const;
 
-  std::unique_ptr<::zip, Closer> archive_;
-  // Entry bytes stay in place until the archive is written.
+  // Entry bytes stay in place until the archive is written, so they are declared first and
+  // outlive the archive that a destructor still closes.
   std::deque<std::string> contents_;
+  std::unique_ptr<::zip, Closer> archive_;
 };
 
 }  // namespace velloran::logging
