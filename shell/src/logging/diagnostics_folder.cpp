@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 TextResult<fs::path> diagnostics_dir(const AppDataDirFn& app_data_dir) {
   auto base = app_data_dir();
   if (!base) return std::unexpected(base.error().message());
-  fs::path dir = *base / "diagnostics";
+  fs::path dir = *base / kDiagnosticsFolderName;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return std::unexpected(os_error_text(ec));
@@ -22,7 +22,7 @@ TextResult<fs::path> exported_diagnostics_file(const fs::path& path, const AppDa
   auto base = app_data_dir();
   if (!base) return std::unexpected(base.error().message());
   std::error_code ec;
-  fs::path folder = fs::canonical(*base / "diagnostics", ec);
+  fs::path folder = fs::canonical(*base / kDiagnosticsFolderName, ec);
   if (ec) return std::unexpected(std::string(kNotAnExportedFile));
   fs::path file = fs::canonical(path, ec);
   if (ec || !fs::is_regular_file(file, ec)) return std::unexpected(std::string(kNotAnExportedFile));

@@ -9,6 +9,7 @@
 
 namespace velloran::logging {
 
+inline constexpr std::string_view kDiagnosticsFolderName = "diagnostics";
 inline constexpr std::string_view kNotAnExportedFile = "Diagnostics path must name a file in the diagnostics folder.";
 
 // Created with its parents when missing.
