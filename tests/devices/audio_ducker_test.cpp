@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "os/sim/sim_endpoint_volume.h"
+#include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -368,4 +369,18 @@ TEST(RecoverySnapshot, FileForm) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::windows::parse_recovery_snapshot(c.text), c.parsed) << c.text;
+}
+
+TEST(AudioDuckerWiring, JournalsInTheApplicationDataFolder) {
+  fixtures::TempDir folder("app-data");
+  ::setenv("MARVOLEN_APP_DATA_DIR", folder.path().c_str(), 1);
+  settings::reset_paths_for_tests();
+  auto endpoints = std::make_shared<SimEndpointVolume>();
+  endpoints->add_endpoint("speakers", 0.6f);
+  AudioDucker ducker(endpoints);
+  ::unsetenv("MARVOLEN_APP_DATA_DIR");
+  settings::reset_paths_for_tests();
+  ducker.duck();
+  EXPECT_TRUE(fs::exists(folder.path() / "audio_mute_recovery.json"));
+  ducker.restore();
 }

@@ -40,6 +40,8 @@ class AudioDucker {
   // data_dir: the folder of the journal, nothing when it cannot be determined (no ducking then).
   AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints, std::optional<std::filesystem::path> data_dir,
               support::Clock& clock = support::SystemClock::instance());
+  // The journal in the application-data folder.
+  explicit AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints);
 
   void duck();
   bool is_ducked() const;
