@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <map>
+#include <mutex>
+
 namespace velloran::os::sim {
 
 struct SimEndpointVolume::State {

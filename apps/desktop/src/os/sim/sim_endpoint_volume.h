@@ -1,10 +1,8 @@
 #pragma once
 // Playback endpoints held in memory for tests, with failures injected per kind of call.
 
-#include <array>
 #include <limits>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
