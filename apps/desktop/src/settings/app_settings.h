@@ -3,14 +3,27 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors.h"
 #include "settings/enums.h"
 
 namespace velloran::settings {
+
+// A fault found in settings text, with the place where reading stopped.
+struct SettingsReadError {
+  std::string message;
+  std::size_t line = 1;    // from 1
+  std::size_t column = 1;  // bytes from the start of the line, from 1
+  // "{message} at line {line} column {column}"
+  std::string text() const;
+  friend bool operator==(const SettingsReadError&, const SettingsReadError&) = default;
+};
 
 struct AppSettings {
   std::string hotkey = "RightCtrl";
@@ -52,6 +65,16 @@ struct AppSettings {
   static AppSettings default_settings(bool portable);
   // First failing rule wins; its SettingsError is logged by its constructor.
   static std::expected<void, AppError> validate(const AppSettings& settings);
+  // Reads settings text strictly while converting: unknown members are skipped, missing keys
+  // take their missing-key values, the first faulty member in text order decides the error.
+  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text);
+  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text, bool portable);
+  // The same rules over a value the command layer has parsed; messages carry no place.
+  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value);
+  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
+  // The compact form for the pages: every member in order, equal records give equal texts.
+  static std::string to_page_json(const AppSettings& settings);
+
   // Every text and list is copied, so the two records share nothing.
   AppSettings clone() const { return *this; }
 
