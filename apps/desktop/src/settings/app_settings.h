@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "errors.h"
+#include "os/environment.h"
+#include "os/process_info.h"
 #include "settings/enums.h"
 
 namespace velloran::settings {
@@ -74,6 +76,16 @@ struct AppSettings {
   static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
   // The compact form for the pages: every member in order, equal records give equal texts.
   static std::string to_page_json(const AppSettings& settings);
+
+  // The record from settings.json with the environment overrides: a missing, unreadable or
+  // unparsable file gives the defaults, fields that break a rule take their defaults. Only the
+  // folder resolution can fail. Loads and saves in the process take turns.
+  static AppResult<AppSettings> load();
+  static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process);
+  // Validates, then replaces settings.json in one step with the indented text.
+  static AppResult<void> save(const AppSettings& settings);
+  static AppResult<void> save(const AppSettings& settings, const os::Environment& environment,
+                              const os::ProcessInfo& process);
 
   // Every text and list is copied, so the two records share nothing.
   AppSettings clone() const { return *this; }
