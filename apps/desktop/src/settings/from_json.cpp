@@ -1,6 +1,5 @@
 #include <bitset>
 
-#include "settings/paths.h"
 #include "settings/settings_fields.h"
 
 namespace velloran::settings {
@@ -253,10 +252,6 @@ std::expected<AppSettings, SettingsReadError> AppSettings::from_json(std::string
   if (settings) return std::move(*settings);
   auto place = position_of(text, settings.error().offset);
   return std::unexpected(SettingsReadError{std::move(settings.error().message), place.line, place.column});
-}
-
-std::expected<AppSettings, SettingsReadError> AppSettings::from_json(std::string_view text) {
-  return from_json(text, is_portable_mode());
 }
 
 }  // namespace velloran::settings

@@ -2,7 +2,6 @@
 
 #include <bitset>
 
-#include "settings/paths.h"
 #include "settings/settings_fields.h"
 
 namespace velloran::settings {
@@ -163,10 +162,6 @@ std::expected<AppSettings, std::string> AppSettings::from_page_json(const nlohma
   auto settings = read_page_settings(value, portable);
   if (!settings) return std::unexpected(std::move(settings.error().message));
   return std::move(*settings);
-}
-
-std::expected<AppSettings, std::string> AppSettings::from_page_json(const nlohmann::json& value) {
-  return from_page_json(value, is_portable_mode());
 }
 
 }  // namespace velloran::settings

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "os/atomic_file.h"
-#include "os/facilities.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "settings/settings_writer.h"
@@ -155,11 +154,6 @@ AppResult<AppSettings> AppSettings::load(const os::Environment& environment, con
   return settings;
 }
 
-AppResult<AppSettings> AppSettings::load() {
-  auto system = os::system_facilities();
-  return load(*system.environment, *system.process);
-}
-
 AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environment& environment,
                                   const os::ProcessInfo& process) {
   if (auto valid = validate(settings); !valid) return valid;
@@ -167,11 +161,6 @@ AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environ
   if (!folder) return std::unexpected(folder.error());
   std::lock_guard lock(settings_file_mutex);
   return write_settings_file(settings, *folder / kSettingsFileName);
-}
-
-AppResult<void> AppSettings::save(const AppSettings& settings) {
-  auto system = os::system_facilities();
-  return save(settings, *system.environment, *system.process);
 }
 
 AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
@@ -190,11 +179,6 @@ AppResult<void> open_settings_file(const os::Environment& environment, const os:
     return std::unexpected(AppError::platform(fmt::format("Failed to open notepad: {}", started.error())));
   log::info("marvolen::settings::paths", "[SETTINGS] Opened settings file: {}", quoted(path));
   return {};
-}
-
-AppResult<void> open_settings_file() {
-  auto system = os::system_facilities();
-  return open_settings_file(*system.environment, *system.process, *system.launcher);
 }
 
 }  // namespace velloran::settings
