@@ -30,8 +30,9 @@ struct InputHookOptions {
 
 class InputHookManager {
  public:
-  // Starts the dispatcher, which sends on the bus until the manager is gone. Fails only when
-  // the thread cannot be started. The clock must outlive the manager.
+  // Starts the dispatcher, which keeps a sending end of the bus until the manager is gone. Fails
+  // only when the thread cannot be started. The clock must outlive the manager; the
+  // reconciliation thread sleeps through it, so a hand-moved clock would make it spin.
   static AppResult<std::unique_ptr<InputHookManager>> create(const core::EventBus& bus,
                                                              std::shared_ptr<os::KeyboardHook> keyboard,
                                                              support::Clock& clock = support::SystemClock::instance(),
