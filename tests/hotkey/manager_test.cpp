@@ -218,11 +218,14 @@ TEST_F(Manager, AStopBeforeTheLoopStartedDoesNotHang) {
 TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {
   log::ScopedCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->start_hook());
-  keyboard_->fail_running_loops();
+  keyboard_->fail_message_loops();
   ASSERT_TRUE(keyboard_->wait_for_installed_hooks(0, std::chrono::seconds(5)));
-  for (int i = 0; i < 500 && manager_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_FALSE(manager_->is_running());
+  // The thread's last act is the log line.
+  for (int i = 0; i < 2500 && !capture->contains(log::Level::Info, "Low-level keyboard hook removed"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(capture->contains(log::Level::Info, "Low-level keyboard hook removed"));
+  EXPECT_FALSE(manager_->is_running());
+  EXPECT_EQ(manager_->hook_thread_id(), 0u);
   ASSERT_TRUE(manager_->start_hook());
   EXPECT_EQ(keyboard_->installed_hooks(), 1u);
 }

@@ -292,7 +292,7 @@ void SimKeyboardHook::release_installation() {
   core_->changed.notify_all();
 }
 
-void SimKeyboardHook::fail_running_loops() {
+void SimKeyboardHook::fail_message_loops() {
   std::vector<std::shared_ptr<LoopCore>> loops;
   {
     std::lock_guard lock(core_->mutex);
@@ -302,7 +302,7 @@ void SimKeyboardHook::fail_running_loops() {
   for (auto& loop : loops) {
     {
       std::lock_guard lock(loop->mutex);
-      if (loop->running) loop->failed = true;
+      loop->failed = true;
     }
     loop->wake.notify_all();
   }

@@ -43,8 +43,9 @@ class SimKeyboardHook final : public KeyboardHook {
   // While held, install() blocks; release lets the waiting installs go on.
   void hold_installation();
   void release_installation();
-  // Makes every running loop end as if its pump had failed.
-  void fail_running_loops();
+  // Makes the pump of every existing loop fail: a running loop ends, one not yet running ends
+  // as soon as it starts.
+  void fail_message_loops();
 
   std::size_t installed_hooks() const;
   // Waits until the count reaches the wanted value; false on time-out.
