@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "logging_test_support.h"
+#include "os/sim/sim_desktop.h"
+#include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -233,4 +235,23 @@ TEST(DiagnosticsExport, FailuresCarryTheirDisplayText) {
   write_file(temp.path() / "diagnostics", "a file in the way");
   DiagnosticsExporter blocked({data_dir_at(temp.path()), no_settings, clock, 1, std::nullopt});
   EXPECT_EQ(blocked.export_diagnostics_bundle().error(), "Not a directory (os error 20)");
+}
+
+TEST(DiagnosticsExport, SettingsFromTheFileShowTheirVariantNames) {
+  LocalZone local("UTC0");
+  fixtures::TempDir temp("export");
+  write_file(temp.path() / "settings.json",
+             R"({"hardware_acceleration_mode":"cpu_only","selected_model":"turbo","logging_level":"debug","selected_language":"fr"})");
+  os::sim::SimDesktop desktop;
+  desktop.environment().set("MARVOLEN_APP_DATA_DIR", temp.path().string());
+  support::ManualClock clock;
+  DiagnosticsExporter exporter(
+      {[&] { return settings::app_data_dir(desktop.environment(), desktop.process()); },
+       [&] { return settings::AppSettings::load(desktop.environment(), desktop.process()); }, clock, 7, std::nullopt});
+  auto path = exporter.export_diagnostics_bundle();
+  ASSERT_TRUE(path) << path.error();
+  const std::string summary = read_zip(*path).at(0).content;
+  for (const char* member : {"\"hardware_acceleration_mode\": \"CpuOnly\"", "\"selected_model\": \"Turbo\"",
+                             "\"selected_language\": \"fr\"", "\"logging_level\": \"Debug\""})
+    EXPECT_NE(summary.find(member), std::string::npos) << member;
 }

@@ -10,6 +10,7 @@
 #include "logging/display_text.h"
 #include "logging/redaction.h"
 #include "logging/zip_writer.h"
+#include "os/process_id.h"
 #include "support/log.h"
 #include "support/time_format.h"
 #include "support/utf8.h"
@@ -49,6 +50,11 @@ std::optional<BackendRuntimeStatus> read_status(const fs::path& file) {
 }
 
 }  // namespace
+
+DiagnosticsSources system_diagnostics_sources(const support::Clock& clock, std::optional<fs::path> active_log_file) {
+  return {system_app_data_dir(), [] { return settings::AppSettings::load(); }, clock, os::current_process_id(),
+          std::move(active_log_file)};
+}
 
 std::string archive_file_name(system_clock::time_point now, std::uint32_t process_id, std::uint64_t number) {
   auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;

@@ -31,6 +31,10 @@ struct DiagnosticsSources {
   std::optional<std::filesystem::path> active_log_file;
 };
 
+// The running program's: its application-data folder, AppSettings::load and process id.
+DiagnosticsSources system_diagnostics_sources(const support::Clock& clock,
+                                              std::optional<std::filesystem::path> active_log_file);
+
 std::string archive_file_name(std::chrono::system_clock::time_point now, std::uint32_t process_id,
                               std::uint64_t number);
 
