@@ -7,6 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(GTest REQUIRED)
 find_package(OpenMP REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Tests only: an independent Ogg Opus reader checks the files we write.
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 
