@@ -133,10 +133,12 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       }
     }
 
-    auto raw = velloran::testing::open_raw(dir.path() / "history.db");
-    auto check = raw.prepare("PRAGMA integrity_check").value();
-    ASSERT_TRUE(check.step().value());
-    EXPECT_EQ(check.column_text(0), "ok");
+    {
+      auto raw = velloran::testing::open_raw(dir.path() / "history.db");
+      auto check = raw.prepare("PRAGMA integrity_check").value();
+      ASSERT_TRUE(check.step().value());
+      EXPECT_EQ(check.column_text(0), "ok");
+    }  // no read transaction left open while the manager opens its own connection
     auto history = managers::history::HistoryManager::create(dir.path() / "history.db");
     ASSERT_TRUE(history) << history.error().message();
     std::set<std::string> stored;
