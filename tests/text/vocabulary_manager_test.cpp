@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "os/sim/sim_desktop.h"
+#include "settings/paths.h"
 #include "support/log.h"
+#include "temp_dir.h"
 
 using namespace velloran;
 using namespace velloran::services;
@@ -149,4 +152,53 @@ TEST(VocabularyManager, FailedSaveReturnsItsErrorAndKeepsTheNewList) {
   EXPECT_EQ(saved.error().kind(), AppError::Kind::FileSystem);
   EXPECT_EQ(settings.custom_words, std::vector<std::string>{"one"});
   EXPECT_FALSE(capture->contains(log::Level::Info, "[VOCABULARY] Saved 1 words to settings"));
+}
+
+namespace {
+
+// The real settings file in a temporary application-data folder.
+class VocabularySettingsFile : public ::testing::Test {
+ protected:
+  VocabularySettingsFile() {
+    settings::reset_paths_for_tests();
+    desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
+  }
+  ~VocabularySettingsFile() override { settings::reset_paths_for_tests(); }
+
+  VocabularyManager::SettingsSaver saver() {
+    return [this](const AppSettings& record) { return AppSettings::save(record, desktop.environment(), desktop.process()); };
+  }
+  AppSettings load() {
+    auto loaded = AppSettings::load(desktop.environment(), desktop.process());
+    EXPECT_TRUE(loaded);
+    return loaded ? *loaded : AppSettings{};
+  }
+
+  fixtures::TempDir dir{"vocabulary"};
+  os::sim::SimDesktop desktop;
+};
+
+}  // namespace
+
+TEST_F(VocabularySettingsFile, EditedListReachesTheFile) {
+  AppSettings settings = load();
+  VocabularyManager manager(settings);
+  ASSERT_TRUE(manager.add_word("  caf\xc3\xa9   cr\xc3\xa8me "));
+  ASSERT_TRUE(manager.add_word("GitHub"));
+  ASSERT_TRUE(manager.remove_word("GitHub"));
+  ASSERT_TRUE(manager.add_word("Velloran"));
+  ASSERT_TRUE(manager.save_to_settings(settings, saver()));
+  EXPECT_EQ(load().custom_words, (std::vector<std::string>{"caf\xc3\xa9 cr\xc3\xa8me", "Velloran"}));
+}
+
+TEST_F(VocabularySettingsFile, InvalidRecordIsNotSavedButCarriesTheList) {
+  AppSettings settings = load();
+  settings.hotkey = " ";
+  VocabularyManager manager(settings);
+  ASSERT_TRUE(manager.add_word("kept"));
+  auto saved = manager.save_to_settings(settings, saver());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message(), "Settings error: Hotkey cannot be empty");
+  EXPECT_EQ(settings.custom_words, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(load().custom_words.empty());
 }

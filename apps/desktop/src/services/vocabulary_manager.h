@@ -16,7 +16,7 @@ namespace velloran::services {
 
 class VocabularyManager {
  public:
-  // Writes the edited settings record to its file.
+  // Writes the edited settings record to its file; tests hand in one over a sim environment.
   using SettingsSaver = std::function<AppResult<void>(const settings::AppSettings&)>;
 
   static constexpr std::size_t kMaxWordLength = 50;  // scalar values, before forbidden characters go
@@ -28,8 +28,9 @@ class VocabularyManager {
   AppResult<void> add_word(std::string_view word);
   // Removes every entry equal to the word as given; none matching is a success.
   AppResult<void> remove_word(std::string_view word);
-  // Puts a copy of the list into the record, then saves it; on a failed save the record
-  // already carries the new list.
+  // Puts a copy of the list into the record, then saves it with AppSettings::save; on a failed
+  // save the record already carries the new list.
+  AppResult<void> save_to_settings(settings::AppSettings& settings) const;
   AppResult<void> save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const;
 
  private:
