@@ -166,7 +166,9 @@ class VocabularySettingsFile : public ::testing::Test {
   ~VocabularySettingsFile() override { settings::reset_paths_for_tests(); }
 
   VocabularyManager::SettingsSaver saver() {
-    return [this](const AppSettings& record) { return AppSettings::save(record, desktop.environment(), desktop.process()); };
+    return [this](const AppSettings& record) {
+      return AppSettings::save(record, desktop.environment(), desktop.process());
+    };
   }
   AppSettings load() {
     auto loaded = AppSettings::load(desktop.environment(), desktop.process());

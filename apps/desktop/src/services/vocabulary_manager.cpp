@@ -67,7 +67,8 @@ AppResult<void> VocabularyManager::remove_word(std::string_view word) {
 }
 
 AppResult<void> VocabularyManager::save_to_settings(settings::AppSettings& settings) const {
-  return save_to_settings(settings, [](const settings::AppSettings& record) { return settings::AppSettings::save(record); });
+  return save_to_settings(settings,
+                          [](const settings::AppSettings& record) { return settings::AppSettings::save(record); });
 }
 
 AppResult<void> VocabularyManager::save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const {
