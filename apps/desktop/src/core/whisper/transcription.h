@@ -20,8 +20,8 @@ using TranscriptionResult = std::expected<std::string, std::string>;
 using ResultSender = support::Channel<TranscriptionResult>::Sender;
 
 struct WarmupJob {
-  std::filesystem::path model_path;
-  WhisperContextSlot slot;
+  std::filesystem::path model_path = {};
+  WhisperContextSlot slot = {};
   bool flash_attn = false;
   bool no_timestamps = false;
   bool cpu_only = false;
@@ -31,11 +31,11 @@ struct WarmupJob {
 struct TranscriptionJob {
   ResultSender result;
   std::string language = "auto";
-  std::vector<std::string> custom_words;
-  std::vector<float> samples;  // 16 kHz mono
-  std::optional<std::string> model_path;
-  WhisperContextSlot slot;
-  ModelChangedFlag model_changed;
+  std::vector<std::string> custom_words = {};
+  std::vector<float> samples = {};  // 16 kHz mono
+  std::optional<std::string> model_path = {};
+  WhisperContextSlot slot = {};
+  ModelChangedFlag model_changed = {};
   WhisperModel selected_model = WhisperModel::Small;
   bool flash_attn = false;
   bool no_timestamps = false;
