@@ -7,6 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(GTest REQUIRED)
 find_package(OpenMP REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 
 # whisper.cpp and ggml, built once into a cache by scripts/build-whisper.
 set(VELLORAN_WHISPER_PREFIX "" CACHE PATH "Install prefix of the whisper.cpp build")

@@ -2,6 +2,7 @@
 // The record of every user setting. Members are declared in the order every writer writes them.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct AppSettings {
   static AppSettings default_settings(bool portable);
   // First failing rule wins; its SettingsError is logged by its constructor.
   static std::expected<void, AppError> validate(const AppSettings& settings);
+  // Every text and list is copied, so the two records share nothing.
   AppSettings clone() const { return *this; }
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;

@@ -1,7 +1,17 @@
 #pragma once
-// The enumerated settings. Wire words, readers, writers and log names live in enums.cpp.
+// The enumerated settings: wire words, value readers, writers and log names. The readers take
+// a value that a JSON reader has already read (a string, a boolean, an object member's key),
+// so the settings file and the page path share them.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace velloran::settings {
 
@@ -26,5 +36,99 @@ struct OverlayPosition {
     return a.kind == b.kind && (a.kind != Kind::Custom || (a.x == b.x && a.y == b.y));
   }
 };
+
+// Wire words in declared order (a variant's index is its place) and, where a variant is ever
+// put into text, its log name.
+template <typename E>
+struct EnumWords;
+
+template <>
+struct EnumWords<RecordingMode> {
+  static constexpr std::array<std::string_view, 2> wire{"push_to_talk", "toggle"};
+  static constexpr std::array<std::string_view, 2> log{"PushToTalk", "Toggle"};
+};
+template <>
+struct EnumWords<WhisperModel> {
+  static constexpr std::array<std::string_view, 2> wire{"small", "turbo"};
+  static constexpr std::array<std::string_view, 2> log{"Small", "Turbo"};
+};
+template <>
+struct EnumWords<PasteMethod> {
+  static constexpr std::array<std::string_view, 6> wire{"smart",  "ctrl_v",           "shift_insert",
+                                                        "direct", "native_injection", "none"};
+  static constexpr std::array<std::string_view, 6> log{"Smart",  "CtrlV",           "ShiftInsert",
+                                                       "Direct", "NativeInjection", "None"};
+};
+template <>
+struct EnumWords<ClipboardHandling> {
+  static constexpr std::array<std::string_view, 2> wire{"dont_modify", "copy_to_clipboard"};
+  static constexpr std::array<std::string_view, 2> log{"DontModify", "CopyToClipboard"};
+};
+template <>
+struct EnumWords<ModelUnloadTimeout> {
+  static constexpr std::array<std::string_view, 5> wire{"immediately", "one_minute", "five_minutes",
+                                                        "thirty_minutes", "never"};
+};
+template <>
+struct EnumWords<OverlayPosition::Kind> {
+  static constexpr std::array<std::string_view, 4> wire{"center", "top_center", "bottom_center", "custom"};
+};
+template <>
+struct EnumWords<LoggingLevel> {
+  static constexpr std::array<std::string_view, 4> wire{"error", "warn", "info", "debug"};
+  static constexpr std::array<std::string_view, 4> log{"Error", "Warn", "Info", "Debug"};
+};
+template <>
+struct EnumWords<HardwareAccelerationMode> {
+  static constexpr std::array<std::string_view, 2> wire{"auto", "cpu_only"};
+  static constexpr std::array<std::string_view, 2> log{"Auto", "CpuOnly"};
+};
+template <>
+struct EnumWords<TextPostProcessingMethod> {
+  static constexpr std::array<std::string_view, 3> wire{"auto", "nlprule", "regex"};
+};
+
+// The writer's form: the variant's wire word.
+template <typename E>
+std::string_view wire_word(E value) {
+  return EnumWords<E>::wire[static_cast<std::size_t>(value)];
+}
+inline std::string_view wire_word(const OverlayPosition& position) { return wire_word(position.kind); }
+
+template <typename E>
+  requires requires { EnumWords<E>::log; }
+std::string_view log_name(E value) {
+  return EnumWords<E>::log[static_cast<std::size_t>(value)];
+}
+
+// "unknown variant `{word}`, expected ..." naming the words in declared order.
+std::string unknown_variant_message(std::string_view word, std::span<const std::string_view> words);
+
+// Index of a word that equals one of the words byte for byte, or the unknown-variant message.
+std::expected<std::size_t, std::string> strict_variant_index(std::string_view word,
+                                                            std::span<const std::string_view> words);
+
+// Strict reader for a variant named by a JSON string or by a one-member object's key.
+template <typename E>
+std::expected<E, std::string> strict_from_word(std::string_view word) {
+  auto index = strict_variant_index(word, EnumWords<E>::wire);
+  if (!index) return std::unexpected(std::move(index).error());
+  return static_cast<E>(*index);
+}
+
+// RecordingMode folds case and takes "pushtotalk"; a JSON boolean reads false as push-to-talk.
+std::expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text);
+RecordingMode recording_mode_from_bool(bool toggle);
+
+// Lenient readers: every string reads; retired words migrate, unknown words fall back with a
+// warning under "marvolen::settings".
+PasteMethod paste_method_from_string(std::string_view text);
+TextPostProcessingMethod text_post_processing_method_from_string(std::string_view text);
+
+// Known file names of a model; the first is the name it is downloaded under.
+std::span<const std::string_view> whisper_model_file_names(WhisperModel model);
+// True when the bare file name equals a known name of the model, ASCII letters folded.
+bool whisper_model_matches_file_name(WhisperModel model, std::string_view file_name);
+std::optional<WhisperModel> whisper_model_from_file_name(std::string_view file_name);
 
 }  // namespace velloran::settings

@@ -5,10 +5,27 @@
 
 namespace velloran::os::linux_os {
 
-std::optional<std::string> LinuxEnvironment::get(std::string_view name) const {
+namespace {
+
+std::optional<std::string> read_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (!value) return std::nullopt;
   return std::string(value);
+}
+
+// Where Windows names the per-user data folder with APPDATA, this desktop has the XDG data home.
+std::optional<std::string> user_data_home() {
+  if (auto xdg = read_variable("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') return xdg;
+  if (auto home = read_variable("HOME"); home && !home->empty()) return *home + "/.local/share";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxEnvironment::get(std::string_view name) const {
+  auto value = read_variable(name);
+  if (!value && name == "APPDATA") return user_data_home();
+  return value;
 }
 
 std::expected<std::filesystem::path, std::string> LinuxProcessInfo::current_exe() const {

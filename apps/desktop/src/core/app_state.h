@@ -1,0 +1,53 @@
+#pragma once
+// The coordinator's shared state: the current settings, read by copy and replaced as a whole
+// through one validated operation, and the two flags that say where a dictation stands.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "errors.h"
+#include "settings/app_settings.h"
+#include "support/guarded.h"
+
+namespace velloran::core {
+
+// How a new settings record is checked and persisted; tests put in their own.
+struct SettingsStore {
+  using Check = std::function<AppResult<void>(const settings::AppSettings&)>;
+  Check validate;
+  Check save;
+
+  // AppSettings::validate and AppSettings::save on settings.json.
+  static SettingsStore settings_file();
+};
+
+using SharedSettings = std::shared_ptr<support::GuardedRw<settings::AppSettings>>;
+
+class AppState {
+ public:
+  explicit AppState(settings::AppSettings settings, SettingsStore store = SettingsStore::settings_file());
+
+  // A full copy; callers never hold the lock.
+  settings::AppSettings get_settings() const;
+
+  // Validates (nothing changes on failure), replaces the record, then saves it. A save
+  // failure is returned while the new record stays in force.
+  AppResult<void> update_settings(settings::AppSettings settings);
+
+  bool is_recording() const { return is_recording_.load(); }
+  bool is_processing() const { return is_processing_.load(); }
+  // Written only by the dictation workflows, under the coordinator lock.
+  void set_recording(bool value) { is_recording_.store(value); }
+  void set_processing(bool value) { is_processing_.store(value); }
+
+  const SharedSettings& settings() const { return settings_; }
+
+ private:
+  SharedSettings settings_;
+  std::atomic<bool> is_recording_{false};
+  std::atomic<bool> is_processing_{false};
+  SettingsStore store_;
+};
+
+}  // namespace velloran::core

@@ -1,0 +1,23 @@
+#pragma once
+// The pointer position cached when a dictation starts, so the shell can place its windows near
+// the pointer from its UI-state callback without the coordinator. Each coordinate is read and
+// written on its own without a lock; the pair is not updated as a unit.
+
+#include <cstdint>
+
+namespace velloran::core {
+
+struct CursorPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+void cache_cursor_position(std::int32_t x, std::int32_t y);
+// (0, 0) before anything was cached.
+CursorPosition get_cached_cursor_position();
+
+// Back to (0, 0). Only for tests.
+void reset_cursor_cache_for_tests();
+
+}  // namespace velloran::core

@@ -1,0 +1,24 @@
+#include "core/event_bus.h"
+
+#include <utility>
+
+namespace velloran::core {
+
+std::expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event) {
+  if (!sender.send(std::move(event))) return std::unexpected(ServiceError::closed_channel());
+  return {};
+}
+
+EventBus::EventBus() : EventBus(support::Channel<AppEvent>::create()) {}
+
+EventBus::EventBus(std::pair<EventSender, EventReceiver> ends)
+    : sender_(std::move(ends.first)),
+      receiver_(std::make_shared<support::Guarded<EventReceiver>>(std::move(ends.second))) {}
+
+std::expected<void, ServiceError> EventBus::send_event(AppEvent event) const {
+  return core::send_event(sender_, std::move(event));
+}
+
+EventBus new_event_channel() { return EventBus(); }
+
+}  // namespace velloran::core

@@ -1,0 +1,44 @@
+#pragma once
+// The one event channel of the process: many senders, one consumer (the coordinator's event
+// loop). The bus keeps a sending end itself, so while it exists the receiver never sees the
+// channel disconnected.
+
+#include <expected>
+#include <memory>
+#include <utility>
+
+#include "core/events.h"
+#include "errors.h"
+#include "support/channel.h"
+#include "support/guarded.h"
+
+namespace velloran::core {
+
+using EventSender = support::Channel<AppEvent>::Sender;
+using EventReceiver = support::Channel<AppEvent>::Receiver;
+using SharedEventReceiver = std::shared_ptr<support::Guarded<EventReceiver>>;
+
+// Queues the event without blocking; fails with "sending on a closed channel" when the
+// receiving end is gone, and the event is dropped.
+std::expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event);
+
+class EventBus {
+ public:
+  EventBus();
+
+  std::expected<void, ServiceError> send_event(AppEvent event) const;
+
+  const EventSender& sender() const { return sender_; }
+  // The consumer locks it for one timed receive and releases it before handling the event.
+  const SharedEventReceiver& receiver() const { return receiver_; }
+
+ private:
+  explicit EventBus(std::pair<EventSender, EventReceiver> ends);
+  EventSender sender_;
+  SharedEventReceiver receiver_;
+};
+
+// A new bus; the shell makes one at start-up and shares it.
+EventBus new_event_channel();
+
+}  // namespace velloran::core

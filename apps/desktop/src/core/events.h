@@ -1,0 +1,59 @@
+#pragma once
+// The messages of the event bus. The variant's index is the event's tag, so the order of the
+// alternatives is fixed.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velloran::core {
+
+enum class HotkeyAction : std::uint8_t { Start = 0, Stop = 1 };
+
+namespace event {
+struct HotkeyPressed {
+  HotkeyAction action;
+};
+struct RecordingStarted {};
+struct HistoryUpdated {};
+struct TranscriptionComplete {
+  std::string text;
+};
+struct TranscriptionCompleted {
+  std::string text;
+  std::vector<float> values;  // carried along, never read
+};
+struct Error {
+  std::string message;
+};
+// "recording", "transcribing" or "idle"; not the UI-state names.
+struct StateChanged {
+  std::string state;
+};
+// The consumer reads the current settings itself.
+struct SettingsChanged {};
+struct NonCriticalError {
+  std::string title;
+  std::string message;
+};
+struct CriticalError {
+  std::string title;
+  std::string message;
+};
+struct RecordingCancelled {};
+// Screen coordinates; negative on monitors left of or above the primary one.
+struct CursorPositionCached {
+  std::int32_t x;
+  std::int32_t y;
+};
+}  // namespace event
+
+using AppEvent = std::variant<event::HotkeyPressed, event::RecordingStarted, event::HistoryUpdated,
+                              event::TranscriptionComplete, event::TranscriptionCompleted, event::Error,
+                              event::StateChanged, event::SettingsChanged, event::NonCriticalError,
+                              event::CriticalError, event::RecordingCancelled, event::CursorPositionCached>;
+
+static_assert(std::variant_size_v<AppEvent> == 12);
+
+}  // namespace velloran::core

@@ -1,0 +1,31 @@
+#pragma once
+// The interface of every long-lived component the coordinator owns and reconfigures.
+
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+
+#include "errors.h"
+#include "settings/app_settings.h"
+
+namespace velloran::core {
+
+class Service {
+ public:
+  virtual ~Service() = default;
+
+  // The identity of the concrete type; a typed registry lookup confirms it before handing
+  // the object out.
+  virtual std::type_index type_id() const { return typeid(*this); }
+  // A fixed name for log texts.
+  virtual std::string_view name() const = 0;
+  // Applies the settings once, before registration.
+  virtual AppResult<void> initialize(const settings::AppSettings& settings) = 0;
+  virtual AppResult<void> start() = 0;
+  virtual AppResult<void> stop() = 0;
+  // Re-applies changed settings.
+  virtual AppResult<void> update_config(const settings::AppSettings& settings) = 0;
+  virtual bool is_running() const = 0;
+};
+
+}  // namespace velloran::core

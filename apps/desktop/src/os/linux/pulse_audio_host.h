@@ -1,0 +1,24 @@
+#pragma once
+// Capture devices of the PulseAudio server: its sources, less the monitors of playback devices
+// (those carry what is played, not a microphone).
+
+#include <optional>
+#include <string>
+
+#include "os/audio_host.h"
+
+namespace velloran::os::linux_os {
+
+class PulseAudioHost final : public AudioHost {
+ public:
+  // server: nothing for the user's own server.
+  explicit PulseAudioHost(std::optional<std::string> server = std::nullopt);
+
+  std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const override;
+  std::shared_ptr<AudioDevice> default_input_device() const override;
+
+ private:
+  std::optional<std::string> server_;
+};
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,167 @@
+#include "os/sim/sim_endpoint_volume.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+
+namespace velloran::os::sim {
+
+struct SimEndpointVolume::State {
+  struct Endpoint {
+    float volume = 1.0f;
+    bool muted = false;
+  };
+  mutable std::mutex mutex;
+  std::map<std::string, Endpoint, std::less<>> endpoints;
+  std::optional<std::string> default_id;
+  std::array<unsigned, 7> failures{};
+  std::array<unsigned, 7> calls{};
+
+  // Counts the call; an error when an injected failure is due.
+  std::expected<void, EndpointError> enter(EndpointCall call) {
+    auto i = static_cast<std::size_t>(call);
+    ++calls[i];
+    if (failures[i] == 0) return {};
+    if (failures[i] != kAlways) --failures[i];
+    return std::unexpected(EndpointError{fmt::format("injected failure ({})", i)});
+  }
+
+  std::expected<Endpoint*, EndpointError> find(std::string_view id) {
+    auto it = endpoints.find(id);
+    if (it == endpoints.end()) return std::unexpected(EndpointError{fmt::format("no endpoint '{}'", id)});
+    return &it->second;
+  }
+};
+
+namespace {
+
+using State = SimEndpointVolume::State;
+
+class SimEndpoint final : public AudioEndpoint {
+ public:
+  SimEndpoint(std::shared_ptr<State> state, std::string id) : state_(std::move(state)), id_(std::move(id)) {}
+  const std::string& id() const override { return id_; }
+
+  std::expected<float, EndpointError> master_volume() const override {
+    return with_endpoint(EndpointCall::GetVolume, [](State::Endpoint& e) { return e.volume; });
+  }
+  std::expected<void, EndpointError> set_master_volume(float scalar) override {
+    return with_endpoint(EndpointCall::SetVolume, [scalar](State::Endpoint& e) { e.volume = scalar; });
+  }
+  std::expected<bool, EndpointError> is_muted() const override {
+    return with_endpoint(EndpointCall::GetMute, [](State::Endpoint& e) { return e.muted; });
+  }
+  std::expected<void, EndpointError> set_mute(bool muted) override {
+    return with_endpoint(EndpointCall::SetMute, [muted](State::Endpoint& e) { e.muted = muted; });
+  }
+
+ private:
+  template <typename F>
+  auto with_endpoint(EndpointCall call, F&& f) const -> std::expected<decltype(f(std::declval<State::Endpoint&>())), EndpointError> {
+    std::lock_guard lock(state_->mutex);
+    if (auto entered = state_->enter(call); !entered) return std::unexpected(entered.error());
+    auto endpoint = state_->find(id_);
+    if (!endpoint) return std::unexpected(endpoint.error());
+    if constexpr (std::is_void_v<decltype(f(**endpoint))>) {
+      f(**endpoint);
+      return {};
+    } else {
+      return f(**endpoint);
+    }
+  }
+
+  std::shared_ptr<State> state_;
+  std::string id_;
+};
+
+class SimEnumerator final : public AudioEndpointEnumerator {
+ public:
+  explicit SimEnumerator(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
+    std::lock_guard lock(state_->mutex);
+    if (auto entered = state_->enter(EndpointCall::DefaultEndpoint); !entered) return std::unexpected(entered.error());
+    if (!state_->default_id) return std::unexpected(EndpointError{"no default playback endpoint"});
+    return open(*state_->default_id);
+  }
+
+  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto entered = state_->enter(EndpointCall::OpenEndpoint); !entered) return std::unexpected(entered.error());
+    return open(id);
+  }
+
+ private:
+  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> open(std::string_view id) {
+    if (auto found = state_->find(id); !found) return std::unexpected(found.error());
+    return std::make_unique<SimEndpoint>(state_, std::string(id));
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace
+
+SimEndpointVolume::SimEndpointVolume() : state_(std::make_shared<State>()) {}
+
+std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> SimEndpointVolume::create_enumerator() {
+  std::lock_guard lock(state_->mutex);
+  if (auto entered = state_->enter(EndpointCall::CreateEnumerator); !entered) return std::unexpected(entered.error());
+  return std::make_unique<SimEnumerator>(state_);
+}
+
+void SimEndpointVolume::add_endpoint(std::string id, float volume, bool muted) {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->default_id) state_->default_id = id;
+  state_->endpoints[std::move(id)] = {volume, muted};
+}
+
+void SimEndpointVolume::remove_endpoint(const std::string& id) {
+  std::lock_guard lock(state_->mutex);
+  state_->endpoints.erase(id);
+  if (state_->default_id == id) state_->default_id.reset();
+}
+
+void SimEndpointVolume::set_default(std::optional<std::string> id) {
+  std::lock_guard lock(state_->mutex);
+  state_->default_id = std::move(id);
+}
+
+void SimEndpointVolume::set_volume(const std::string& id, float volume) {
+  std::lock_guard lock(state_->mutex);
+  state_->endpoints.at(id).volume = volume;
+}
+
+void SimEndpointVolume::set_muted(const std::string& id, bool muted) {
+  std::lock_guard lock(state_->mutex);
+  state_->endpoints.at(id).muted = muted;
+}
+
+float SimEndpointVolume::volume(const std::string& id) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->endpoints.at(id).volume;
+}
+
+bool SimEndpointVolume::muted(const std::string& id) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->endpoints.at(id).muted;
+}
+
+void SimEndpointVolume::fail(EndpointCall call, unsigned times) {
+  std::lock_guard lock(state_->mutex);
+  state_->failures[static_cast<std::size_t>(call)] = times;
+}
+
+void SimEndpointVolume::clear_failures() {
+  std::lock_guard lock(state_->mutex);
+  state_->failures.fill(0);
+}
+
+unsigned SimEndpointVolume::calls(EndpointCall call) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->calls[static_cast<std::size_t>(call)];
+}
+
+}  // namespace velloran::os::sim

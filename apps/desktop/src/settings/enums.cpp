@@ -1,0 +1,123 @@
+#include "settings/enums.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "support/log.h"
+
+namespace velloran::settings {
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::settings";
+
+// The full default lower-case mapping: the Kelvin sign becomes k, so "PUSHTOTAL\u212A" reads.
+std::string unicode_lower(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+template <typename E, std::size_t N>
+std::optional<E> look_up(std::string_view word, const std::pair<std::string_view, E> (&table)[N]) {
+  for (const auto& [spelling, value] : table)
+    if (spelling == word) return value;
+  return std::nullopt;
+}
+
+bool equal_ascii_folded(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+constexpr std::array<std::string_view, 4> kSmallFiles{"ggml-small-q5_1.bin", "small-q5_1.gguf", "ggml-small-q5_1.gguf",
+                                                      "small-q5_1.bin"};
+constexpr std::array<std::string_view, 1> kTurboFiles{"ggml-large-v3-turbo-q5_0.bin"};
+
+}  // namespace
+
+std::string unknown_variant_message(std::string_view word, std::span<const std::string_view> words) {
+  std::string expected;
+  if (words.size() == 2) {
+    expected = fmt::format("`{}` or `{}`", words[0], words[1]);
+  } else {
+    expected = "one of ";
+    for (std::size_t i = 0; i < words.size(); ++i) expected += fmt::format("{}`{}`", i ? ", " : "", words[i]);
+  }
+  return fmt::format("unknown variant `{}`, expected {}", word, expected);
+}
+
+std::expected<std::size_t, std::string> strict_variant_index(std::string_view word,
+                                                            std::span<const std::string_view> words) {
+  auto it = std::find(words.begin(), words.end(), word);
+  if (it == words.end()) return std::unexpected(unknown_variant_message(word, words));
+  return static_cast<std::size_t>(it - words.begin());
+}
+
+std::expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text) {
+  static constexpr std::pair<std::string_view, RecordingMode> table[] = {
+      {"push_to_talk", RecordingMode::PushToTalk},
+      {"pushtotalk", RecordingMode::PushToTalk},
+      {"toggle", RecordingMode::Toggle},
+  };
+  if (auto mode = look_up(unicode_lower(text), table)) return *mode;
+  return std::unexpected(unknown_variant_message(text, EnumWords<RecordingMode>::wire));
+}
+
+RecordingMode recording_mode_from_bool(bool toggle) { return toggle ? RecordingMode::Toggle : RecordingMode::PushToTalk; }
+
+PasteMethod paste_method_from_string(std::string_view text) {
+  static constexpr std::pair<std::string_view, PasteMethod> table[] = {
+      {"smart", PasteMethod::Smart},
+      {"ctrl_v", PasteMethod::CtrlV},
+      {"ctrlv", PasteMethod::CtrlV},
+      {"shift_insert", PasteMethod::ShiftInsert},
+      {"shiftinsert", PasteMethod::ShiftInsert},
+      {"direct", PasteMethod::Direct},
+      {"native_injection", PasteMethod::NativeInjection},
+      {"nativeinjection", PasteMethod::NativeInjection},
+      {"none", PasteMethod::None},
+  };
+  auto lower = unicode_lower(text);
+  if (auto method = look_up(lower, table)) return *method;
+  if (lower == "direct_input" || lower == "directinput") {
+    log::info(kTarget, "[SETTINGS] Migrating deprecated DirectInput paste method to CtrlV");
+    return PasteMethod::CtrlV;
+  }
+  log::warn(kTarget, "[SETTINGS] Unknown paste method '{}', defaulting to Smart", text);
+  return PasteMethod::Smart;
+}
+
+TextPostProcessingMethod text_post_processing_method_from_string(std::string_view text) {
+  static constexpr std::pair<std::string_view, TextPostProcessingMethod> table[] = {
+      {"auto", TextPostProcessingMethod::Auto},
+      {"nlprule", TextPostProcessingMethod::NlpRule},
+      {"regex", TextPostProcessingMethod::Regex},
+  };
+  if (auto method = look_up(unicode_lower(text), table)) return *method;
+  log::warn(kTarget, "[SETTINGS] Unknown text post-processing method '{}', defaulting to Auto", text);
+  return TextPostProcessingMethod::Auto;
+}
+
+std::span<const std::string_view> whisper_model_file_names(WhisperModel model) {
+  if (model == WhisperModel::Turbo) return kTurboFiles;
+  return kSmallFiles;
+}
+
+bool whisper_model_matches_file_name(WhisperModel model, std::string_view file_name) {
+  auto names = whisper_model_file_names(model);
+  return std::any_of(names.begin(), names.end(), [&](std::string_view known) { return equal_ascii_folded(known, file_name); });
+}
+
+std::optional<WhisperModel> whisper_model_from_file_name(std::string_view file_name) {
+  for (auto model : {WhisperModel::Small, WhisperModel::Turbo})
+    if (whisper_model_matches_file_name(model, file_name)) return model;
+  return std::nullopt;
+}
+
+}  // namespace velloran::settings

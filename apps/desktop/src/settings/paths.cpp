@@ -1,0 +1,196 @@
+#include "settings/paths.h"
+
+#include <mutex>
+#include <system_error>
+
+#include "os/facilities.h"
+#include "support/log.h"
+#include "support/utf8.h"
+
+namespace velloran::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kRootTarget = "marvolen";
+
+void create_ignoring_failure(const fs::path& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+}
+
+// Anything whose metadata can be read counts as there.
+bool something_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
+std::string quoted(const fs::path& path) { return support::quoted_literal(path.string()); }
+
+// A value computed by the first caller while later ones wait, kept until a test resets it.
+template <typename T>
+class OnceSlot {
+ public:
+  template <typename Compute>
+  T get(Compute&& compute) {
+    std::lock_guard lock(mutex_);
+    if (!value_) value_.emplace(compute());
+    return *value_;
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    value_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<T> value_;
+};
+
+// The two process-wide values.
+OnceSlot<std::optional<fs::path>> portable_root_slot;
+OnceSlot<fs::path> default_dir_slot;
+
+std::optional<fs::path> portable_root(const os::ProcessInfo& process) {
+  return portable_root_slot.get([&] { return portable_root_for(process.current_exe()); });
+}
+
+}  // namespace
+
+std::optional<fs::path> portable_root_for(const std::expected<fs::path, std::string>& exe) {
+  if (!exe) return std::nullopt;
+  auto parent = exe->parent_path();
+  if (parent.empty()) return std::nullopt;
+  std::error_code ec;
+  if (fs::is_regular_file(parent / kPortableFlagFileName, ec)) return parent;
+  return std::nullopt;
+}
+
+std::optional<fs::path> deps_data_dir_for(const fs::path& exe, const fs::path& temp_dir) {
+  bool under_deps = false;
+  for (const auto& part : exe)
+    if (part == "deps") under_deps = true;
+  auto file_name = exe.filename().string();
+  if (!under_deps || file_name.find('-') == std::string::npos) return std::nullopt;
+  return temp_dir / kAppDataFolderName / kDepsDataFolderName / file_name;
+}
+
+fs::path compute_default_app_data_dir(const os::Environment& environment) {
+  auto appdata = environment.get("APPDATA");
+  if (!appdata) {
+    log::warn(kRootTarget, "APPDATA environment variable is not set. Using current directory for app data.");
+    return ".";
+  }
+  fs::path base = *appdata;
+  auto current = base / kAppDataFolderName;
+  auto legacy = base / kLegacyAppDataFolderName;
+  if (something_at(legacy) && !something_at(current)) {
+    create_ignoring_failure(base);
+    std::error_code ec;
+    fs::rename(legacy, current, ec);
+    if (ec) {
+      log::warn(kRootTarget, "Failed to migrate app data directory from {} to {}: {}. Using legacy path for this run.",
+                quoted(legacy), quoted(current), IoError::from_error_code(ec).message());
+      create_ignoring_failure(legacy);
+      return legacy;
+    }
+    log::info(kRootTarget, "Migrated app data directory from {} to {}", quoted(legacy), quoted(current));
+  }
+  create_ignoring_failure(current);
+  return current;
+}
+
+fs::path resolve_app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                              const std::optional<fs::path>& portable_root,
+                              const std::function<fs::path()>& default_dir) {
+  if (auto override_dir = environment.get(kAppDataDirVariable); override_dir && !override_dir->empty()) {
+    fs::path folder = *override_dir;
+    create_ignoring_failure(folder);
+    return folder;
+  }
+  if (portable_root) {
+    auto folder = *portable_root / kPortableDataFolderName;
+    create_ignoring_failure(folder);
+    return folder;
+  }
+  if (auto exe = process.current_exe()) {
+    if (auto folder = deps_data_dir_for(*exe, process.temp_dir())) {
+      create_ignoring_failure(*folder);
+      return *folder;
+    }
+  }
+  return default_dir();
+}
+
+bool is_dark_theme_value(const std::expected<os::RegistryValue, os::RegistryError>& value) {
+  if (!value) return false;
+  const auto* number = std::get_if<std::uint32_t>(&*value);
+  return number && *number == 0;
+}
+
+AppResult<fs::path> app_data_dir(const os::Environment& environment, const os::ProcessInfo& process) {
+  return resolve_app_data_dir(environment, process, portable_root(process), [&] {
+    return default_dir_slot.get([&] { return compute_default_app_data_dir(environment); });
+  });
+}
+
+AppResult<fs::path> app_data_dir() {
+  auto system = os::system_facilities();
+  return app_data_dir(*system.environment, *system.process);
+}
+
+bool is_portable_mode(const os::ProcessInfo& process) { return portable_root(process).has_value(); }
+
+bool is_portable_mode() { return is_portable_mode(*os::system_facilities().process); }
+
+std::optional<fs::path> portable_data_dir(const os::ProcessInfo& process) {
+  auto root = portable_root(process);
+  if (!root) return std::nullopt;
+  auto folder = *root / kPortableDataFolderName;
+  create_ignoring_failure(folder);
+  return folder;
+}
+
+std::optional<fs::path> portable_data_dir() { return portable_data_dir(*os::system_facilities().process); }
+
+AppResult<fs::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process) {
+  auto folder = app_data_dir(environment, process);
+  if (!folder) return folder;
+  return *folder / kHistoryDbFileName;
+}
+
+AppResult<fs::path> history_db_path() {
+  auto system = os::system_facilities();
+  return history_db_path(*system.environment, *system.process);
+}
+
+AppResult<fs::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process) {
+  auto folder = app_data_dir(environment, process);
+  if (!folder) return folder;
+  auto models = *folder / kModelsFolderName;
+  std::error_code ec;
+  fs::create_directories(models, ec);
+  if (ec)
+    return std::unexpected(
+        AppError::settings(fmt::format("Failed to create models directory: {}", IoError::from_error_code(ec).message())));
+  return models;
+}
+
+AppResult<fs::path> models_dir() {
+  auto system = os::system_facilities();
+  return models_dir(*system.environment, *system.process);
+}
+
+bool system_uses_dark_theme(const os::Registry& registry) {
+  return is_dark_theme_value(registry.read(os::RegistryHive::CurrentUser, os::kThemeKey, os::kLightThemeValue));
+}
+
+bool system_uses_dark_theme() { return system_uses_dark_theme(*os::system_facilities().registry); }
+
+void reset_paths_for_tests() {
+  portable_root_slot.reset();
+  default_dir_slot.reset();
+}
+
+}  // namespace velloran::settings

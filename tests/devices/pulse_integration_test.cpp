@@ -1,0 +1,147 @@
+// Against a real PulseAudio server that the test starts for itself.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "managers/audio.h"
+#include "managers/capture_mode.h"
+#include "managers/input_device.h"
+#include "os/linux/pulse_audio_host.h"
+#include "os/linux/pulse_endpoint_volume.h"
+#include "platform/windows/audio_mute.h"
+#include "pulse_daemon.h"
+#include "temp_dir.h"
+
+using namespace velloran;
+using test_support::PulseDaemon;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One step of the server's volume scale.
+constexpr float kVolumeStep = 1.0f / 65536;
+
+class PulseServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = PulseDaemon::start();
+    if (started)
+      daemon_ = std::move(*started);
+    else
+      failure_ = started.error();
+  }
+  static void TearDownTestSuite() { daemon_.reset(); }
+  void SetUp() override {
+    if (!daemon_) GTEST_SKIP() << "the PulseAudio test server could not start: " << failure_;
+  }
+
+  std::shared_ptr<os::AudioHost> host() const { return std::make_shared<os::linux_os::PulseAudioHost>(daemon_->server()); }
+  std::shared_ptr<os::EndpointVolume> endpoints() const {
+    return std::make_shared<os::linux_os::PulseEndpointVolume>(daemon_->server());
+  }
+  float sink_volume() const {
+    return (*(*endpoints()->create_enumerator())->default_render_endpoint())->master_volume().value_or(-1.0f);
+  }
+
+  static inline std::unique_ptr<PulseDaemon> daemon_;
+  static inline std::string failure_;
+};
+
+}  // namespace
+
+TEST_F(PulseServer, ListsThePipeSourceAsTheOnlyMicrophone) {
+  auto listed = managers::AudioManager::create(host())->list_input_devices();
+  ASSERT_TRUE(listed) << listed.error().message();
+  // The null sink's monitor is a source too, but it carries playback, not a microphone.
+  EXPECT_EQ(*listed, (std::vector<managers::AudioDeviceInfo>{{PulseDaemon::kMicrophoneDescription, true}}));
+}
+
+TEST_F(PulseServer, CapturesWhatIsWrittenIntoTheMicrophone) {
+  auto server = host();
+  auto device = managers::resolve_input_device(*server, std::string(" velloran-test-MICROPHONE "));
+  ASSERT_TRUE(device) << device.error().message();
+  auto default_config = (*device)->default_input_config();
+  ASSERT_TRUE(default_config) << default_config.error().message;
+  auto mode = managers::choose_capture_mode(**device, *default_config);
+  EXPECT_EQ(mode.reason, "native-16k");
+  EXPECT_EQ(mode.config, (os::StreamConfig{1, 16000, std::nullopt, os::SampleFormat::I16}));
+
+  // One second of a ramp without zeros, so it stands out from any silence the source adds.
+  std::vector<std::int16_t> written(PulseDaemon::kMicrophoneRate);
+  for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<std::int16_t>(static_cast<int>(i % 300) * 100 - 14950);
+
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::int16_t> captured;
+  std::vector<std::string> errors;
+  auto stream = (*device)->build_input_stream(
+      {mode.config.channels, mode.config.sample_rate, std::nullopt},
+      os::InputCallback<std::int16_t>([&](std::span<const std::int16_t> samples, const os::InputCallbackInfo&) {
+        std::lock_guard lock(mutex);
+        for (auto s : samples)
+          if (s != 0) captured.push_back(s);
+        arrived.notify_all();
+      }),
+      [&](const os::AudioHostError& error) {
+        std::lock_guard lock(mutex);
+        errors.push_back(error.message);
+      });
+  ASSERT_TRUE(stream) << stream.error().message;
+  ASSERT_TRUE((*stream)->play());
+
+  int fifo = ::open(daemon_->microphone_fifo().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  auto bytes = written.size() * sizeof(std::int16_t);
+  ASSERT_EQ(::write(fifo, written.data(), bytes), static_cast<ssize_t>(bytes));
+  ::close(fifo);
+  {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::seconds(10), [&] { return captured.size() >= written.size(); });
+  }
+  stream->reset();  // joins the capture thread: nothing is appended after this
+  EXPECT_EQ(captured, written);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
+  auto volume = endpoints();
+  {
+    auto sink = (*volume->create_enumerator())->default_render_endpoint();
+    ASSERT_TRUE(sink) << sink.error().message;
+    EXPECT_EQ((*sink)->id(), PulseDaemon::kSinkName);
+    ASSERT_TRUE((*sink)->set_master_volume(0.6f));
+    ASSERT_TRUE((*sink)->set_mute(false));
+  }
+  EXPECT_NEAR(sink_volume(), 0.6f, kVolumeStep);
+
+  fixtures::TempDir data("pulse-ducker");
+  platform::windows::AudioDucker ducker(volume, data.path());
+  ducker.duck();
+  ASSERT_TRUE(ducker.is_ducked());
+  EXPECT_NEAR(sink_volume(), 0.06f, kVolumeStep);
+  std::ifstream file(data.path() / "audio_mute_recovery.json");
+  std::string journal((std::istreambuf_iterator<char>(file)), {});
+  auto snapshot = platform::windows::parse_recovery_snapshot(journal);
+  ASSERT_TRUE(snapshot) << journal;
+  EXPECT_EQ(snapshot->endpoint_id, PulseDaemon::kSinkName);
+  EXPECT_NEAR(snapshot->previous_volume, 0.6f, kVolumeStep);
+
+  ducker.restore();
+  EXPECT_FALSE(ducker.is_ducked());
+  EXPECT_NEAR(sink_volume(), 0.6f, kVolumeStep);
+  EXPECT_FALSE(fs::exists(data.path() / "audio_mute_recovery.json"));
+
+  // A journal left by a crashed run, on a sink that another program muted since.
+  std::ofstream(data.path() / "audio_mute_recovery.json")
+      << platform::windows::serialize_recovery_snapshot({PulseDaemon::kSinkName, 0.8f, false});
+  ASSERT_TRUE((*(*volume->create_enumerator())->default_render_endpoint())->set_mute(true));
+  ducker.startup_recovery();
+  EXPECT_NEAR(sink_volume(), 0.8f, kVolumeStep);
+  EXPECT_FALSE(*(*(*volume->create_enumerator())->default_render_endpoint())->is_muted());
+  EXPECT_FALSE(fs::exists(data.path() / "audio_mute_recovery.json"));
+}
