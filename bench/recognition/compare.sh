@@ -39,6 +39,7 @@ measure() {
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+minimum() { sort -n | head -1; }
 
 ours_ms=() ours_kb=() cli_ms=() cli_kb=()
 for ((i = 1; i <= runs; i++)); do
@@ -58,4 +59,8 @@ echo "audio ${seconds}s, threads ${threads}, runs ${runs} (medians of whole-proc
 echo "whisper-cli (-ng): ${m_cli_ms} ms, ${m_cli_kb} kB"
 echo "ours:              ${m_ours_ms} ms, ${m_ours_kb} kB"
 awk -v a="$m_ours_ms" -v b="$m_cli_ms" 'BEGIN {printf "wall time ratio (ours / whisper-cli): %.3f\n", a / b}'
+# On a busy machine the fastest run says more about the code than the median does.
+min_ours="$(printf '%s\n' "${ours_ms[@]}" | minimum)"
+min_cli="$(printf '%s\n' "${cli_ms[@]}" | minimum)"
+awk -v a="$min_ours" -v b="$min_cli" 'BEGIN {printf "fastest-run wall time ratio (ours / whisper-cli): %.3f (%d / %d ms)\n", a / b, a, b}'
 awk -v a="$m_ours_kb" -v b="$m_cli_kb" 'BEGIN {printf "peak memory ratio (ours / whisper-cli): %.3f\n", a / b}'
