@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "support/sqlite.h"
+
+namespace velloran::managers::history {
+
+// One row of the history, in column order.
+struct TranscriptionRecord {
+  std::int64_t id = 0;
+  std::string text;
+  std::chrono::sys_seconds timestamp{};  // UTC by convention, whole seconds
+  std::string audio_file_path;
+  std::uint64_t duration_ms = 0;
+  std::optional<std::string> language;
+  bool saved = false;
+  std::optional<std::string> window_title;
+  std::optional<std::string> process_name;
+  std::optional<std::string> browser_url;
+
+  friend bool operator==(const TranscriptionRecord&, const TranscriptionRecord&) = default;
+};
+
+// "%Y-%m-%d %H:%M:%S" and nothing else: no fraction, no "T", no zone.
+std::optional<std::chrono::sys_seconds> parse_history_timestamp(std::string_view text);
+std::string format_history_timestamp(std::chrono::sys_seconds time);
+
+// Maps the current row of the listing query; the error names the column that failed.
+std::expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row);
+
+}  // namespace velloran::managers::history
