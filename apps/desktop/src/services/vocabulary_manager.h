@@ -1,0 +1,41 @@
+#pragma once
+// The user's custom vocabulary: a short-lived working copy of the custom_words setting that
+// cleans and checks new words and writes the list back.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors.h"
+#include "settings/app_settings.h"
+#include "support/guarded.h"
+
+namespace velloran::services {
+
+class VocabularyManager {
+ public:
+  // Writes the edited settings record to its file.
+  using SettingsSaver = std::function<AppResult<void>(const settings::AppSettings&)>;
+
+  static constexpr std::size_t kMaxWordLength = 50;  // scalar values, before forbidden characters go
+
+  explicit VocabularyManager(const settings::AppSettings& settings);
+
+  // Trims, collapses inner white space and drops the characters " & ' < >; a word already
+  // present (compared exactly) is a success without change.
+  AppResult<void> add_word(std::string_view word);
+  // Removes every entry equal to the word as given; none matching is a success.
+  AppResult<void> remove_word(std::string_view word);
+  // Puts a copy of the list into the record, then saves it; on a failed save the record
+  // already carries the new list.
+  AppResult<void> save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const;
+
+ private:
+  using WordList = support::GuardedRw<std::vector<std::string>>;
+  // Shared so that copies of a manager see one list.
+  std::shared_ptr<WordList> words_;
+};
+
+}  // namespace velloran::services
