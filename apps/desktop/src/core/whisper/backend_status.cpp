@@ -1,0 +1,65 @@
+#include "core/whisper/backend_status.h"
+
+#include <expected>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "support/log.h"
+
+namespace velloran::core::whisper {
+namespace {
+
+std::string_view backend_name(Backend backend) {
+  switch (backend) {
+    case Backend::Vulkan: return "vulkan";
+    case Backend::Cpu: return "cpu";
+    case Backend::None: break;
+  }
+  return "none";
+}
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected(ec.message());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return std::unexpected(std::string("write failed"));
+  return {};
+}
+
+}  // namespace
+
+std::string backend_status_json(const BackendRuntimeStatus& status) {
+  nlohmann::ordered_json json;
+  json["actual_backend"] = status.actual_backend;
+  json["last_fallback_reason"] = status.last_fallback_reason ? nlohmann::ordered_json(*status.last_fallback_reason) : nullptr;
+  json["gpu_failure_count"] = status.gpu_failure_count;
+  json["session_force_cpu"] = status.session_force_cpu;
+  return json.dump(2);
+}
+
+BackendStatusRecorder::BackendStatusRecorder(std::filesystem::path diagnostics_dir)
+    : diagnostics_dir_(std::move(diagnostics_dir)) {}
+
+void BackendStatusRecorder::record(const LoadOutcome& outcome) {
+  // Written under the lock so that two loads never leave the older record on disk.
+  std::lock_guard lock(mutex_);
+  status_.actual_backend = backend_name(outcome.backend);
+  if (outcome.fallback_reason) status_.last_fallback_reason = outcome.fallback_reason;
+  if (outcome.gpu_failed && status_.gpu_failure_count < std::numeric_limits<std::uint32_t>::max())
+    ++status_.gpu_failure_count;
+  status_.session_force_cpu = outcome.forced_cpu;
+  if (auto written = write_whole_file(file_path(), backend_status_json(status_)); !written)
+    log::warn("core::audio_service", "Could not write {}: {}", file_path().string(), written.error());
+}
+
+BackendRuntimeStatus BackendStatusRecorder::status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,165 @@
+#include "core/whisper/model_path.h"
+
+#include <array>
+#include <system_error>
+
+#include "support/utf8.h"
+
+namespace velloran::core::whisper {
+namespace {
+
+constexpr std::array<std::string_view, 4> small_names = {"ggml-small-q5_1.bin", "small-q5_1.gguf",
+                                                         "ggml-small-q5_1.gguf", "small-q5_1.bin"};
+constexpr std::array<std::string_view, 1> turbo_names = {"ggml-large-v3-turbo-q5_0.bin"};
+constexpr std::array<std::string_view, 5> all_names = {"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
+                                                       "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+std::optional<std::filesystem::path> first_candidate(const std::filesystem::path& folder,
+                                                     std::span<const std::string_view> names) {
+  for (auto name : names)
+    if (auto candidate = folder / name; is_model_candidate(candidate)) return candidate;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> search_folder(const std::filesystem::path& base,
+                                                   std::span<const std::string_view> names, bool include_base) {
+  if (auto hit = first_candidate(base / "models", names)) return hit;
+  if (include_base) return first_candidate(base, names);
+  return std::nullopt;
+}
+
+// The settings path when it is worth testing: present and not blank. The untrimmed text is tested.
+std::optional<std::string> settings_candidate(const std::optional<std::string>& model_path) {
+  if (!model_path || support::trim_white_space(*model_path).empty()) return std::nullopt;
+  return model_path;
+}
+
+bool names_model_file(WhisperModel model, const std::string& candidate) {
+  auto file_name = std::filesystem::path(candidate).filename().string();
+  return support::is_valid_utf8(file_name) && matches_file_name(model, file_name);
+}
+
+std::optional<std::filesystem::path> executable_dir(const os::ProcessInfo& process) {
+  auto exe = process.current_exe();
+  if (!exe || !exe->has_parent_path()) return std::nullopt;
+  return exe->parent_path();
+}
+
+std::optional<std::filesystem::path> current_dir(const os::ProcessInfo& process) {
+  auto dir = process.current_dir();
+  if (!dir) return std::nullopt;
+  return *dir;
+}
+
+std::optional<std::filesystem::path> app_data_dir(const ModelLocator& locator) {
+  return locator.app_data_dir ? locator.app_data_dir() : std::nullopt;
+}
+
+}  // namespace
+
+std::span<const std::string_view> model_file_names(WhisperModel model) {
+  if (model == WhisperModel::Turbo) return turbo_names;
+  return small_names;
+}
+
+std::span<const std::string_view> all_model_file_names() { return all_names; }
+
+bool matches_file_name(WhisperModel model, std::string_view file_name) {
+  for (auto name : model_file_names(model))
+    if (equals_ignoring_ascii_case(name, file_name)) return true;
+  return false;
+}
+
+bool is_model_candidate(const std::filesystem::path& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::optional<std::string> model_path_override(const os::Environment& environment) {
+  for (auto name : {"WHISPER_MODEL", "MARVOLEN_MODEL_PATH"})
+    if (auto value = environment.get(name); value && support::is_valid_utf8(*value)) return value;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find_model_file_in(const std::filesystem::path& base, WhisperModel model,
+                                                        bool include_base) {
+  return search_folder(base, model_file_names(model), include_base);
+}
+
+std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base) {
+  return search_folder(base, all_model_file_names(), include_base);
+}
+
+std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::filesystem::path& base,
+                                                                    WhisperModel model) {
+  return search_folder(base, model_file_names(model), false)
+      .or_else([&] { return first_candidate(base / ".", model_file_names(model)); });
+}
+
+std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,
+                                                        const std::optional<std::string>& model_path) {
+  if (auto env = model_path_override(*locator.environment); env && is_model_candidate(*env)) return *env;
+  if (auto setting = settings_candidate(model_path); setting && is_model_candidate(*setting)) return *setting;
+  if (auto base = app_data_dir(locator)) {
+    if (auto hit = find_model_file_in(*base, model, false).or_else([&] { return find_any_model_file_in(*base, false); }))
+      return hit;
+  }
+  if (auto base = executable_dir(*locator.process)) {
+    if (auto hit = find_model_file_in(*base, model, true).or_else([&] { return find_any_model_file_in(*base, true); }))
+      return hit;
+  }
+  if (auto base = current_dir(*locator.process)) {
+    if (auto hit = find_model_file_in_current_dir(*base, model)) return hit;
+    for (auto sub : {"models", "."})
+      if (auto hit = first_candidate(*base / sub, all_model_file_names())) return hit;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& locator, WhisperModel model,
+                                                            const std::optional<std::string>& model_path) {
+  auto accepted = [&](const std::optional<std::string>& candidate) {
+    return candidate && is_model_candidate(*candidate) && names_model_file(model, *candidate);
+  };
+  if (auto env = model_path_override(*locator.environment); accepted(env)) return *env;
+  if (auto setting = settings_candidate(model_path); accepted(setting)) return *setting;
+  if (auto base = app_data_dir(locator))
+    if (auto hit = find_model_file_in(*base, model, false)) return hit;
+  if (auto base = executable_dir(*locator.process))
+    if (auto hit = find_model_file_in(*base, model, true)) return hit;
+  if (auto base = current_dir(*locator.process)) return find_model_file_in_current_dir(*base, model);
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> model_path_from_settings(const ModelLocator& locator,
+                                                              const settings::AppSettings& settings) {
+  return resolve_model_path_for(locator, settings.selected_model, settings.model_path);
+}
+
+std::string path_display_text(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t offset = 0; offset < bytes.size();) {
+    std::size_t start = offset;
+    if (auto cp = support::decode_utf8(bytes, offset)) {
+      text.append(bytes, start, offset - start);
+    } else {
+      support::append_utf8(text, U'\uFFFD');
+      offset = start + 1;
+    }
+  }
+  return text;
+}
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,61 @@
+#pragma once
+// Where the whisper model file is. Nothing is cached or logged: every call reads the
+// environment and the file system afresh.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "os/environment.h"
+#include "os/process_info.h"
+#include "settings/app_settings.h"
+
+namespace velloran::core::whisper {
+
+using settings::WhisperModel;
+
+// The places the search looks at.
+struct ModelLocator {
+  std::shared_ptr<const os::Environment> environment;
+  std::shared_ptr<const os::ProcessInfo> process;
+  // The application-data folder, or nothing when it cannot be determined.
+  std::function<std::optional<std::filesystem::path>()> app_data_dir;
+};
+
+// The model's known file names in search order.
+std::span<const std::string_view> model_file_names(WhisperModel model);
+// Every known model file, the large one first.
+std::span<const std::string_view> all_model_file_names();
+// The name equals one of the model's names, ignoring the case of ASCII letters only.
+bool matches_file_name(WhisperModel model, std::string_view file_name);
+
+// An existing regular file; links are followed, folders do not count.
+bool is_model_candidate(const std::filesystem::path& path);
+
+// WHISPER_MODEL, else MARVOLEN_MODEL_PATH; unset or not valid Unicode counts as absent.
+std::optional<std::string> model_path_override(const os::Environment& environment);
+
+std::optional<std::filesystem::path> find_model_file_in(const std::filesystem::path& base, WhisperModel model,
+                                                        bool include_base);
+std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base);
+// A hit beside the base itself keeps its "." segment (base/./name).
+std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::filesystem::path& base,
+                                                                    WhisperModel model);
+
+// Which file to load now: any override that exists, else the model's file, else any known model.
+std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,
+                                                        const std::optional<std::string>& model_path);
+// Where this model's file is: overrides only under one of its names, never another model's file.
+std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& locator, WhisperModel model,
+                                                            const std::optional<std::string>& model_path);
+std::optional<std::filesystem::path> model_path_from_settings(const ModelLocator& locator,
+                                                              const settings::AppSettings& settings);
+
+// The path as text; bytes that are not UTF-8 become U+FFFD.
+std::string path_display_text(const std::filesystem::path& path);
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,25 @@
+#pragma once
+// What the recognition threads need besides their own record.
+
+#include <memory>
+
+#include "core/whisper/backend_status.h"
+#include "core/whisper/library.h"
+#include "core/whisper/model_path.h"
+#include "os/cpu_topology.h"
+#include "os/environment.h"
+
+namespace velloran::core::whisper {
+
+struct RecognitionRuntime {
+  std::shared_ptr<RecognitionLibrary> library;
+  std::shared_ptr<const os::Environment> environment;
+  std::shared_ptr<const os::CpuTopology> cpu;
+  ModelLocator locator;
+  std::shared_ptr<BackendStatusRecorder> status;  // null: no status file is kept
+  // For tests on machines whose only Vulkan device is a software renderer: let it count as
+  // the GPU so the GPU path still runs. The product never sets it.
+  bool accept_software_gpu = false;
+};
+
+}  // namespace velloran::core::whisper

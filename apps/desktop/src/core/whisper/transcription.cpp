@@ -1,0 +1,225 @@
+#include "core/whisper/transcription.h"
+
+#include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "support/log.h"
+#include "support/utf8.h"
+
+namespace velloran::core::whisper {
+namespace {
+
+constexpr std::string_view target = "core::audio_service";
+
+std::string_view bool_text(bool value) { return value ? "true" : "false"; }
+
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  return lowered;
+}
+
+DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps) {
+  DecodeParams params;
+  params.n_threads = recognition_thread_count(*runtime.cpu);
+  params.no_timestamps = no_timestamps;
+  return params;
+}
+
+TranscriptionResult run_transcription(const RecognitionRuntime& runtime, TranscriptionJob& job) {
+  auto loaded = lazy_load_model(runtime, *job.slot, *job.model_changed,
+                                {job.selected_model, job.model_path, job.flash_attn, job.cpu_only});
+  if (!loaded) return std::unexpected(loaded.error());
+
+  auto guard = job.slot->lock();
+  if (!guard) return std::unexpected(fmt::format("Failed to lock whisper context: {}", guard.error().message()));
+  ModelHandle model = **guard;
+  if (!model) return std::unexpected(std::string("Whisper context not initialized"));
+
+  DecodeParams params = decode_params(runtime, job.no_timestamps);
+  params.language = recognition_language(job.language);
+  if (!job.custom_words.empty()) {
+    auto tokens = tokenize_vocabulary(*model, vocabulary_prompt_text(job.custom_words));
+    if (!tokens) {
+      log::warn(target, "Failed to tokenize custom vocabulary: {}", tokens.error());
+    } else {
+      log::debug(target, "Injected {} vocabulary tokens", tokens->size());
+      params.prompt_tokens = std::move(*tokens);
+    }
+  }
+  log::info(target, "Whisper decode options: no_timestamps={} flash_attn={}", bool_text(job.no_timestamps),
+            bool_text(job.flash_attn));
+  log::debug(target, "Starting transcription: {} samples", job.samples.size());
+
+  auto state = model->create_state();
+  if (!state) {
+    auto message = fmt::format("State creation error: {}", library_context_error);
+    log::error(target, "{}", message);
+    return std::unexpected(message);
+  }
+  auto started = std::chrono::steady_clock::now();
+  if (int code = state->run(params, job.samples); code != 0) {
+    auto text = inference_error_text(code);
+    log::error(target, "Whisper inference error: {}", text);
+    return std::unexpected(fmt::format("Inference error: {}", text));
+  }
+  log::info(target, "Whisper inference took {} ms", elapsed_ms(started));
+
+  auto collected = collect_segment_text(*state);
+  // No segment at all is no speech: an empty text lets the caller treat it as blank instead of
+  // pasting a placeholder that claims something was copied.
+  if (!collected) return std::string();
+  std::string text(support::trim_white_space(*collected));
+  log::info(target, "Transcription completed: {}", text);
+  return text;
+}
+
+}  // namespace
+
+int recognition_thread_count(const os::CpuTopology& cpu) {
+  std::size_t count = cpu.physical_cores().value_or(0);
+  if (count == 0) count = cpu.logical_processors();
+  return static_cast<int>(std::clamp<std::size_t>(count, 1, std::numeric_limits<int>::max()));
+}
+
+std::optional<std::string> recognition_language(std::string_view language) {
+  auto lowered = unicode_lower(support::trim_white_space(language));
+  if (lowered.empty() || lowered == "auto") return std::nullopt;
+  if (lowered.find('\0') != std::string::npos) {
+    // The library takes a C string; a damaged setting falls back to detection.
+    log::warn(target, "Language setting contains a NUL character; detecting the language instead");
+    return std::nullopt;
+  }
+  return lowered;
+}
+
+std::string vocabulary_prompt_text(std::span<const std::string> words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+std::expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text) {
+  if (auto nul = text.find('\0'); nul != std::string::npos)
+    return std::unexpected(fmt::format("A null byte was detected in a user-provided string. Index: {}", nul));
+  auto tokens = model.tokenize(text, max_prompt_tokens);
+  if (!tokens) return std::unexpected(std::string("Whisper failed to convert the provided text into tokens."));
+  return std::move(*tokens);
+}
+
+std::string inference_error_text(int code) {
+  if (code == -1) return "Failed to calculate the spectrogram for some reason.";
+  return fmt::format("Generic whisper error. Varies depending on the function. Error code: {}", code);
+}
+
+std::optional<std::string> collect_segment_text(const InferenceState& state) {
+  std::optional<std::string> collected;
+  for (int i = 0, count = state.segment_count(); i < count; ++i) {
+    const char* text = state.segment_text(i);
+    if (!text || !support::is_valid_utf8(text)) continue;
+    collected.emplace(collected.value_or(std::string()));
+    collected->append(support::trim_white_space(text)).append(" ");
+  }
+  return collected;
+}
+
+namespace {
+
+void run_warmup(const RecognitionRuntime& runtime, const WarmupJob& job) {
+  if (auto guard = job.slot->lock(); guard && **guard) {
+    log::info(target, "Warmup: model already loaded, skipping");
+    return;
+  }
+  auto started = std::chrono::steady_clock::now();
+  auto loaded = load_whisper_context(runtime, path_display_text(job.model_path), job.flash_attn, job.cpu_only);
+  if (!loaded) {
+    log::error(target, "Warmup: model load failed: {}", loaded.error());
+    return;
+  }
+  auto ms = elapsed_ms(started);
+  log::info(target, "{}", with_load_time(loaded->backend_description, ms));
+  log::info(target, "Warmup: model loaded in {} ms", ms);
+
+  auto guard = job.slot->lock();
+  if (!guard) {
+    log::error(target, "Warmup: failed to lock whisper context: {}", guard.error().message());
+    return;
+  }
+  // A transcription that loaded meanwhile keeps its model; ours goes when this thread ends.
+  if (!**guard) **guard = loaded->model;
+  ModelHandle model = **guard;
+
+  DecodeParams params = decode_params(runtime, job.no_timestamps);
+  params.quiet = true;
+  std::vector<float> silence(warmup_sample_count, 0.0f);
+  started = std::chrono::steady_clock::now();
+  auto state = model->create_state();
+  if (!state) {
+    log::warn(target, "Warmup: failed to create state: {}", library_context_error);
+    return;
+  }
+  if (int code = state->run(params, silence); code != 0)
+    log::warn(target, "Warmup: inference failed: {}", inference_error_text(code));
+  else
+    log::info(target, "Warmup: inference took {} ms", elapsed_ms(started));
+}
+
+}  // namespace
+
+void model_warmup_thread(RecognitionRuntime runtime, WarmupJob job) {
+  try {
+    run_warmup(runtime, job);
+  } catch (const std::exception& e) {
+    log::error(target, "Warmup: failed: {}", e.what());
+  }
+}
+
+void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job) {
+  TranscriptionResult result;
+  try {
+    result = run_transcription(runtime, job);
+  } catch (const std::exception& e) {
+    // The slot is poisoned by the unwinding; the dictation still gets its one answer.
+    log::error(target, "Transcription failed: {}", e.what());
+    result = std::unexpected(fmt::format("Transcription failed: {}", e.what()));
+  }
+  (void)job.result.send(std::move(result));
+}
+
+void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
+  try {
+    std::thread(model_warmup_thread, std::move(runtime), std::move(job)).detach();
+  } catch (const std::system_error& e) {
+    log::error(target, "Warmup: could not start thread: {}", e.what());
+  }
+}
+
+void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
+  ResultSender fallback = job.result;
+  try {
+    std::thread(transcription_thread, std::move(runtime), std::move(job)).detach();
+  } catch (const std::system_error& e) {
+    log::error(target, "Could not start transcription thread: {}", e.what());
+    (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", e.what())));
+  }
+}
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,70 @@
+#pragma once
+// The warm-up thread and the one transcription thread per dictation.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/whisper/whisper_context.h"
+#include "support/channel.h"
+
+namespace velloran::core::whisper {
+
+// The recognised text, or an error text.
+using TranscriptionResult = std::expected<std::string, std::string>;
+using ResultSender = support::Channel<TranscriptionResult>::Sender;
+
+struct WarmupJob {
+  std::filesystem::path model_path = {};
+  WhisperContextSlot slot = {};
+  bool flash_attn = false;
+  bool no_timestamps = false;
+  bool cpu_only = false;
+};
+
+// Values fixed when the dictation stopped; only the slot and the flag are shared.
+struct TranscriptionJob {
+  ResultSender result;
+  std::string language = "auto";
+  std::vector<std::string> custom_words = {};
+  std::vector<float> samples = {};  // 16 kHz mono
+  std::optional<std::string> model_path = {};
+  WhisperContextSlot slot = {};
+  ModelChangedFlag model_changed = {};
+  WhisperModel selected_model = WhisperModel::Small;
+  bool flash_attn = false;
+  bool no_timestamps = false;
+  bool cpu_only = false;
+};
+
+inline constexpr int max_prompt_tokens = 256;
+inline constexpr std::size_t warmup_sample_count = 3200;  // 0.2 s at 16 kHz
+
+// The physical core count, or the logical processor count when the system does not say.
+int recognition_thread_count(const os::CpuTopology& cpu);
+// Nothing (detect) for an empty or "auto" language after trimming and lower-casing.
+std::optional<std::string> recognition_language(std::string_view language);
+// The custom words as one prompt text, in list order.
+std::string vocabulary_prompt_text(std::span<const std::string> words);
+// The prompt tokens, or the error text of a prompt that cannot be used.
+std::expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text);
+// The library's text for a failed inference.
+std::string inference_error_text(int code);
+// Every readable segment trimmed, each followed by one blank; nothing when none was readable.
+std::optional<std::string> collect_segment_text(const InferenceState& state);
+
+void model_warmup_thread(RecognitionRuntime runtime, WarmupJob job);
+// Sends exactly one result on the job's channel.
+void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job);
+
+// Start the bodies on detached threads. When no thread can be made the transcription
+// still gets its one result, an error text.
+void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job);
+void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job);
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,315 @@
+#include "core/whisper/transcription.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+#include "rig.h"
+#include "support/log.h"
+
+namespace velloran::core::whisper::testing {
+namespace {
+
+using log::Level;
+namespace fs = std::filesystem;
+
+const std::string no_context = "Failed to create a new whisper context.";
+
+void poison(support::Guarded<ModelHandle>& slot) {
+  try {
+    auto guard = slot.lock().value();
+    throw std::runtime_error("a thread failed while holding the model");
+  } catch (const std::runtime_error&) {
+  }
+}
+
+bool logged_with_prefix(log::CaptureSink& sink, Level level, std::string_view prefix) {
+  for (const auto& message : sink.messages(level))
+    if (message.starts_with(prefix)) return true;
+  return false;
+}
+
+class TranscriptionTest : public ::testing::Test {
+ protected:
+  Rig rig;
+  WhisperContextSlot slot = make_whisper_context_slot();
+  ModelChangedFlag changed = make_model_changed_flag();
+  fs::path model_file = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
+  log::ScopedCapture capture;
+
+  // Runs one transcription on this thread; it must send exactly one result.
+  TranscriptionResult transcribe(const std::function<void(TranscriptionJob&)>& adjust = {}) {
+    auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+    TranscriptionJob job{.result = std::move(sender),
+                         .samples = std::vector<float>(3200, 0.1f),
+                         .slot = slot,
+                         .model_changed = changed};
+    if (adjust) adjust(job);
+    transcription_thread(rig.runtime(), std::move(job));
+    auto first = receiver.try_recv();
+    EXPECT_TRUE(first.has_value());
+    auto second = receiver.try_recv();
+    EXPECT_EQ(second.error(), support::TryRecvError::Disconnected);
+    return first.value_or(std::unexpected(std::string("no result")));
+  }
+
+  bool slot_filled() { return slot->lock_ignoring_poison()->get() != nullptr; }
+};
+
+TEST_F(TranscriptionTest, SegmentTextsAreJoined) {
+  struct Case {
+    std::vector<std::optional<std::string>> segments;
+    std::string text;
+    bool completed_logged;
+  };
+  const Case cases[] = {
+      {{" Hello.", " World. "}, "Hello. World.", true},
+      {{"a", "", "b"}, "a  b", true},
+      {{" "}, "", true},
+      {{std::nullopt, "\xff\xfe", " ok "}, "ok", true},
+      {{}, "", false},
+      {{std::nullopt}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    capture->clear();
+    rig.library->script.segments = c.segments;
+    EXPECT_EQ(transcribe(), c.text);
+    EXPECT_EQ(capture->contains(Level::Info, "Transcription completed: " + c.text), c.completed_logged);
+    if (!c.completed_logged) {
+      EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Transcription completed"));
+    }
+  }
+}
+
+TEST_F(TranscriptionTest, DecodeOptionsComeFromTheJob) {
+  rig.cpu->set_physical_cores(6);
+  struct Case {
+    std::string language;
+    std::optional<std::string> passed;
+  };
+  const Case cases[] = {{" EN ", "en"}, {"Auto", std::nullopt}, {"AUTO", std::nullopt}, {"", std::nullopt},
+                        {"\xc3\x89S", "\xc3\xa9s"}, {std::string("e\0n", 3), std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    capture->clear();
+    ASSERT_TRUE(transcribe([&](TranscriptionJob& job) {
+      job.language = c.language;
+      job.no_timestamps = true;
+      job.samples = std::vector<float>(4000, 0.2f);
+    }));
+    const auto& run = rig.library->calls.runs.back();
+    EXPECT_EQ(run.language, c.passed);
+    EXPECT_EQ(run.n_threads, 6);
+    EXPECT_TRUE(run.no_timestamps);
+    EXPECT_FALSE(run.quiet);
+    EXPECT_EQ(rig.library->calls.run_samples.back().size(), 4000u);
+    EXPECT_TRUE(capture->contains(Level::Info, "Whisper decode options: no_timestamps=true flash_attn=false"));
+    EXPECT_TRUE(capture->contains(Level::Debug, "Starting transcription: 4000 samples"));
+  }
+}
+
+TEST_F(TranscriptionTest, CustomWordsBecomeThePrompt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::optional<int> token_count;
+    std::optional<std::string> tokenized;  // the text handed to the tokenizer
+    std::size_t prompt_tokens;
+    std::optional<std::string> warning;
+  };
+  const Case cases[] = {
+      {"two words", {"Kubernetes", "Grafana"}, 3, "Kubernetes, Grafana", 3, std::nullopt},
+      {"no words", {}, 3, std::nullopt, 0, std::nullopt},
+      {"too many tokens",
+       {"Kubernetes"},
+       300,
+       "Kubernetes",
+       0,
+       "Failed to tokenize custom vocabulary: Whisper failed to convert the provided text into tokens."},
+      {"a NUL in a word",
+       {"ab", std::string("c\0d", 3)},
+       3,
+       std::nullopt,
+       0,
+       "Failed to tokenize custom vocabulary: A null byte was detected in a user-provided string. Index: 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    capture->clear();
+    rig.library->calls.tokenized.clear();
+    rig.library->script.token_count = c.token_count;
+    ASSERT_TRUE(transcribe([&](TranscriptionJob& job) { job.custom_words = c.words; }));
+    EXPECT_EQ(rig.library->calls.tokenized.empty() ? std::nullopt : std::optional(rig.library->calls.tokenized[0]),
+              c.tokenized);
+    EXPECT_EQ(rig.library->calls.runs.back().prompt_tokens.size(), c.prompt_tokens);
+    EXPECT_EQ(capture->contains(Level::Debug, "Injected 3 vocabulary tokens"), c.prompt_tokens == 3);
+    EXPECT_FALSE(c.prompt_tokens == 0 && logged_with_prefix(capture.sink(), Level::Debug, "Injected"));
+    if (c.warning) {
+      EXPECT_TRUE(capture->contains(Level::Warn, *c.warning));
+    }
+  }
+}
+
+TEST_F(TranscriptionTest, LibraryFailuresBecomeTheResult) {
+  struct Case {
+    bool state_fails;
+    int run_code;
+    std::string error;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {true, 0, "State creation error: " + no_context, "State creation error: " + no_context},
+      {false, -1, "Inference error: Failed to calculate the spectrogram for some reason.",
+       "Whisper inference error: Failed to calculate the spectrogram for some reason."},
+      {false, 7, "Inference error: Generic whisper error. Varies depending on the function. Error code: 7",
+       "Whisper inference error: Generic whisper error. Varies depending on the function. Error code: 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    rig.library->script.state_fails = c.state_fails;
+    rig.library->script.run_code = c.run_code;
+    EXPECT_EQ(transcribe(), std::unexpected(c.error));
+    EXPECT_TRUE(capture->contains(Level::Error, c.logged));
+  }
+  // The model stays loaded for the next dictation.
+  EXPECT_EQ(rig.library->calls.loads.size(), 1u);
+}
+
+TEST_F(TranscriptionTest, LoadsOnceAndKeepsTheModelWhenTheFileGoes) {
+  rig.env->set("MARVOLEN_FORCE_CPU", "1");
+  ASSERT_TRUE(transcribe());
+  EXPECT_EQ(rig.library->calls.load_paths, std::vector<std::string>{model_file.string()});
+  EXPECT_TRUE(capture->contains(Level::Info, "Whisper model lazy-loaded: " + model_file.string()));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+                                 "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, flash_attn=false, loaded in "));
+  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, "
+                                                               "flash_attn=false, loaded in {X}"));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model load took "));
+  fs::remove(model_file);
+  EXPECT_TRUE(transcribe());
+  EXPECT_EQ(rig.library->calls.loads.size(), 1u);
+}
+
+TEST_F(TranscriptionTest, ModelChangeReloadsAndAMissingFileLeavesTheSlotEmpty) {
+  ASSERT_TRUE(transcribe());
+  changed->store(true);
+  fs::remove(model_file);
+  EXPECT_EQ(transcribe(), std::unexpected(std::string("No Whisper model path found")));
+  EXPECT_TRUE(capture->contains(Level::Info, "AudioService: model selection changed; reloading on this transcription"));
+  EXPECT_TRUE(capture->contains(Level::Error, "No Whisper model path found"));
+  EXPECT_FALSE(changed->load());
+  EXPECT_FALSE(slot_filled());
+
+  auto turbo = rig.put_file(rig.app_data() / "models" / "ggml-large-v3-turbo-q5_0.bin");
+  ASSERT_TRUE(transcribe([](TranscriptionJob& job) { job.selected_model = WhisperModel::Turbo; }));
+  EXPECT_EQ(rig.library->calls.load_paths.back(), turbo.string());
+  EXPECT_EQ(rig.library->calls.run_models.back(), 2);
+}
+
+TEST_F(TranscriptionTest, FailedLoadIsTriedAgainNextTime) {
+  rig.library->script.load_results = {false, false};
+  EXPECT_EQ(transcribe(), std::unexpected("Whisper model load failed: Failed to load model after GPU fallback: " +
+                                          no_context));
+  EXPECT_TRUE(capture->contains(
+      Level::Error, "Whisper model load failed: Failed to load model after GPU fallback: " + no_context));
+  EXPECT_FALSE(slot_filled());
+  EXPECT_TRUE(transcribe());
+  EXPECT_TRUE(rig.library->calls.loads.back().use_gpu);
+}
+
+TEST_F(TranscriptionTest, PoisonedSlotFailsEveryTranscription) {
+  poison(*slot);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(transcribe(), std::unexpected(std::string("Failed to lock whisper context: poisoned lock: another task "
+                                                        "failed inside")));
+  EXPECT_TRUE(rig.library->calls.loads.empty());
+}
+
+TEST_F(TranscriptionTest, SpawnedThreadAnswersOnTheChannel) {
+  rig.library->script.segments = {" spawned"};
+  auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+  spawn_transcription(rig.runtime(), TranscriptionJob{.result = std::move(sender),
+                                                      .samples = std::vector<float>(3200, 0.1f),
+                                                      .slot = slot,
+                                                      .model_changed = changed});
+  auto result = receiver.recv_timeout(std::chrono::seconds(30));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, "spawned");
+}
+
+class WarmupTest : public TranscriptionTest {
+ protected:
+  void warm_up() {
+    model_warmup_thread(rig.runtime(), WarmupJob{.model_path = model_file, .slot = slot, .no_timestamps = true});
+  }
+};
+
+TEST_F(WarmupTest, LoadsStoresAndRunsOnSilence) {
+  rig.cpu->set_physical_cores(5);
+  warm_up();
+  EXPECT_TRUE(slot_filled());
+  ASSERT_EQ(rig.library->calls.runs.size(), 1u);
+  const auto& run = rig.library->calls.runs[0];
+  EXPECT_TRUE(run.quiet);
+  EXPECT_TRUE(run.no_timestamps);
+  EXPECT_EQ(run.n_threads, 5);
+  EXPECT_EQ(run.language, std::nullopt);
+  EXPECT_TRUE(run.prompt_tokens.empty());
+  EXPECT_EQ(rig.library->calls.run_samples[0], std::vector<float>(3200, 0.0f));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: model loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+
+  warm_up();
+  EXPECT_TRUE(capture->contains(Level::Info, "Warmup: model already loaded, skipping"));
+  EXPECT_EQ(rig.library->calls.loads.size(), 1u);
+  // A transcription uses the warmed-up model.
+  ASSERT_TRUE(transcribe());
+  EXPECT_EQ(rig.library->calls.loads.size(), 1u);
+}
+
+TEST_F(WarmupTest, KeepsTheModelATranscriptionLoadedMeanwhile) {
+  FakeLibrary other;
+  auto theirs = other.load("theirs.bin", {});
+  rig.library->script.during_load = [&] { **slot->lock() = theirs; };
+  warm_up();
+  EXPECT_EQ(slot->lock_ignoring_poison()->get(), theirs.get());
+  EXPECT_TRUE(rig.library->calls.runs.empty());
+  EXPECT_EQ(other.calls.runs.size(), 1u);
+}
+
+TEST_F(WarmupTest, FailuresAreOnlyLogged) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Level level;
+    std::string logged;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"load fails", [&] { rig.library->script.load_results = {false, false}; }, Level::Error,
+       "Warmup: model load failed: Failed to load model after GPU fallback: " + no_context, false},
+      {"poisoned slot", [&] { poison(*slot); }, Level::Error,
+       "Warmup: failed to lock whisper context: poisoned lock: another task failed inside", false},
+      {"no state", [&] { rig.library->script.state_fails = true; }, Level::Warn,
+       "Warmup: failed to create state: " + no_context, true},
+      {"inference fails", [&] { rig.library->script.run_code = -1; }, Level::Warn,
+       "Warmup: inference failed: Failed to calculate the spectrogram for some reason.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.library->script = FakeScript{};
+    slot = make_whisper_context_slot();
+    capture->clear();
+    c.arrange();
+    warm_up();
+    EXPECT_TRUE(capture->contains(c.level, c.logged));
+    EXPECT_EQ(slot_filled(), c.filled);
+  }
+}
+
+}  // namespace
+}  // namespace velloran::core::whisper::testing
