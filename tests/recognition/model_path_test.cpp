@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rig.h"
+#include "settings/paths.h"
 
 namespace velloran::core::whisper::testing {
 namespace {
@@ -174,6 +175,21 @@ TEST_F(ModelPathTest, SettingsGiveModelAndPath) {
 
 TEST(PathDisplayText, ReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_display_text("/models/\xff" "a\xc3\xa9.bin"), "/models/\xef\xbf\xbd" "a\xc3\xa9.bin");
+}
+
+}  // namespace
+}  // namespace velloran::core::whisper::testing
+
+namespace velloran::core::whisper::testing {
+namespace {
+
+TEST(SystemModelLocator, SearchesTheSettingsDataFolder) {
+  Rig rig;
+  settings::reset_paths_for_tests();
+  rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
+  auto file = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
+  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process), WhisperModel::Small, std::nullopt), file);
+  settings::reset_paths_for_tests();
 }
 
 }  // namespace

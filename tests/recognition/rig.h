@@ -8,6 +8,7 @@
 #include "fake_library.h"
 #include "os/sim/sim_cpu_topology.h"
 #include "os/sim/sim_desktop.h"
+#include "support/log.h"
 #include "temp_dir.h"
 
 namespace velloran::core::whisper::testing {
@@ -32,5 +33,8 @@ struct Rig {
   // Creates the file (and its folders) with a few bytes.
   std::filesystem::path put_file(const std::filesystem::path& path) const;
 };
+
+// Some record at this level starts with the text (for lines that carry timings).
+bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix);
 
 }  // namespace velloran::core::whisper::testing

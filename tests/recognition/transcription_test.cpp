@@ -25,12 +25,6 @@ void poison(support::Guarded<ModelHandle>& slot) {
   }
 }
 
-bool logged_with_prefix(log::CaptureSink& sink, Level level, std::string_view prefix) {
-  for (const auto& message : sink.messages(level))
-    if (message.starts_with(prefix)) return true;
-  return false;
-}
-
 class TranscriptionTest : public ::testing::Test {
  protected:
   Rig rig;

@@ -22,12 +22,6 @@ std::vector<float> tone(float seconds) {
   return samples;
 }
 
-bool logged_with_prefix(log::CaptureSink& sink, Level level, std::string_view prefix) {
-  for (const auto& message : sink.messages(level))
-    if (message.starts_with(prefix)) return true;
-  return false;
-}
-
 class RecognitionOnWhisperCpp : public ::testing::Test {
  protected:
   Rig rig;

@@ -3,25 +3,15 @@
 #include <array>
 #include <system_error>
 
+#include "settings/enums.h"
+#include "settings/paths.h"
 #include "support/utf8.h"
 
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::array<std::string_view, 4> small_names = {"ggml-small-q5_1.bin", "small-q5_1.gguf",
-                                                         "ggml-small-q5_1.gguf", "small-q5_1.bin"};
-constexpr std::array<std::string_view, 1> turbo_names = {"ggml-large-v3-turbo-q5_0.bin"};
 constexpr std::array<std::string_view, 5> all_names = {"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
                                                        "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 std::optional<std::filesystem::path> first_candidate(const std::filesystem::path& folder,
                                                      std::span<const std::string_view> names) {
@@ -45,7 +35,7 @@ std::optional<std::string> settings_candidate(const std::optional<std::string>& 
 
 bool names_model_file(WhisperModel model, const std::string& candidate) {
   auto file_name = std::filesystem::path(candidate).filename().string();
-  return support::is_valid_utf8(file_name) && matches_file_name(model, file_name);
+  return support::is_valid_utf8(file_name) && settings::whisper_model_matches_file_name(model, file_name);
 }
 
 std::optional<std::filesystem::path> executable_dir(const os::ProcessInfo& process) {
@@ -66,18 +56,18 @@ std::optional<std::filesystem::path> app_data_dir(const ModelLocator& locator) {
 
 }  // namespace
 
-std::span<const std::string_view> model_file_names(WhisperModel model) {
-  if (model == WhisperModel::Turbo) return turbo_names;
-  return small_names;
+ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
+                                  std::shared_ptr<const os::ProcessInfo> process) {
+  ModelLocator locator{environment, process, {}};
+  locator.app_data_dir = [environment, process]() -> std::optional<std::filesystem::path> {
+    auto dir = settings::app_data_dir(*environment, *process);
+    if (!dir) return std::nullopt;
+    return *dir;
+  };
+  return locator;
 }
 
 std::span<const std::string_view> all_model_file_names() { return all_names; }
-
-bool matches_file_name(WhisperModel model, std::string_view file_name) {
-  for (auto name : model_file_names(model))
-    if (equals_ignoring_ascii_case(name, file_name)) return true;
-  return false;
-}
 
 bool is_model_candidate(const std::filesystem::path& path) {
   if (path.empty()) return false;
@@ -93,7 +83,7 @@ std::optional<std::string> model_path_override(const os::Environment& environmen
 
 std::optional<std::filesystem::path> find_model_file_in(const std::filesystem::path& base, WhisperModel model,
                                                         bool include_base) {
-  return search_folder(base, model_file_names(model), include_base);
+  return search_folder(base, settings::whisper_model_file_names(model), include_base);
 }
 
 std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base) {
@@ -102,8 +92,8 @@ std::optional<std::filesystem::path> find_any_model_file_in(const std::filesyste
 
 std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::filesystem::path& base,
                                                                     WhisperModel model) {
-  return search_folder(base, model_file_names(model), false)
-      .or_else([&] { return first_candidate(base / ".", model_file_names(model)); });
+  return search_folder(base, settings::whisper_model_file_names(model), false)
+      .or_else([&] { return first_candidate(base / ".", settings::whisper_model_file_names(model)); });
 }
 
 std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,

@@ -26,12 +26,12 @@ struct ModelLocator {
   std::function<std::optional<std::filesystem::path>()> app_data_dir;
 };
 
-// The model's known file names in search order.
-std::span<const std::string_view> model_file_names(WhisperModel model);
-// Every known model file, the large one first.
+// The application-data folder of the settings, the running executable and the current folder.
+ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
+                                  std::shared_ptr<const os::ProcessInfo> process);
+
+// Every known model file, the large one first: the lenient fallback's search order.
 std::span<const std::string_view> all_model_file_names();
-// The name equals one of the model's names, ignoring the case of ASCII letters only.
-bool matches_file_name(WhisperModel model, std::string_view file_name);
 
 // An existing regular file; links are followed, folders do not count.
 bool is_model_candidate(const std::filesystem::path& path);

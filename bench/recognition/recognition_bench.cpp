@@ -1,0 +1,128 @@
+// Transcribes a WAV file through the product's recognition path (the lazy load, then the
+// transcription body) and prints load, inference and total milliseconds and peak memory.
+//   recognition_bench <model> <audio.wav> [--threads N] [--force-cpu]
+//   recognition_bench --tone <out.wav> <seconds>     writes a test signal
+//   recognition_bench --thread-count                 prints the thread count the product uses
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+#include "core/whisper/transcription.h"
+#include "core/whisper/whisper_library.h"
+#include "os/linux/cpu_topology.h"
+#include "os/sim/sim_cpu_topology.h"
+#include "os/sim/sim_desktop.h"
+#include "support/log.h"
+#include "wav_file.h"
+
+using namespace velloran;
+using namespace velloran::core::whisper;
+
+namespace {
+
+long peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<float> test_signal(double seconds) {
+  // A tone whose loudness rises and falls a few times a second, roughly like syllables.
+  std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    double t = static_cast<double>(i) / 16000.0;
+    double envelope = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3.0 * t);
+    samples[i] = static_cast<float>(0.3 * envelope * std::sin(2 * std::numbers::pi * (180.0 + 40.0 * std::sin(t)) * t));
+  }
+  return samples;
+}
+
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s <model> <audio.wav> [--threads N] [--force-cpu]\n       %s --tone <out.wav> <seconds>\n",
+               program, program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage(argv[0]);
+  std::string first = argv[1];
+  if (first == "--thread-count") {
+    std::printf("%d\n", recognition_thread_count(os::linux_os::LinuxCpuTopology()));
+    return 0;
+  }
+  if (first == "--tone") {
+    if (argc < 4) return usage(argv[0]);
+    auto written = bench::write_wav_16k_mono(argv[2], test_signal(std::stod(argv[3])));
+    if (!written) std::fprintf(stderr, "%s\n", written.error().c_str());
+    return written ? 0 : 1;
+  }
+  if (argc < 3) return usage(argv[0]);
+
+  auto environment = std::make_shared<os::sim::SimEnvironment>();
+  environment->set("WHISPER_MODEL", argv[1]);
+  std::shared_ptr<os::CpuTopology> cpu = std::make_shared<os::linux_os::LinuxCpuTopology>();
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      auto fixed = std::make_shared<os::sim::SimCpuTopology>();
+      fixed->set_physical_cores(static_cast<std::size_t>(std::stoul(argv[++i])));
+      cpu = fixed;
+    } else if (arg == "--force-cpu") {
+      environment->set("MARVOLEN_FORCE_CPU", "1");
+    } else {
+      return usage(argv[0]);
+    }
+  }
+  auto samples = bench::read_wav_16k_mono(argv[2]);
+  if (!samples) {
+    std::fprintf(stderr, "%s\n", samples.error().c_str());
+    return 1;
+  }
+
+  RecognitionRuntime runtime;
+  runtime.library = whisper_cpp_library();
+  runtime.environment = environment;
+  runtime.cpu = cpu;
+  runtime.locator = ModelLocator{environment, std::make_shared<os::sim::SimProcessInfo>(), {}};
+  log::ScopedCapture capture(log::Level::Info);
+
+  auto slot = make_whisper_context_slot();
+  auto changed = make_model_changed_flag();
+  auto started = std::chrono::steady_clock::now();
+  auto loaded = lazy_load_model(runtime, *slot, *changed, {});
+  double load_ms = ms_since(started);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
+    return 1;
+  }
+  auto inference_started = std::chrono::steady_clock::now();
+  auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+  transcription_thread(runtime, TranscriptionJob{.result = std::move(sender),
+                                                 .samples = std::move(*samples),
+                                                 .slot = slot,
+                                                 .model_changed = changed});
+  auto result = receiver.recv();
+  double inference_ms = ms_since(inference_started);
+  double total_ms = ms_since(started);
+
+  for (const auto& message : capture->messages(log::Level::Info))
+    if (message.starts_with("Whisper backend: ")) std::printf("backend: %s\n", message.c_str());
+  std::printf("threads: %d\n", recognition_thread_count(*cpu));
+  std::printf("load_ms: %.1f\ninference_ms: %.1f\ntotal_ms: %.1f\npeak_rss_kb: %ld\n", load_ms, inference_ms, total_ms,
+              peak_rss_kb());
+  if (!result || !result->has_value()) {
+    std::fprintf(stderr, "transcription failed: %s\n", result ? result->error().c_str() : "no result");
+    return 1;
+  }
+  return 0;
+}

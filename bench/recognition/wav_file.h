@@ -1,0 +1,14 @@
+#pragma once
+// Just enough WAV for the benchmark: 16-bit PCM in, mono 16 kHz floats out.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velloran::bench {
+
+std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path);
+std::expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples);
+
+}  // namespace velloran::bench
