@@ -4,7 +4,6 @@
 #include <span>
 #include <system_error>
 
-#include "settings/paths.h"
 #include "settings/validation.h"
 #include "support/log.h"
 #include "support/utf8.h"
@@ -64,8 +63,6 @@ AppSettings AppSettings::default_settings(bool portable) {
   settings.check_updates = !portable;
   return settings;
 }
-
-AppSettings AppSettings::default_settings() { return default_settings(is_portable_mode()); }
 
 std::expected<void, AppError> AppSettings::validate(const AppSettings& settings) {
   auto check = [&](const Rule& rule) -> std::expected<void, AppError> {

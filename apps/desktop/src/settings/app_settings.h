@@ -3,14 +3,29 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors.h"
+#include "os/environment.h"
+#include "os/process_info.h"
 #include "settings/enums.h"
 
 namespace velloran::settings {
+
+// A fault found in settings text, with the place where reading stopped.
+struct SettingsReadError {
+  std::string message;
+  std::size_t line = 1;    // from 1
+  std::size_t column = 1;  // bytes from the start of the line, from 1
+  // "{message} at line {line} column {column}"
+  std::string text() const;
+  friend bool operator==(const SettingsReadError&, const SettingsReadError&) = default;
+};
 
 struct AppSettings {
   std::string hotkey = "RightCtrl";
@@ -52,6 +67,26 @@ struct AppSettings {
   static AppSettings default_settings(bool portable);
   // First failing rule wins; its SettingsError is logged by its constructor.
   static std::expected<void, AppError> validate(const AppSettings& settings);
+  // Reads settings text strictly while converting: unknown members are skipped, missing keys
+  // take their missing-key values, the first faulty member in text order decides the error.
+  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text);
+  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text, bool portable);
+  // The same rules over a value the command layer has parsed; messages carry no place.
+  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value);
+  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
+  // The compact form for the pages: every member in order, equal records give equal texts.
+  static std::string to_page_json(const AppSettings& settings);
+
+  // The record from settings.json with the environment overrides: a missing, unreadable or
+  // unparsable file gives the defaults, fields that break a rule take their defaults. Only the
+  // folder resolution can fail. Loads and saves in the process take turns.
+  static AppResult<AppSettings> load();
+  static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process);
+  // Validates, then replaces settings.json in one step with the indented text.
+  static AppResult<void> save(const AppSettings& settings);
+  static AppResult<void> save(const AppSettings& settings, const os::Environment& environment,
+                              const os::ProcessInfo& process);
+
   // Every text and list is copied, so the two records share nothing.
   AppSettings clone() const { return *this; }
 

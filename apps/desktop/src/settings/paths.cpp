@@ -3,7 +3,6 @@
 #include <mutex>
 #include <system_error>
 
-#include "os/facilities.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -135,14 +134,7 @@ AppResult<fs::path> app_data_dir(const os::Environment& environment, const os::P
   });
 }
 
-AppResult<fs::path> app_data_dir() {
-  auto system = os::system_facilities();
-  return app_data_dir(*system.environment, *system.process);
-}
-
 bool is_portable_mode(const os::ProcessInfo& process) { return portable_root(process).has_value(); }
-
-bool is_portable_mode() { return is_portable_mode(*os::system_facilities().process); }
 
 std::optional<fs::path> portable_data_dir(const os::ProcessInfo& process) {
   auto root = portable_root(process);
@@ -152,17 +144,10 @@ std::optional<fs::path> portable_data_dir(const os::ProcessInfo& process) {
   return folder;
 }
 
-std::optional<fs::path> portable_data_dir() { return portable_data_dir(*os::system_facilities().process); }
-
 AppResult<fs::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process) {
   auto folder = app_data_dir(environment, process);
   if (!folder) return folder;
   return *folder / kHistoryDbFileName;
-}
-
-AppResult<fs::path> history_db_path() {
-  auto system = os::system_facilities();
-  return history_db_path(*system.environment, *system.process);
 }
 
 AppResult<fs::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process) {
@@ -177,16 +162,9 @@ AppResult<fs::path> models_dir(const os::Environment& environment, const os::Pro
   return models;
 }
 
-AppResult<fs::path> models_dir() {
-  auto system = os::system_facilities();
-  return models_dir(*system.environment, *system.process);
-}
-
 bool system_uses_dark_theme(const os::Registry& registry) {
   return is_dark_theme_value(registry.read(os::RegistryHive::CurrentUser, os::kThemeKey, os::kLightThemeValue));
 }
-
-bool system_uses_dark_theme() { return system_uses_dark_theme(*os::system_facilities().registry); }
 
 void reset_paths_for_tests() {
   portable_root_slot.reset();

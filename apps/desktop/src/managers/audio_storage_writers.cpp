@@ -1,0 +1,71 @@
+#include "managers/audio_storage_writers.h"
+
+#include <fmt/format.h>
+
+#include "managers/audio_files/opus_writer.h"
+#include "managers/audio_files/path_text.h"
+#include "managers/audio_files/sample_conversion.h"
+#include "managers/audio_files/wav_file.h"
+#include "managers/audio_storage_metadata.h"
+#include "support/log.h"
+
+namespace velloran::managers {
+
+namespace {
+
+constexpr std::string_view kTarget = "managers::audio_storage";
+
+// The audio file first, then its record; format names the kind in the error ("Opus", "WAV").
+AppResult<void> write_audio_and_record(const std::filesystem::path& stem, const std::filesystem::path& path,
+                                       std::span<const std::uint8_t> bytes, std::string_view format,
+                                       const AudioData& audio, std::uint32_t opus_bitrate,
+                                       std::chrono::system_clock::time_point instant,
+                                       const RecordingWriters& writers) {
+  if (auto written = writers.write_file(path, bytes); !written)
+    return std::unexpected(
+        AppError::file_system(fmt::format("Failed to write {} file: {}", format, written.error().error)));
+  return write_metadata(audio_path(stem, ".json"),
+                        AudioMetadata{audio.duration_ms, audio.sample_rate, 1, opus_bitrate, instant},
+                        writers.write_file);
+}
+
+}  // namespace
+
+std::filesystem::path audio_path(const std::filesystem::path& stem, std::string_view extension) {
+  std::filesystem::path path = stem;
+  path += extension;
+  return path;
+}
+
+AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, const AudioData& audio,
+                                           std::chrono::system_clock::time_point instant,
+                                           const RecordingWriters& writers) {
+  const auto path = audio_path(stem, ".opus");
+  log::info(kTarget, "Saving audio to: {}", audio_files::path_text(path));
+  log::debug(kTarget, "Encoding {} samples to Opus", audio.samples.size());
+
+  auto bytes = audio_files::encode_ogg_opus(audio.samples, audio.sample_rate, writers.make_encoder);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  auto written = write_audio_and_record(stem, path, *bytes, "Opus", audio, audio_files::kOpusBitrate, instant, writers);
+  if (!written) return std::unexpected(std::move(written).error());
+  log::info(kTarget, "Audio saved successfully: {} bytes", bytes->size());
+  return path;
+}
+
+AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, const AudioData& audio,
+                                          std::chrono::system_clock::time_point instant,
+                                          const RecordingWriters& writers) {
+  const auto path = audio_path(stem, ".wav");
+  log::info(kTarget, "Saving audio as WAV to: {}", audio_files::path_text(path));
+  if (!audio_files::fits_wav(audio.samples.size()))
+    return std::unexpected(AppError::file_system(fmt::format(
+        "Failed to write WAV file: {} samples exceed the size a WAV header can describe", audio.samples.size())));
+
+  auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_clamped);
+  auto written = write_audio_and_record(stem, path, bytes, "WAV", audio, 0, instant, writers);
+  if (!written) return std::unexpected(std::move(written).error());
+  log::info(kTarget, "Audio saved successfully as WAV: {} bytes", bytes.size());
+  return path;
+}
+
+}  // namespace velloran::managers

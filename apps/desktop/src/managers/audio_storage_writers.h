@@ -1,0 +1,34 @@
+#pragma once
+// The two file writers of the saved recordings. Each writes its audio file and the metadata
+// record beside it, both built in memory and written whole.
+
+#include <chrono>
+#include <filesystem>
+
+#include "errors.h"
+#include "managers/audio_files/audio_data.h"
+#include "managers/audio_files/opus_encoder.h"
+#include "managers/audio_files/whole_file.h"
+
+namespace velloran::managers {
+
+// What the writers use of the outside world, replaceable to stand in failures.
+struct RecordingWriters {
+  audio_files::OpusEncoderFactory make_encoder = audio_files::make_libopus_encoder;
+  audio_files::WholeFileWriter write_file = audio_files::write_whole_file;
+};
+
+// Paths of one recording: stem is the date folder joined with the base name, without extension.
+std::filesystem::path audio_path(const std::filesystem::path& stem, std::string_view extension);
+
+// stem.opus and stem.json; AudioEncoding errors for the encoder, FileSystem errors for the files.
+AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, const AudioData& audio,
+                                           std::chrono::system_clock::time_point instant,
+                                           const RecordingWriters& writers);
+
+// stem.wav and stem.json; FileSystem errors.
+AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, const AudioData& audio,
+                                          std::chrono::system_clock::time_point instant,
+                                          const RecordingWriters& writers);
+
+}  // namespace velloran::managers

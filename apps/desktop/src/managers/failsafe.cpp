@@ -1,0 +1,242 @@
+#include "managers/failsafe.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "managers/audio_files/path_text.h"
+#include "managers/audio_files/sample_conversion.h"
+#include "managers/audio_files/wav_file.h"
+#include "managers/audio_files/wav_reader.h"
+#include "managers/audio_files/whole_file.h"
+#include "support/log.h"
+
+namespace velloran::managers {
+
+namespace {
+
+using audio_files::path_text;
+constexpr std::string_view kTarget = "managers::failsafe";
+
+std::expected<std::filesystem::file_time_type, IoError> modification_time(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::unexpected(IoError::from_error_code(ec));
+  return time;
+}
+
+AppResult<FailsafeEntry> entry_for_existing_file(const std::filesystem::path& path) {
+  auto modified = modification_time(path);
+  if (!modified)
+    return std::unexpected(
+        AppError::file_system(fmt::format("Failed to read metadata for {}: {}", path_text(path), modified.error())));
+  auto loaded = FailsafeManager::load_recording(path);
+  if (!loaded) return std::unexpected(std::move(loaded).error());
+  return FailsafeEntry{path, loaded->duration_ms,
+                       std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                           std::chrono::file_clock::to_sys(*modified))};
+}
+
+}  // namespace
+
+AppResult<std::shared_ptr<FailsafeManager>> FailsafeManager::create(std::filesystem::path folder, std::size_t capacity,
+                                                                     support::Clock& clock) {
+  if (capacity < kMinCapacity)
+    return std::unexpected(AppError::config(fmt::format("Failsafe capacity must be at least {}", kMinCapacity)));
+  if (capacity > kRecommendedMaxCapacity)
+    log::warn(kTarget, "Failsafe capacity {} exceeds recommended maximum of {}. This may use significant disk space.",
+              capacity, kRecommendedMaxCapacity);
+  log::info(kTarget, "Initializing FailsafeManager with capacity {} at {}", capacity, path_text(folder));
+
+  auto created = audio_files::ensure_folder(folder);
+  if (!created)
+    return std::unexpected(AppError::file_system(
+        fmt::format("Failed to create failsafe directory at {}: {}", path_text(folder), created.error())));
+  if (*created) log::debug(kTarget, "Created failsafe directory: {}", path_text(folder));
+
+  std::shared_ptr<FailsafeManager> manager(new FailsafeManager(std::move(folder), capacity, clock));
+  if (auto loaded = manager->load_existing(); !loaded) return std::unexpected(std::move(loaded).error());
+  log::info(kTarget, "FailsafeManager initialized successfully");
+  return manager;
+}
+
+AppResult<void> FailsafeManager::load_existing() {
+  log::debug(kTarget, "Loading existing failsafe recordings from {}", path_text(failsafe_dir_));
+  std::vector<FailsafeEntry> entries;
+  std::size_t corrupted = 0;
+  for (std::size_t slot = 0; slot < capacity_; ++slot) {
+    const auto path = slot_path(slot);
+    if (!audio_files::path_exists(path)) continue;
+    auto entry = entry_for_existing_file(path);
+    if (!entry) {
+      log::warn(kTarget, "Skipping corrupted failsafe file {}: {}. File will be overwritten on next save.",
+                path_text(path), entry.error());
+      ++corrupted;
+      continue;
+    }
+    log::debug(kTarget, "Loaded existing failsafe recording: {}", path_text(path));
+    entries.push_back(std::move(*entry));
+  }
+  std::ranges::stable_sort(entries, {}, &FailsafeEntry::timestamp);
+
+  auto buffer = buffer_.lock();
+  if (!buffer)
+    return std::unexpected(
+        AppError::database(fmt::format("Failed to lock failsafe buffer during initialization: {}", buffer.error().message())));
+  for (auto& entry : entries) (*buffer)->push_back(std::move(entry));
+  if (corrupted > 0)
+    log::info(kTarget, "Loaded {} existing failsafe recordings ({} corrupted files skipped)", (*buffer)->size(), corrupted);
+  else
+    log::info(kTarget, "Loaded {} existing failsafe recordings", (*buffer)->size());
+
+  const std::size_t next = oldest_slot();
+  auto slot = current_slot_.lock();
+  if (!slot)
+    return std::unexpected(
+        AppError::database(fmt::format("Failed to lock current_slot during initialization: {}", slot.error().message())));
+  **slot = next;
+  log::debug(kTarget, "Set current_slot to {} for continued rotation", next);
+  return {};
+}
+
+// Files that failed to load compete too: their slot is the one to overwrite first.
+std::size_t FailsafeManager::oldest_slot() const {
+  log::debug(kTarget, "Determining next slot for failsafe rotation");
+  std::optional<std::pair<std::size_t, std::filesystem::file_time_type>> oldest;
+  for (std::size_t slot = 0; slot < capacity_; ++slot) {
+    const auto path = slot_path(slot);
+    if (!audio_files::path_exists(path)) continue;
+    auto modified = modification_time(path);
+    if (!modified) {
+      log::warn(kTarget, "Failed to get metadata for {}: {}", path_text(path), modified.error());
+      continue;
+    }
+    // Strictly older only, so equal times keep the lowest slot.
+    if (!oldest || *modified < oldest->second) oldest.emplace(slot, *modified);
+  }
+  if (!oldest) {
+    log::debug(kTarget, "No existing failsafe files found, starting from slot 0");
+    return 0;
+  }
+  log::debug(kTarget, "Oldest failsafe file is at slot {}, will use this slot next", oldest->first);
+  return oldest->first;
+}
+
+AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
+  if (log::enabled(log::Level::Debug))
+    log::debug(kTarget,
+               "Saving recording to failsafe buffer (duration: {}ms, samples: {}, sample_rate: {}, capacity: {}/{})",
+               audio.duration_ms, audio.samples.size(), audio.sample_rate, count().value_or(0), capacity_);
+  const auto timestamp = clock_->system_now();
+
+  std::size_t slot = 0;
+  {
+    auto current = current_slot_.lock();
+    if (!current)
+      return std::unexpected(AppError::database(
+          fmt::format("Failed to lock current_slot during save operation: {}", current.error().message())));
+    slot = **current;
+    **current = (slot + 1) % capacity_;
+    log::debug(kTarget, "Using failsafe slot {}, next slot will be {}", slot, **current);
+  }
+
+  const auto path = slot_path(slot);
+  log::debug(kTarget, "Writing {} samples to failsafe file {} (sample_rate: {})", audio.samples.size(),
+             path_text(path), audio.sample_rate);
+  if (auto written = write_slot_file(path, audio); !written) {
+    log::error(kTarget, "Failed to save failsafe recording to {}: {}", path_text(path), written.error());
+    return written;
+  }
+  log::debug(kTarget, "Successfully wrote failsafe file: {}", path_text(path));
+
+  auto buffer = buffer_.lock();
+  if (!buffer)
+    return std::unexpected(
+        AppError::database(fmt::format("Failed to lock failsafe buffer after disk write: {}", buffer.error().message())));
+  auto& entries = **buffer;
+  if (!entries.empty() && entries.size() >= capacity_) {
+    log::debug(kTarget, "Circular buffer full, reusing slot for oldest entry: {}", path_text(entries.front().path));
+    entries.pop_front();
+  }
+  entries.push_back(FailsafeEntry{path, audio.duration_ms, timestamp});
+  log::info(kTarget, "Saved recording to failsafe: {} (buffer: {}/{})", path_text(path), entries.size(), capacity_);
+  return {};
+}
+
+AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& path, const AudioData& audio) const {
+  const std::string shown = path_text(path);
+  if (!audio_files::fits_wav(audio.samples.size()))
+    return std::unexpected(AppError::file_system(fmt::format(
+        "Failed to create failsafe WAV file at {}: {} samples exceed the size a WAV header can describe", shown,
+        audio.samples.size())));
+  const auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_saturated);
+  auto written = audio_files::write_whole_file(path, bytes);
+  if (written) return {};
+
+  const auto& failure = written.error();
+  const bool header_written = failure.bytes_written >= audio_files::kWavHeaderBytes;
+  if (failure.stage == audio_files::WriteStage::Close)
+    return std::unexpected(AppError::file_system(
+        fmt::format("Failed to finalize failsafe WAV file at {}: {}. File may be incomplete.", shown, failure.error)));
+  if (failure.stage == audio_files::WriteStage::Write && header_written) {
+    const std::size_t sample = (failure.bytes_written - audio_files::kWavHeaderBytes) / 2;
+    // Make what did reach the disk readable at the next start; a failure here changes nothing.
+    audio_files::rewrite_wav_lengths(path, sample);
+    return std::unexpected(AppError::file_system(
+        fmt::format("Failed to write sample {} to failsafe file {}: {}. Disk may be full.", sample, shown, failure.error)));
+  }
+  return std::unexpected(AppError::file_system(fmt::format(
+      "Failed to create failsafe WAV file at {}: {}. Check disk space and permissions.", shown, failure.error)));
+}
+
+AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path& path) {
+  const std::string shown = path_text(path);
+  auto bytes = audio_files::read_whole_file(path);
+  audio_files::ParsedWav wav;
+  std::string reader_error;
+  if (!bytes) {
+    reader_error = bytes.error().message();
+  } else {
+    wav = audio_files::parse_wav(*bytes);
+    reader_error = wav.error;
+  }
+  if (!reader_error.empty()) {
+    log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", shown, reader_error);
+    return std::unexpected(AppError::file_system(fmt::format(
+        "Failed to open failsafe WAV file at {}: {}. File may be corrupted or incomplete.", shown, reader_error)));
+  }
+  log::debug(kTarget, "Loading failsafe audio from {} (sample_rate: {}, channels: {}, bits: {})", shown,
+             wav.format.sample_rate, wav.format.channels, wav.format.bits_per_sample);
+
+  auto pcm = audio_files::read_pcm16_samples(wav);
+  if (!pcm.ok())
+    return std::unexpected(AppError::file_system(fmt::format(
+        "Failed to read sample from failsafe file {}: {}. File may be truncated or corrupted.", shown, pcm.error)));
+  AudioData audio;
+  audio.samples.resize(pcm.samples.size());
+  std::ranges::transform(pcm.samples, audio.samples.begin(), audio_files::from_pcm16);
+  audio.sample_rate = wav.format.sample_rate;
+  audio.duration_ms = static_cast<std::uint64_t>(audio.samples.size()) * 1000 / audio.sample_rate;
+  log::debug(kTarget, "Loaded {} samples from {} (duration: {}ms)", audio.samples.size(), shown, audio.duration_ms);
+  return audio;
+}
+
+AppResult<std::size_t> FailsafeManager::count() const {
+  auto buffer = buffer_.lock();
+  if (!buffer)
+    return std::unexpected(AppError::database(fmt::format("Failed to lock failsafe buffer: {}", buffer.error().message())));
+  return (*buffer)->size();
+}
+
+std::filesystem::path FailsafeManager::slot_path(std::size_t slot) const {
+  return failsafe_dir_ / fmt::format("failsafe_{}.wav", slot);
+}
+
+FailsafeManager::~FailsafeManager() {
+  log::debug(kTarget, "FailsafeManager dropped, failsafe recordings preserved on disk");
+}
+
+}  // namespace velloran::managers

@@ -1,0 +1,30 @@
+#pragma once
+// Key presses this program synthesizes (the paste keystroke, for one). Every event sent here
+// carries the program's own tag, so the program's keyboard hook can tell its own keystrokes
+// from the user's and from other programs' and leave them alone.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "os/keyboard_hook.h"
+
+namespace velloran::os {
+
+// "VELLORAN" in ASCII; put in the extra-information field of each injected event.
+inline constexpr std::uint64_t kSelfInjectedTag = 0x56454C4C4F52414EULL;
+
+inline bool is_self_injected(const KeyEvent& event) {
+  return event.injected && event.extra_info == kSelfInjectedTag;
+}
+
+enum class KeyDirection { Down, Up };
+
+class SyntheticInput {
+ public:
+  virtual ~SyntheticInput() = default;
+  // One key event into the session's input stream, tagged with kSelfInjectedTag.
+  virtual std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) = 0;
+};
+
+}  // namespace velloran::os

@@ -1,0 +1,201 @@
+#include "platform/windows/input_hooks.h"
+
+#include <system_error>
+
+#include "platform/windows/input_hooks_keys.h"
+#include "platform/windows/input_hooks_slots.h"
+#include "platform/windows/input_hooks_threads.h"
+#include "settings/enums.h"
+#include "support/log.h"
+
+namespace velloran::platform::windows {
+
+namespace {
+
+template <typename F>
+std::expected<std::thread, std::string> spawn(F&& body) {
+  try {
+    return std::thread(std::forward<F>(body));
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+AppResult<std::unique_ptr<InputHookManager>> InputHookManager::create(const core::EventBus& bus,
+                                                                      std::shared_ptr<os::KeyboardHook> keyboard,
+                                                                      support::Clock& clock,
+                                                                      InputHookOptions options) {
+  auto [sender, receiver] = HookSignalChannel::create();
+  auto dispatcher = spawn([signals = std::move(receiver), events = bus.sender()]() mutable {
+    hook_event_dispatch_thread(std::move(signals), std::move(events));
+  });
+  if (!dispatcher)
+    return std::unexpected(
+        AppError::platform(fmt::format("Failed to start input hook dispatcher thread: {}", dispatcher.error())));
+  // It runs until the last sender, held by the shared state, is gone.
+  dispatcher->detach();
+  auto shared = std::make_shared<HookSharedState>(std::move(sender));
+  return std::unique_ptr<InputHookManager>(new InputHookManager(std::move(shared), std::move(keyboard), clock, options));
+}
+
+InputHookManager::InputHookManager(std::shared_ptr<HookSharedState> shared, std::shared_ptr<os::KeyboardHook> keyboard,
+                                   support::Clock& clock, InputHookOptions options)
+    : shared_(std::move(shared)),
+      stop_requested_(std::make_shared<std::atomic<bool>>(false)),
+      is_running_(std::make_shared<std::atomic<bool>>(false)),
+      hook_thread_id_(std::make_shared<std::atomic<std::uint32_t>>(0)),
+      keyboard_(std::move(keyboard)),
+      clock_(clock),
+      options_(options) {}
+
+InputHookManager::~InputHookManager() { (void)stop_hook(); }
+
+AppResult<void> InputHookManager::initialize(const settings::AppSettings& settings) {
+  log::info(kInputHooksTarget, "InputHookManager: Initializing with settings");
+  if (auto applied = apply_hotkey(settings.hotkey, "initial hotkey"); !applied) return applied;
+  set_recording_mode(settings.recording_mode);
+  shared_->esc_cancel.store(true);
+  log::info(kInputHooksTarget,
+            "InputHookManager: Initialized with hotkey='{}', mode={}, advanced_triggers={}, esc_cancel={}, threshold={}ms",
+            settings.hotkey, settings::log_name(settings.recording_mode), false, true, 300);
+  return {};
+}
+
+AppResult<void> InputHookManager::update_configuration(const settings::AppSettings& settings) {
+  log::info(kInputHooksTarget, "InputHookManager: Settings changed, updating configuration");
+  if (auto applied = apply_hotkey(settings.hotkey, "main hotkey"); !applied) return applied;
+  set_recording_mode(settings.recording_mode);
+  log::info(kInputHooksTarget,
+            "InputHookManager: Configuration updated (hotkey='{}', mode={}, advanced_triggers={}, esc_cancel={})",
+            settings.hotkey, settings::log_name(settings.recording_mode), false, shared_->esc_cancel.load());
+  return {};
+}
+
+AppResult<void> InputHookManager::apply_hotkey(const std::string& hotkey, std::string_view which) {
+  if (set_main_hotkey(hotkey)) return {};
+  log::error(kInputHooksTarget, "InputHookManager: Failed to set {} to '{}'", which, hotkey);
+  return std::unexpected(AppError::platform(fmt::format("Failed to set {} to '{}'", which, hotkey)));
+}
+
+bool InputHookManager::set_main_hotkey(std::string_view text) {
+  log::info(kInputHooksTarget, "InputHookManager: Attempting to set main hotkey to: '{}'", text);
+  std::optional<ParsedHotkey> parsed = parse_hotkey(text);
+  if (!parsed) {
+    log::error(kInputHooksTarget, "InputHookManager: Failed to parse hotkey '{}'", text);
+    return false;
+  }
+  log::info(kInputHooksTarget, "InputHookManager: Parsed hotkey '{}' -> modifiers: {}, key: {}, is_single_modifier: {}",
+            text, parsed->modifiers, describe_key(parsed->key), parsed->is_single_modifier);
+  *shared_->main_hotkey.lock_ignoring_poison() = *parsed;
+  reset_runtime_state();
+  log::info(kInputHooksTarget, "InputHookManager: Main hotkey successfully set to '{}'", text);
+  return true;
+}
+
+void InputHookManager::clear_main_hotkey() {
+  shared_->main_hotkey.lock_ignoring_poison()->reset();
+  reset_runtime_state();
+  log::info(kInputHooksTarget, "InputHookManager: Main hotkey cleared");
+}
+
+void InputHookManager::set_recording_mode(settings::RecordingMode mode) {
+  auto stored = shared_->recording_mode.lock_ignoring_poison();
+  log::info(kInputHooksTarget, "InputHookManager: Recording mode set to {}", settings::log_name(mode));
+  *stored = mode;
+}
+
+void InputHookManager::reset_runtime_state() {
+  shared_->clear_press();
+  *shared_->modifier_state.lock_ignoring_poison() = ModifierState{};
+}
+
+bool InputHookManager::has_main_hotkey() const { return shared_->main_hotkey.lock_ignoring_poison()->has_value(); }
+bool InputHookManager::is_running() const { return is_running_->load(); }
+std::uint64_t InputHookManager::hotkey_press_count() const { return shared_->hotkey_press_count.load(); }
+std::uint32_t InputHookManager::hook_thread_id() const { return hook_thread_id_->load(); }
+
+AppResult<void> InputHookManager::start_monitoring() {
+  log::info(kInputHooksTarget, "InputHookManager: Starting monitoring");
+  if (auto started = start_hook(); !started)
+    return std::unexpected(AppError::platform(fmt::format("Failed to start input hook: {}", started.error().message())));
+  return {};
+}
+
+AppResult<void> InputHookManager::stop_monitoring() {
+  log::info(kInputHooksTarget, "InputHookManager: Stopping monitoring");
+  if (auto stopped = stop_hook(); !stopped)
+    return std::unexpected(AppError::platform(fmt::format("Failed to stop input hook: {}", stopped.error().message())));
+  return {};
+}
+
+AppResult<void> InputHookManager::start_hook() {
+  auto threads = threads_.lock_ignoring_poison();
+  return start_locked(*threads);
+}
+
+AppResult<void> InputHookManager::stop_hook() {
+  auto threads = threads_.lock_ignoring_poison();
+  stop_locked(*threads);
+  return {};
+}
+
+AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
+  if (is_running_->load()) return std::unexpected(AppError::platform("Input hook is already running"));
+  // Threads left by a hook whose loop ended on its own are joined, not leaked.
+  if (threads.hook || threads.reconcile) stop_locked(threads);
+
+  auto [startup_sender, startup_receiver] = StartupChannel::create();
+  stop_requested_->store(false);
+  threads.loop = keyboard_->create_message_loop();
+
+  auto hook = spawn([context = HookThreadContext{std::move(startup_sender), shared_, hook_thread_id_, is_running_,
+                                                 keyboard_, threads.loop, &clock_}]() mutable {
+    keyboard_hook_thread(std::move(context));
+  });
+  if (!hook) {
+    stop_locked(threads);
+    return std::unexpected(AppError::platform(fmt::format("Failed to start keyboard hook thread: {}", hook.error())));
+  }
+  threads.hook = std::move(*hook);
+
+  auto reconcile = spawn([context = ReconcileThreadContext{stop_requested_, is_running_, shared_, keyboard_, &clock_,
+                                                           options_.reconcile_interval}]() mutable {
+    modifier_reconcile_thread(std::move(context));
+  });
+  if (!reconcile) {
+    stop_locked(threads);
+    return std::unexpected(
+        AppError::platform(fmt::format("Failed to start key-state reconciliation thread: {}", reconcile.error())));
+  }
+  threads.reconcile = std::move(*reconcile);
+
+  auto report = startup_receiver.recv_timeout(options_.startup_timeout);
+  if (report && *report) return {};
+  std::string failure;
+  if (report)
+    failure = report->error();
+  else if (report.error() == support::RecvTimeoutError::Timeout)
+    failure = fmt::format("Timed out waiting for input hook readiness ({}ms)", options_.startup_timeout.count());
+  else
+    failure = "Input hook startup channel disconnected unexpectedly";
+  stop_locked(threads);
+  return std::unexpected(AppError::platform(std::move(failure)));
+}
+
+void InputHookManager::stop_locked(HookThreads& threads) {
+  stop_requested_->store(true);
+  hook_slots::remove_hook_handle();
+  // The loop keeps a quit that comes before it runs, so the join below cannot wait for ever.
+  if (threads.loop) threads.loop->quit();
+  for (auto* thread : {&threads.hook, &threads.reconcile}) {
+    if (*thread && (*thread)->joinable()) (*thread)->join();
+    thread->reset();
+  }
+  threads.loop.reset();
+  is_running_->store(false);
+  hook_thread_id_->store(0);
+}
+
+}  // namespace velloran::platform::windows

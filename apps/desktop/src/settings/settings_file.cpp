@@ -1,0 +1,184 @@
+#include "settings/settings_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include "os/atomic_file.h"
+#include "settings/app_settings.h"
+#include "settings/paths.h"
+#include "settings/settings_writer.h"
+#include "settings/validation.h"
+#include "support/log.h"
+#include "support/utf8.h"
+
+namespace velloran::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::settings";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Loads and saves of this process take turns on the file; held only around file access.
+std::mutex settings_file_mutex;
+
+std::string quoted(const fs::path& path) { return support::quoted_literal(path.string()); }
+
+bool metadata_readable(const fs::path& path) {
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+std::expected<std::string, std::string> read_text(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::unexpected(IoError::from_errno(EISDIR).message());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(IoError::from_errno(errno).message());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected(IoError::from_errno(errno).message());
+  if (!support::is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+// Caller holds the file lock.
+AppResult<void> write_settings_file(const AppSettings& settings, const fs::path& path) {
+  auto written = os::replace_file_contents(path, write_settings_json(settings, JsonLayout::Indented));
+  if (!written) return std::unexpected(AppError::settings(fmt::format("Failed to write settings file: {}", written.error())));
+  log::info(kTarget, "[SETTINGS] Settings saved to {}", quoted(path));
+  return {};
+}
+
+// An unparsable file is moved aside before the defaults replace it, so the user's text survives.
+// Caller holds the file lock.
+void restore_defaults(const fs::path& path, const AppSettings& defaults) {
+  auto kept = path;
+  kept += ".corrupt";
+  std::error_code ec;
+  fs::rename(path, kept, ec);
+  if (ec) {
+    log::warn(kTarget, "[SETTINGS] Could not keep the unparsable settings file as {}: {}; leaving it in place",
+              quoted(kept), IoError::from_error_code(ec).message());
+    return;
+  }
+  log::warn(kTarget, "[SETTINGS] Kept the unparsable settings file as {}", quoted(kept));
+  if (auto saved = write_settings_file(defaults, path); !saved)
+    log::warn(kTarget, "[SETTINGS] Failed to restore defaults: {}", saved.error().message());
+}
+
+// Caller holds the file lock.
+AppSettings read_settings_file(const fs::path& path, bool portable) {
+  auto defaults = AppSettings::default_settings(portable);
+  if (!metadata_readable(path)) {
+    log::info(kTarget, "[SETTINGS] File not found, using defaults");
+    return defaults;
+  }
+  auto text = read_text(path);
+  if (!text) {
+    log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", text.error());
+    return defaults;
+  }
+  std::string_view body = *text;
+  while (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+
+  auto settings = AppSettings::from_json(body, portable);
+  if (!settings) {
+    log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", settings.error().text());
+    restore_defaults(path, defaults);
+    return defaults;
+  }
+  log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", settings->hotkey);
+  // Older values are converted by the readers; nothing is left to migrate here.
+  log::info(kTarget, "[SETTINGS] Running settings migration");
+  log::info(kTarget, "[SETTINGS] Settings migration completed");
+
+  if (auto valid = AppSettings::validate(*settings); !valid) {
+    log::warn(kTarget, "[SETTINGS] Validation failed: {}, using defaults for invalid fields", valid.error().message());
+    repair_invalid_fields(*settings, defaults);
+  }
+  return std::move(*settings);
+}
+
+void apply_environment_overrides(AppSettings& settings, const os::Environment& environment) {
+  auto text_variable = [&](std::string_view name) -> std::optional<std::string> {
+    auto value = environment.get(name);
+    if (value && support::is_valid_utf8(*value)) return value;
+    return std::nullopt;
+  };
+  if (auto hotkey = text_variable("MARVOLEN_HOTKEY")) {
+    log::info(kTarget, "[SETTINGS] MARVOLEN_HOTKEY env override: {}", *hotkey);
+    settings.hotkey = *hotkey;
+  }
+  auto model = text_variable("WHISPER_MODEL");
+  if (!model) model = text_variable("MARVOLEN_MODEL_PATH");
+  if (model) {
+    log::info(kTarget, "[SETTINGS] Model path env override: {}", *model);
+    settings.model_path = *model;
+  }
+  if (auto autopaste = text_variable("MARVOLEN_AUTOPASTE")) {
+    static constexpr std::string_view on[] = {"1", "on", "yes", "true", "TRUE", "True"};
+    settings.auto_paste = std::find(std::begin(on), std::end(on), *autopaste) != std::end(on);
+    log::info(kTarget, "[SETTINGS] Auto-paste env override: {}", settings.auto_paste);
+  }
+}
+
+// Windows has Notepad on every desktop; elsewhere the desktop's handler for the file opens it.
+std::expected<void, std::string> start_editor(os::Launcher& launcher, const fs::path& path) {
+#ifdef _WIN32
+  return launcher.spawn_detached("notepad", {path.string()});
+#else
+  return launcher.open_path(path);
+#endif
+}
+
+}  // namespace
+
+AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process) {
+  auto folder = app_data_dir(environment, process);
+  if (!folder) return std::unexpected(folder.error());
+  auto path = *folder / kSettingsFileName;
+  log::info(kTarget, "[SETTINGS] Loading from path: {}", quoted(path));
+  AppSettings settings;
+  {
+    std::lock_guard lock(settings_file_mutex);
+    settings = read_settings_file(path, is_portable_mode(process));
+  }
+  apply_environment_overrides(settings, environment);
+  log::info(kTarget, "[SETTINGS] Final settings loaded: hotkey={}, recording_mode={}, auto_paste={}", settings.hotkey,
+            log_name(settings.recording_mode), settings.auto_paste);
+  return settings;
+}
+
+AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environment& environment,
+                                  const os::ProcessInfo& process) {
+  if (auto valid = validate(settings); !valid) return valid;
+  auto folder = app_data_dir(environment, process);
+  if (!folder) return std::unexpected(folder.error());
+  std::lock_guard lock(settings_file_mutex);
+  return write_settings_file(settings, *folder / kSettingsFileName);
+}
+
+AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
+                                   os::Launcher& launcher) {
+  auto folder = app_data_dir(environment, process);
+  if (!folder) return std::unexpected(folder.error());
+  auto path = *folder / kSettingsFileName;
+  {
+    std::lock_guard lock(settings_file_mutex);
+    if (!metadata_readable(path)) {
+      if (auto saved = write_settings_file(AppSettings::default_settings(is_portable_mode(process)), path); !saved)
+        return saved;
+    }
+  }
+  if (auto started = start_editor(launcher, path); !started)
+    return std::unexpected(AppError::platform(fmt::format("Failed to open notepad: {}", started.error())));
+  log::info("marvolen::settings::paths", "[SETTINGS] Opened settings file: {}", quoted(path));
+  return {};
+}
+
+}  // namespace velloran::settings
