@@ -36,7 +36,8 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(
 AudioService::AudioService(AudioServiceParts parts)
     : host_(std::move(parts.audio_host)),
       recognition_(std::move(parts.recognition)),
-      load_settings_(std::move(parts.load_settings)),
+      load_settings_(parts.load_settings ? std::move(parts.load_settings)
+                                         : [] { return settings::AppSettings::load(); }),
       capture_buffer_(std::make_shared<audio_service::CaptureBuffer>()),
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),

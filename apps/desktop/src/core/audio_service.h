@@ -28,12 +28,14 @@ namespace velloran::core {
 
 using TranscriptionReceiver = support::Channel<whisper::TranscriptionResult>::Receiver;
 
-// What the service is built from; none of the handles may be null.
+// What the service is built from; the host, the ducker and the recognition runtime's handles
+// may not be null.
 struct AudioServiceParts {
   std::shared_ptr<os::AudioHost> audio_host;
   std::unique_ptr<platform::windows::AudioDucker> ducker;
   whisper::RecognitionRuntime recognition;
-  // Reads the settings file afresh; the warm-up looks for the model the file names.
+  // Reads the settings file afresh; the warm-up looks for the model the file names. Empty:
+  // AppSettings::load.
   std::function<AppResult<settings::AppSettings>()> load_settings;
 };
 

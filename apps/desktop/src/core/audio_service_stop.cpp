@@ -104,11 +104,9 @@ bool AudioService::effective_no_timestamps() const {
 void AudioService::start_model_warmup() {
   settings::WhisperModel model = settings::WhisperModel::Small;
   std::optional<std::string> model_path;
-  if (load_settings_) {
-    if (auto loaded = load_settings_()) {
-      model = loaded->selected_model;
-      model_path = loaded->model_path;
-    }
+  if (auto loaded = load_settings_()) {
+    model = loaded->selected_model;
+    model_path = loaded->model_path;
   }
   auto found = whisper::resolve_model_path(recognition_.locator, model, model_path);
   if (!found) {
