@@ -8,6 +8,8 @@ find_package(GTest REQUIRED)
 find_package(OpenMP REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# Tests only: an independent Ogg Opus reader checks the files we write.
+pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 
 # whisper.cpp and ggml, built once into a cache by scripts/build-whisper.
 set(VELLORAN_WHISPER_PREFIX "" CACHE PATH "Install prefix of the whisper.cpp build")

@@ -49,14 +49,10 @@ void remove_failed_opus_output(const std::filesystem::path& stem) {
 
 AppResult<AudioStorageManager> AudioStorageManager::create(std::filesystem::path root, support::Clock& clock,
                                                            RecordingWriters writers) {
-  if (!audio_files::path_exists(root)) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec)
-      return std::unexpected(
-          AppError::file_system(fmt::format("Failed to create storage root: {}", IoError::from_error_code(ec))));
-    log::info(kTarget, "Created audio storage root: {}", path_text(root));
-  }
+  auto created = audio_files::ensure_folder(root);
+  if (!created)
+    return std::unexpected(AppError::file_system(fmt::format("Failed to create storage root: {}", created.error())));
+  if (*created) log::info(kTarget, "Created audio storage root: {}", path_text(root));
   log::info(kTarget, "AudioStorageManager initialized with root: {}", path_text(root));
   return AudioStorageManager(std::move(root), clock, std::move(writers));
 }
@@ -66,14 +62,10 @@ AppResult<std::filesystem::path> AudioStorageManager::save_recording(const Audio
   const auto instant = clock_->system_now();
   const auto folder = root_ / support::format_utc(instant, "%Y") / support::format_utc(instant, "%m") /
                       support::format_utc(instant, "%d");
-  if (!audio_files::path_exists(folder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-      return std::unexpected(
-          AppError::file_system(fmt::format("Failed to create date directory: {}", IoError::from_error_code(ec))));
-    log::debug(kTarget, "Created date directory: {}", path_text(folder));
-  }
+  auto created = audio_files::ensure_folder(folder);
+  if (!created)
+    return std::unexpected(AppError::file_system(fmt::format("Failed to create date directory: {}", created.error())));
+  if (*created) log::debug(kTarget, "Created date directory: {}", path_text(folder));
 
   const auto stem = free_stem(folder, support::format_utc(instant, "%Y-%m-%d_%H-%M-%S"));
   auto opus = save_opus(stem, audio, instant, writers_);

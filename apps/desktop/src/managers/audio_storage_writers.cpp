@@ -15,9 +15,18 @@ namespace {
 
 constexpr std::string_view kTarget = "managers::audio_storage";
 
-AudioMetadata metadata_for(const AudioData& audio, std::uint32_t opus_bitrate,
-                           std::chrono::system_clock::time_point instant) {
-  return AudioMetadata{audio.duration_ms, audio.sample_rate, 1, opus_bitrate, instant};
+// The audio file first, then its record; format names the kind in the error ("Opus", "WAV").
+AppResult<void> write_audio_and_record(const std::filesystem::path& stem, const std::filesystem::path& path,
+                                       std::span<const std::uint8_t> bytes, std::string_view format,
+                                       const AudioData& audio, std::uint32_t opus_bitrate,
+                                       std::chrono::system_clock::time_point instant,
+                                       const RecordingWriters& writers) {
+  if (auto written = writers.write_file(path, bytes); !written)
+    return std::unexpected(
+        AppError::file_system(fmt::format("Failed to write {} file: {}", format, written.error().error)));
+  return write_metadata(audio_path(stem, ".json"),
+                        AudioMetadata{audio.duration_ms, audio.sample_rate, 1, opus_bitrate, instant},
+                        writers.write_file);
 }
 
 }  // namespace
@@ -37,12 +46,8 @@ AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, co
 
   auto bytes = audio_files::encode_ogg_opus(audio.samples, audio.sample_rate, writers.make_encoder);
   if (!bytes) return std::unexpected(std::move(bytes).error());
-  if (auto written = writers.write_file(path, *bytes); !written)
-    return std::unexpected(AppError::file_system(fmt::format("Failed to write Opus file: {}", written.error().error)));
-
-  auto metadata = write_metadata(audio_path(stem, ".json"),
-                                 metadata_for(audio, audio_files::kOpusBitrate, instant), writers.write_file);
-  if (!metadata) return std::unexpected(std::move(metadata).error());
+  auto written = write_audio_and_record(stem, path, *bytes, "Opus", audio, audio_files::kOpusBitrate, instant, writers);
+  if (!written) return std::unexpected(std::move(written).error());
   log::info(kTarget, "Audio saved successfully: {} bytes", bytes->size());
   return path;
 }
@@ -57,11 +62,8 @@ AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, con
         "Failed to write WAV file: {} samples exceed the size a WAV header can describe", audio.samples.size())));
 
   auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_clamped);
-  if (auto written = writers.write_file(path, bytes); !written)
-    return std::unexpected(AppError::file_system(fmt::format("Failed to write WAV file: {}", written.error().error)));
-
-  auto metadata = write_metadata(audio_path(stem, ".json"), metadata_for(audio, 0, instant), writers.write_file);
-  if (!metadata) return std::unexpected(std::move(metadata).error());
+  auto written = write_audio_and_record(stem, path, bytes, "WAV", audio, 0, instant, writers);
+  if (!written) return std::unexpected(std::move(written).error());
   log::info(kTarget, "Audio saved successfully as WAV: {} bytes", bytes.size());
   return path;
 }

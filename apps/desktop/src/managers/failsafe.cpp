@@ -51,14 +51,11 @@ AppResult<std::shared_ptr<FailsafeManager>> FailsafeManager::create(std::filesys
               capacity, kRecommendedMaxCapacity);
   log::info(kTarget, "Initializing FailsafeManager with capacity {} at {}", capacity, path_text(folder));
 
-  if (!audio_files::path_exists(folder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-      return std::unexpected(AppError::file_system(fmt::format("Failed to create failsafe directory at {}: {}",
-                                                               path_text(folder), IoError::from_error_code(ec))));
-    log::debug(kTarget, "Created failsafe directory: {}", path_text(folder));
-  }
+  auto created = audio_files::ensure_folder(folder);
+  if (!created)
+    return std::unexpected(AppError::file_system(
+        fmt::format("Failed to create failsafe directory at {}: {}", path_text(folder), created.error())));
+  if (*created) log::debug(kTarget, "Created failsafe directory: {}", path_text(folder));
 
   std::shared_ptr<FailsafeManager> manager(new FailsafeManager(std::move(folder), capacity, clock));
   if (auto loaded = manager->load_existing(); !loaded) return std::unexpected(std::move(loaded).error());

@@ -1,7 +1,5 @@
 #include "managers/audio_files/opus_writer.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 

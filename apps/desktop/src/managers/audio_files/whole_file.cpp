@@ -64,6 +64,14 @@ bool path_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::status(path, ec));
 }
 
+std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
+  if (path_exists(path)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return std::unexpected(IoError::from_error_code(ec));
+  return true;
+}
+
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));

@@ -34,6 +34,10 @@ bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::sp
 // Whether the path leads to anything, following links; a failed check counts as absent.
 bool path_exists(const std::filesystem::path& path);
 
+// Creates the folder with its parents unless the path already leads somewhere (in any form);
+// true when it was created.
+std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
+
 // Reads a whole file.
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path);
 
