@@ -45,7 +45,8 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
   EXPECT_NE((*registry)->get<services::ClipboardService>(), nullptr);
   EXPECT_FALSE(coordinator->has_audio_storage());
   EXPECT_FALSE(coordinator->has_failsafe());
-  EXPECT_EQ(capture->messages(log::Level::Error, "core::coordinator").size(), 3u);
+  // The audio service (no parts given), the history, the audio storage and the failsafe ring.
+  EXPECT_EQ(capture->messages(log::Level::Error, "core::coordinator").size(), 4u);
 }
 
 TEST_F(Construction, WithoutKeyboardTheInputHooksAreLeftOut) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/app_state.h"
+#include "core/audio_service.h"
 #include "core/coordinator_persistence.h"
 #include "core/event_bus.h"
 #include "core/events.h"
@@ -42,6 +43,8 @@ struct CoordinatorEnvironment {
   platform::windows::InputHookOptions input_hooks;
   // Where the model check of a recording start looks; default: the system's places.
   std::optional<whisper::ModelLocator> model_locator;
+  // Builds the audio service from its parts; without one the audio service is left out.
+  std::function<std::expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = &support::SystemClock::instance();
   PersistenceEnvironment persistence;
