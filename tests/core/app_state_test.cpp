@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "os/sim/sim_desktop.h"
+#include "settings/paths.h"
+#include "temp_dir.h"
 
 using namespace velloran;
 using namespace velloran::core;
@@ -129,4 +135,49 @@ TEST(AppStateDeathTest, APoisonedSettingsLockEndsTheProcess) {
   }
   EXPECT_DEATH(state.get_settings(), "Settings lock poisoned");
   EXPECT_DEATH((void)state.update_settings(AppSettings{}), "Settings lock poisoned");
+}
+
+// The default store on a simulated desktop: the real validation and settings.json.
+class AppStateOnSettingsFile : public ::testing::Test {
+ protected:
+  AppStateOnSettingsFile() {
+    settings::reset_paths_for_tests();
+    desktop.environment().set(std::string(settings::kAppDataDirVariable), data.string());
+    std::filesystem::create_directories(data);
+  }
+  ~AppStateOnSettingsFile() override { settings::reset_paths_for_tests(); }
+
+  fixtures::TempDir dir{"app-state"};
+  std::filesystem::path data = dir.path() / "data";
+  std::filesystem::path file = data / "settings.json";
+  os::sim::SimDesktop desktop;
+};
+
+TEST_F(AppStateOnSettingsFile, ValidSettingsReachTheFileAndInvalidOnesNeverDo) {
+  AppState state(AppSettings::default_settings(false), SettingsStore::settings_file(desktop.facilities()));
+
+  auto refused = state.update_settings(with_hotkey(""));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Settings error: Hotkey cannot be empty");
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  AppSettings next = AppSettings::default_settings(false);
+  next.hotkey = "F9";
+  next.custom_words = {"Velloran"};
+  ASSERT_TRUE(state.update_settings(next));
+  auto reloaded = AppSettings::load(desktop.environment(), desktop.process());
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(*reloaded, next);
+}
+
+TEST_F(AppStateOnSettingsFile, AnUnwritableFolderFailsTheSaveButKeepsTheNewSettings) {
+  // A plain file where the data folder should be makes every write fail.
+  std::filesystem::remove(data);
+  std::ofstream(data) << "not a folder";
+  AppState state(AppSettings::default_settings(false), SettingsStore::settings_file(desktop.facilities()));
+  auto updated = state.update_settings(with_hotkey("F9"));
+  ASSERT_FALSE(updated);
+  EXPECT_TRUE(updated.error().message().starts_with("Settings error: Failed to write settings file: "))
+      << updated.error().message();
+  EXPECT_EQ(state.get_settings().hotkey, "F9");
 }

@@ -64,6 +64,7 @@ struct ReportingHistory : HistorySink {
   PersistenceEnvironment env;
   env.data_dir = [root]() -> AppResult<std::filesystem::path> { return root; };
   auto worker = spawn_persistence_worker(env);
+  dprintf(fd, "R 0\n");  // ready: the kill clock starts now
   for (int n = first_job;; ++n) {
     PersistenceJob job;
     job.text = std::to_string(n);
@@ -108,14 +109,19 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       child(dir.path(), fds[1], next_job);
     }
     close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 600)(rng)));
+    std::string reports;
+    char buf[4096];
+    while (reports.find("R 0\n") == std::string::npos) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      ASSERT_GT(n, 0) << "child ended before it was ready";
+      reports.append(buf, static_cast<std::size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(300, 1200)(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with " << status;
 
-    std::string reports;
-    char buf[4096];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reports.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
 
@@ -124,6 +130,7 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
     int highest = next_job;
     std::istringstream lines(reports);
     for (std::string kind, value; lines >> kind >> value;) {
+      if (kind == "R") continue;
       if (kind == "H") {
         committed.insert(value);
         highest = std::max(highest, std::stoi(value) + 1);
@@ -133,10 +140,12 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       }
     }
 
-    auto raw = velloran::testing::open_raw(dir.path() / "history.db");
-    auto check = raw.prepare("PRAGMA integrity_check").value();
-    ASSERT_TRUE(check.step().value());
-    EXPECT_EQ(check.column_text(0), "ok");
+    {
+      auto raw = velloran::testing::open_raw(dir.path() / "history.db");
+      auto check = raw.prepare("PRAGMA integrity_check").value();
+      ASSERT_TRUE(check.step().value());
+      EXPECT_EQ(check.column_text(0), "ok");
+    }  // no read transaction left open while the manager opens its own connection
     auto history = managers::history::HistoryManager::create(dir.path() / "history.db");
     ASSERT_TRUE(history) << history.error().message();
     std::set<std::string> stored;
@@ -156,7 +165,8 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       EXPECT_TRUE(found) << "job in progress missing from the failsafe ring: " << in_progress;
     }
 
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "audio")) {
+    std::error_code no_audio_yet;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "audio", no_audio_yet)) {
       if (entry.path().extension() != ".json") continue;
       auto opus = std::filesystem::path(entry.path()).replace_extension(".opus");
       auto wav = std::filesystem::path(entry.path()).replace_extension(".wav");

@@ -24,6 +24,15 @@ constexpr std::string_view kTarget = "core::app_state";
 }
 }  // namespace
 
+SettingsStore SettingsStore::settings_file(os::Facilities facilities) {
+  return {
+      .validate = &settings::AppSettings::validate,
+      .save = [facilities = std::move(facilities)](const settings::AppSettings& settings) {
+        return settings::AppSettings::save(settings, *facilities.environment, *facilities.process);
+      },
+  };
+}
+
 AppState::AppState(settings::AppSettings settings, SettingsStore store)
     : settings_(std::make_shared<support::GuardedRw<settings::AppSettings>>(std::move(settings))),
       store_(std::move(store)) {}

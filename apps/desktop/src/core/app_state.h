@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "errors.h"
+#include "os/facilities.h"
 #include "settings/app_settings.h"
 #include "support/guarded.h"
 
@@ -18,8 +19,9 @@ struct SettingsStore {
   Check validate;
   Check save;
 
-  // AppSettings::validate and AppSettings::save on settings.json.
-  static SettingsStore settings_file();
+  // AppSettings::validate and AppSettings::save on settings.json of the application-data
+  // folder that the facilities point to.
+  static SettingsStore settings_file(os::Facilities facilities = os::system_facilities());
 };
 
 using SharedSettings = std::shared_ptr<support::GuardedRw<settings::AppSettings>>;
