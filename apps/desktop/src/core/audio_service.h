@@ -1,0 +1,132 @@
+#pragma once
+// The registered service that records the microphone for each dictation and turns each stopped
+// recording into a pending recognition result. It holds no lock of its own: the coordinator
+// calls every operation with exclusive access, under its own lock.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/audio_service/capture_callback.h"
+#include "core/service.h"
+#include "core/whisper/runtime.h"
+#include "core/whisper/transcription.h"
+#include "core/whisper/whisper_context.h"
+#include "errors.h"
+#include "os/audio_host.h"
+#include "platform/windows/audio_mute.h"
+#include "settings/app_settings.h"
+#include "support/channel.h"
+#include "support/guarded.h"
+
+namespace velloran::core {
+
+using TranscriptionReceiver = support::Channel<whisper::TranscriptionResult>::Receiver;
+
+// What the service is built from; the host, the ducker and the recognition runtime's handles
+// may not be null.
+struct AudioServiceParts {
+  std::shared_ptr<os::AudioHost> audio_host;
+  std::unique_ptr<platform::windows::AudioDucker> ducker;
+  whisper::RecognitionRuntime recognition;
+  // Reads the settings file afresh; the warm-up looks for the model the file names. Empty:
+  // AppSettings::load.
+  std::function<AppResult<settings::AppSettings>()> load_settings;
+};
+
+class AudioService final : public Service {
+ public:
+  // Loads no model and opens no device.
+  static std::expected<std::unique_ptr<AudioService>, ServiceError> create(AudioServiceParts parts);
+  ~AudioService() override;
+  AudioService(const AudioService&) = delete;
+  AudioService& operator=(const AudioService&) = delete;
+
+  std::string_view name() const override { return "AudioService"; }
+  // Copies the settings and undoes a ducking left by a crash; always succeeds.
+  AppResult<void> initialize(const settings::AppSettings& settings) override;
+  AppResult<void> start() override;
+  AppResult<void> stop() override;
+  // Restarts the stream on a microphone change while recording; a model change makes the next
+  // transcription reload.
+  AppResult<void> update_config(const settings::AppSettings& settings) override;
+  bool is_running() const override { return recording_active_; }
+
+  // Opens the capture stream on the selected microphone, discarding any recording still open.
+  std::expected<void, ServiceError> start_recording();
+  // Closes the capture and leaves one pending result in transcription_receiver: "" for a
+  // recording under 0.2 s, "[BLANK_AUDIO]" for silence, else a transcription thread's answer.
+  std::expected<void, ServiceError> stop_recording();
+  // Closes the capture and drops everything of the recording.
+  std::expected<void, ServiceError> cancel_recording();
+  // Loads the model on a thread of its own ahead of the first dictation.
+  void start_model_warmup();
+
+  // What the last successful stop produced, at 16 kHz mono.
+  const std::optional<std::vector<float>>& last_recording() const { return last_recording_; }
+  std::uint64_t last_recording_duration_ms() const { return last_recording_duration_ms_; }
+  // The pending result of the last stop, leaving none behind.
+  std::optional<TranscriptionReceiver> take_transcription_receiver();
+
+  // The id whose levels are reported now; none while idle.
+  std::optional<std::uint64_t> capture_id() const { return capture_id_; }
+  // The buffer the capture callbacks fill.
+  const std::shared_ptr<audio_service::CaptureBuffer>& capture_buffer() const { return capture_buffer_; }
+  const whisper::WhisperContextSlot& whisper_context_slot() const { return whisper_context_slot_; }
+  const whisper::ModelChangedFlag& model_changed() const { return model_changed_; }
+
+ private:
+  struct OpenedStream {
+    std::unique_ptr<os::InputStream> stream;
+    std::optional<std::string> device_name;
+  };
+
+  explicit AudioService(AudioServiceParts parts);
+  void copy_recording_settings(const settings::AppSettings& settings);
+  std::expected<OpenedStream, ServiceError> open_capture_stream();
+  void duck_unless_loopback(const std::optional<std::string>& device_name);
+  // Takes capture_id and logs "mic-level-session: invalidate id=..." followed by the suffix.
+  void invalidate_capture_id(std::string_view suffix);
+  // No stream may report any more; the level reads 0.
+  static void clear_level_session();
+  bool restore_if_ducked();
+  bool effective_flash_attn() const;
+  bool effective_no_timestamps() const;
+  void send_at_once(whisper::TranscriptionResult result);
+  void hand_to_transcription(std::vector<float> samples);
+
+  std::shared_ptr<os::AudioHost> host_;
+  whisper::RecognitionRuntime recognition_;
+  std::function<AppResult<settings::AppSettings>()> load_settings_;
+
+  std::optional<std::uint64_t> capture_id_;
+  std::unique_ptr<os::InputStream> stream_;
+  std::optional<TranscriptionReceiver> transcription_receiver_;
+  std::string language_ = "auto";
+  std::vector<std::string> custom_words_;
+  std::optional<std::vector<float>> last_recording_;
+  std::optional<std::string> model_path_;
+  std::optional<std::string> selected_microphone_;
+  std::shared_ptr<audio_service::CaptureBuffer> capture_buffer_;
+  std::shared_ptr<audio_service::SampleRateSlot> capture_sample_rate_;
+  support::Guarded<std::uint16_t> capture_channels_{1};
+  whisper::WhisperContextSlot whisper_context_slot_;
+  whisper::ModelChangedFlag model_changed_;
+  std::uint64_t last_recording_duration_ms_ = 0;
+  std::unique_ptr<platform::windows::AudioDucker> ducker_;
+  float silence_gate_level_ = 28.0f;
+  bool recording_active_ = false;
+  bool mute_while_recording_ = false;
+  settings::WhisperModel selected_model_ = settings::WhisperModel::Small;
+  bool whisper_no_timestamps_ = false;
+  bool whisper_metal_flash_attn_ = false;
+  // hardware_acceleration_mode "cpu_only": recognition loads on the CPU only.
+  bool cpu_only_ = false;
+};
+
+}  // namespace velloran::core

@@ -1,0 +1,125 @@
+// The end of a recording: from the captured buffer to one pending recognition result, and the
+// warm-up that loads the model before the first one.
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "core/audio_service.h"
+#include "core/audio_service/resample.h"
+#include "core/audio_service/silence_gate.h"
+#include "core/whisper/env_flags.h"
+#include "core/whisper/model_path.h"
+#include "support/log.h"
+
+namespace velloran::core {
+
+namespace {
+
+constexpr std::string_view kTarget = "core::audio_service";
+// Shorter recordings give the empty text: 0.2 s at 16 kHz.
+constexpr std::size_t kMinimumSamples = 3200;
+constexpr std::string_view kBlankMarker = "[BLANK_AUDIO]";
+
+}  // namespace
+
+std::expected<void, ServiceError> AudioService::stop_recording() {
+  stream_.reset();
+  recording_active_ = false;
+  invalidate_capture_id("");
+  clear_level_session();
+  if (ducker_->is_ducked()) {
+    log::info(kTarget, "AudioService: Restoring system audio volume");
+    ducker_->restore();
+  }
+  log::info(kTarget, "AudioService: Recording stopped");
+
+  std::vector<float> samples;
+  {
+    auto buffer = capture_buffer_->lock();
+    if (!buffer)
+      return std::unexpected(
+          ServiceError::audio(fmt::format("Failed to acquire captured buffer lock: {}", buffer.error().message())));
+    samples = std::exchange(**buffer, {});
+  }
+  // A lost rate leaves the samples at whatever rate they were captured.
+  if (auto rate_slot = capture_sample_rate_->lock()) {
+    std::uint32_t rate = (*rate_slot)->value_or(audio_service::kRecognitionSampleRate);
+    if (rate != audio_service::kRecognitionSampleRate) samples = audio_service::resample_to_16k(samples, rate);
+  }
+
+  last_recording_ = samples;
+  last_recording_duration_ms_ = samples.size() * 1000 / audio_service::kRecognitionSampleRate;
+
+  if (samples.size() < kMinimumSamples) {
+    send_at_once(std::string());
+    return {};
+  }
+  float loudest = audio_service::max_window_rms(samples);
+  float threshold = audio_service::silence_threshold(silence_gate_level_);
+  if (audio_service::is_gated(loudest, threshold)) {
+    log::info(kTarget,
+              "AudioService: skipped transcription due to silence gate (max_window_rms={:.6f}, threshold={:.6f}, "
+              "level={:.1f})",
+              loudest, threshold, silence_gate_level_);
+    send_at_once(std::string(kBlankMarker));
+    return {};
+  }
+  hand_to_transcription(std::move(samples));
+  return {};
+}
+
+void AudioService::send_at_once(whisper::TranscriptionResult result) {
+  auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
+  transcription_receiver_ = std::move(receiver);
+  (void)sender.send(std::move(result));
+}
+
+void AudioService::hand_to_transcription(std::vector<float> samples) {
+  auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
+  transcription_receiver_ = std::move(receiver);
+  // A thread that cannot be started still answers, with an error text.
+  whisper::spawn_transcription(recognition_, whisper::TranscriptionJob{
+                                                 .result = std::move(sender),
+                                                 .language = language_,
+                                                 .custom_words = custom_words_,
+                                                 .samples = std::move(samples),
+                                                 .model_path = model_path_,
+                                                 .slot = whisper_context_slot_,
+                                                 .model_changed = model_changed_,
+                                                 .selected_model = selected_model_,
+                                                 .flash_attn = effective_flash_attn(),
+                                                 .no_timestamps = effective_no_timestamps(),
+                                                 .cpu_only = cpu_only_,
+                                             });
+}
+
+bool AudioService::effective_flash_attn() const {
+  return whisper::env_flag_metal_flash_attn(*recognition_.environment, whisper_metal_flash_attn_);
+}
+
+bool AudioService::effective_no_timestamps() const {
+  return whisper::env_flag_no_timestamps(*recognition_.environment, whisper_no_timestamps_);
+}
+
+void AudioService::start_model_warmup() {
+  settings::WhisperModel model = settings::WhisperModel::Small;
+  std::optional<std::string> model_path;
+  if (auto loaded = load_settings_()) {
+    model = loaded->selected_model;
+    model_path = loaded->model_path;
+  }
+  auto found = whisper::resolve_model_path(recognition_.locator, model, model_path);
+  if (!found) {
+    log::info(kTarget, "Warmup: no model path found, skipping");
+    return;
+  }
+  whisper::spawn_model_warmup(recognition_, whisper::WarmupJob{
+                                                .model_path = *found,
+                                                .slot = whisper_context_slot_,
+                                                .flash_attn = effective_flash_attn(),
+                                                .no_timestamps = effective_no_timestamps(),
+                                                .cpu_only = cpu_only_,
+                                            });
+}
+
+}  // namespace velloran::core

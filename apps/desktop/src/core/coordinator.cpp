@@ -1,0 +1,86 @@
+#include "core/coordinator.h"
+
+#include <utility>
+
+#include "core/coordinator_event_helpers.h"
+#include "os/facilities.h"
+#include "support/log.h"
+
+namespace velloran::core {
+
+namespace {
+constexpr std::string_view kTarget = "core::coordinator";
+
+SettingsStore store_or_settings_file(const std::optional<SettingsStore>& store) {
+  if (store) return *store;
+  return {&settings::AppSettings::validate,
+          [](const settings::AppSettings& settings) { return settings::AppSettings::save(settings); }};
+}
+constexpr auto kEventWait = std::chrono::milliseconds(10);
+}  // namespace
+
+ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<EventBus> event_bus,
+                                               CoordinatorEnvironment environment)
+    : state_(std::make_shared<AppState>(std::move(settings), store_or_settings_file(environment.settings_store))),
+      registry_(std::make_shared<GuardedRegistry>()),
+      event_bus_(std::move(event_bus)),
+      environment_(std::move(environment)) {
+  if (!environment_.model_locator) {
+    auto facilities = os::system_facilities();
+    environment_.model_locator = whisper::system_model_locator(facilities.environment, facilities.process);
+  }
+}
+
+AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::create(settings::AppSettings settings,
+                                                                                  std::shared_ptr<EventBus> event_bus,
+                                                                                  CoordinatorEnvironment environment) {
+  log::info(kTarget, "Creating ApplicationCoordinator");
+  std::unique_ptr<ApplicationCoordinator> coordinator(
+      new ApplicationCoordinator(std::move(settings), std::move(event_bus), std::move(environment)));
+  log::debug(kTarget, "ApplicationCoordinator created successfully");
+  coordinator->persistence_ = spawn_persistence_worker(coordinator->environment_.persistence);
+  return coordinator;
+}
+
+ApplicationCoordinator::~ApplicationCoordinator() {
+  shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
+}
+
+AppResult<void> ApplicationCoordinator::update_settings(settings::AppSettings settings) {
+  log::info(kTarget, "Updating settings and propagating to services");
+  if (auto stored = state_->update_settings(settings); !stored) return stored;
+  log::debug(kTarget, "AppState settings updated");
+  auto registry = lock_registry(*registry_);
+  if (!registry) return std::unexpected(std::move(registry).error());
+  apply_settings_to_services(**registry, settings, kTarget);
+  send_or_warn(event::SettingsChanged{}, "Failed to emit SettingsChanged event: ");
+  log::info(kTarget, "Settings propagation complete");
+  return {};
+}
+
+AppResult<bool> ApplicationCoordinator::process_next_event() {
+  SharedEventReceiver receiver = event_bus_->receiver();
+  std::expected<AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
+  {
+    auto guard = receiver->lock();
+    if (!guard)
+      return std::unexpected(AppError::platform(fmt::format("Failed to lock event receiver: {}", guard.error().message())));
+    received = (*guard)->recv_timeout(kEventWait);
+  }
+  if (!received) {
+    if (received.error() == support::RecvTimeoutError::Timeout) return true;
+    log::info(kTarget, "Event bus disconnected, shutting down");
+    flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
+    return false;
+  }
+  if (auto handled = handle_event(std::move(*received)); !handled)
+    log::error(kTarget, "Error handling event: {}", handled.error().message());
+  return true;
+}
+
+void ApplicationCoordinator::send_or_warn(AppEvent event, std::string_view failure_prefix) const {
+  if (auto sent = event_bus_->send_event(std::move(event)); !sent)
+    log::warn(kTarget, "{}{}", failure_prefix, sent.error().message());
+}
+
+}  // namespace velloran::core

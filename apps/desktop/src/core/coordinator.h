@@ -1,0 +1,128 @@
+#pragma once
+// The owner of the dictation machinery: the application state, the service registry, the event
+// bus, the two file managers the persistence jobs write through, the persistence worker and the
+// context captured for the current dictation. The shell builds it once (create, initialize,
+// start_services) and then uses it under one lock; every operation below runs with that lock
+// held. Worker threads never take it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/audio_service.h"
+#include "core/coordinator_persistence.h"
+#include "core/event_bus.h"
+#include "core/events.h"
+#include "core/registry.h"
+#include "core/whisper/model_path.h"
+#include "errors.h"
+#include "managers/audio_storage.h"
+#include "managers/failsafe.h"
+#include "os/keyboard_hook.h"
+#include "platform/windows/input_hooks.h"
+#include "services/placeholder_services.h"
+#include "settings/app_settings.h"
+#include "support/clock.h"
+
+namespace velloran::core {
+
+// What the coordinator needs of the rest of the system; the defaults are the real ones where
+// this machine has them.
+struct CoordinatorEnvironment {
+  // The folder of history.db, audio and failsafe; default settings::app_data_dir.
+  std::function<AppResult<std::filesystem::path>()> data_dir;
+  // How update_settings checks and saves; default: AppSettings::validate and AppSettings::save.
+  std::optional<SettingsStore> settings_store;
+  // The pointer position at recording start and the input hooks; without one the pointer reads
+  // as (0, 0) and the input-hook service is left out.
+  std::shared_ptr<os::KeyboardHook> keyboard;
+  platform::windows::InputHookOptions input_hooks;
+  // Where the model check of a recording start looks; default: the system's places.
+  std::optional<whisper::ModelLocator> model_locator;
+  // Builds the audio service from its parts; without one the audio service is left out.
+  std::function<std::expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
+  // Monotonic instants of the stage timings and the paste thread.
+  support::Clock* clock = &support::SystemClock::instance();
+  PersistenceEnvironment persistence;
+  // The desktop side of the clipboard and context services.
+  services::TextInserter text_inserter;
+  services::ContextProbe context_probe;
+};
+
+struct StoppedAudio;
+
+class ApplicationCoordinator {
+ public:
+  // Starts the persistence worker; nothing here fails.
+  static AppResult<std::unique_ptr<ApplicationCoordinator>> create(settings::AppSettings settings,
+                                                                   std::shared_ptr<EventBus> event_bus,
+                                                                   CoordinatorEnvironment environment = {});
+  // Flushes the persistence queue, stops the worker and joins it. No service is stopped.
+  ~ApplicationCoordinator();
+  ApplicationCoordinator(const ApplicationCoordinator&) = delete;
+  ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
+
+  // Builds and registers the services; one that fails is left out. Fails only on a poisoned
+  // registry lock.
+  AppResult<void> initialize();
+  // Starts every registered service; one that fails to start stays registered.
+  AppResult<void> start_services();
+
+  settings::AppSettings get_settings() const { return state_->get_settings(); }
+  // Stores and saves the record, applies it to every service and announces SettingsChanged.
+  AppResult<void> update_settings(settings::AppSettings settings);
+
+  // One event-loop step: true to go on, false once the bus is gone.
+  AppResult<bool> process_next_event();
+  AppResult<void> handle_event(AppEvent event);
+
+  AppResult<void> start_recording();
+  AppResult<void> stop_recording();
+
+  // The text as it is inserted and stored: cleaned when post-processing is switched on.
+  static std::string postprocess_text(const std::string& text, const settings::AppSettings& settings);
+  // Restores system audio left lowered; run on the way out of every stop.
+  void ensure_audio_restored();
+
+  const std::shared_ptr<AppState>& state() const { return state_; }
+  const SharedRegistry& registry() const { return registry_; }
+  const std::optional<services::ForegroundContext>& recording_context() const { return recording_context_; }
+  bool has_audio_storage() const { return audio_storage_ != nullptr; }
+  bool has_failsafe() const { return failsafe_ != nullptr; }
+
+ private:
+  ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<EventBus> event_bus,
+                         CoordinatorEnvironment environment);
+
+  void initialize_clipboard_service(ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_context_service(ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_history_manager(ServiceRegistry& registry, const settings::AppSettings& settings,
+                                  const std::filesystem::path& data_dir);
+  void initialize_file_managers(const std::filesystem::path& data_dir);
+  void initialize_input_hooks(ServiceRegistry& registry, const settings::AppSettings& settings);
+
+  // A failed send is logged at warn level as the prefix followed by the error.
+  void send_or_warn(AppEvent event, std::string_view failure_prefix) const;
+
+  // The closing steps of a stop that reached processing.
+  void finish_stop(bool announce_copied, std::chrono::steady_clock::time_point t_stop);
+  // A stop that cannot go on: every flag down, audio restored, the UI on the given state.
+  void abandon_stop(std::string_view ui_state);
+  void hand_over_text(const std::string& final_text, const StoppedAudio& audio,
+                      const settings::AppSettings& settings);
+
+  std::shared_ptr<AppState> state_;
+  SharedRegistry registry_;
+  std::shared_ptr<EventBus> event_bus_;
+  std::shared_ptr<managers::AudioStorageManager> audio_storage_;
+  std::shared_ptr<managers::FailsafeManager> failsafe_;
+  PersistenceWorker persistence_;
+  std::optional<services::ForegroundContext> recording_context_;
+  CoordinatorEnvironment environment_;
+};
+
+}  // namespace velloran::core

@@ -1,0 +1,37 @@
+#pragma once
+// What the coordinator does for the events that need more than a log line, apart from the
+// start and the stop of a recording.
+
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/event_bus.h"
+#include "core/registry.h"
+#include "errors.h"
+#include "platform/windows/input_hooks_state.h"
+#include "settings/app_settings.h"
+
+namespace velloran::core {
+
+// The input-hook manager's shared flags, or null when the service is not registered.
+platform::windows::HookSharedState* hook_flags(ServiceRegistry& registry);
+
+// Hands the settings to every service's update_config; a failing service is logged under
+// `target` and the others still get them.
+void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSettings& settings,
+                                std::string_view target);
+
+// The second application of a change, from the SettingsChanged event.
+AppResult<void> handle_settings_changed(const settings::AppSettings& settings, GuardedRegistry& registry);
+
+// Escape: abandons the dictation without recognition and returns every flag and the UI to idle.
+AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& registry, const EventBus& event_bus);
+
+// The toast text of an Error event: the message itself when it already says what failed,
+// else the message after "Transcription failed: ".
+std::string error_notification_text(std::string_view message);
+// Whether an Error event means the model is missing or cannot be loaded.
+bool is_missing_model_error(std::string_view message);
+
+}  // namespace velloran::core

@@ -1,0 +1,138 @@
+// Building, registering and starting the services.
+
+#include <utility>
+
+#include "core/coordinator.h"
+#include "core/coordinator_audio.h"
+#include "managers/history/history_manager.h"
+#include "platform/windows/input_hooks_service.h"
+#include "settings/paths.h"
+#include "support/log.h"
+
+namespace velloran::core {
+
+namespace {
+constexpr std::string_view kTarget = "core::coordinator";
+constexpr auto kContextCacheAge = std::chrono::milliseconds(100);
+constexpr std::size_t kFailsafeCapacity = 3;
+}  // namespace
+
+AppResult<void> ApplicationCoordinator::initialize() {
+  log::info(kTarget, "Initializing ApplicationCoordinator services");
+  const settings::AppSettings settings = state_->get_settings();
+  auto registry = lock_registry(*registry_);
+  if (!registry) return std::unexpected(std::move(registry).error());
+
+  initialize_audio_service(**registry, settings, environment_);
+  initialize_clipboard_service(**registry, settings);
+  initialize_context_service(**registry, settings);
+  // Without a data folder everything goes under the current one.
+  auto found = environment_.data_dir ? environment_.data_dir() : settings::app_data_dir();
+  const std::filesystem::path data_dir = found ? *found : std::filesystem::path(".");
+  initialize_history_manager(**registry, settings, data_dir);
+  initialize_file_managers(data_dir);
+  initialize_input_hooks(**registry, settings);
+
+  log::info(kTarget, "ApplicationCoordinator initialization complete ({} services registered)", (*registry)->size());
+  return {};
+}
+
+void ApplicationCoordinator::initialize_clipboard_service(ServiceRegistry& registry,
+                                                          const settings::AppSettings& settings) {
+  log::debug(kTarget, "Initializing ClipboardService");
+  auto service = std::make_unique<services::ClipboardService>(settings.auto_paste, environment_.text_inserter);
+  if (auto initialized = service->initialize(settings); !initialized) {
+    log::error(kTarget, "Failed to initialize ClipboardService: {}", initialized.error().message());
+    return;
+  }
+  log::info(kTarget, "ClipboardService initialized successfully");
+  registry.register_service(std::move(service));
+}
+
+void ApplicationCoordinator::initialize_context_service(ServiceRegistry& registry,
+                                                        const settings::AppSettings& settings) {
+  log::debug(kTarget, "Initializing ContextAwarenessService");
+  // The builder applies the setting; initialize is not called.
+  auto service = std::make_unique<services::ContextAwarenessService>(
+      std::make_shared<support::Guarded<std::optional<services::CachedContext>>>(), kContextCacheAge,
+      settings.context_awareness_enabled, environment_.context_probe);
+  log::info(kTarget, "ContextAwarenessService initialized successfully");
+  registry.register_service(std::move(service));
+}
+
+void ApplicationCoordinator::initialize_history_manager(ServiceRegistry& registry,
+                                                        const settings::AppSettings& settings,
+                                                        const std::filesystem::path& data_dir) {
+  log::debug(kTarget, "Initializing HistoryManager");
+  auto history = managers::history::HistoryManager::with_event_bus(data_dir / settings::kHistoryDbFileName, event_bus_);
+  if (!history) {
+    log::error(kTarget, "Failed to create HistoryManager: {}", history.error().message());
+    return;
+  }
+  auto service = std::make_unique<managers::history::HistoryManager>(std::move(*history));
+  if (auto initialized = service->initialize(settings); !initialized) {
+    log::error(kTarget, "Failed to initialize HistoryManager: {}", initialized.error().message());
+    return;
+  }
+  log::info(kTarget, "HistoryManager initialized successfully");
+  registry.register_service(std::move(service));
+}
+
+void ApplicationCoordinator::initialize_file_managers(const std::filesystem::path& data_dir) {
+  log::debug(kTarget, "Initializing AudioStorageManager");
+  const auto audio_root = data_dir / "audio";
+  if (auto storage = managers::AudioStorageManager::create(audio_root)) {
+    log::info(kTarget, "AudioStorageManager initialized at {}", audio_root.string());
+    audio_storage_ = std::make_shared<managers::AudioStorageManager>(std::move(*storage));
+  } else {
+    log::error(kTarget, "Failed to initialize AudioStorageManager: {}. Audio will not be saved.",
+               storage.error().message());
+  }
+
+  log::debug(kTarget, "Initializing FailsafeManager");
+  const auto failsafe_folder = data_dir / "failsafe";
+  if (auto ring = managers::FailsafeManager::create(failsafe_folder, kFailsafeCapacity)) {
+    log::info(kTarget, "FailsafeManager initialized at {} with capacity {}", failsafe_folder.string(), kFailsafeCapacity);
+    failsafe_ = std::move(*ring);
+  } else {
+    log::error(kTarget, "Failed to initialize FailsafeManager: {}. Failsafe backup disabled.", ring.error().message());
+  }
+}
+
+void ApplicationCoordinator::initialize_input_hooks(ServiceRegistry& registry, const settings::AppSettings& settings) {
+  log::debug(kTarget, "Initializing InputHookServiceWindows");
+  if (!environment_.keyboard) {
+    log::error(kTarget, "Failed to create InputHookServiceWindows: {}", "no keyboard hook facility");
+    return;
+  }
+  auto service = platform::windows::InputHookServiceWindows::create(*event_bus_, environment_.keyboard,
+                                                                    support::SystemClock::instance(),
+                                                                    environment_.input_hooks);
+  if (!service) {
+    log::error(kTarget, "Failed to create InputHookServiceWindows: {}", service.error().message());
+    return;
+  }
+  // The service's initialize logs its own line and applies the settings to the manager.
+  if (auto initialized = (*service)->initialize(settings); !initialized) {
+    log::error(kTarget, "Failed to initialize InputHookServiceWindows: {}", initialized.error().message());
+    return;
+  }
+  log::info(kTarget, "InputHookServiceWindows initialized successfully");
+  registry.register_service(std::move(*service));
+}
+
+AppResult<void> ApplicationCoordinator::start_services() {
+  log::info(kTarget, "Starting all registered services");
+  auto registry = lock_registry(*registry_);
+  if (!registry) return std::unexpected(std::move(registry).error());
+  (*registry)->for_each([](Service& service) {
+    if (auto started = service.start(); started)
+      log::info(kTarget, "Service {} started successfully", service.name());
+    else
+      log::error(kTarget, "Service {} failed to start: {}", service.name(), started.error().message());
+  });
+  log::info(kTarget, "All services started");
+  return {};
+}
+
+}  // namespace velloran::core

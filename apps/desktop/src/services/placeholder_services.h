@@ -1,0 +1,106 @@
+#pragma once
+// Stand-ins for the desktop-integration services the coordinator registers and calls: the
+// clipboard service with its text insertion, the foreground-window context service and the
+// toast notification. Each keeps the interface the coordinator relies on; what it does on the
+// desktop comes in through a function, so tests script it and the real integration replaces
+// this file.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/service.h"
+#include "errors.h"
+#include "settings/app_settings.h"
+#include "support/guarded.h"
+
+namespace velloran::services {
+
+// --- Toast notifications ---
+
+using NotificationPresenter = std::function<std::expected<void, std::string>(std::string_view title, std::string_view body)>;
+
+// Shows a toast; the default presenter only logs it under "notifications".
+std::expected<void, std::string> show_notification(std::string_view title, std::string_view body);
+// Replaces the presenter for the whole process; an empty one brings the default back.
+void set_notification_presenter(NotificationPresenter presenter);
+
+// --- Text insertion ---
+
+struct InsertionRequest {
+  std::string_view text;
+  bool auto_paste;
+  settings::PasteMethod paste_method;
+  settings::ClipboardHandling clipboard_handling;
+};
+// True when the text ended up only on the clipboard, false when it was inserted.
+using TextInserter = std::function<AppResult<bool>(const InsertionRequest& request)>;
+
+class ClipboardService final : public core::Service {
+ public:
+  // Without an inserter every insertion fails with a ClipboardError.
+  explicit ClipboardService(bool auto_paste, TextInserter inserter = {});
+
+  std::string_view name() const override { return "ClipboardService"; }
+  AppResult<void> initialize(const settings::AppSettings& settings) override;
+  AppResult<void> start() override;
+  AppResult<void> stop() override;
+  AppResult<void> update_config(const settings::AppSettings& settings) override;
+  bool is_running() const override { return running_; }
+
+  // Hands the text with the configured switches to the inserter.
+  AppResult<bool> process_transcription(std::string_view text);
+
+ private:
+  bool auto_paste_;
+  settings::PasteMethod paste_method_ = settings::PasteMethod::Smart;
+  settings::ClipboardHandling clipboard_handling_ = settings::ClipboardHandling::DontModify;
+  TextInserter inserter_;
+  bool running_ = false;
+};
+
+// --- Foreground-window context ---
+
+struct ForegroundContext {
+  std::string window_title;
+  std::string process_name;
+  std::optional<std::string> browser_url;
+  friend bool operator==(const ForegroundContext&, const ForegroundContext&) = default;
+};
+
+using ContextProbe = std::function<AppResult<ForegroundContext>()>;
+
+struct CachedContext {
+  ForegroundContext context;
+  std::chrono::steady_clock::time_point captured_at;
+};
+using SharedContextCache = std::shared_ptr<support::Guarded<std::optional<CachedContext>>>;
+
+class ContextAwarenessService final : public core::Service {
+ public:
+  // Without a probe every capture fails with a Platform error.
+  ContextAwarenessService(SharedContextCache cache, std::chrono::milliseconds max_cache_age, bool enabled,
+                          ContextProbe probe = {});
+
+  std::string_view name() const override { return "ContextAwarenessService"; }
+  AppResult<void> initialize(const settings::AppSettings& settings) override;
+  AppResult<void> start() override;
+  AppResult<void> stop() override;
+  AppResult<void> update_config(const settings::AppSettings& settings) override;
+  bool is_running() const override { return started_; }
+
+  // A capture younger than the age limit is served from the cache.
+  AppResult<ForegroundContext> capture_context();
+
+ private:
+  SharedContextCache cache_;
+  std::chrono::milliseconds max_cache_age_;
+  bool enabled_;
+  bool started_ = false;
+  ContextProbe probe_;
+};
+
+}  // namespace velloran::services

@@ -1,0 +1,105 @@
+#include "coordinator_fixture.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <type_traits>
+
+namespace velloran::testing {
+
+std::string event_text(const core::AppEvent& event) {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, core::event::HotkeyPressed>)
+          return e.action == core::HotkeyAction::Start ? "HotkeyPressed(Start)" : "HotkeyPressed(Stop)";
+        else if constexpr (std::is_same_v<E, core::event::StateChanged>)
+          return "StateChanged(" + e.state + ")";
+        else if constexpr (std::is_same_v<E, core::event::SettingsChanged>)
+          return "SettingsChanged";
+        else if constexpr (std::is_same_v<E, core::event::TranscriptionComplete>)
+          return "TranscriptionComplete(" + e.text + ")";
+        else if constexpr (std::is_same_v<E, core::event::Error>)
+          return "Error(" + e.message + ")";
+        else if constexpr (std::is_same_v<E, core::event::HistoryUpdated>)
+          return "HistoryUpdated";
+        else if constexpr (std::is_same_v<E, core::event::RecordingCancelled>)
+          return "RecordingCancelled";
+        else
+          return fmt::format("event#{}", core::AppEvent(e).index());
+      },
+      event);
+}
+
+CoordinatorFixture::CoordinatorFixture() {
+  std::filesystem::create_directories(dir_.path() / "bin");
+  desktop_.process().set_current_exe(dir_.path() / "bin" / "velloran");
+  desktop_.process().set_current_dir(dir_.path() / "bin");
+  core::reset_ui_callbacks_for_tests();
+  core::reset_cursor_cache_for_tests();
+  core::set_ui_state_callback([this](std::string_view state) { ui_states_.add(std::string(state)); });
+  services::set_notification_presenter([this](std::string_view title, std::string_view body) {
+    toasts_.add(fmt::format("{}|{}", title, body));
+    return std::expected<void, std::string>{};
+  });
+}
+
+CoordinatorFixture::~CoordinatorFixture() {
+  services::set_notification_presenter({});
+  core::reset_ui_callbacks_for_tests();
+  platform::windows::hook_slots::reset_for_tests();
+}
+
+core::CoordinatorEnvironment CoordinatorFixture::environment() {
+  core::CoordinatorEnvironment env;
+  const auto data = dir_.path();
+  env.data_dir = [data]() -> AppResult<std::filesystem::path> { return data; };
+  env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
+                        [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
+  env.keyboard = keyboard_;
+  env.persistence.data_dir = env.data_dir;
+  auto facilities = desktop_.facilities();
+  env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,
+                                                  [data]() -> std::optional<std::filesystem::path> { return data; }};
+  env.text_inserter = [this](const services::InsertionRequest& request) -> AppResult<bool> {
+    return inserter_ ? inserter_(request) : AppResult<bool>(false);
+  };
+  env.context_probe = [this]() -> AppResult<services::ForegroundContext> {
+    if (!context_probe_) return std::unexpected(AppError::platform("no foreground window"));
+    return context_probe_();
+  };
+  return env;
+}
+
+std::unique_ptr<core::ApplicationCoordinator> CoordinatorFixture::make_coordinator(settings::AppSettings settings) {
+  auto coordinator = core::ApplicationCoordinator::create(std::move(settings), bus_, environment());
+  EXPECT_TRUE(coordinator.has_value());
+  return std::move(*coordinator);
+}
+
+std::unique_ptr<core::ApplicationCoordinator> CoordinatorFixture::make_initialized(settings::AppSettings settings) {
+  auto coordinator = make_coordinator(std::move(settings));
+  EXPECT_TRUE(coordinator->initialize().has_value());
+  return coordinator;
+}
+
+void CoordinatorFixture::put_model_file() {
+  std::filesystem::create_directories(dir_.path() / "models");
+  std::ofstream(dir_.path() / "models" / "ggml-small-q5_1.bin") << "model";
+}
+
+std::vector<std::string> CoordinatorFixture::drain_events() {
+  std::vector<std::string> events;
+  auto receiver = bus_->receiver()->lock();
+  while (auto event = (*receiver)->try_recv()) events.push_back(event_text(*event));
+  return events;
+}
+
+platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::ApplicationCoordinator& coordinator) {
+  auto registry = coordinator.registry()->lock();
+  auto* service = (*registry)->get<platform::windows::InputHookServiceWindows>();
+  EXPECT_NE(service, nullptr);
+  return service->manager().shared_state();
+}
+
+}  // namespace velloran::testing
