@@ -38,7 +38,7 @@ std::optional<pa_sample_format_t> to_pulse(SampleFormat format) {
 struct SourceFacts {
   std::string name;
   std::string description;
-  pa_sample_spec spec{};
+  pa_sample_spec sample_format{};
 };
 
 // Collects source descriptions from an info callback.
@@ -73,17 +73,17 @@ class PulseInputStream final : public InputStream {
 
   std::expected<void, AudioHostError> connect(const std::string& source, const StreamParameters& parameters,
                                               pa_sample_format_t format) {
-    pa_sample_spec spec{format, parameters.sample_rate, static_cast<std::uint8_t>(parameters.channels)};
-    if (parameters.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
+    pa_sample_spec sample_format{format, parameters.sample_rate, static_cast<std::uint8_t>(parameters.channels)};
+    if (parameters.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&sample_format))
       return std::unexpected(AudioHostError{fmt::format("invalid stream format ({} channels at {} Hz)",
                                                         parameters.channels, parameters.sample_rate)});
     channels_ = parameters.channels;
     sample_rate_ = parameters.sample_rate;
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_extend(&map, sample_format.channels, PA_CHANNEL_MAP_DEFAULT);
 
     auto lock = connection_->lock();
-    stream_ = pa_stream_new(connection_->context(), "Velloran capture", &spec, &map);
+    stream_ = pa_stream_new(connection_->context(), "Velloran capture", &sample_format, &map);
     if (!stream_) return std::unexpected(AudioHostError{connection_->error_text()});
     pa_stream_set_state_callback(stream_, on_state, this);
     pa_stream_set_read_callback(stream_, on_read, this);
@@ -92,7 +92,7 @@ class PulseInputStream final : public InputStream {
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(std::max<std::size_t>(frames, 1) * pa_frame_size(&spec));
+    attr.fragsize = static_cast<std::uint32_t>(std::max<std::size_t>(frames, 1) * pa_frame_size(&sample_format));
     // Started later by play; kept on the named source, so an unplugged microphone ends the
     // stream instead of moving it to another one.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
@@ -180,18 +180,18 @@ class PulseInputDevice final : public AudioDevice {
   // the capture code prefers, at the source's own rate and channel count.
   std::expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const override {
     std::vector<SampleFormat> formats;
-    if (auto native = from_pulse(facts_.spec.format)) formats.push_back(*native);
+    if (auto native = from_pulse(facts_.sample_format.format)) formats.push_back(*native);
     for (auto format : {SampleFormat::F32, SampleFormat::I16})
       if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
     std::vector<SupportedConfigRange> ranges;
     for (auto format : formats)
-      ranges.push_back({facts_.spec.channels, facts_.spec.rate, facts_.spec.rate, std::nullopt, format});
+      ranges.push_back({facts_.sample_format.channels, facts_.sample_format.rate, facts_.sample_format.rate, std::nullopt, format});
     return ranges;
   }
 
   std::expected<StreamConfig, AudioHostError> default_input_config() const override {
-    return StreamConfig{facts_.spec.channels, facts_.spec.rate, std::nullopt,
-                        from_pulse(facts_.spec.format).value_or(SampleFormat::F32)};
+    return StreamConfig{facts_.sample_format.channels, facts_.sample_format.rate, std::nullopt,
+                        from_pulse(facts_.sample_format.format).value_or(SampleFormat::F32)};
   }
 
   std::expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
