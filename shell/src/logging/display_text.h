@@ -6,10 +6,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/utf8.h"
+
 namespace velloran::logging {
 
-// Valid UTF-8: each maximal ill-formed sequence becomes one U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+using support::lossy_utf8;
 
 // A path as text; parts that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

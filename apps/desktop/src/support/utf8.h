@@ -14,6 +14,9 @@ bool is_valid_utf8(std::string_view text);
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& offset);
 void append_utf8(std::string& out, char32_t code_point);
 
+// The text with every ill-formed sequence (its maximal subpart) replaced by one U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 // Number of Unicode scalar values; a malformed byte counts as one.
 std::size_t count_scalar_values(std::string_view text);
 

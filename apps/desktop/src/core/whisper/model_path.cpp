@@ -136,20 +136,6 @@ std::optional<std::filesystem::path> model_path_from_settings(const ModelLocator
   return resolve_model_path_for(locator, settings.selected_model, settings.model_path);
 }
 
-std::string path_display_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t offset = 0; offset < bytes.size();) {
-    std::size_t start = offset;
-    if (auto cp = support::decode_utf8(bytes, offset)) {
-      text.append(bytes, start, offset - start);
-    } else {
-      support::append_utf8(text, U'\uFFFD');
-      offset = start + 1;
-    }
-  }
-  return text;
-}
+std::string path_display_text(const std::filesystem::path& path) { return support::lossy_utf8(path.native()); }
 
 }  // namespace velloran::core::whisper
