@@ -41,7 +41,7 @@ TEST_F(AudioServiceOnSim, ServiceInterfaceAndCrashRecoveryAtInitialize) {
   std::filesystem::create_directories(rig.data_dir());
   std::ofstream(rig.data_dir() / "audio_mute_recovery.json")
       << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
-  rig.endpoints->set_volume("speakers", 0.06f);
+  rig.system.endpoints->set_volume("speakers", 0.06f);
 
   auto device = rig.add_device("Desk Microphone", 16000);
   auto& service = rig.build();

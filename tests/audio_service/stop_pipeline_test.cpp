@@ -206,7 +206,7 @@ TEST_F(StopPipeline, SettingsChangedMeanwhileReachTheTranscription) {
   ASSERT_TRUE(service.update_config(rig.settings).has_value());
   device->push_buffer(tone(16000, 16000));
   ASSERT_TRUE(device->wait_until_delivered());
-  rig.env->set("MARVOLEN_METAL_FLASH_ATTN", "yes");
+  rig.system.env->set("MARVOLEN_METAL_FLASH_ATTN", "yes");
   ASSERT_TRUE(service.stop_recording().has_value());
   EXPECT_TRUE(await_result(service).has_value());
   EXPECT_TRUE(capture->contains(Level::Info, "Whisper decode options: no_timestamps=true flash_attn=true"));

@@ -44,7 +44,7 @@ TEST_F(ModelWarmup, LoadsTheModelBeforeTheFirstDictation) {
 }
 
 TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {
-  rig.env->unset("MARVOLEN_FORCE_CPU");
+  rig.system.env->unset("MARVOLEN_FORCE_CPU");
   rig.settings.hardware_acceleration_mode = settings::HardwareAccelerationMode::CpuOnly;
   rig.build().start_model_warmup();
   ASSERT_TRUE(warmed_up());
@@ -53,7 +53,7 @@ TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {
 }
 
 TEST_F(ModelWarmup, ReadsTheSettingsFileAfresh) {
-  rig.env->unset("WHISPER_MODEL");
+  rig.system.env->unset("WHISPER_MODEL");
   auto& service = rig.build();
   service.start_model_warmup();
   EXPECT_TRUE(capture->contains(Level::Info, "Warmup: no model path found, skipping"));
@@ -69,7 +69,7 @@ TEST_F(ModelWarmup, ReadsTheSettingsFileAfresh) {
 }
 
 TEST_F(ModelWarmup, UnreadableSettingsSearchForTheSmallModel) {
-  rig.env->unset("WHISPER_MODEL");
+  rig.system.env->unset("WHISPER_MODEL");
   auto models = rig.data_dir() / "models";
   std::filesystem::create_directories(models);
   std::filesystem::copy_file(fixtures::tiny_model_path(), models / "ggml-small-q5_1.bin");

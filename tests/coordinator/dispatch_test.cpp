@@ -215,6 +215,19 @@ TEST_F(Dispatch, StopWithoutAudioGoesThroughProcessingToIdle) {
   EXPECT_FALSE(hook_flags(*coordinator).recording_active);
 }
 
+TEST_F(Dispatch, APoisonedRegistryAtStartLeavesTheUiIdle) {
+  put_model_file();
+  auto coordinator = make_initialized();
+  try {
+    auto guard = coordinator->registry()->lock();
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_FALSE(coordinator->start_recording().has_value());
+  EXPECT_EQ(ui_states_.items(), (Strings{"recording", "idle"}));
+  EXPECT_FALSE(coordinator->state()->is_recording());
+}
+
 TEST_F(Dispatch, APoisonedRegistryAtStopStillReturnsToIdle) {
   put_model_file();
   auto coordinator = make_initialized();

@@ -79,6 +79,8 @@ class AudioService final : public Service {
   const std::shared_ptr<audio_service::CaptureBuffer>& capture_buffer() const { return capture_buffer_; }
   const whisper::WhisperContextSlot& whisper_context_slot() const { return whisper_context_slot_; }
   const whisper::ModelChangedFlag& model_changed() const { return model_changed_; }
+  // The coordinator's safeguards run the ducker's recovery after every stop and cancel.
+  platform::windows::AudioDucker& ducker() { return *ducker_; }
 
  private:
   struct OpenedStream {

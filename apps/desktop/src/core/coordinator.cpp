@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/coordinator_event_helpers.h"
+#include "core/event_loop_step.h"
 #include "os/facilities.h"
 #include "support/log.h"
 
@@ -59,23 +60,15 @@ AppResult<void> ApplicationCoordinator::update_settings(settings::AppSettings se
 }
 
 AppResult<bool> ApplicationCoordinator::process_next_event() {
-  SharedEventReceiver receiver = event_bus_->receiver();
-  std::expected<AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
-  {
-    auto guard = receiver->lock();
-    if (!guard)
-      return std::unexpected(AppError::platform(fmt::format("Failed to lock event receiver: {}", guard.error().message())));
-    received = (*guard)->recv_timeout(kEventWait);
-  }
-  if (!received) {
-    if (received.error() == support::RecvTimeoutError::Timeout) return true;
-    log::info(kTarget, "Event bus disconnected, shutting down");
-    flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
-    return false;
-  }
-  if (auto handled = handle_event(std::move(*received)); !handled)
-    log::error(kTarget, "Error handling event: {}", handled.error().message());
-  return true;
+  auto step = run_event_loop_step(event_bus_->receiver(), kEventWait, [this](AppEvent event) {
+    if (auto handled = handle_event(std::move(event)); !handled)
+      log::error(kTarget, "Error handling event: {}", handled.error().message());
+  });
+  if (!step) return std::unexpected(std::move(step).error());
+  if (*step == EventLoopStep::Continue) return true;
+  log::info(kTarget, "Event bus disconnected, shutting down");
+  flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
+  return false;
 }
 
 void ApplicationCoordinator::send_or_warn(AppEvent event, std::string_view failure_prefix) const {

@@ -62,8 +62,8 @@ std::optional<std::expected<void, ServiceError>> cancel_audio_capture(ServiceReg
   return audio->cancel_recording();
 }
 
-// The service restores its own ducking on every stop and cancel; this second pass needs the
-// service to hand out its ducker, which it does not yet.
-void recover_system_audio(ServiceRegistry&) {}
+void recover_system_audio(ServiceRegistry& registry) {
+  if (auto* audio = registry.get<AudioService>()) audio->ducker().startup_recovery();
+}
 
 }  // namespace velloran::core

@@ -43,7 +43,11 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   log_start_timing("recording_ui_ms", elapsed_ms(clock, t_start));
 
   auto registry = lock_registry(*registry_);
-  if (!registry) return std::unexpected(std::move(registry).error());
+  if (!registry) {
+    // Nothing records: the UI must not stay on "recording".
+    emit_ui_state("idle");
+    return std::unexpected(std::move(registry).error());
+  }
   ServiceRegistry& services = **registry;
 
   if (auto started = start_audio_capture(services)) {

@@ -1,0 +1,23 @@
+#include "core/event_loop_step.h"
+
+#include <fmt/format.h>
+
+namespace velloran::core {
+
+AppResult<EventLoopStep> run_event_loop_step(const SharedEventReceiver& receiver, std::chrono::milliseconds wait,
+                                             const std::function<void(AppEvent)>& handle) {
+  std::expected<AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
+  {
+    auto guard = receiver->lock();
+    if (!guard)
+      return std::unexpected(AppError::platform(fmt::format("Failed to lock event receiver: {}", guard.error().message())));
+    received = (*guard)->recv_timeout(wait);
+  }
+  if (received) {
+    handle(std::move(*received));
+    return EventLoopStep::Continue;
+  }
+  return received.error() == support::RecvTimeoutError::Timeout ? EventLoopStep::Continue : EventLoopStep::Disconnected;
+}
+
+}  // namespace velloran::core
