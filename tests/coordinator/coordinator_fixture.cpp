@@ -57,6 +57,10 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
                         [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
   env.keyboard = keyboard_;
+  // Most cases run without capture; the dictation tests bring the simulated sound system.
+  env.make_audio_service = []() -> std::expected<std::unique_ptr<core::AudioService>, ServiceError> {
+    return std::unexpected(ServiceError::audio("no sound system in this test"));
+  };
   env.persistence.data_dir = env.data_dir;
   auto facilities = desktop_.facilities();
   env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
+#include "core/system_audio_service.h"
+#include "eventually.h"
 #include "managers/audio.h"
 #include "managers/capture_mode.h"
 #include "managers/input_device.h"
@@ -16,6 +20,7 @@
 #include "platform/windows/audio_mute.h"
 #include "pulse_daemon.h"
 #include "temp_dir.h"
+#include "whisper_model_fixture.h"
 
 using namespace velloran;
 using test_support::PulseDaemon;
@@ -144,4 +149,48 @@ TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
   EXPECT_NEAR(sink_volume(), 0.8f, kVolumeStep);
   EXPECT_FALSE(*(*(*volume->create_enumerator())->default_render_endpoint())->is_muted());
   EXPECT_FALSE(fs::exists(data.path() / "audio_mute_recovery.json"));
+}
+
+// The audio service as the program builds it, reaching this server through the environment.
+TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink) {
+  fixtures::TempDir data("pulse-system-service");
+  struct ScopedVariable {
+    ScopedVariable(const char* name, const std::string& value) : name(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedVariable() { ::unsetenv(name); }
+    const char* name;
+  };
+  ScopedVariable server("PULSE_SERVER", daemon_->server());
+  ScopedVariable folder("MARVOLEN_APP_DATA_DIR", data.path().string());
+  ScopedVariable cpu("MARVOLEN_FORCE_CPU", "1");
+  ScopedVariable model("WHISPER_MODEL", fixtures::tiny_model_path().string());
+  ASSERT_TRUE((*(*endpoints()->create_enumerator())->default_render_endpoint())->set_master_volume(0.5f));
+
+  auto service = core::make_system_audio_service();
+  ASSERT_TRUE(service) << service.error().message();
+  settings::AppSettings settings;
+  settings.selected_microphone = PulseDaemon::kMicrophoneDescription;
+  ASSERT_TRUE((*service)->initialize(settings));
+  ASSERT_TRUE((*service)->start_recording());
+  EXPECT_NEAR(sink_volume(), 0.05f, kVolumeStep);  // lowered while recording
+
+  std::vector<std::int16_t> tone(PulseDaemon::kMicrophoneRate);
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<std::int16_t>(9000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 16000));
+  int fifo = ::open(daemon_->microphone_fifo().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const auto bytes = tone.size() * sizeof(std::int16_t);
+  ASSERT_EQ(::write(fifo, tone.data(), bytes), static_cast<ssize_t>(bytes));
+  ::close(fifo);
+  EXPECT_TRUE(fixtures::eventually(
+      [&] { return (*service)->capture_buffer()->lock_ignoring_poison()->size() >= tone.size(); }, std::chrono::seconds(10)));
+
+  ASSERT_TRUE((*service)->stop_recording());
+  EXPECT_NEAR(sink_volume(), 0.5f, kVolumeStep);
+  EXPECT_GE((*service)->last_recording()->size(), tone.size());
+  auto receiver = (*service)->take_transcription_receiver();
+  ASSERT_TRUE(receiver);
+  auto result = receiver->recv_timeout(std::chrono::seconds(120));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->has_value()) << result->error();
+  EXPECT_TRUE(fs::exists(data.path() / "diagnostics" / "backend-runtime-status.json"));
 }

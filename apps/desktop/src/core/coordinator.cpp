@@ -4,6 +4,7 @@
 
 #include "core/coordinator_event_helpers.h"
 #include "core/event_loop_step.h"
+#include "core/system_audio_service.h"
 #include "os/facilities.h"
 #include "support/log.h"
 
@@ -26,6 +27,7 @@ ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, s
       registry_(std::make_shared<GuardedRegistry>()),
       event_bus_(std::move(event_bus)),
       environment_(std::move(environment)) {
+  if (!environment_.make_audio_service) environment_.make_audio_service = &make_system_audio_service;
   if (!environment_.model_locator) {
     auto facilities = os::system_facilities();
     environment_.model_locator = whisper::system_model_locator(facilities.environment, facilities.process);

@@ -43,7 +43,7 @@ struct CoordinatorEnvironment {
   platform::windows::InputHookOptions input_hooks;
   // Where the model check of a recording start looks; default: the system's places.
   std::optional<whisper::ModelLocator> model_locator;
-  // Builds the audio service from its parts; without one the audio service is left out.
+  // Builds the audio service; default: on this machine's sound server (make_system_audio_service).
   std::function<std::expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = &support::SystemClock::instance();

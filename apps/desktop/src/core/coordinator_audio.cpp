@@ -13,9 +13,7 @@ constexpr std::string_view kTarget = "core::coordinator";
 void initialize_audio_service(ServiceRegistry& registry, const settings::AppSettings& settings,
                               const CoordinatorEnvironment& environment) {
   log::debug(kTarget, "Initializing AudioService");
-  auto built = environment.make_audio_service
-                   ? environment.make_audio_service()
-                   : std::unexpected(ServiceError::audio("no audio parts were given"));
+  auto built = environment.make_audio_service();
   if (!built) {
     log::error(kTarget, "Failed to create AudioService: {}", built.error().message());
     return;

@@ -1,0 +1,16 @@
+#pragma once
+// The audio service on this machine's own sound server, processors and recognition library,
+// keeping its volume journal and recognition status in the application-data folder.
+
+#include <expected>
+#include <memory>
+
+#include "core/audio_service.h"
+#include "errors.h"
+
+namespace velloran::core {
+
+// Fails when the application-data folder cannot be determined.
+std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service();
+
+}  // namespace velloran::core
