@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 #include "ogg_reference.h"
 #include "support/log.h"
 #include "support/time_format.h"
@@ -36,7 +36,7 @@ std::string read_text(const fs::path& path) {
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  auto bytes = audio_files::read_whole_file(path);
+  auto bytes = support::read_whole_file(path);
   return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 
@@ -47,12 +47,12 @@ AudioData tone(std::size_t count, std::uint64_t duration_ms) {
 }
 
 // Writes only part of the file for paths with the given extension, as a full disk would.
-audio_files::WholeFileWriter disk_full_for(std::string extension) {
-  return [extension](const fs::path& path, std::span<const std::uint8_t> bytes) -> audio_files::WriteResult {
-    if (path.extension() != extension) return audio_files::write_whole_file(path, bytes);
+support::WholeFileWriter disk_full_for(std::string extension) {
+  return [extension](const fs::path& path, std::span<const std::uint8_t> bytes) -> support::WriteResult {
+    if (path.extension() != extension) return support::write_whole_file(path, bytes);
     const auto half = bytes.first(bytes.size() / 2);
-    (void)audio_files::write_whole_file(path, half);
-    return std::unexpected(audio_files::WriteFailure{audio_files::WriteStage::Write, half.size(),
+    (void)support::write_whole_file(path, half);
+    return std::unexpected(support::WriteFailure{support::WriteStage::Write, half.size(),
                                                      IoError::from_errno(ENOSPC)});
   };
 }
@@ -167,7 +167,7 @@ TEST_F(AudioStorage, FailedOpusOutputIsRemovedBeforeTheWav) {
     RecordingWriters writers;
     auto disk_full = disk_full_for(failing);
     writers.write_file = [&](const fs::path& path, std::span<const std::uint8_t> bytes) {
-      if (failed_once || path.extension() != failing) return audio_files::write_whole_file(path, bytes);
+      if (failed_once || path.extension() != failing) return support::write_whole_file(path, bytes);
       failed_once = true;
       return disk_full(path, bytes);
     };

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "managers/audio_files/byte_order.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -27,7 +27,7 @@ AudioData recording(std::size_t samples, std::uint32_t rate = 16000) {
 std::size_t samples_in(const fs::path& path) { return (fs::file_size(path) - 44) / 2; }
 
 void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  ASSERT_TRUE(audio_files::write_whole_file(path, bytes));
+  ASSERT_TRUE(support::write_whole_file(path, bytes));
 }
 
 // A WAV file with chosen header fields, for the loader's edge cases.
@@ -202,7 +202,7 @@ TEST_F(Failsafe, SamplesRoundTrip) {
   auto manager = make(3);
   AudioData audio{{1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::numeric_limits<float>::quiet_NaN()}, 1, 16000};
   ASSERT_TRUE(manager->save_recording(audio));
-  auto bytes = audio_files::read_whole_file(slot(0));
+  auto bytes = support::read_whole_file(slot(0));
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 44u + 12u);
   std::vector<std::int16_t> stored;

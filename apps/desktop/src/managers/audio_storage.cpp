@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "managers/audio_files/path_text.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 #include "support/log.h"
 #include "support/time_format.h"
 
@@ -49,7 +49,7 @@ void remove_failed_opus_output(const std::filesystem::path& stem) {
 
 AppResult<AudioStorageManager> AudioStorageManager::create(std::filesystem::path root, support::Clock& clock,
                                                            RecordingWriters writers) {
-  auto created = audio_files::ensure_folder(root);
+  auto created = support::ensure_folder(root);
   if (!created)
     return std::unexpected(AppError::file_system(fmt::format("Failed to create storage root: {}", created.error())));
   if (*created) log::info(kTarget, "Created audio storage root: {}", path_text(root));
@@ -62,7 +62,7 @@ AppResult<std::filesystem::path> AudioStorageManager::save_recording(const Audio
   const auto instant = clock_->system_now();
   const auto folder = root_ / support::format_utc(instant, "%Y") / support::format_utc(instant, "%m") /
                       support::format_utc(instant, "%d");
-  auto created = audio_files::ensure_folder(folder);
+  auto created = support::ensure_folder(folder);
   if (!created)
     return std::unexpected(AppError::file_system(fmt::format("Failed to create date directory: {}", created.error())));
   if (*created) log::debug(kTarget, "Created date directory: {}", path_text(folder));

@@ -23,7 +23,7 @@ AppResult<std::string> metadata_json(const AudioMetadata& metadata) {
 }
 
 AppResult<void> write_metadata(const std::filesystem::path& path, const AudioMetadata& metadata,
-                               const audio_files::WholeFileWriter& write_file) {
+                               const support::WholeFileWriter& write_file) {
   auto text = metadata_json(metadata);
   if (!text) return std::unexpected(std::move(text).error());
   auto written = write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "errors.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 
 namespace velloran::managers {
 
@@ -24,6 +24,6 @@ AppResult<std::string> metadata_json(const AudioMetadata& metadata);
 
 // Serializes and writes the record; errors are FileSystem errors.
 AppResult<void> write_metadata(const std::filesystem::path& path, const AudioMetadata& metadata,
-                               const audio_files::WholeFileWriter& write_file);
+                               const support::WholeFileWriter& write_file);
 
 }  // namespace velloran::managers

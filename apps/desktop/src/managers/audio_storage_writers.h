@@ -8,14 +8,14 @@
 #include "errors.h"
 #include "managers/audio_files/audio_data.h"
 #include "managers/audio_files/opus_encoder.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 
 namespace velloran::managers {
 
 // What the writers use of the outside world, replaceable to stand in failures.
 struct RecordingWriters {
   audio_files::OpusEncoderFactory make_encoder = audio_files::make_libopus_encoder;
-  audio_files::WholeFileWriter write_file = audio_files::write_whole_file;
+  support::WholeFileWriter write_file = support::write_whole_file;
 };
 
 // Paths of one recording: stem is the date folder joined with the base name, without extension.

@@ -11,7 +11,7 @@
 #include "managers/audio_files/sample_conversion.h"
 #include "managers/audio_files/wav_file.h"
 #include "managers/audio_files/wav_reader.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 #include "support/log.h"
 
 namespace velloran::managers {
@@ -51,7 +51,7 @@ AppResult<std::shared_ptr<FailsafeManager>> FailsafeManager::create(std::filesys
               capacity, kRecommendedMaxCapacity);
   log::info(kTarget, "Initializing FailsafeManager with capacity {} at {}", capacity, path_text(folder));
 
-  auto created = audio_files::ensure_folder(folder);
+  auto created = support::ensure_folder(folder);
   if (!created)
     return std::unexpected(AppError::file_system(
         fmt::format("Failed to create failsafe directory at {}: {}", path_text(folder), created.error())));
@@ -69,7 +69,7 @@ AppResult<void> FailsafeManager::load_existing() {
   std::size_t corrupted = 0;
   for (std::size_t slot = 0; slot < capacity_; ++slot) {
     const auto path = slot_path(slot);
-    if (!audio_files::path_exists(path)) continue;
+    if (!support::path_exists(path)) continue;
     auto entry = entry_for_existing_file(path);
     if (!entry) {
       log::warn(kTarget, "Skipping corrupted failsafe file {}: {}. File will be overwritten on next save.",
@@ -108,7 +108,7 @@ std::size_t FailsafeManager::oldest_slot() const {
   std::optional<std::pair<std::size_t, std::filesystem::file_time_type>> oldest;
   for (std::size_t slot = 0; slot < capacity_; ++slot) {
     const auto path = slot_path(slot);
-    if (!audio_files::path_exists(path)) continue;
+    if (!support::path_exists(path)) continue;
     auto modified = modification_time(path);
     if (!modified) {
       log::warn(kTarget, "Failed to get metadata for {}: {}", path_text(path), modified.error());
@@ -173,15 +173,15 @@ AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& pa
         "Failed to create failsafe WAV file at {}: {} samples exceed the size a WAV header can describe", shown,
         audio.samples.size())));
   const auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_saturated);
-  auto written = audio_files::write_whole_file(path, bytes);
+  auto written = support::write_whole_file(path, bytes);
   if (written) return {};
 
   const auto& failure = written.error();
   const bool header_written = failure.bytes_written >= audio_files::kWavHeaderBytes;
-  if (failure.stage == audio_files::WriteStage::Close)
+  if (failure.stage == support::WriteStage::Close)
     return std::unexpected(AppError::file_system(
         fmt::format("Failed to finalize failsafe WAV file at {}: {}. File may be incomplete.", shown, failure.error)));
-  if (failure.stage == audio_files::WriteStage::Write && header_written) {
+  if (failure.stage == support::WriteStage::Write && header_written) {
     const std::size_t sample = (failure.bytes_written - audio_files::kWavHeaderBytes) / 2;
     // Make what did reach the disk readable at the next start; a failure here changes nothing.
     audio_files::rewrite_wav_lengths(path, sample);
@@ -194,7 +194,7 @@ AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& pa
 
 AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path& path) {
   const std::string shown = path_text(path);
-  auto bytes = audio_files::read_whole_file(path);
+  auto bytes = support::read_whole_file(path);
   audio_files::ParsedWav wav;
   std::string reader_error;
   if (!bytes) {

@@ -1,12 +1,11 @@
 #include "core/whisper/backend_status.h"
 
 #include <expected>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "support/log.h"
+#include "support/whole_file.h"
 
 namespace velloran::core::whisper {
 namespace {
@@ -18,17 +17,6 @@ std::string_view backend_name(Backend backend) {
     case Backend::None: break;
   }
   return "none";
-}
-
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(ec.message());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return std::unexpected(std::string("write failed"));
-  return {};
 }
 
 }  // namespace
@@ -53,7 +41,7 @@ void BackendStatusRecorder::record(const LoadOutcome& outcome) {
   if (outcome.gpu_failed && status_.gpu_failure_count < std::numeric_limits<std::uint32_t>::max())
     ++status_.gpu_failure_count;
   status_.session_force_cpu = outcome.forced_cpu;
-  if (auto written = write_whole_file(file_path(), backend_status_json(status_)); !written)
+  if (auto written = support::write_whole_text_file(file_path(), backend_status_json(status_)); !written)
     log::warn("core::audio_service", "Could not write {}: {}", file_path().string(), written.error());
 }
 

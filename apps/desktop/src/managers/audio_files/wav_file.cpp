@@ -1,7 +1,7 @@
 #include "managers/audio_files/wav_file.h"
 
 #include "managers/audio_files/byte_order.h"
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 
 namespace velloran::managers::audio_files {
 
@@ -31,9 +31,9 @@ bool rewrite_wav_lengths(const std::filesystem::path& path, std::size_t sample_c
   const auto data_size = static_cast<std::uint32_t>(sample_count * 2);
   std::uint8_t field[4];
   store_u32le(field, 36 + data_size);
-  if (!overwrite_at(path, kRiffSizeOffset, field)) return false;
+  if (!support::overwrite_at(path, kRiffSizeOffset, field)) return false;
   store_u32le(field, data_size);
-  return overwrite_at(path, kDataSizeOffset, field);
+  return support::overwrite_at(path, kDataSizeOffset, field);
 }
 
 }  // namespace velloran::managers::audio_files

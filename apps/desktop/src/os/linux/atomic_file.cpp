@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "errors.h"
+#include "support/file_descriptor.h"
 
 namespace velloran::os {
 
@@ -15,26 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unexpected<std::string> system_error(int code) { return std::unexpected(IoError::from_errno(code).message()); }
-
-// Closes the descriptor on every path.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release_and_close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 // Writes go where a link points, so a linked settings file stays linked.
 fs::path resolved(const fs::path& target) {
@@ -67,7 +48,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 std::expected<fs::path, std::string> write_synced_temporary(const fs::path& target, std::string_view bytes) {
   auto real = resolved(target);
   auto temporary = temporary_for(real);
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  support::FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return system_error(errno);
   auto fail = [&](std::string error) {
     ::unlink(temporary.c_str());
@@ -78,7 +59,7 @@ std::expected<fs::path, std::string> write_synced_temporary(const fs::path& targ
     return fail(IoError::from_errno(errno).message());
   if (auto written = write_all(fd.get(), bytes); !written) return fail(written.error());
   if (::fsync(fd.get()) != 0) return fail(IoError::from_errno(errno).message());
-  if (fd.release_and_close() != 0) return fail(IoError::from_errno(errno).message());
+  if (fd.close() != 0) return fail(IoError::from_errno(errno).message());
   return temporary;
 }
 
@@ -91,7 +72,7 @@ std::expected<void, std::string> commit_temporary(const fs::path& temporary, con
   }
   // The rename itself reaches the disk with the folder's entry.
   auto folder = real.parent_path().empty() ? fs::path(".") : real.parent_path();
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  support::FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return {};
 }

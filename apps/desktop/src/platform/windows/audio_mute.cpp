@@ -1,12 +1,8 @@
 #include "platform/windows/audio_mute.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -15,6 +11,7 @@
 #include "settings/paths.h"
 #include "support/json_text.h"
 #include "support/log.h"
+#include "support/whole_file.h"
 
 namespace velloran::platform::windows {
 
@@ -40,27 +37,6 @@ float clamp_volume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
 std::unique_ptr<os::AudioEndpoint> opened(std::expected<std::unique_ptr<os::AudioEndpoint>, os::EndpointError> endpoint) {
   if (!endpoint || !*endpoint || (*endpoint)->id().empty()) return nullptr;
   return std::move(*endpoint);
-}
-
-std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view content) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(IoError::from_error_code(ec).message());
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno).message());
-  std::size_t written = 0;
-  while (written < content.size()) {
-    auto n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto error = IoError::from_errno(errno);
-      ::close(fd);
-      return std::unexpected(error.message());
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(IoError::from_errno(errno).message());
-  return {};
 }
 
 }  // namespace
@@ -126,7 +102,7 @@ std::optional<RecoverySnapshot> AudioDucker::read_snapshot() const {
 std::expected<void, std::string> AudioDucker::persist(const RecoverySnapshot& snapshot) const {
   auto path = snapshot_path();
   if (!path) return std::unexpected(std::string("Missing app data directory for mute recovery"));
-  return write_whole_file(*path, serialize_recovery_snapshot(snapshot));
+  return support::write_whole_text_file(*path, serialize_recovery_snapshot(snapshot));
 }
 
 void AudioDucker::reset_state() {

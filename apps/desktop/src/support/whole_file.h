@@ -1,5 +1,6 @@
 #pragma once
-// Writes a file built in memory with one create-or-truncate write, telling how far it got.
+// Files built in memory and written whole with one create-or-truncate write (telling how far
+// it got), read whole, and the folder checks that go with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors.h"
 
-namespace velloran::managers::audio_files {
+namespace velloran::support {
 
 enum class WriteStage { Open, Write, Close };
 
@@ -28,6 +31,10 @@ WriteResult write_whole_file(const std::filesystem::path& path, std::span<const 
 // The writers take the file write as a value so a failing disk can be stood in for.
 using WholeFileWriter = std::function<WriteResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
 
+// Creates the folder the file goes in, then writes the text whole; the error is the system's
+// text with its code.
+std::expected<void, std::string> write_whole_text_file(const std::filesystem::path& path, std::string_view text);
+
 // Overwrites bytes at an offset of an existing file; false on any failure.
 bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::span<const std::uint8_t> bytes);
 
@@ -41,4 +48,4 @@ std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
 // Reads a whole file.
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path);
 
-}  // namespace velloran::managers::audio_files
+}  // namespace velloran::support

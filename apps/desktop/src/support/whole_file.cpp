@@ -1,34 +1,14 @@
-#include "managers/audio_files/whole_file.h"
+#include "support/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
-namespace velloran::managers::audio_files {
+#include "support/file_descriptor.h"
 
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now so the caller sees the error of the close itself.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+namespace velloran::support {
 
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -43,6 +23,16 @@ WriteResult write_whole_file(const std::filesystem::path& path, std::span<const 
     written += static_cast<std::size_t>(n);
   }
   if (fd.close() != 0) return std::unexpected(WriteFailure{WriteStage::Close, written, IoError::from_errno(errno)});
+  return {};
+}
+
+std::expected<void, std::string> write_whole_text_file(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected(IoError::from_error_code(ec).message());
+  auto bytes = std::as_bytes(std::span(text));
+  auto written = write_whole_file(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!written) return std::unexpected(written.error().error.message());
   return {};
 }
 
@@ -91,4 +81,4 @@ std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::fil
   return bytes;
 }
 
-}  // namespace velloran::managers::audio_files
+}  // namespace velloran::support
