@@ -22,9 +22,6 @@ using TextResult = std::expected<T, std::string>;
 
 using AppDataDirFn = std::function<AppResult<std::filesystem::path>()>;
 
-// The process's application-data folder (settings::app_data_dir).
-AppDataDirFn system_app_data_dir();
-
 inline constexpr std::string_view kLogTarget = "logging";
 inline constexpr auto kLogRetention = std::chrono::seconds(604800);
 

@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::string_view kTarget = "core::audio_service";
 
+AppResult<settings::AppSettings> no_settings_source() {
+  return std::unexpected(AppError::make(AppError::Kind::SettingsError, "no settings file given"));
+}
+
 // None, or Some("name") with the name quoted and escaped.
 std::string debug_form(const std::optional<std::string>& value) {
   return value ? fmt::format("Some({})", support::quoted_literal(*value)) : std::string("None");
@@ -36,8 +40,7 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(
 AudioService::AudioService(AudioServiceParts parts)
     : host_(std::move(parts.audio_host)),
       recognition_(std::move(parts.recognition)),
-      load_settings_(parts.load_settings ? std::move(parts.load_settings)
-                                         : [] { return settings::AppSettings::load(); }),
+      load_settings_(parts.load_settings ? std::move(parts.load_settings) : no_settings_source),
       capture_buffer_(std::make_shared<audio_service::CaptureBuffer>()),
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),

@@ -96,7 +96,6 @@ void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment
 }
 
 PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment) {
-  if (!environment.data_dir) environment.data_dir = [] { return settings::app_data_dir(); };
   auto [sender, receiver] = support::Channel<PersistenceMessage>::create();
   PersistenceWorker worker;
   worker.thread.emplace(worker_loop, std::move(receiver), std::move(environment));
@@ -154,7 +153,7 @@ std::string recovery_record_line(const PersistenceJob& job, std::string_view rea
 
 void write_recovery_record(const PersistenceJob& job, std::string_view reason,
                            const PersistenceEnvironment& environment) {
-  auto folder = environment.data_dir ? environment.data_dir() : settings::app_data_dir();
+  auto folder = environment.data_dir();
   if (!folder) {
     log::error(kTarget, "Persistence queue recovery: failed to resolve app data dir: {}", folder.error().message());
     return;
