@@ -43,7 +43,7 @@ class Journal {
   std::vector<std::string> items_;
 };
 
-std::string event_text(const core::AppEvent& event);
+std::string event_text(const bus::AppEvent& event);
 // Leaves the coordinator's registry as a holder that failed while holding it would.
 void poison_registry(core::ApplicationCoordinator& coordinator);
 
@@ -69,7 +69,7 @@ class CoordinatorFixture : public ::testing::Test {
   void expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase);
 
   fixtures::TempDir dir_{"coordinator"};
-  std::shared_ptr<core::EventBus> bus_ = std::make_shared<core::EventBus>();
+  std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
   os::sim::SimDesktop desktop_;
   Journal ui_states_;

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-using core::HotkeyAction;
+using bus::HotkeyAction;
 using fixtures::eventually;
 
 constexpr std::uint32_t kRate = 48000;
@@ -110,7 +110,7 @@ class Dictation : public CoordinatorFixture {
   }
 
   // Queues the event and runs the event loop until the bus is empty.
-  void send(core::AppEvent event) {
+  void send(bus::AppEvent event) {
     ASSERT_TRUE(bus_->send_event(std::move(event)).has_value());
     drain_event_loop(*coordinator_);
   }
@@ -135,9 +135,9 @@ class Dictation : public CoordinatorFixture {
   }
 
   void dictate(std::size_t frames) {
-    send(core::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
     speak(frames);
-    send(core::event::HotkeyPressed{HotkeyAction::Stop});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   }
 
   std::vector<managers::history::TranscriptionRecord> history_rows() {
@@ -200,11 +200,11 @@ TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecord
 TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
   start();
   expected_pastes_ = 1;
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate / 2);
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate / 2);
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 1u);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
@@ -213,7 +213,7 @@ TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
 
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
   auto& coordinator = start();
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate);
   EXPECT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);  // lowered while recording
   press_escape();
@@ -252,10 +252,10 @@ TEST_F(Dictation, EscapeOnTheKeyboardWhileProcessingCancelsTheDictation) {
 
 TEST_F(Dictation, SilenceIsBlankAudioAndNeitherPastedNorStored) {
   start();
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
 
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "processing", "idle"}));
   EXPECT_TRUE(log_->contains(log::Level::Info, "Empty or blank audio transcription, skipping paste"));
@@ -273,10 +273,10 @@ TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
     if (state == "processing")
       std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
   });
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), 0.6f);
   EXPECT_FALSE(std::filesystem::exists(snapshot));
 }
@@ -298,11 +298,11 @@ TEST_F(Dictation, StartsThatCannotRecordShowTheirErrorState) {
     c.break_it();
     auto& coordinator = start();
     ui_states_.clear();
-    send(core::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
     EXPECT_EQ(ui_states_.items(), c.states);
     EXPECT_FALSE(coordinator.state()->is_recording());
     EXPECT_FALSE(hook_flags(coordinator).recording_active);
-    send(core::event::HotkeyPressed{HotkeyAction::Stop});  // nothing to stop
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});  // nothing to stop
     EXPECT_EQ(ui_states_.items(), c.states);
     // Mend for the next case.
     audio_.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
@@ -320,10 +320,10 @@ TEST_F(Dictation, ASettingsChangeReachesTheAudioServiceOfTheNextDictation) {
   ASSERT_TRUE(coordinator.update_settings(changed).has_value());
   drain_event_loop(coordinator);  // SettingsChanged applies it a second time
   expected_pastes_ = 1;
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   headset->push_buffer(fixtures::tone(16000, 16000));
   ASSERT_TRUE(headset->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 0u);
   EXPECT_EQ(headset->streams().size(), 1u);
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
@@ -351,8 +351,8 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
     DictationPhase phase;
     std::size_t pastes = 0;
   };
-  auto start_event = [this] { send(core::event::HotkeyPressed{HotkeyAction::Start}); };
-  auto stop_event = [this] { send(core::event::HotkeyPressed{HotkeyAction::Stop}); };
+  auto start_event = [this] { send(bus::event::HotkeyPressed{bus::HotkeyAction::Start}); };
+  auto stop_event = [this] { send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}); };
   auto silence = [this] {
     microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
     ASSERT_TRUE(microphone_->wait_until_delivered());

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kTarget = "core::coordinator";
 }
 
-void initialize_audio_service(ServiceRegistry& registry, const settings::AppSettings& settings,
+void initialize_audio_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                               const CoordinatorEnvironment& environment) {
   log::debug(kTarget, "Initializing AudioService");
   auto built = environment.make_audio_service();
@@ -38,13 +38,13 @@ AudioCall<T> from_service(std::expected<T, ServiceError> result) {
 }
 }  // namespace
 
-AudioCall<void> start_audio_capture(ServiceRegistry& registry) {
+AudioCall<void> start_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::unexpected(AudioServiceMissing{});
   return from_service(audio->start_recording());
 }
 
-AudioCall<StoppedAudio> stop_audio_capture(ServiceRegistry& registry) {
+AudioCall<StoppedAudio> stop_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::unexpected(AudioServiceMissing{});
   if (auto stopped = audio->stop_recording(); !stopped) return std::unexpected(AudioFailure(stopped.error()));
@@ -54,13 +54,13 @@ AudioCall<StoppedAudio> stop_audio_capture(ServiceRegistry& registry) {
   return result;
 }
 
-AudioCall<void> cancel_audio_capture(ServiceRegistry& registry) {
+AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::unexpected(AudioServiceMissing{});
   return from_service(audio->cancel_recording());
 }
 
-void recover_system_audio(ServiceRegistry& registry) {
+void recover_system_audio(bus::ServiceRegistry& registry) {
   if (auto* audio = registry.get<AudioService>()) audio->ducker().startup_recovery();
 }
 

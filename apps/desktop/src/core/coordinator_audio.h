@@ -9,7 +9,7 @@
 
 #include "core/audio_service.h"
 #include "core/persistence_job.h"
-#include "core/registry.h"
+#include "bus/registry.h"
 #include "errors.h"
 #include "settings/app_settings.h"
 
@@ -33,13 +33,13 @@ struct StoppedAudio {
 };
 
 // Builds, initializes, warms up and registers the audio service; a failure leaves it out.
-void initialize_audio_service(ServiceRegistry& registry, const settings::AppSettings& settings,
+void initialize_audio_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                               const CoordinatorEnvironment& environment);
 
-AudioCall<void> start_audio_capture(ServiceRegistry& registry);
-AudioCall<StoppedAudio> stop_audio_capture(ServiceRegistry& registry);
-AudioCall<void> cancel_audio_capture(ServiceRegistry& registry);
+AudioCall<void> start_audio_capture(bus::ServiceRegistry& registry);
+AudioCall<StoppedAudio> stop_audio_capture(bus::ServiceRegistry& registry);
+AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry);
 // The ducker's recovery: lowered system audio or a snapshot on disk is restored.
-void recover_system_audio(ServiceRegistry& registry);
+void recover_system_audio(bus::ServiceRegistry& registry);
 
 }  // namespace velloran::core

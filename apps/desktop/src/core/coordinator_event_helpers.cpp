@@ -11,9 +11,9 @@ namespace {
 constexpr std::string_view kTarget = "core::coordinator_event_helpers";
 }
 
-void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSettings& settings,
+void apply_settings_to_services(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                                 std::string_view target) {
-  registry.for_each([&](Service& service) {
+  registry.for_each([&](bus::Service& service) {
     if (auto updated = service.update_config(settings); updated)
       log::info(target, "Service {} updated configuration", service.name());
     else
@@ -21,15 +21,15 @@ void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSe
   });
 }
 
-AppResult<void> handle_settings_changed(const settings::AppSettings& settings, GuardedRegistry& registry) {
+AppResult<void> handle_settings_changed(const settings::AppSettings& settings, bus::GuardedRegistry& registry) {
   log::info(kTarget, "Settings changed event received");
-  auto guard = lock_registry(registry);
+  auto guard = bus::lock_registry(registry);
   if (!guard) return std::unexpected(std::move(guard).error());
   apply_settings_to_services(**guard, settings, kTarget);
   return {};
 }
 
-AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& registry, const EventBus& event_bus) {
+AppResult<void> handle_recording_cancelled(AppState& state, bus::GuardedRegistry& registry, const bus::EventBus& event_bus) {
   const bool was_recording = state.is_recording();
   const bool was_processing = state.is_processing();
   if (!was_recording && !was_processing) {
@@ -42,12 +42,12 @@ AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& reg
   // and the error is returned after.
   std::optional<AppError> failure;
   auto cancel_capture = [&] {
-    auto guard = lock_registry(registry);
+    auto guard = bus::lock_registry(registry);
     if (!guard) {
       failure = std::move(guard).error();
       return;
     }
-    ServiceRegistry& services = **guard;
+    bus::ServiceRegistry& services = **guard;
     if (was_recording) {
       auto cancelled = cancel_audio_capture(services);
       if (cancelled) {

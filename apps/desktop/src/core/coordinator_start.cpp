@@ -42,20 +42,20 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   emit_ui_state(ui_state_name(DictationPhase::Recording));
   log_start_timing("recording_ui_ms", elapsed_ms(clock, t_start));
 
-  auto registry = lock_registry(*registry_);
+  auto registry = bus::lock_registry(*registry_);
   if (!registry) {
     // Nothing records: the UI must not stay on "recording".
     emit_ui_state(ui_state_name(DictationPhase::Idle));
     return std::unexpected(std::move(registry).error());
   }
-  ServiceRegistry& services = **registry;
+  bus::ServiceRegistry& services = **registry;
 
   if (auto started = start_audio_capture(services)) {
     log::debug(kTarget, "AudioService started successfully");
   } else if (auto* error = std::get_if<ServiceError>(&started.error())) {
     const std::string message = error->message();
     log::error(kTarget, "Failed to start AudioService: {}", message);
-    if (auto sent = event_bus_->send_event(event::StateChanged{"idle"}); !sent)
+    if (auto sent = event_bus_->send_event(bus::event::StateChanged{"idle"}); !sent)
       log::warn(kTarget, "Failed to emit StateChanged(idle) after audio start failure: {}", sent.error().message());
     emit_ui_state("error-microphone");
     return std::unexpected(AppError::platform(fmt::format("Failed to start recording: {}", message)));
@@ -71,7 +71,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   return {};
 }
 
-void ApplicationCoordinator::capture_recording_context(ServiceRegistry& services,
+void ApplicationCoordinator::capture_recording_context(bus::ServiceRegistry& services,
                                                        const settings::AppSettings& settings) {
   recording_context_.reset();
   if (!settings.context_awareness_enabled) return;

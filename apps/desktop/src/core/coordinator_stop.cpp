@@ -66,7 +66,7 @@ AppResult<void> StopWorkflow::run() {
 
   std::optional<std::string> stop_error;
   {
-    auto registry = lock_registry(*c_.registry_);
+    auto registry = bus::lock_registry(*c_.registry_);
     if (!registry) {
       abandon("idle");
       return std::unexpected(std::move(registry).error());
@@ -88,7 +88,7 @@ AppResult<void> StopWorkflow::run() {
   log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock_, t_stop_),
             audio_.duration_ms);
 
-  if (auto registry = lock_registry(*c_.registry_)) {
+  if (auto registry = bus::lock_registry(*c_.registry_)) {
     hooks_ = find_dictation_hooks(**registry);
   } else {
     // The samples are already out of the capture: the dictation goes on so that they and its
@@ -112,7 +112,7 @@ AppResult<void> StopWorkflow::run() {
       log::info(kTarget, "[stage-timing] stop->wait_transcription_error_ms={}", wait_ms);
       log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
       log::error(kTarget, "Transcription failed: {}", result.text);
-      c_.send_or_warn(event::Error{result.text}, "Failed to emit Error event: ");
+      c_.send_or_warn(bus::event::Error{result.text}, "Failed to emit Error event: ");
       return finish(false);
     case WaitOutcome::Kind::Cancelled:
       log::info(kTarget, "[stage-timing] stop->wait_transcription_cancelled_ms={}", wait_ms);
@@ -175,7 +175,7 @@ void StopWorkflow::hand_over(const std::string& final_text) {
   log::info(kTarget, "[stage-timing] inference->history_failsafe_save_ms={}", elapsed_ms(clock_, t_ready));
 
   if (!registry_error_) spawn_paste_thread(PasteRequest{final_text, t_ready, c_.registry_}, clock_);
-  c_.send_or_warn(event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
+  c_.send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
 }
 
 AppResult<void> StopWorkflow::finish(bool announce_copied) {

@@ -30,19 +30,19 @@ DictationPhase phase_of(const AppState& state) {
   return DictationPhase::Idle;
 }
 
-std::optional<platform::windows::DictationHooks> find_dictation_hooks(ServiceRegistry& registry) {
+std::optional<platform::windows::DictationHooks> find_dictation_hooks(bus::ServiceRegistry& registry) {
   auto* service = registry.get<platform::windows::InputHookServiceWindows>();
   if (!service) return std::nullopt;
   return service->manager().dictation_hooks();
 }
 
-std::optional<platform::windows::DictationHooks> find_dictation_hooks_ignoring_poison(GuardedRegistry& registry) {
+std::optional<platform::windows::DictationHooks> find_dictation_hooks_ignoring_poison(bus::GuardedRegistry& registry) {
   auto guard = registry.lock_ignoring_poison();
   return find_dictation_hooks(*guard);
 }
 
 void PhaseKeeper::send_state_changed(DictationPhase phase) const {
-  if (auto sent = bus_.send_event(event::StateChanged{std::string(state_changed_name(phase))}); !sent)
+  if (auto sent = bus_.send_event(bus::event::StateChanged{std::string(state_changed_name(phase))}); !sent)
     log::warn(target_, "Failed to emit StateChanged event: {}", sent.error().message());
 }
 

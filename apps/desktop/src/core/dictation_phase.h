@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/app_state.h"
-#include "core/event_bus.h"
-#include "core/registry.h"
+#include "bus/event_bus.h"
+#include "bus/registry.h"
 #include "core/state_guard.h"
 #include "platform/windows/input_hooks_phase.h"
 
@@ -25,10 +25,10 @@ std::string_view ui_state_name(DictationPhase phase);
 DictationPhase phase_of(const AppState& state);
 
 // The input-hook service's part of the phase, or nothing when it is not registered.
-std::optional<platform::windows::DictationHooks> find_dictation_hooks(ServiceRegistry& registry);
+std::optional<platform::windows::DictationHooks> find_dictation_hooks(bus::ServiceRegistry& registry);
 // The same through a registry that may be poisoned: the hook's flags are atomics, sound
 // whatever a failed holder left half-done.
-std::optional<platform::windows::DictationHooks> find_dictation_hooks_ignoring_poison(GuardedRegistry& registry);
+std::optional<platform::windows::DictationHooks> find_dictation_hooks_ignoring_poison(bus::GuardedRegistry& registry);
 
 // What a move does besides writing the copies.
 struct PhaseSteps {
@@ -53,7 +53,7 @@ struct PhaseSteps {
 
 class PhaseKeeper {
  public:
-  PhaseKeeper(AppState& state, const EventBus& bus, std::string_view log_target)
+  PhaseKeeper(AppState& state, const bus::EventBus& bus, std::string_view log_target)
       : state_(state), bus_(bus), target_(log_target) {}
 
   // The UI state "recording" goes out ahead of the move, before the capture opens, so only the
@@ -65,7 +65,7 @@ class PhaseKeeper {
   void send_state_changed(DictationPhase phase) const;
 
   AppState& state_;
-  const EventBus& bus_;
+  const bus::EventBus& bus_;
   std::string_view target_;
 };
 
