@@ -1,13 +1,16 @@
 // Dictations of a few seconds through the coordinator, the real audio service on the simulated
 // sound system and the real recognition library on the generated tiny model. For each, the
 // overhead is the time from the hotkey release to the paste request, less the recognition's
-// own run (the span from "Starting transcription" to its "Transcription completed" line).
+// own inference, and the sample data copied is what the dictation's buffers cost beyond the one
+// the stop produces, from the release until the dictation is stored.
 //   dictation_bench [--runs N] [--seconds S] [--each]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 
 #include "core/audio_service.h"
 #include "core/coordinator.h"
+#include "core/ui_callback.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "sim_audio_system.h"
 #include "support/log.h"
@@ -30,30 +34,37 @@ constexpr std::uint32_t kRate = 48000;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Steady instants of the recognition's first and last lines, and of the paste request.
-class Marks final : public log::Sink {
+// Allocations of exactly one recording's bytes while counting, outside the inference.
+std::atomic<std::size_t> watched_size{0};
+std::atomic<std::size_t> watched_allocations{0};
+thread_local bool in_inference = false;
+
+void note_allocation(std::size_t size) {
+  if (size != 0 && size == watched_size.load(std::memory_order_relaxed) && !in_inference)
+    watched_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Steady instants of the inference, the paste request and the stored dictation.
+class Marks {
  public:
-  void write(const log::Record& record) override {
-    if (record.message.starts_with("Warmup: inference ")) mark(warmed_up_);
-    else if (record.message.starts_with("Starting transcription: ")) mark(recognition_start_);
-    else if (record.target == "core::audio_service" && record.message.starts_with("Transcription completed: "))
-      mark(recognition_end_);
+  void mark_inference(Clock::time_point start, Clock::time_point end) {
+    std::lock_guard lock(mutex_);
+    inference_ = end - start;
   }
   void mark_paste() { mark(paste_); }
-  bool warmed_up() const {
-    std::lock_guard lock(mutex_);
-    return warmed_up_.has_value();
-  }
+  void mark_stored() { mark(stored_); }
   void clear() {
     std::lock_guard lock(mutex_);
-    recognition_start_ = recognition_end_ = paste_ = std::nullopt;
+    inference_ = std::nullopt;
+    paste_ = stored_ = std::nullopt;
   }
   struct Snapshot {
-    std::optional<Clock::time_point> recognition_start, recognition_end, paste;
+    std::optional<Clock::duration> inference;
+    std::optional<Clock::time_point> paste, stored;
   };
   Snapshot snapshot() const {
     std::lock_guard lock(mutex_);
-    return {recognition_start_, recognition_end_, paste_};
+    return {inference_, paste_, stored_};
   }
 
  private:
@@ -62,10 +73,82 @@ class Marks final : public log::Sink {
     slot = Clock::now();
   }
   mutable std::mutex mutex_;
-  std::optional<Clock::time_point> warmed_up_, recognition_start_, recognition_end_, paste_;
+  std::optional<Clock::duration> inference_;
+  std::optional<Clock::time_point> paste_, stored_;
+};
+
+// The real library, with each inference timed and its allocations left out of the count.
+class TimedState final : public core::whisper::InferenceState {
+ public:
+  TimedState(std::unique_ptr<core::whisper::InferenceState> inner, std::shared_ptr<Marks> marks)
+      : inner_(std::move(inner)), marks_(std::move(marks)) {}
+  int run(const core::whisper::DecodeParams& params, std::span<const float> samples) override {
+    in_inference = true;
+    const auto start = Clock::now();
+    int code = inner_->run(params, samples);
+    marks_->mark_inference(start, Clock::now());
+    in_inference = false;
+    return code;
+  }
+  int segment_count() const override { return inner_->segment_count(); }
+  const char* segment_text(int index) const override { return inner_->segment_text(index); }
+
+ private:
+  std::unique_ptr<core::whisper::InferenceState> inner_;
+  std::shared_ptr<Marks> marks_;
+};
+
+class TimedModel final : public core::whisper::LoadedModel {
+ public:
+  TimedModel(std::shared_ptr<core::whisper::LoadedModel> inner, std::shared_ptr<Marks> marks)
+      : inner_(std::move(inner)), marks_(std::move(marks)) {}
+  std::unique_ptr<core::whisper::InferenceState> create_state() override {
+    auto state = inner_->create_state();
+    if (!state) return nullptr;
+    return std::make_unique<TimedState>(std::move(state), marks_);
+  }
+  std::optional<std::vector<std::int32_t>> tokenize(const std::string& text, int max_tokens) override {
+    return inner_->tokenize(text, max_tokens);
+  }
+
+ private:
+  std::shared_ptr<core::whisper::LoadedModel> inner_;
+  std::shared_ptr<Marks> marks_;
+};
+
+class TimedLibrary final : public core::whisper::RecognitionLibrary {
+ public:
+  TimedLibrary(std::shared_ptr<core::whisper::RecognitionLibrary> inner, std::shared_ptr<Marks> marks)
+      : inner_(std::move(inner)), marks_(std::move(marks)) {}
+  std::shared_ptr<core::whisper::LoadedModel> load(const std::string& path,
+                                                   const core::whisper::ContextParams& params) override {
+    auto model = inner_->load(path, params);
+    if (!model) return nullptr;
+    return std::make_shared<TimedModel>(std::move(model), marks_);
+  }
+  std::vector<core::whisper::GpuDevice> gpu_devices() override { return inner_->gpu_devices(); }
+
+ private:
+  std::shared_ptr<core::whisper::RecognitionLibrary> inner_;
+  std::shared_ptr<Marks> marks_;
 };
 
 }  // namespace
+
+// Every allocation goes through malloc and free here, so new and delete always match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  note_allocation(size);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
   int runs = 20;
@@ -83,8 +166,11 @@ int main(int argc, char** argv) {
   auto microphone = audio.add_device("Bench Microphone", kRate);
   support::ManualClock ducker_clock;
   auto marks = std::make_shared<Marks>();
-  log::set_max_level(log::Level::Debug);
-  log::add_sink(marks);
+  // What a user runs with: the stage timings are info lines.
+  log::set_max_level(log::Level::Info);
+  core::set_ui_state_callback([marks](std::string_view state) {
+    if (state == "history-updated") marks->mark_stored();
+  });
 
   const auto data = dir.path();
   settings::AppSettings settings;
@@ -92,8 +178,9 @@ int main(int argc, char** argv) {
   env.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {
-    return core::AudioService::create(
-        audio.parts(data, ducker_clock, [&]() -> AppResult<settings::AppSettings> { return settings; }));
+    auto parts = audio.parts(data, ducker_clock, [&]() -> AppResult<settings::AppSettings> { return settings; });
+    parts.recognition.library = std::make_shared<TimedLibrary>(parts.recognition.library, marks);
+    return core::AudioService::create(std::move(parts));
   };
   env.text_inserter = [&](const services::InsertionRequest&) -> AppResult<bool> {
     marks->mark_paste();
@@ -108,37 +195,49 @@ int main(int argc, char** argv) {
   }
   auto& coordinator = **created;
   const auto speech = fixtures::tone(static_cast<std::size_t>(seconds * kRate), kRate);
+  const std::size_t recording_bytes = static_cast<std::size_t>(seconds * 16000) * sizeof(float);
 
   // The warm-up's own inference holds the model; a dictation meanwhile would wait for it.
-  const auto warm_up_deadline = Clock::now() + std::chrono::seconds(60);
-  while (!marks->warmed_up() && Clock::now() < warm_up_deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    auto registry = coordinator.registry()->lock();
+    auto* service = registry ? (*registry)->get<core::AudioService>() : nullptr;
+    if (!service || !service->wait_for_warmup(std::chrono::seconds(60))) {
+      std::fprintf(stderr, "the warm-up did not end\n");
+      return 1;
+    }
+  }
 
-  std::vector<double> overheads, recognitions;
+  std::vector<double> overheads, recognitions, copied;
   for (int run = -1; run < runs; ++run) {  // run -1 is untimed
     marks->clear();
     if (!coordinator.handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start})) return 1;
     microphone->push_buffer(speech);
     microphone->wait_until_delivered();
+    watched_allocations = 0;
+    watched_size = recording_bytes;
     const auto released = Clock::now();
     if (!coordinator.handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop})) return 1;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!marks->snapshot().paste && Clock::now() < deadline) std::this_thread::yield();
+    while ((!marks->snapshot().paste || !marks->snapshot().stored) && Clock::now() < deadline)
+      std::this_thread::yield();
+    watched_size = 0;
     const auto m = marks->snapshot();
-    if (!m.paste || !m.recognition_start || !m.recognition_end) {
-      std::fprintf(stderr, "run %d: no paste request or no recognition seen\n", run);
+    if (!m.paste || !m.stored || !m.inference) {
+      std::fprintf(stderr, "run %d: no paste request, no stored dictation or no inference seen\n", run);
       return 1;
     }
     if (run < 0) continue;
-    const double recognition = ms(*m.recognition_end - *m.recognition_start);
+    const double recognition = ms(*m.inference);
     recognitions.push_back(recognition);
     overheads.push_back(ms(*m.paste - released) - recognition);
-    if (each) std::printf("run %d: %.2f ms\n", run, overheads.back());
+    // The stop's resampling produces the one buffer; every further one is a copy.
+    const std::size_t buffers = watched_allocations.load();
+    copied.push_back(static_cast<double>(buffers > 0 ? (buffers - 1) * recording_bytes : 0));
+    if (each) std::printf("run %d: %.2f ms, %zu sample buffers\n", run, overheads.back(), buffers);
   }
   created->reset();
   // Recognition threads are detached; let the last one end before the library goes.
   while (audio.cpu.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  log::remove_sink(marks);
 
   auto median = [](std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -149,5 +248,7 @@ int main(int argc, char** argv) {
   std::printf("median overhead (release to paste request, less recognition): %.2f ms (target < 30 ms)\n",
               median(overheads));
   std::printf("max overhead: %.2f ms\n", *std::max_element(overheads.begin(), overheads.end()));
+  std::printf("sample data copied per dictation: %.0f bytes (one buffer: %zu bytes; target: one buffer's worth)\n",
+              median(copied), recording_bytes);
   return 0;
 }

@@ -1,8 +1,11 @@
 #include "coordinator_fixture.h"
 
+#include "core/event_loop_step.h"
+
 #include <fmt/format.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <type_traits>
 
 namespace velloran::testing {
@@ -92,9 +95,48 @@ std::vector<std::string> CoordinatorFixture::drain_events() {
   return events;
 }
 
+void CoordinatorFixture::drain_event_loop(core::ApplicationCoordinator& coordinator) {
+  for (;;) {
+    auto step = core::run_event_loop_step(bus_->receiver(), std::chrono::milliseconds(0), [&](bus::AppEvent event) {
+      handled_events_.add(event_text(event));
+      if (auto handled = coordinator.handle_event(std::move(event)); !handled)
+        handling_errors_.add(handled.error().message());
+    });
+    ASSERT_TRUE(step.has_value());
+    if (*step != core::EventLoopStep::Handled) return;
+  }
+}
+
+void poison_registry(core::ApplicationCoordinator& coordinator) {
+  try {
+    auto guard = coordinator.registry()->lock();
+    throw std::runtime_error("a holder failed");
+  } catch (const std::runtime_error&) {
+  }
+}
+
+void CoordinatorFixture::expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase) {
+  EXPECT_EQ(core::phase_of(*coordinator.state()), phase);
+  EXPECT_EQ(coordinator.state()->is_recording(), phase == core::DictationPhase::Recording);
+  auto& hooks = hook_flags(coordinator);
+  EXPECT_EQ(hooks.recording_active.load(), phase == core::DictationPhase::Recording);
+  EXPECT_EQ(hooks.processing_active.load(), phase == core::DictationPhase::Processing);
+  EXPECT_FALSE(hooks.cancel_requested.load());
+
+  std::string last_state_changed = "StateChanged(idle)";  // before any dictation
+  for (const auto& event : handled_events_.items())
+    if (event.starts_with("StateChanged(")) last_state_changed = event;
+  EXPECT_EQ(last_state_changed, fmt::format("StateChanged({})", core::state_changed_name(phase)));
+
+  std::string last_ui_state = "idle";
+  for (const auto& state : ui_states_.items())
+    if (state != "history-updated" && state != "copied") last_ui_state = state.starts_with("error-") ? "idle" : state;
+  EXPECT_EQ(last_ui_state, core::ui_state_name(phase));
+}
+
 platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::ApplicationCoordinator& coordinator) {
-  auto registry = coordinator.registry()->lock();
-  auto* service = (*registry)->get<platform::windows::InputHookServiceWindows>();
+  auto registry = coordinator.registry()->lock_ignoring_poison();
+  auto* service = registry->get<platform::windows::InputHookServiceWindows>();
   EXPECT_NE(service, nullptr);
   return service->manager().shared_state();
 }

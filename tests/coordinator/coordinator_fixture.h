@@ -12,6 +12,7 @@
 #include "core/coordinator.h"
 #include "core/ui_callback.h"
 #include "core/cursor_cache.h"
+#include "core/dictation_phase.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "os/sim/sim_desktop.h"
@@ -44,6 +45,8 @@ class Journal {
 };
 
 std::string event_text(const bus::AppEvent& event);
+// Leaves the coordinator's registry as a holder that failed while holding it would.
+void poison_registry(core::ApplicationCoordinator& coordinator);
 
 class CoordinatorFixture : public ::testing::Test {
  protected:
@@ -57,7 +60,14 @@ class CoordinatorFixture : public ::testing::Test {
   void put_model_file();
   // Every event queued on the bus so far, taken off it.
   std::vector<std::string> drain_events();
+  // Runs event-loop steps until the bus is empty; each event is recorded in handled_events_
+  // and a failed handling in handling_errors_.
+  void drain_event_loop(core::ApplicationCoordinator& coordinator);
+  // Also through a poisoned registry.
   platform::windows::HookSharedState& hook_flags(core::ApplicationCoordinator& coordinator);
+  // The application state, the hook's flags, the last StateChanged handled and the last UI
+  // state reported all show the phase (an error state shows idle).
+  void expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase);
 
   fixtures::TempDir dir_{"coordinator"};
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
@@ -65,6 +75,8 @@ class CoordinatorFixture : public ::testing::Test {
   os::sim::SimDesktop desktop_;
   Journal ui_states_;
   Journal toasts_;
+  Journal handled_events_;
+  Journal handling_errors_;
   services::TextInserter inserter_;
   services::ContextProbe context_probe_;
 };

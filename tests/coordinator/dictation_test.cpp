@@ -1,7 +1,7 @@
 // Whole dictations through the event loop: the real audio service on the simulated sound
 // system, the real recognition library on the tiny model, the real history, recordings and
-// failsafe ring. The test plays the hook's part: it sends the hotkey events and sets the flags
-// the hook would set.
+// failsafe ring, and the real input hooks on the simulated keyboard for Escape. The test sends
+// the hotkey events itself.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "managers/history/history_manager.h"
 #include "sim_audio_system.h"
 #include "whisper_model_fixture.h"
+#include "support/json_text.h"
 #include "support/log.h"
 
 namespace velloran::testing {
@@ -26,6 +27,25 @@ using bus::HotkeyAction;
 using fixtures::eventually;
 
 constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kEscape = 0x1B;
+
+// Poisons the coordinator's registry the first time a line starting with the prefix is logged:
+// a fault planted between two steps of a workflow that offer no other seam.
+class PoisonAtLine final : public log::Sink {
+ public:
+  PoisonAtLine(core::ApplicationCoordinator& coordinator, std::string prefix)
+      : coordinator_(coordinator), prefix_(std::move(prefix)) {}
+  void write(const log::Record& record) override {
+    if (done_ || !record.message.starts_with(prefix_)) return;
+    done_ = true;
+    poison_registry(coordinator_);
+  }
+
+ private:
+  core::ApplicationCoordinator& coordinator_;
+  std::string prefix_;
+  std::atomic<bool> done_{false};
+};
 
 // Files with the extension anywhere under the folder.
 std::size_t files_in(const std::filesystem::path& folder, std::string_view extension) {
@@ -44,20 +64,23 @@ class Dictation : public CoordinatorFixture {
       pasted_.add(std::string(request.text));
       return false;
     };
+    // The user presses Escape as soon as the UI shows processing, when the case asks for it.
+    core::reset_ui_callbacks_for_tests();
+    core::set_ui_state_callback([this](std::string_view state) {
+      ui_states_.add(std::string(state));
+      if (state == "processing" && escape_when_processing_) press_escape();
+    });
   }
   ~Dictation() override {
-    // A paste thread still running would call into this fixture.
-    EXPECT_TRUE(eventually([&] { return pasted_.items().size() >= expected_pastes_; }, 30s));
-    coordinator_.reset();
-    // Recognition threads are detached and hold the runtime's parts until they end; one still
-    // running at process exit would outlive the library it calls.
-    EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 60s));
+    shut_down();
     core::audio_service::reset_capture_session_for_tests();
   }
 
-  core::ApplicationCoordinator& start(settings::AppSettings settings = {}) {
+  core::ApplicationCoordinator& start(settings::AppSettings settings = {},
+                                      const std::function<void(core::CoordinatorEnvironment&)>& adjust = {}) {
     settings_ = settings;
     auto env = environment();
+    if (adjust) adjust(env);
     env.model_locator = audio_.model_locator(dir_.path());
     env.make_audio_service = [this]() {
       return core::AudioService::create(
@@ -66,38 +89,44 @@ class Dictation : public CoordinatorFixture {
     auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
     EXPECT_TRUE(created.has_value());
     coordinator_ = std::move(*created);
-    const std::size_t warmups_before = warmups_ended();
     EXPECT_TRUE(coordinator_->initialize().has_value());
     EXPECT_TRUE(coordinator_->start_services().has_value());
     // The warm-up thread is detached: it must not outlive the test, nor race the first dictation.
-    EXPECT_TRUE(eventually([&] { return warmups_ended() > warmups_before; }));
+    auto registry = coordinator_->registry()->lock();
+    if (auto* audio = (*registry)->get<core::AudioService>()) {
+      EXPECT_TRUE(audio->wait_for_warmup(60s));
+    }
     return *coordinator_;
   }
 
-  std::size_t warmups_ended() {
-    std::size_t ended = 0;
-    for (const auto& record : log_->records())
-      ended += record.message.starts_with("Warmup: ") && !record.message.starts_with("Warmup: model loaded in");
-    return ended;
+  // Waits for the threads a dictation leaves behind and destroys the coordinator.
+  void shut_down() {
+    // A paste thread still running would call into this fixture.
+    EXPECT_TRUE(eventually([&] { return pasted_.items().size() >= expected_pastes_; }, 30s));
+    coordinator_.reset();
+    // Recognition threads are detached and hold the runtime's parts until they end; one still
+    // running at process exit would outlive the library it calls.
+    EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 60s));
   }
 
-  // Queues the event and runs the event loop until the bus has nothing left for it.
+  // Queues the event and runs the event loop until the bus is empty.
   void send(bus::AppEvent event) {
     ASSERT_TRUE(bus_->send_event(std::move(event)).has_value());
-    pump();
+    drain_event_loop(*coordinator_);
   }
-  // Every handled event logs a line, so three quiet steps in a row mean the bus is empty.
-  void pump() {
-    int quiet_steps = 0;
-    while (quiet_steps < 3) {
-      const auto before = logged_lines();
-      auto step = coordinator_->process_next_event();
-      ASSERT_TRUE(step.has_value());
-      ASSERT_TRUE(*step);
-      quiet_steps = logged_lines() == before ? quiet_steps + 1 : 0;
-    }
+
+  // Escape on the keyboard; the hook's dispatcher turns it into RecordingCancelled.
+  void press_escape() {
+    keyboard_->press(kEscape);
+    keyboard_->release(kEscape);
   }
-  std::size_t logged_lines() { return log_->records().size(); }
+  // Runs the event loop until the hook's RecordingCancelled has been handled.
+  bool handle_cancel_from_hook() {
+    return eventually([&] {
+      drain_event_loop(*coordinator_);
+      return std::ranges::count(handled_events_.items(), "RecordingCancelled") > 0;
+    });
+  }
 
   // Speech-like input: the tone, delivered by the microphone's capture thread.
   void speak(std::size_t frames) {
@@ -106,9 +135,9 @@ class Dictation : public CoordinatorFixture {
   }
 
   void dictate(std::size_t frames) {
-    send(bus::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
     speak(frames);
-    send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   }
 
   std::vector<managers::history::TranscriptionRecord> history_rows() {
@@ -133,6 +162,7 @@ class Dictation : public CoordinatorFixture {
   settings::AppSettings settings_;
   Journal pasted_;
   std::size_t expected_pastes_ = 0;
+  std::atomic<bool> escape_when_processing_{false};
   std::unique_ptr<core::ApplicationCoordinator> coordinator_;
 };
 
@@ -170,11 +200,11 @@ TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecord
 TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
   start();
   expected_pastes_ = 1;
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate / 2);
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate / 2);
-  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 1u);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
@@ -183,13 +213,14 @@ TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
 
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
   auto& coordinator = start();
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate);
   EXPECT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);  // lowered while recording
-  hook_flags(coordinator).cancel_requested.store(true);
-  send(bus::event::RecordingCancelled{});
+  press_escape();
+  ASSERT_TRUE(handle_cancel_from_hook());
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
 
+  EXPECT_EQ(keyboard_->swallowed().size(), 1u);  // the key-down; the application never saw it
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "idle"}));
   EXPECT_FALSE(log_->contains(log::Level::Debug, "Starting transcription: 16000 samples"));
   EXPECT_EQ(microphone_->open_streams(), 0u);
@@ -200,21 +231,17 @@ TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
                !std::filesystem::is_empty(dir_.path() / "failsafe"));
 }
 
-TEST_F(Dictation, EscapeWhileProcessingEndsTheWaitAndKeepsNothing) {
+// The hook only swallows Escape and raises the cancel request while the coordinator has told
+// it that a dictation is processing; the stop's wait must then see that request.
+TEST_F(Dictation, EscapeOnTheKeyboardWhileProcessingCancelsTheDictation) {
   auto& coordinator = start();
-  // The hook sees Escape as soon as the UI shows processing.
-  core::reset_ui_callbacks_for_tests();
-  core::set_ui_state_callback([&](std::string_view state) {
-    ui_states_.add(std::string(state));
-    if (state == "processing") {
-      hook_flags(coordinator).cancel_requested.store(true);
-      (void)bus_->send_event(bus::event::RecordingCancelled{});
-    }
-  });
+  escape_when_processing_ = true;
   dictate(kRate);
 
+  EXPECT_EQ(keyboard_->swallowed().size(), 1u);
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "processing", "idle"}));
   EXPECT_TRUE(log_->contains(log::Level::Info, "Recording cancelled during processing, skipping transcription"));
+  ASSERT_TRUE(handle_cancel_from_hook());
   EXPECT_TRUE(log_->contains(log::Level::Debug, "Recording cancelled but not recording or processing, ignoring"));
   EXPECT_FALSE(coordinator.state()->is_processing());
   EXPECT_FALSE(hook_flags(coordinator).cancel_requested);
@@ -225,10 +252,10 @@ TEST_F(Dictation, EscapeWhileProcessingEndsTheWaitAndKeepsNothing) {
 
 TEST_F(Dictation, SilenceIsBlankAudioAndNeitherPastedNorStored) {
   start();
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
 
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "processing", "idle"}));
   EXPECT_TRUE(log_->contains(log::Level::Info, "Empty or blank audio transcription, skipping paste"));
@@ -246,10 +273,10 @@ TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
     if (state == "processing")
       std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
   });
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), 0.6f);
   EXPECT_FALSE(std::filesystem::exists(snapshot));
 }
@@ -271,11 +298,11 @@ TEST_F(Dictation, StartsThatCannotRecordShowTheirErrorState) {
     c.break_it();
     auto& coordinator = start();
     ui_states_.clear();
-    send(bus::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
     EXPECT_EQ(ui_states_.items(), c.states);
     EXPECT_FALSE(coordinator.state()->is_recording());
     EXPECT_FALSE(hook_flags(coordinator).recording_active);
-    send(bus::event::HotkeyPressed{HotkeyAction::Stop});  // nothing to stop
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});  // nothing to stop
     EXPECT_EQ(ui_states_.items(), c.states);
     // Mend for the next case.
     audio_.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
@@ -291,12 +318,12 @@ TEST_F(Dictation, ASettingsChangeReachesTheAudioServiceOfTheNextDictation) {
   changed.selected_microphone = "Headset";
   settings_ = changed;
   ASSERT_TRUE(coordinator.update_settings(changed).has_value());
-  pump();  // SettingsChanged applies it a second time
+  drain_event_loop(coordinator);  // SettingsChanged applies it a second time
   expected_pastes_ = 1;
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   headset->push_buffer(fixtures::tone(16000, 16000));
   ASSERT_TRUE(headset->wait_until_delivered());
-  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 0u);
   EXPECT_EQ(headset->streams().size(), 1u);
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
@@ -313,6 +340,142 @@ TEST_F(Dictation, DestructionStoresADictationStillQueued) {
   auto rows = history->get_recent(10, 0);
   ASSERT_TRUE(rows.has_value());
   EXPECT_EQ(rows->size(), 1u);
+}
+
+TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreeing) {
+  using core::DictationPhase;
+  struct Case {
+    std::string name;
+    std::function<void()> before_start;  // on the machine, before the coordinator exists
+    std::function<void()> act;
+    DictationPhase phase;
+    std::size_t pastes = 0;
+  };
+  auto start_event = [this] { send(bus::event::HotkeyPressed{bus::HotkeyAction::Start}); };
+  auto stop_event = [this] { send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}); };
+  auto silence = [this] {
+    microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
+    ASSERT_TRUE(microphone_->wait_until_delivered());
+  };
+  const auto broken_model = dir_.path() / "broken-model.bin";
+  std::ofstream(broken_model) << "not a model";
+  const std::vector<Case> cases = {
+      {"recording started", {}, start_event, DictationPhase::Recording},
+      {"dictation pasted", {}, [&] { dictate(kRate); }, DictationPhase::Idle, 1},
+      {"blank audio", {}, [&] { start_event(); silence(); stop_event(); }, DictationPhase::Idle},
+      {"no model at the start", [&] { audio_.env->unset("WHISPER_MODEL"); }, start_event, DictationPhase::Idle},
+      {"model that fails to load", [&] { audio_.env->set("WHISPER_MODEL", broken_model.string()); },
+       [&] { dictate(kRate); }, DictationPhase::Idle},
+      {"microphone refuses", [&] { microphone_->fail_play("device in use"); }, start_event, DictationPhase::Idle},
+      {"Escape while recording", {},
+       [&] {
+         start_event();
+         speak(kRate);
+         press_escape();
+         EXPECT_TRUE(handle_cancel_from_hook());
+       },
+       DictationPhase::Idle},
+      {"Escape while processing", [&] { escape_when_processing_ = true; },
+       [&] {
+         dictate(kRate);
+         EXPECT_TRUE(handle_cancel_from_hook());
+       },
+       DictationPhase::Idle},
+      {"registry poisoned before the start", {}, [&] { poison_registry(*coordinator_); start_event(); },
+       DictationPhase::Idle},
+      {"registry poisoned before the stop", {},
+       [&] { start_event(); speak(kRate); poison_registry(*coordinator_); stop_event(); }, DictationPhase::Idle},
+      {"registry poisoned once the capture stopped", {},
+       [&] {
+         auto trigger = std::make_shared<PoisonAtLine>(*coordinator_, "[stage-timing] stop->audio_stop_ms=");
+         log::add_sink(trigger);
+         dictate(kRate);
+         log::remove_sink(trigger);
+       },
+       DictationPhase::Idle},
+      {"registry poisoned before Escape", {},
+       [&] {
+         start_event();
+         speak(kRate);
+         poison_registry(*coordinator_);
+         press_escape();
+         EXPECT_TRUE(handle_cancel_from_hook());
+       },
+       DictationPhase::Idle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before_start) c.before_start();
+    start();
+    expected_pastes_ = c.pastes;
+    c.act();
+    expect_phase_agrees(*coordinator_, c.phase);
+    shut_down();
+    // Mend the machine for the next case.
+    audio_.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
+    microphone_->fail_play(std::nullopt);
+    escape_when_processing_ = false;
+    pasted_.clear();
+    ui_states_.clear();
+    handled_events_.clear();
+    core::audio_service::reset_capture_session_for_tests();
+  }
+}
+
+TEST_F(Dictation, ARegistryPoisonedOnceTheCaptureStoppedKeepsTheTextButNeverShowsCopied) {
+  auto& coordinator = start();
+  auto trigger = std::make_shared<PoisonAtLine>(coordinator, "[stage-timing] stop->audio_stop_ms=");
+  log::add_sink(trigger);
+  dictate(kRate);
+  log::remove_sink(trigger);
+
+  EXPECT_EQ(handling_errors_.items(),
+            Strings{"Platform error: Failed to lock service registry: poisoned lock: another task failed inside"});
+  EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
+  EXPECT_EQ(std::ranges::count(handled_events_.items(), "StateChanged(idle)"), 1);
+  EXPECT_FALSE(coordinator.state()->is_processing());
+  EXPECT_FALSE(hook_flags(coordinator).processing_active);
+  coordinator_.reset();  // the job has been retried and journalled by then
+  std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
+  std::string line;
+  ASSERT_TRUE(std::getline(journal, line));
+  EXPECT_NE(line.find("\"reason\":\"history manager unavailable\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"audio_samples_count\":16000"), std::string::npos) << line;
+  EXPECT_EQ(files_in(dir_.path() / "failsafe", ".wav"), 1u);
+  EXPECT_TRUE(pasted_.items().empty());
+}
+
+TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndNothingIsKept) {
+  const auto broken_model = dir_.path() / "broken-model.bin";
+  std::ofstream(broken_model) << "not a model";
+  audio_.env->set("WHISPER_MODEL", broken_model.string());
+  auto& coordinator = start();
+  dictate(kRate);
+
+  EXPECT_EQ(ui_states_.items(), (Strings{"recording", "processing", "idle", "error-missing-model"}));
+  bool error_event = false;
+  for (const auto& event : handled_events_.items()) error_event |= event.starts_with("Error(") && event.find("model load failed") != std::string::npos;
+  EXPECT_TRUE(error_event);
+  EXPECT_TRUE(handling_errors_.items().empty());  // the stop itself succeeded
+  EXPECT_TRUE(history_rows().empty());
+  EXPECT_FALSE(coordinator.state()->is_processing());
+}
+
+TEST_F(Dictation, AJobThatCannotBeQueuedGoesToTheJournalAndIsStillPasted) {
+  start({}, [](core::CoordinatorEnvironment& env) {
+    env.spawn_persistence = [](core::PersistenceEnvironment) { return core::PersistenceWorker{}; };
+  });
+  expected_pastes_ = 1;
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return pasted_.items().size() == 1; }));
+  EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
+  std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
+  std::string line;
+  ASSERT_TRUE(std::getline(journal, line));
+  EXPECT_NE(line.find("\"reason\":\"enqueue failed: Platform error: Persistence queue unavailable: sender missing\""),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find(support::json_string(pasted_.items().front())), std::string::npos) << line;
 }
 
 }  // namespace

@@ -247,5 +247,21 @@ TEST_F(Dispatch, APoisonedRegistryAtStopStillReturnsToIdle) {
   EXPECT_FALSE(hooks->manager().shared_state().recording_active);
 }
 
+TEST_F(Dispatch, ADisconnectedBusFlushesThePersistenceQueueAndEndsTheLoop) {
+  auto coordinator = make_coordinator();
+  {
+    // Every sender of the consumer's channel gone, as when the bus itself has been dropped.
+    auto [sender, receiver] = support::Channel<bus::AppEvent>::create();
+    { auto gone = std::move(sender); }
+    **bus_->receiver()->lock() = std::move(receiver);
+  }
+  log::ScopedCapture capture(log::Level::Info);
+  auto step = coordinator->process_next_event();
+  ASSERT_TRUE(step.has_value());
+  EXPECT_FALSE(*step);
+  EXPECT_TRUE(capture->contains(log::Level::Info, "Event bus disconnected, shutting down"));
+  EXPECT_TRUE(capture->contains(log::Level::Info, "Persistence queue flush completed, reason=event_bus_disconnected"));
+}
+
 }  // namespace
 }  // namespace velloran::testing

@@ -1,6 +1,6 @@
 // The paste thread's outcomes and the stop's wait for the recognised text.
 
-#include <deque>
+#include <optional>
 
 #include "coordinator_fixture.h"
 #include "core/paste_thread.h"
@@ -11,50 +11,52 @@ namespace velloran::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-using core::RecognitionResult;
 using core::WaitOutcome;
-using Received = std::expected<RecognitionResult, support::RecvTimeoutError>;
+using core::whisper::TranscriptionResult;
 
-core::PendingRecognition scripted(std::deque<Received> answers, int* polls) {
-  auto queue = std::make_shared<std::deque<Received>>(std::move(answers));
-  return [queue, polls](std::chrono::milliseconds limit) -> Received {
-    EXPECT_EQ(limit, std::chrono::milliseconds(50));
-    ++*polls;
-    Received next = queue->front();
-    if (queue->size() > 1) queue->pop_front();
-    return next;
-  };
-}
+// A result channel; the cancel check given to the wait counts its polls and can act on one.
+struct ResultChannel {
+  ResultChannel() {
+    auto [tx, rx] = support::Channel<TranscriptionResult>::create();
+    sender.emplace(std::move(tx));
+    receiver.emplace(std::move(rx));
+  }
+  std::optional<core::whisper::ResultSender> sender;
+  std::optional<core::TranscriptionReceiver> receiver;
+};
 
-TEST(TranscriptionWait, EndsWithTheTextAfterTimeouts) {
+TEST(TranscriptionWait, PollsUntilTheTextArrives) {
+  ResultChannel channel;
   int polls = 0;
-  auto pending = scripted({std::unexpected(support::RecvTimeoutError::Timeout),
-                           std::unexpected(support::RecvTimeoutError::Timeout), RecognitionResult{false, "hi"}},
-                          &polls);
-  std::atomic<bool> cancel{false};
-  auto outcome = core::wait_for_transcription(pending, &cancel);
+  // The text is sent at the third look, so the first two receives time out.
+  auto outcome = core::wait_for_transcription(*channel.receiver, [&] {
+    if (++polls == 3) (void)channel.sender->send(TranscriptionResult("hi"));
+    return false;
+  });
   EXPECT_EQ(outcome.kind, WaitOutcome::Kind::Text);
   EXPECT_EQ(outcome.text, "hi");
   EXPECT_EQ(polls, 3);
 }
 
 TEST(TranscriptionWait, ACancelAlreadySetWinsOverAWaitingResult) {
-  int polls = 0;
-  auto pending = scripted({RecognitionResult{false, "hi"}}, &polls);
-  std::atomic<bool> cancel{true};
-  EXPECT_EQ(core::wait_for_transcription(pending, &cancel).kind, WaitOutcome::Kind::Cancelled);
-  EXPECT_EQ(polls, 0);
+  ResultChannel channel;
+  (void)channel.sender->send(TranscriptionResult("hi"));
+  EXPECT_EQ(core::wait_for_transcription(*channel.receiver, [] { return true; }).kind, WaitOutcome::Kind::Cancelled);
+  EXPECT_TRUE(channel.receiver->try_recv().has_value());  // the result was never taken
 }
 
 TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
-  int polls = 0;
-  auto failed = core::wait_for_transcription(scripted({RecognitionResult{true, "bad model"}}, &polls), nullptr);
+  ResultChannel failing;
+  (void)failing.sender->send(TranscriptionResult(std::unexpected("bad model")));
+  auto failed = core::wait_for_transcription(*failing.receiver, {});
   EXPECT_EQ(failed.kind, WaitOutcome::Kind::Failure);
   EXPECT_EQ(failed.text, "bad model");
-  auto closed =
-      core::wait_for_transcription(scripted({std::unexpected(support::RecvTimeoutError::Disconnected)}, &polls), nullptr);
-  EXPECT_EQ(closed.kind, WaitOutcome::Kind::Failure);
-  EXPECT_EQ(closed.text, "Transcription channel disconnected");
+
+  ResultChannel closed;
+  closed.sender.reset();
+  auto gone = core::wait_for_transcription(*closed.receiver, {});
+  EXPECT_EQ(gone.kind, WaitOutcome::Kind::Failure);
+  EXPECT_EQ(gone.text, "Transcription channel disconnected");
 }
 
 class PasteThread : public CoordinatorFixture {

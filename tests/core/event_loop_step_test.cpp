@@ -20,8 +20,8 @@ TEST(EventLoopStep, HandlesQueuedEventsThenReportsTheBusGone) {
   }
   std::vector<std::string> handled;
   auto handle = [&](bus::AppEvent event) { handled.push_back(std::get<bus::event::StateChanged>(event).state); };
-  EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Continue);
-  EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Continue);
+  EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Handled);
+  EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Handled);
   EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Disconnected);
   EXPECT_EQ(handled, (std::vector<std::string>{"recording", "idle"}));
 }
@@ -30,7 +30,7 @@ TEST(EventLoopStep, AQuietBusGoesOnAndAPoisonedReceiverFails) {
   bus::EventBus bus;
   int handled = 0;
   auto handle = [&](bus::AppEvent) { ++handled; };
-  EXPECT_EQ(run_event_loop_step(bus.receiver(), 1ms, handle), EventLoopStep::Continue);
+  EXPECT_EQ(run_event_loop_step(bus.receiver(), 1ms, handle), EventLoopStep::NoEvent);
   try {
     auto guard = bus.receiver()->lock();
     throw std::runtime_error("failed while holding the receiver");

@@ -1,15 +1,20 @@
 #pragma once
 // The registered service that records the microphone for each dictation and turns each stopped
-// recording into a pending recognition result. It holds no lock of its own: the coordinator
-// calls every operation with exclusive access, under its own lock.
+// recording into a pending recognition result. The coordinator calls every operation with
+// exclusive access, under its own lock; the service's own locks guard only what it shares with
+// the capture callbacks (the buffer, the rate, the channel count) and the recognition threads.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/audio_service/capture_callback.h"
@@ -72,6 +77,10 @@ class AudioService final : public bus::Service {
   std::uint64_t last_recording_duration_ms() const { return last_recording_duration_ms_; }
   // The pending result of the last stop, leaving none behind.
   std::optional<TranscriptionReceiver> take_transcription_receiver();
+  // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
+  std::optional<std::vector<float>> take_last_recording() { return std::exchange(last_recording_, std::nullopt); }
+  // Waits until the warm-up started last has ended, whichever way; true at once when none runs.
+  bool wait_for_warmup(std::chrono::milliseconds limit) const;
 
   // The id whose levels are reported now; none while idle.
   std::optional<std::uint64_t> capture_id() const { return capture_id_; }
@@ -121,6 +130,13 @@ class AudioService final : public bus::Service {
   whisper::ModelChangedFlag model_changed_;
   std::uint64_t last_recording_duration_ms_ = 0;
   std::unique_ptr<platform::windows::AudioDucker> ducker_;
+  // Shared with the detached warm-up thread, which may outlive the service.
+  struct WarmupState {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+  };
+  std::shared_ptr<WarmupState> warmup_ = std::make_shared<WarmupState>();
   float silence_gate_level_ = 28.0f;
   bool recording_active_ = false;
   bool mute_while_recording_ = false;

@@ -112,13 +112,30 @@ void AudioService::start_model_warmup() {
     log::info(kTarget, "Warmup: no model path found, skipping");
     return;
   }
+  {
+    std::lock_guard lock(warmup_->mutex);
+    warmup_->running = true;
+  }
+  auto finished = [state = warmup_] {
+    {
+      std::lock_guard lock(state->mutex);
+      state->running = false;
+    }
+    state->ended.notify_all();
+  };
   whisper::spawn_model_warmup(recognition_, whisper::WarmupJob{
                                                 .model_path = *found,
                                                 .slot = whisper_context_slot_,
                                                 .flash_attn = effective_flash_attn(),
                                                 .no_timestamps = effective_no_timestamps(),
                                                 .cpu_only = cpu_only_,
+                                                .finished = std::move(finished),
                                             });
+}
+
+bool AudioService::wait_for_warmup(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(warmup_->mutex);
+  return warmup_->ended.wait_for(lock, limit, [&] { return !warmup_->running; });
 }
 
 }  // namespace velloran::core

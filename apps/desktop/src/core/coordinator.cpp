@@ -35,7 +35,9 @@ AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::creat
   std::unique_ptr<ApplicationCoordinator> coordinator(
       new ApplicationCoordinator(std::move(settings), std::move(event_bus), std::move(environment)));
   log::debug(kTarget, "ApplicationCoordinator created successfully");
-  coordinator->persistence_ = spawn_persistence_worker(coordinator->environment_.persistence);
+  auto& env = coordinator->environment_;
+  coordinator->persistence_ =
+      env.spawn_persistence ? env.spawn_persistence(env.persistence) : spawn_persistence_worker(env.persistence);
   return coordinator;
 }
 
@@ -61,7 +63,7 @@ AppResult<bool> ApplicationCoordinator::process_next_event() {
       log::error(kTarget, "Error handling event: {}", handled.error().message());
   });
   if (!step) return std::unexpected(std::move(step).error());
-  if (*step == EventLoopStep::Continue) return true;
+  if (*step != EventLoopStep::Disconnected) return true;
   log::info(kTarget, "Event bus disconnected, shutting down");
   flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
   return false;

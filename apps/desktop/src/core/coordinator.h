@@ -48,12 +48,12 @@ struct CoordinatorEnvironment {
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = nullptr;
   PersistenceEnvironment persistence;
+  // Starts the persistence worker; default spawn_persistence_worker.
+  std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
   // The desktop side of the clipboard and context services.
   services::TextInserter text_inserter;
   services::ContextProbe context_probe;
 };
-
-struct StoppedAudio;
 
 class ApplicationCoordinator {
  public:
@@ -109,12 +109,12 @@ class ApplicationCoordinator {
   // A failed send is logged at warn level as the prefix followed by the error.
   void send_or_warn(bus::AppEvent event, std::string_view failure_prefix) const;
 
-  // The closing steps of a stop that reached processing.
-  void finish_stop(bool announce_copied, std::chrono::steady_clock::time_point t_stop);
-  // A stop that cannot go on: every flag down, audio restored, the UI on the given state.
-  void abandon_stop(std::string_view ui_state);
-  void hand_over_text(const std::string& final_text, const StoppedAudio& audio,
-                      const settings::AppSettings& settings);
+  // Empties the recording context and, when the setting asks for it, fills it from the
+  // foreground window.
+  void capture_recording_context(bus::ServiceRegistry& services, const settings::AppSettings& settings);
+
+  // One stop of one dictation, from the capture to idle.
+  friend class StopWorkflow;
 
   std::shared_ptr<AppState> state_;
   bus::SharedRegistry registry_;

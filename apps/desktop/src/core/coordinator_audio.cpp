@@ -1,6 +1,7 @@
 #include "core/coordinator_audio.h"
 
-#include "core/audio_service.h"
+#include <type_traits>
+
 #include "core/coordinator.h"
 #include "support/log.h"
 
@@ -28,36 +29,35 @@ void initialize_audio_service(bus::ServiceRegistry& registry, const settings::Ap
   registry.register_service(std::move(service));
 }
 
-bool has_audio_service(bus::ServiceRegistry& registry) { return registry.get<AudioService>() != nullptr; }
+namespace {
+template <typename T>
+AudioCall<T> from_service(std::expected<T, ServiceError> result) {
+  if (!result) return std::unexpected(AudioFailure(std::move(result).error()));
+  if constexpr (std::is_void_v<T>) return {};
+  else return std::move(*result);
+}
+}  // namespace
 
-std::optional<std::expected<void, ServiceError>> start_audio_capture(bus::ServiceRegistry& registry) {
+AudioCall<void> start_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
-  if (!audio) return std::nullopt;
-  return audio->start_recording();
+  if (!audio) return std::unexpected(AudioServiceMissing{});
+  return from_service(audio->start_recording());
 }
 
-std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(bus::ServiceRegistry& registry) {
+AudioCall<StoppedAudio> stop_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
-  if (!audio) return std::nullopt;
-  if (auto stopped = audio->stop_recording(); !stopped) return std::unexpected(stopped.error());
-  StoppedAudio result{audio->last_recording_duration_ms(), audio->last_recording(), {}};
-  if (auto receiver = audio->take_transcription_receiver()) {
-    auto shared = std::make_shared<TranscriptionReceiver>(std::move(*receiver));
-    result.pending = [shared](std::chrono::milliseconds limit)
-        -> std::expected<RecognitionResult, support::RecvTimeoutError> {
-      auto received = shared->recv_timeout(limit);
-      if (!received) return std::unexpected(received.error());
-      if (!*received) return RecognitionResult{true, std::move(received->error())};
-      return RecognitionResult{false, std::move(**received)};
-    };
-  }
+  if (!audio) return std::unexpected(AudioServiceMissing{});
+  if (auto stopped = audio->stop_recording(); !stopped) return std::unexpected(AudioFailure(stopped.error()));
+  StoppedAudio result{.duration_ms = audio->last_recording_duration_ms(), .samples = {}, .pending = {}};
+  if (auto samples = audio->take_last_recording()) result.samples = JobSamples(std::move(*samples));
+  result.pending = audio->take_transcription_receiver();
   return result;
 }
 
-std::optional<std::expected<void, ServiceError>> cancel_audio_capture(bus::ServiceRegistry& registry) {
+AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
-  if (!audio) return std::nullopt;
-  return audio->cancel_recording();
+  if (!audio) return std::unexpected(AudioServiceMissing{});
+  return from_service(audio->cancel_recording());
 }
 
 void recover_system_audio(bus::ServiceRegistry& registry) {

@@ -1,19 +1,14 @@
 #include "core/coordinator_event_helpers.h"
 
 #include "core/coordinator_audio.h"
+#include "core/dictation_phase.h"
 #include "core/ui_callback.h"
-#include "platform/windows/input_hooks_service.h"
 #include "support/log.h"
 
 namespace velloran::core {
 
 namespace {
 constexpr std::string_view kTarget = "core::coordinator_event_helpers";
-}
-
-platform::windows::HookSharedState* hook_flags(bus::ServiceRegistry& registry) {
-  auto* service = registry.get<platform::windows::InputHookServiceWindows>();
-  return service ? &service->manager().shared_state() : nullptr;
 }
 
 void apply_settings_to_services(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
@@ -42,29 +37,33 @@ AppResult<void> handle_recording_cancelled(AppState& state, bus::GuardedRegistry
     return {};
   }
   log::info(kTarget, "Recording cancelled, stopping without transcription");
-  state.set_recording(false);
-  state.set_processing(false);
 
-  auto guard = bus::lock_registry(registry);
-  if (!guard) return std::unexpected(std::move(guard).error());
-  bus::ServiceRegistry& services = **guard;
-  if (was_recording) {
-    if (auto cancelled = cancel_audio_capture(services)) {
-      if (!*cancelled)
-        return std::unexpected(AppError::platform(fmt::format("Failed to cancel recording: {}", cancelled->error().message())));
-      log::debug(kTarget, "AudioService cancelled");
+  // A cancel that fails still ends the dictation: every copy of the phase goes back to idle
+  // and the error is returned after.
+  std::optional<AppError> failure;
+  auto cancel_capture = [&] {
+    auto guard = bus::lock_registry(registry);
+    if (!guard) {
+      failure = std::move(guard).error();
+      return;
     }
-  }
-  recover_system_audio(services);
-  if (auto* flags = hook_flags(services)) {
-    flags->recording_active.store(false);
-    flags->processing_active.store(false);
-    flags->cancel_requested.store(false);
-    log::debug(kTarget, "InputHookManager recording/processing state set to false");
-  }
-  if (auto sent = event_bus.send_event(bus::event::StateChanged{"idle"}); !sent)
-    log::warn(kTarget, "Failed to emit StateChanged event: {}", sent.error().message());
-  emit_ui_state("idle");
+    bus::ServiceRegistry& services = **guard;
+    if (was_recording) {
+      auto cancelled = cancel_audio_capture(services);
+      if (cancelled) {
+        log::debug(kTarget, "AudioService cancelled");
+      } else if (auto* error = std::get_if<ServiceError>(&cancelled.error())) {
+        failure = AppError::platform(fmt::format("Failed to cancel recording: {}", error->message()));
+        return;
+      }
+    }
+    recover_system_audio(services);
+  };
+  PhaseKeeper(state, event_bus, kTarget)
+      .transition(DictationPhase::Idle, {.hooks = find_dictation_hooks_ignoring_poison(registry),
+                                         .warn_without_hooks = false,
+                                         .between = cancel_capture});
+  if (failure) return std::unexpected(std::move(*failure));
   return {};
 }
 

@@ -9,13 +9,9 @@
 #include "bus/event_bus.h"
 #include "bus/registry.h"
 #include "errors.h"
-#include "platform/windows/input_hooks_state.h"
 #include "settings/app_settings.h"
 
 namespace velloran::core {
-
-// The input-hook manager's shared flags, or null when the service is not registered.
-platform::windows::HookSharedState* hook_flags(bus::ServiceRegistry& registry);
 
 // Hands the settings to every service's update_config; a failing service is logged under
 // `target` and the others still get them.

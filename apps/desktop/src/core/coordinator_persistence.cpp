@@ -27,7 +27,7 @@ struct JobProgress {
 // One attempt: the history row id, or the text of the step that failed.
 std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
   if (job.samples && !(progress.failsafe_done && progress.audio_path)) {
-    managers::AudioData audio{*job.samples, job.duration_ms, support::kRecognitionSampleRate};
+    const managers::AudioData& audio = job.samples.audio();
     if (job.failsafe && !progress.failsafe_done) {
       if (auto saved = job.failsafe->save_recording(audio); !saved)
         return std::unexpected("failsafe save failed: " + saved.error().message());
@@ -53,13 +53,29 @@ std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobP
 
 void reply(support::OneShot<std::monostate>::Sender& sender) { (void)std::move(sender).send(std::monostate{}); }
 
+// A job whose step throws must not end the worker, and with it the program: what the job
+// carries goes to the journal and the next job runs.
+void run_guarded(const PersistenceJob& job, const PersistenceEnvironment& environment) {
+  std::string failure;
+  try {
+    run_persistence_job(job, environment);
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  log::error(kTarget, "Persistence queue job failed with an exception: {}", failure);
+  write_recovery_record(job, "persistence job failed: " + failure, environment);
+}
+
 void worker_loop(support::Channel<PersistenceMessage>::Receiver receiver, PersistenceEnvironment environment) {
   log::info(kTarget, "Persistence queue worker started");
   for (;;) {
     auto message = receiver.recv();
     if (!message) break;
     if (auto* job = std::get_if<persistence_message::Job>(&*message)) {
-      run_persistence_job(job->job, environment);
+      run_guarded(job->job, environment);
     } else if (auto* flush = std::get_if<persistence_message::Flush>(&*message)) {
       reply(flush->reply);
     } else if (auto* stop = std::get_if<persistence_message::Shutdown>(&*message)) {
@@ -137,7 +153,7 @@ void shutdown_persistence_worker(PersistenceWorker& worker, std::chrono::millise
 std::string recovery_record_line(const PersistenceJob& job, std::string_view reason,
                                  std::chrono::system_clock::time_point recorded_at) {
   std::string line = "{";
-  line += fmt::format("\"audio_samples_count\":{}", job.samples ? job.samples->size() : 0);
+  line += fmt::format("\"audio_samples_count\":{}", job.samples.size());
   line += ",\"browser_url\":" + nullable_string(job.browser_url);
   line += fmt::format(",\"duration_ms\":{}", job.duration_ms);
   line += ",\"language\":" + support::json_string(job.language);

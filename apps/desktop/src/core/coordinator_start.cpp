@@ -2,8 +2,8 @@
 
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
-#include "core/coordinator_event_helpers.h"
 #include "core/cursor_cache.h"
+#include "core/dictation_phase.h"
 #include "core/stage_timing.h"
 #include "core/ui_callback.h"
 #include "support/log.h"
@@ -39,61 +39,53 @@ AppResult<void> ApplicationCoordinator::start_recording() {
     return std::unexpected(std::move(missing));
   }
 
-  emit_ui_state("recording");
+  emit_ui_state(ui_state_name(DictationPhase::Recording));
   log_start_timing("recording_ui_ms", elapsed_ms(clock, t_start));
 
   auto registry = bus::lock_registry(*registry_);
   if (!registry) {
     // Nothing records: the UI must not stay on "recording".
-    emit_ui_state("idle");
+    emit_ui_state(ui_state_name(DictationPhase::Idle));
     return std::unexpected(std::move(registry).error());
   }
   bus::ServiceRegistry& services = **registry;
 
   if (auto started = start_audio_capture(services)) {
-    if (!*started) {
-      const std::string error = started->error().message();
-      log::error(kTarget, "Failed to start AudioService: {}", error);
-      if (auto sent = event_bus_->send_event(bus::event::StateChanged{"idle"}); !sent)
-        log::warn(kTarget, "Failed to emit StateChanged(idle) after audio start failure: {}", sent.error().message());
-      emit_ui_state("error-microphone");
-      return std::unexpected(AppError::platform(fmt::format("Failed to start recording: {}", error)));
-    }
     log::debug(kTarget, "AudioService started successfully");
+  } else if (auto* error = std::get_if<ServiceError>(&started.error())) {
+    const std::string message = error->message();
+    log::error(kTarget, "Failed to start AudioService: {}", message);
+    if (auto sent = event_bus_->send_event(bus::event::StateChanged{"idle"}); !sent)
+      log::warn(kTarget, "Failed to emit StateChanged(idle) after audio start failure: {}", sent.error().message());
+    emit_ui_state("error-microphone");
+    return std::unexpected(AppError::platform(fmt::format("Failed to start recording: {}", message)));
   } else {
     log::warn(kTarget, "AudioService not found in registry");
   }
 
-  state_->set_recording(true);
-  log::debug(kTarget, "Set is_recording flag to true");
-
-  if (auto* flags = hook_flags(services)) {
-    flags->cancel_requested.store(false);
-    flags->recording_active.store(true);
-    log::debug(kTarget, "InputHookManager recording state set to true");
-  } else {
-    log::warn(kTarget, "InputHookServiceWindows not found in registry");
-  }
-
-  recording_context_.reset();
-  if (settings.context_awareness_enabled) {
-    if (auto* context = services.get<services::ContextAwarenessService>()) {
-      if (auto captured = context->capture_context()) {
-        recording_context_ = *captured;
-        log::debug(kTarget, "Context captured: window='{}', process='{}'", captured->window_title,
-                   captured->process_name);
-      } else {
-        log::warn(kTarget, "Failed to capture context: {}", captured.error().message());
-      }
-    } else {
-      log::warn(kTarget, "ContextAwarenessService not found in registry");
-    }
-  }
-
-  send_or_warn(bus::event::StateChanged{"recording"}, "Failed to emit StateChanged event: ");
+  PhaseKeeper(*state_, *event_bus_, kTarget)
+      .transition(DictationPhase::Recording, {.hooks = find_dictation_hooks(services),
+                                              .between = [&] { capture_recording_context(services, settings); }});
   log_start_timing("recording_ready_ms", elapsed_ms(clock, t_start));
   log::info(kTarget, "Recording workflow started successfully");
   return {};
+}
+
+void ApplicationCoordinator::capture_recording_context(bus::ServiceRegistry& services,
+                                                       const settings::AppSettings& settings) {
+  recording_context_.reset();
+  if (!settings.context_awareness_enabled) return;
+  auto* context = services.get<services::ContextAwarenessService>();
+  if (!context) {
+    log::warn(kTarget, "ContextAwarenessService not found in registry");
+    return;
+  }
+  if (auto captured = context->capture_context()) {
+    recording_context_ = *captured;
+    log::debug(kTarget, "Context captured: window='{}', process='{}'", captured->window_title, captured->process_name);
+  } else {
+    log::warn(kTarget, "Failed to capture context: {}", captured.error().message());
+  }
 }
 
 }  // namespace velloran::core

@@ -5,13 +5,12 @@
 
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
-#include "core/coordinator_event_helpers.h"
+#include "core/dictation_phase.h"
 #include "core/paste_thread.h"
 #include "core/persistence_targets.h"
 #include "core/stage_timing.h"
 #include "core/state_guard.h"
 #include "core/transcription_wait.h"
-#include "core/ui_callback.h"
 #include "services/text_postprocessor.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
@@ -19,21 +18,192 @@
 namespace velloran::core {
 
 namespace {
-
 constexpr std::string_view kTarget = "core::coordinator";
+}  // namespace
 
-// Atomic stores on the hook's shared flags are sound whatever a failed registry holder left
-// half-done, so a stop that cannot take the registry still lowers them.
-void clear_hook_flags_ignoring_poison(bus::GuardedRegistry& registry) {
-  auto guard = registry.lock_ignoring_poison();
-  if (auto* flags = hook_flags(*guard)) {
-    flags->recording_active.store(false);
-    flags->processing_active.store(false);
-    flags->cancel_requested.store(false);
+// Owns what one stop works with: the stopped audio, the hook's cancel request, the guard and
+// the stage timings. Run once.
+class StopWorkflow {
+ public:
+  explicit StopWorkflow(ApplicationCoordinator& coordinator)
+      : c_(coordinator),
+        clock_(*coordinator.environment_.clock),
+        phase_(*coordinator.state_, *coordinator.event_bus_, kTarget) {}
+
+  AppResult<void> run();
+
+ private:
+  AppResult<void> finish(bool announce_copied);
+  AppResult<void> finish_cancelled();
+  // A stop that cannot go on: every copy of the phase back to idle, audio restored.
+  void abandon(std::string_view ui_state);
+  void hand_over(const std::string& final_text);
+  void restore_audio() { c_.ensure_audio_restored(); }
+  // What the stop returns: a registry found poisoned after the capture stopped is reported
+  // once the dictation has been kept safe.
+  AppResult<void> outcome() {
+    if (registry_error_) return std::unexpected(std::move(*registry_error_));
+    return {};
   }
+
+  ApplicationCoordinator& c_;
+  support::Clock& clock_;
+  PhaseKeeper phase_;
+  settings::AppSettings settings_;
+  std::chrono::steady_clock::time_point t_stop_;
+  std::chrono::steady_clock::time_point t_wait_;
+  StoppedAudio audio_;
+  std::optional<platform::windows::DictationHooks> hooks_;
+  std::optional<AppError> registry_error_;
+  // Declared last: released first on the way out, after everything the stop announces.
+  std::optional<StateGuard> guard_;
+};
+
+AppResult<void> StopWorkflow::run() {
+  log::info(kTarget, "Stopping recording workflow");
+  t_stop_ = clock_.steady_now();
+  settings_ = c_.state_->get_settings();
+
+  std::optional<std::string> stop_error;
+  {
+    auto registry = bus::lock_registry(*c_.registry_);
+    if (!registry) {
+      abandon("idle");
+      return std::unexpected(std::move(registry).error());
+    }
+    if (auto stopped = stop_audio_capture(**registry)) {
+      log::debug(kTarget, "AudioService stopped successfully");
+      audio_ = std::move(*stopped);
+    } else if (auto* error = std::get_if<ServiceError>(&stopped.error())) {
+      stop_error = error->message();
+    } else {
+      log::warn(kTarget, "AudioService not found in registry");
+    }
+  }
+  if (stop_error) {
+    log::error(kTarget, "Failed to stop AudioService: {}", *stop_error);
+    abandon("error-microphone");
+    return std::unexpected(AppError::platform(fmt::format("Failed to stop recording: {}", *stop_error)));
+  }
+  log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock_, t_stop_),
+            audio_.duration_ms);
+
+  if (auto registry = bus::lock_registry(*c_.registry_)) {
+    hooks_ = find_dictation_hooks(**registry);
+  } else {
+    // The samples are already out of the capture: the dictation goes on so that they and its
+    // text are kept (failsafe ring, journal), but it cannot reach the clipboard.
+    registry_error_ = std::move(registry).error();
+    hooks_ = find_dictation_hooks_ignoring_poison(*c_.registry_);
+  }
+  if (auto guard = phase_.transition(DictationPhase::Processing, {.hooks = hooks_})) guard_.emplace(std::move(*guard));
+
+  if (!audio_.pending) return finish(false);
+  log::info(kTarget, "Waiting for transcription result...");
+  t_wait_ = clock_.steady_now();
+  std::function<bool()> cancel_requested;
+  if (hooks_) cancel_requested = [hooks = *hooks_] { return hooks.cancel_requested(); };
+  WaitOutcome result = wait_for_transcription(*audio_.pending, cancel_requested);
+  audio_.pending.reset();
+  const std::uint64_t wait_ms = elapsed_ms(clock_, t_wait_);
+
+  switch (result.kind) {
+    case WaitOutcome::Kind::Failure:
+      log::info(kTarget, "[stage-timing] stop->wait_transcription_error_ms={}", wait_ms);
+      log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
+      log::error(kTarget, "Transcription failed: {}", result.text);
+      c_.send_or_warn(bus::event::Error{result.text}, "Failed to emit Error event: ");
+      return finish(false);
+    case WaitOutcome::Kind::Cancelled:
+      log::info(kTarget, "[stage-timing] stop->wait_transcription_cancelled_ms={}", wait_ms);
+      log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
+      log::info(kTarget, "Recording cancelled during processing, skipping transcription");
+      return finish_cancelled();
+    case WaitOutcome::Kind::Text:
+      break;
+  }
+
+  const std::string& text = result.text;
+  log::info(kTarget, "[stage-timing] stop->wait_transcription_ms={} stop->inference_ready_ms={}", wait_ms,
+            elapsed_ms(clock_, t_stop_));
+  log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
+  log::info(kTarget, "Transcription completed: {} chars", text.size());
+  const std::string final_text = ApplicationCoordinator::postprocess_text(text, settings_);
+  if (final_text != text)
+    log::info(kTarget, "Text post-processing applied: original={} chars, final={} chars", text.size(),
+              final_text.size());
+  // Exact bytes, no trimming: a lone space is speech. Post-processing turns a marker into
+  // something else or leaves it, so the recognised text is the one to test for it.
+  if (final_text.empty() || text == support::kBlankAudioMarker) {
+    log::info(kTarget, "Empty or blank audio transcription, skipping paste");
+    return finish(false);
+  }
+  hand_over(final_text);
+  return finish(!registry_error_);
 }
 
-}  // namespace
+void StopWorkflow::hand_over(const std::string& final_text) {
+  // One instant serves the paste thread and the hand-over timing.
+  const auto t_ready = clock_.steady_now();
+
+  std::shared_ptr<HistorySink> history;
+  if (auto registry = c_.registry_->lock(); !registry) {
+    log::error(kTarget, "Failed to lock service registry for persistence queue: {}", registry.error().message());
+  } else if (auto* manager = (*registry)->get<managers::history::HistoryManager>()) {
+    history = history_target(*manager);
+  }
+
+  const auto& context = c_.recording_context_;
+  PersistenceJob job{
+      .text = final_text,
+      .samples = audio_.samples,
+      .duration_ms = audio_.duration_ms,
+      .language = settings_.selected_language,
+      .window_title = context ? std::optional(context->window_title) : std::nullopt,
+      .process_name = context ? std::optional(context->process_name) : std::nullopt,
+      .browser_url = context ? context->browser_url : std::nullopt,
+      .failsafe = failsafe_target(c_.failsafe_),
+      .audio_storage = recording_target(c_.audio_storage_),
+      .history = std::move(history),
+  };
+  // The queued copy shares the samples; this one stays for the journal.
+  if (auto queued = enqueue_persistence_job(c_.persistence_.sender, job); !queued) {
+    log::error(kTarget, "Failed to enqueue persistence job: {}", queued.error().message());
+    write_recovery_record(job, fmt::format("enqueue failed: {}", queued.error().message()),
+                          c_.environment_.persistence);
+  }
+  log::info(kTarget, "[stage-timing] inference->history_failsafe_save_ms={}", elapsed_ms(clock_, t_ready));
+
+  if (!registry_error_) spawn_paste_thread(PasteRequest{final_text, t_ready, c_.registry_}, clock_);
+  c_.send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
+}
+
+AppResult<void> StopWorkflow::finish(bool announce_copied) {
+  phase_.transition(DictationPhase::Idle, {.hooks = hooks_,
+                                           .guard_lowers_hooks = true,
+                                           .announce_copied = announce_copied,
+                                           .restore_audio = [this] { restore_audio(); }});
+  log::info(kTarget, "[stage-timing] stop->idle_ready_ms={}", elapsed_ms(clock_, t_stop_));
+  if (registry_error_) return outcome();
+  log::info(kTarget, "Recording workflow stopped successfully");
+  return {};
+}
+
+AppResult<void> StopWorkflow::finish_cancelled() {
+  phase_.transition(DictationPhase::Idle, {.hooks = hooks_,
+                                           .guard_lowers_hooks = true,
+                                           .restore_audio = [this] { restore_audio(); },
+                                           .restore_audio_before_ui = true});
+  return outcome();
+}
+
+void StopWorkflow::abandon(std::string_view ui_state) {
+  phase_.transition(DictationPhase::Idle, {.hooks = find_dictation_hooks_ignoring_poison(*c_.registry_),
+                                           .warn_without_hooks = false,
+                                           .ui_state = ui_state,
+                                           .restore_audio = [this] { restore_audio(); },
+                                           .restore_audio_before_ui = true});
+}
 
 std::string ApplicationCoordinator::postprocess_text(const std::string& text, const settings::AppSettings& settings) {
   if (!settings.text_post_processing_enabled) return text;
@@ -51,174 +221,6 @@ void ApplicationCoordinator::ensure_audio_restored() {
   recover_system_audio(**guard);
 }
 
-void ApplicationCoordinator::abandon_stop(std::string_view ui_state) {
-  state_->set_recording(false);
-  state_->set_processing(false);
-  clear_hook_flags_ignoring_poison(*registry_);
-  send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
-  ensure_audio_restored();
-  emit_ui_state(ui_state);
-}
-
-AppResult<void> ApplicationCoordinator::stop_recording() {
-  support::Clock& clock = *environment_.clock;
-  log::info(kTarget, "Stopping recording workflow");
-  const auto t_stop = clock.steady_now();
-  const settings::AppSettings settings = state_->get_settings();
-
-  StoppedAudio audio;
-  std::optional<std::string> stop_error;
-  {
-    auto registry = bus::lock_registry(*registry_);
-    if (!registry) {
-      abandon_stop("idle");
-      return std::unexpected(std::move(registry).error());
-    }
-    if (auto stopped = stop_audio_capture(**registry)) {
-      if (*stopped) {
-        log::debug(kTarget, "AudioService stopped successfully");
-        audio = std::move(**stopped);
-      } else {
-        stop_error = stopped->error().message();
-      }
-    } else {
-      log::warn(kTarget, "AudioService not found in registry");
-    }
-  }
-  if (stop_error) {
-    log::error(kTarget, "Failed to stop AudioService: {}", *stop_error);
-    abandon_stop("error-microphone");
-    return std::unexpected(AppError::platform(fmt::format("Failed to stop recording: {}", *stop_error)));
-  }
-  log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock, t_stop),
-            audio.duration_ms);
-
-  std::optional<StateGuard> guard;
-  const std::atomic<bool>* cancel_flag = nullptr;
-  if (auto registry = bus::lock_registry(*registry_)) {
-    if (auto* flags = hook_flags(**registry)) {
-      flags->recording_active.store(false);
-      flags->processing_active.store(true);
-      cancel_flag = &flags->cancel_requested;
-      log::debug(kTarget, "InputHookManager: recording=false, processing=true");
-      guard.emplace(registry_, false, true);
-    } else {
-      log::warn(kTarget, "InputHookServiceWindows not found in registry");
-    }
-  } else {
-    // The samples are already out of the capture: go on without the hooks so they are stored.
-    clear_hook_flags_ignoring_poison(*registry_);
-  }
-
-  state_->set_recording(false);
-  state_->set_processing(true);
-  log::debug(kTarget, "Cleared is_recording flag, set is_processing to true");
-  send_or_warn(bus::event::StateChanged{"transcribing"}, "Failed to emit StateChanged event: ");
-  emit_ui_state("processing");
-
-  if (!audio.pending) {
-    finish_stop(false, t_stop);
-    return {};
-  }
-  log::info(kTarget, "Waiting for transcription result...");
-  const auto t_wait = clock.steady_now();
-  WaitOutcome outcome = wait_for_transcription(audio.pending, cancel_flag);
-  audio.pending = nullptr;
-  const std::uint64_t wait_ms = elapsed_ms(clock, t_wait);
-
-  switch (outcome.kind) {
-    case WaitOutcome::Kind::Failure:
-      log::info(kTarget, "[stage-timing] stop->wait_transcription_error_ms={}", wait_ms);
-      log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
-      log::error(kTarget, "Transcription failed: {}", outcome.text);
-      send_or_warn(bus::event::Error{outcome.text}, "Failed to emit Error event: ");
-      finish_stop(false, t_stop);
-      return {};
-    case WaitOutcome::Kind::Cancelled:
-      log::info(kTarget, "[stage-timing] stop->wait_transcription_cancelled_ms={}", wait_ms);
-      log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
-      log::info(kTarget, "Recording cancelled during processing, skipping transcription");
-      state_->set_processing(false);
-      if (auto registry = bus::lock_registry(*registry_)) {
-        if (auto* flags = hook_flags(**registry)) flags->cancel_requested.store(false);
-      }
-      send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
-      ensure_audio_restored();
-      emit_ui_state("idle");
-      return {};
-    case WaitOutcome::Kind::Text:
-      break;
-  }
-
-  const std::string& text = outcome.text;
-  log::info(kTarget, "[stage-timing] stop->wait_transcription_ms={} stop->inference_ready_ms={}", wait_ms,
-            elapsed_ms(clock, t_stop));
-  log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
-  log::info(kTarget, "Transcription completed: {} chars", text.size());
-  const std::string final_text = postprocess_text(text, settings);
-  if (final_text != text)
-    log::info(kTarget, "Text post-processing applied: original={} chars, final={} chars", text.size(),
-              final_text.size());
-  // Exact bytes, no trimming: a lone space is speech.
-  if (final_text.empty() || final_text == support::kBlankAudioMarker || text == support::kBlankAudioMarker) {
-    log::info(kTarget, "Empty or blank audio transcription, skipping paste");
-    finish_stop(false, t_stop);
-    return {};
-  }
-  hand_over_text(final_text, audio, settings);
-  finish_stop(true, t_stop);
-  return {};
-}
-
-void ApplicationCoordinator::hand_over_text(const std::string& final_text, const StoppedAudio& audio,
-                                            const settings::AppSettings& settings) {
-  support::Clock& clock = *environment_.clock;
-  const auto t_ready = clock.steady_now();
-  const auto t_persist = clock.steady_now();
-
-  std::shared_ptr<HistorySink> history;
-  if (auto registry = registry_->lock(); !registry) {
-    log::error(kTarget, "Failed to lock service registry for persistence queue: {}", registry.error().message());
-  } else if (auto* manager = (*registry)->get<managers::history::HistoryManager>()) {
-    history = history_target(*manager);
-  }
-
-  PersistenceJob job{
-      .text = final_text,
-      .samples = audio.samples,
-      .duration_ms = audio.duration_ms,
-      .language = settings.selected_language,
-      .window_title = recording_context_ ? std::optional(recording_context_->window_title) : std::nullopt,
-      .process_name = recording_context_ ? std::optional(recording_context_->process_name) : std::nullopt,
-      .browser_url = recording_context_ ? recording_context_->browser_url : std::nullopt,
-      .failsafe = failsafe_ ? failsafe_target(failsafe_) : nullptr,
-      .audio_storage = audio_storage_ ? recording_target(audio_storage_) : nullptr,
-      .history = std::move(history),
-  };
-  if (auto queued = enqueue_persistence_job(persistence_.sender, job); !queued) {
-    log::error(kTarget, "Failed to enqueue persistence job: {}", queued.error().message());
-    write_recovery_record(job, fmt::format("enqueue failed: {}", queued.error().message()), environment_.persistence);
-  }
-  log::info(kTarget, "[stage-timing] inference->history_failsafe_save_ms={}", elapsed_ms(clock, t_persist));
-
-  spawn_paste_thread(PasteRequest{final_text, t_ready, registry_}, clock);
-  send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
-}
-
-void ApplicationCoordinator::finish_stop(bool announce_copied, std::chrono::steady_clock::time_point t_stop) {
-  state_->set_processing(false);
-  if (auto registry = bus::lock_registry(*registry_)) {
-    if (auto* flags = hook_flags(**registry)) flags->cancel_requested.store(false);
-  }
-  send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
-  if (announce_copied) {
-    log::debug(kTarget, "[tooltip-flow] {} completion feedback pipeline: emitting copied before idle", "Windows");
-    emit_ui_state("copied");
-  }
-  emit_ui_state("idle");
-  ensure_audio_restored();
-  log::info(kTarget, "[stage-timing] stop->idle_ready_ms={}", elapsed_ms(*environment_.clock, t_stop));
-  log::info(kTarget, "Recording workflow stopped successfully");
-}
+AppResult<void> ApplicationCoordinator::stop_recording() { return StopWorkflow(*this).run(); }
 
 }  // namespace velloran::core

@@ -15,9 +15,9 @@ AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& rec
   }
   if (received) {
     handle(std::move(*received));
-    return EventLoopStep::Continue;
+    return EventLoopStep::Handled;
   }
-  return received.error() == support::RecvTimeoutError::Timeout ? EventLoopStep::Continue : EventLoopStep::Disconnected;
+  return received.error() == support::RecvTimeoutError::Timeout ? EventLoopStep::NoEvent : EventLoopStep::Disconnected;
 }
 
 }  // namespace velloran::core

@@ -10,10 +10,10 @@
 
 namespace velloran::core {
 
-enum class EventLoopStep { Continue, Disconnected };
+enum class EventLoopStep { Handled, NoEvent, Disconnected };
 
 // Waits at most `wait` and hands an event that came to `handle`. Disconnected once every
-// sender is gone; fails when the receiver lock is poisoned.
+// sender is gone; fails when the receiver lock is poisoned. A zero wait only looks.
 AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
                                              const std::function<void(bus::AppEvent)>& handle);
 

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "errors.h"
-
-namespace velloran::managers {
-struct AudioData;
-}
+#include "managers/audio_files/audio_data.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
@@ -45,9 +43,31 @@ class HistorySink {
   virtual AppResult<std::int64_t> add(const HistoryEntry& entry) = 0;
 };
 
+// A job's recording, shared read-only by the job's copies and by every attempt, so neither a
+// retry nor the copy kept for the recovery journal copies the samples.
+class JobSamples {
+ public:
+  JobSamples() = default;
+  JobSamples(std::nullopt_t) {}
+  // Mono 16 kHz; the duration follows from the count, as the audio service measures it.
+  JobSamples(std::vector<float> samples) {
+    const std::uint64_t duration_ms = samples.size() * 1000 / support::kRecognitionSampleRate;
+    audio_ = std::make_shared<const managers::AudioData>(
+        managers::AudioData{std::move(samples), duration_ms, support::kRecognitionSampleRate});
+  }
+
+  explicit operator bool() const { return audio_ != nullptr; }
+  void reset() { audio_.reset(); }
+  std::size_t size() const { return audio_ ? audio_->samples.size() : 0; }
+  const managers::AudioData& audio() const { return *audio_; }
+
+ private:
+  std::shared_ptr<const managers::AudioData> audio_;
+};
+
 struct PersistenceJob {
   std::string text;
-  std::optional<std::vector<float>> samples;  // mono 16 kHz; absent when the dictation has no audio
+  JobSamples samples;  // absent when the dictation has no audio
   std::uint64_t duration_ms = 0;
   std::string language;
   std::optional<std::string> window_title;

@@ -1,21 +1,19 @@
 #include "core/state_guard.h"
 
-#include "core/coordinator_event_helpers.h"
 #include "support/log.h"
 
 namespace velloran::core {
 
+// The flags are atomics the hook reads without a lock, so they are lowered even when the
+// registry is poisoned: a dictation that is over must not keep swallowing Escape.
 StateGuard::~StateGuard() {
-  auto guard = registry_->lock();
-  if (!guard) return;
-  auto* flags = hook_flags(**guard);
-  if (!flags) return;
+  if (!hooks_) return;
   if (reset_recording_) {
-    flags->recording_active.store(false);
+    hooks_->set_recording_active(false);
     log::debug("core::coordinator", "StateGuard: Reset recording state to false");
   }
   if (reset_processing_) {
-    flags->processing_active.store(false);
+    hooks_->set_processing_active(false);
     log::debug("core::coordinator", "StateGuard: Reset processing state to false");
   }
 }

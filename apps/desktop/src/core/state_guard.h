@@ -1,21 +1,26 @@
 #pragma once
-// Clears the input-hook manager's flags when a stop leaves, whichever way it leaves.
+// The scope exit of a dictation's move into processing: lowers the hook's processing flag (and
+// its recording flag when asked) on every way out of the stop, exceptions included.
 
-#include "bus/registry.h"
+#include <optional>
+
+#include "platform/windows/input_hooks_phase.h"
 
 namespace velloran::core {
 
 class StateGuard {
  public:
-  StateGuard(bus::SharedRegistry registry, bool reset_recording, bool reset_processing)
-      : registry_(std::move(registry)), reset_recording_(reset_recording), reset_processing_(reset_processing) {}
-  // Takes the registry lock; a poisoned one leaves the flags as they are.
+  StateGuard(platform::windows::DictationHooks hooks, bool reset_recording, bool reset_processing)
+      : hooks_(std::move(hooks)), reset_recording_(reset_recording), reset_processing_(reset_processing) {}
   ~StateGuard();
-  StateGuard(const StateGuard&) = delete;
-  StateGuard& operator=(const StateGuard&) = delete;
+  StateGuard(StateGuard&& other) noexcept
+      : hooks_(std::exchange(other.hooks_, std::nullopt)),
+        reset_recording_(other.reset_recording_),
+        reset_processing_(other.reset_processing_) {}
+  StateGuard& operator=(StateGuard&&) = delete;
 
  private:
-  bus::SharedRegistry registry_;
+  std::optional<platform::windows::DictationHooks> hooks_;
   bool reset_recording_;
   bool reset_processing_;
 };

@@ -6,13 +6,13 @@ namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 }
 
-WaitOutcome wait_for_transcription(const PendingRecognition& pending, const std::atomic<bool>* cancel_flag) {
+WaitOutcome wait_for_transcription(TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested) {
   for (;;) {
-    if (cancel_flag && cancel_flag->load()) return {WaitOutcome::Kind::Cancelled, {}};
-    auto received = pending(kPollStep);
+    if (cancel_requested && cancel_requested()) return {WaitOutcome::Kind::Cancelled, {}};
+    auto received = receiver.recv_timeout(kPollStep);
     if (received) {
-      if (received->failed) return {WaitOutcome::Kind::Failure, std::move(received->text)};
-      return {WaitOutcome::Kind::Text, std::move(received->text)};
+      if (!*received) return {WaitOutcome::Kind::Failure, std::move(received->error())};
+      return {WaitOutcome::Kind::Text, std::move(**received)};
     }
     if (received.error() == support::RecvTimeoutError::Disconnected)
       return {WaitOutcome::Kind::Failure, "Transcription channel disconnected"};

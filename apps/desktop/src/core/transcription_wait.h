@@ -1,22 +1,22 @@
 #pragma once
-// The stop's wait for the recognition result: 50 ms receives, the cancel flag read before
+// The stop's wait for the recognition result: 50 ms receives, the cancel request read before
 // each, no overall limit.
 
-#include <atomic>
+#include <functional>
 #include <string>
 
-#include "core/coordinator_audio.h"
+#include "core/audio_service.h"
 
 namespace velloran::core {
 
+// How the wait ended: the recognised text, Escape, or the failure message.
 struct WaitOutcome {
   enum class Kind { Text, Cancelled, Failure };
   Kind kind;
-  // The text, or the failure message.
   std::string text;
 };
 
-// A null cancel flag leaves nothing to watch.
-WaitOutcome wait_for_transcription(const PendingRecognition& pending, const std::atomic<bool>* cancel_flag);
+// An empty cancel check leaves nothing to watch.
+WaitOutcome wait_for_transcription(TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested);
 
 }  // namespace velloran::core

@@ -190,6 +190,7 @@ void model_warmup_thread(RecognitionRuntime runtime, WarmupJob job) {
   } catch (const std::exception& e) {
     log::error(kTarget, "Warmup: failed: {}", e.what());
   }
+  if (job.finished) job.finished();
 }
 
 void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job) {
@@ -205,10 +206,12 @@ void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job) {
 }
 
 void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
+  std::function<void()> finished = job.finished;
   try {
     std::thread(model_warmup_thread, std::move(runtime), std::move(job)).detach();
   } catch (const std::system_error& e) {
     log::error(kTarget, "Warmup: could not start thread: {}", e.what());
+    if (finished) finished();
   }
 }
 

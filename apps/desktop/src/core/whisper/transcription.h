@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,8 @@ struct WarmupJob {
   bool flash_attn = false;
   bool no_timestamps = false;
   bool cpu_only = false;
+  // Called once the warm-up has ended, whichever way, also when its thread cannot start.
+  std::function<void()> finished = {};
 };
 
 // Values fixed when the dictation stopped; only the slot and the flag are shared.

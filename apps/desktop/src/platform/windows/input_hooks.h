@@ -15,6 +15,7 @@
 #include "bus/event_bus.h"
 #include "errors.h"
 #include "os/keyboard_hook.h"
+#include "platform/windows/input_hooks_phase.h"
 #include "platform/windows/input_hooks_state.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
@@ -64,7 +65,9 @@ class InputHookManager {
   // Never fails.
   AppResult<void> stop_hook();
 
-  // The coordinator reads and writes recording_active, processing_active and cancel_requested.
+  // The dictation workflows' view: the phase Escape guards and its cancel request.
+  DictationHooks dictation_hooks() const { return DictationHooks(shared_); }
+  // The whole state, for the hook's own parts and their tests.
   HookSharedState& shared_state() { return *shared_; }
 
  private:
