@@ -135,7 +135,7 @@ std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runti
   **guard = std::move(loaded->model);
   auto ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-  log::info(target, "Whisper model lazy-loaded: {}", shown);
+  log::info(target, "Whisper model lazy-loaded: {}", support::log_value(shown));
   log::info(target, "{}", with_load_time(loaded->backend_description, ms));
   log::info(target, "Whisper model load took {} ms", ms);
   return {};
