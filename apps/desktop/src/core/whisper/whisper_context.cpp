@@ -129,7 +129,7 @@ std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runti
   auto loaded = load_whisper_context(runtime, shown, request.flash_attn, request.cpu_only);
   if (!loaded) {
     auto message = fmt::format("Whisper model load failed: {}", loaded.error());
-    log::error(target, "{}", message);
+    log::error(target, "{}", support::log_value(message));
     return std::unexpected(message);
   }
   **guard = std::move(loaded->model);
