@@ -63,8 +63,31 @@ const LineCase kLines[] = {
     {"[SETTINGS] Setting microphone to: ", nullptr},
     // Only the first occurrence of a between rule's prefix counts.
     {"Found microphone: A; Found microphone: B (default: true)", "Found microphone: [REDACTED_DEVICE] (default: true)"},
+    // Our own message with a name that holds the prefix and an apostrophe: the whole name goes.
     {"AudioService: Using default microphone 'x AudioService: Using default microphone 'y'",
-     "AudioService: Using default microphone '[REDACTED_DEVICE]'y'"},
+     "AudioService: Using default microphone '[REDACTED_DEVICE]'"},
+    // A delimiter inside a value of our own messages does not end the match early.
+    {"Transcription processed successfully: \"a\" (result: b\" (result: true)",
+     "Transcription processed successfully: \"[REDACTED_TRANSCRIPTION_TEXT]\" (result: true)"},
+    {"Context captured: window='a', process='b', process='c'",
+     "Context captured: window='[REDACTED_CONTEXT]', process='[REDACTED_CONTEXT]'"},
+    {"Found microphone: a (default: b) (default: false)", "Found microphone: [REDACTED_DEVICE] (default: false)"},
+    {"AudioService: Using selected microphone 'it's mine'", "AudioService: Using selected microphone '[REDACTED_DEVICE]'"},
+    // Kept values stay, private ones go; a process name cut by the log bound loses its closing text.
+    {"Adding transcription record with context: 12 chars, 3400 ms, process: Some(\"a\\\")b\")",
+     "Adding transcription record with context: 12 chars, 3400 ms, process: Some(\"[REDACTED_CONTEXT]\")"},
+    {"Adding transcription record with context: 12 chars, 3400 ms, process: Some(\"a\\\")b\xE2\x80\xA6",
+     "Adding transcription record with context: 12 chars, 3400 ms, process: Some(\"[REDACTED_CONTEXT]"},
+    {"Adding transcription record with context: 12 chars, 3400 ms, process: None", nullptr},
+    {"AudioService: selected microphone changed from None to Some(\"a to b\") (recording_active=false, "
+     "restart_stream=false)",
+     "AudioService: selected microphone changed from [REDACTED_DEVICE] to [REDACTED_DEVICE] (recording_active=false, "
+     "restart_stream=false)"},
+    {"Failed to start AudioService: Audio error: Selected microphone 'a' is not available' is not available",
+     "Failed to start AudioService: Audio error: Selected microphone '[REDACTED_DEVICE]' is not available"},
+    {"[VOCABULARY] Added word: 'Kubernetes'", "[VOCABULARY] Added word: '[REDACTED_TRANSCRIPTION_TEXT]'"},
+    {"[CONTEXT] Successfully extracted URL: https://mail.example/inbox?id=7",
+     "[CONTEXT] Successfully extracted URL: [REDACTED_CONTEXT]"},
     // User folders.
     {"C:\\Users\\user1\\AppData\\Roaming\\x.txt", "C:\\Users\\[REDACTED_USER]\\AppData\\Roaming\\x.txt"},
     {"C:\\Users\\user1\\a and /Users/user2/notes", "C:\\Users\\[REDACTED_USER]\\a and /Users/[REDACTED_USER]/notes"},
@@ -115,6 +138,10 @@ TEST(RedactShapes, ReportNoChangeSeparately) {
   EXPECT_EQ(redact_after_prefix("x: ", "x: "), std::nullopt);
   EXPECT_EQ(redact_after_prefix("Transcription completed: 7 chars", "Transcription completed: "), std::nullopt);
   EXPECT_EQ(redact_user_paths("no prefix", "/Users/", '/'), "no prefix");
+  // Only the first occurrence of a between rule's prefix counts.
+  EXPECT_EQ(redact_between("AudioService: Using default microphone 'x AudioService: Using default microphone 'y'",
+                           "AudioService: Using default microphone '", "'", kDeviceMarker),
+            "AudioService: Using default microphone '[REDACTED_DEVICE]'y'");
 }
 
 TEST(RedactLogText, LineEndings) {

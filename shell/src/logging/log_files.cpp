@@ -124,9 +124,9 @@ TextResult<void> LogFiles::delete_old_logs() const {
     else
       fs::remove(path, removal);
     if (removal)
-      log::error(kLogTarget, "Failed to delete old log file {}: {}", path_text(path), os_error_text(removal));
+      log::error(kLogTarget, "Failed to delete old log file {}: {}", support::log_value(path_text(path)), os_error_text(removal));
     else
-      log::info(kLogTarget, "Deleted old log file: {}", path_text(path));
+      log::info(kLogTarget, "Deleted old log file: {}", support::log_value(path_text(path)));
   }
   if (ec) return std::unexpected(os_error_text(ec));
   return {};

@@ -1,5 +1,6 @@
 #include "logging/redaction.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,129 @@ constexpr Rule kRules[] = {
 };
 
 constexpr std::string_view kSchemes[] = {"https://", "http://"};
+
+// Our own messages that carry private values, written as the code formats them: "{}" is a value
+// that stays (a number, a flag), "{*}" one that the marker replaces. They run before the table
+// above, which then finds markers where it looks and changes nothing more.
+struct MessageForm {
+  std::string_view text;
+  std::string_view marker;
+  // The form ends the line and its last value may have been cut by the log bound, taking the
+  // closing text with it: then that value runs to the end of the line.
+  bool open_end = false;
+};
+
+constexpr MessageForm kMessageForms[] = {
+    // core::paste_thread
+    {"Transcription processed successfully: \"{*}\" (result: {})", kTranscriptionMarker},
+    // core::coordinator_start, services::context_service
+    {"Context captured: window='{*}', process='{*}'", kContextMarker},
+    {"[CONTEXT] Captured: window='{*}', process='{*}'", kContextMarker},
+    // platform::windows::context
+    {"[CONTEXT] Window title: {*}", kContextMarker},
+    {"[CONTEXT] Process name: {*}", kContextMarker},
+    {"[CONTEXT] Detected browser: {*}", kContextMarker},
+    {"[CONTEXT] Successfully extracted URL: {*}", kContextMarker},
+    {"[CONTEXT] Value doesn't look like a URL: {*}", kContextMarker},
+    // managers::history (the process name as an optional)
+    {"Adding transcription record with context: {} chars, {} ms, process: Some(\"{*}\")", kContextMarker, true},
+    // managers::audio, managers::input_device, core::audio_service
+    {"Found microphone: {*} (default: {})", kDeviceMarker},
+    {"Filtering out virtual device: {*}", kDeviceMarker},
+    {"AudioService: Using default microphone '{*}'", kDeviceMarker},
+    {"AudioService: Using selected microphone '{*}'", kDeviceMarker},
+    {"AudioService: Selected microphone '{*}' was not found; refusing fallback to default input device.", kDeviceMarker},
+    // The same name inside the error that the refusal returns, wherever that error is logged.
+    {"Selected microphone '{*}' is not available", kDeviceMarker},
+    {"AudioService: Skipping system mute for loopback-style input device '{*}'", kDeviceMarker},
+    {"AudioService: selected microphone changed from {*} to {*} (recording_active={}, restart_stream={})",
+     kDeviceMarker},
+    // services::vocabulary_manager
+    {"[VOCABULARY] Word '{*}' already exists", kTranscriptionMarker},
+    {"[VOCABULARY] Added word: '{*}'", kTranscriptionMarker},
+    {"[VOCABULARY] Removed word: '{*}'", kTranscriptionMarker},
+};
+
+constexpr std::string_view kKeptField = "{}";
+constexpr std::string_view kPrivateField = "{*}";
+
+struct FormPieces {
+  std::vector<std::string_view> texts;  // fixed texts; field k lies between texts[k] and texts[k + 1]
+  std::vector<bool> private_fields;
+};
+
+FormPieces split_form(std::string_view form) {
+  FormPieces pieces;
+  std::size_t position = 0;
+  while (true) {
+    auto kept = form.find(kKeptField, position);
+    auto hidden = form.find(kPrivateField, position);
+    auto at = std::min(kept, hidden);
+    if (at == std::string_view::npos) {
+      pieces.texts.push_back(form.substr(position));
+      return pieces;
+    }
+    pieces.texts.push_back(form.substr(position, at - position));
+    pieces.private_fields.push_back(at == hidden);
+    position = at + (at == hidden ? kPrivateField.size() : kKeptField.size());
+  }
+}
+
+// Finds the form in the line and replaces its private values. The start is the first occurrence
+// of the opening text; kept values before the first private one end at the next fixed text and
+// the closing text is its last occurrence, then kept values after the last private one are
+// matched from the right. A delimiter inside a private value therefore never ends the match
+// early; where two private values touch, the split between them may fall anywhere, but both
+// are replaced.
+std::optional<std::string> redact_message_form(std::string_view line, const MessageForm& form) {
+  auto start = line.find(form.text.substr(0, form.text.find('{')));
+  if (start == std::string_view::npos) return std::nullopt;
+  const FormPieces pieces = split_form(form.text);
+  const auto& texts = pieces.texts;
+  const std::size_t fields = pieces.private_fields.size();
+
+  std::vector<std::string_view> values(fields);
+  std::size_t left = start + texts[0].size();
+  std::size_t first = 0;
+  for (; first < fields && !pieces.private_fields[first]; ++first) {
+    auto end = line.find(texts[first + 1], left);
+    if (texts[first + 1].empty() || end == std::string_view::npos) return std::nullopt;
+    values[first] = line.substr(left, end - left);
+    left = end + texts[first + 1].size();
+  }
+  if (first == fields) return std::nullopt;
+
+  std::string_view closing = texts[fields];
+  std::size_t right = line.size();
+  std::size_t rest = line.size();
+  bool closed = true;
+  if (form.open_end) {
+    // The form ends the line; without its closing text there, the last value was cut.
+    closed = line.ends_with(closing) && line.size() - closing.size() >= left;
+    if (closed) right = line.size() - closing.size();
+  } else if (!closing.empty()) {
+    auto at = line.rfind(closing);
+    if (at == std::string_view::npos || at < left) return std::nullopt;
+    right = at;
+    rest = at + closing.size();
+  }
+  for (std::size_t field = fields - 1; field > first; --field) {
+    auto at = line.substr(left, right - left).rfind(texts[field]);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t value = left + at + texts[field].size();
+    values[field] = line.substr(value, right - value);
+    right = left + at;
+  }
+  values[first] = line.substr(left, right - left);
+
+  std::string out(line.substr(0, start + texts[0].size()));
+  for (std::size_t field = 0; field < fields; ++field) {
+    out += pieces.private_fields[field] ? form.marker : values[field];
+    if (field + 1 < fields || closed) out += texts[field + 1];
+  }
+  out.append(line.substr(rest));
+  return out;
+}
 
 std::optional<std::string> replace_after(std::string_view line, std::string_view prefix, std::string_view marker) {
   auto at = line.find(prefix);
@@ -168,6 +292,8 @@ std::string redact_user_paths(std::string_view line, std::string_view prefix, ch
 
 std::string redact_log_line(std::string_view input) {
   std::string line(input);
+  for (const MessageForm& form : kMessageForms)
+    if (auto changed = redact_message_form(line, form)) line = std::move(*changed);
   for (const Rule& rule : kRules) {
     std::optional<std::string> changed;
     switch (rule.shape) {

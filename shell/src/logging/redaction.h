@@ -1,7 +1,8 @@
 #pragma once
 // The text rules that replace private content by markers in the log copy of a diagnostics
 // archive. The live log is never changed. The rules match the exact message texts the other
-// modules write: a module that changes such a message changes the table in redaction.cpp too.
+// modules write: a module that changes such a message changes the table in redaction.cpp and
+// the call-site table of its test too.
 
 #include <optional>
 #include <string>

@@ -90,7 +90,7 @@ AppResult<void> AudioService::update_config(const settings::AppSettings& setting
     bool restart = recording_active_;
     log::info(kTarget,
               "AudioService: selected microphone changed from {} to {} (recording_active={}, restart_stream={})",
-              support::option_text(previous_microphone), support::option_text(selected_microphone_), recording_active_, restart);
+              support::log_value(support::option_text(previous_microphone)), support::log_value(support::option_text(selected_microphone_)), recording_active_, restart);
     if (!restart) {
       invalidate_capture_id(" (mic switch)");
       clear_level_session();
@@ -180,7 +180,7 @@ void AudioService::duck_unless_loopback(const std::optional<std::string>& device
   if (!mute_while_recording_) return;
   if (managers::is_loopback_device_name(device_name)) {
     log::info(kTarget, "AudioService: Skipping system mute for loopback-style input device '{}'",
-              device_name.value_or("unknown"));
+              support::log_value(device_name.value_or("unknown")));
     return;
   }
   log::info(kTarget, "AudioService: Applying system mute after stream startup");

@@ -51,10 +51,10 @@ AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
         } else if constexpr (std::is_same_v<E, bus::event::HistoryUpdated>) {
           log::debug(kTarget, "Recording ended event received");
         } else if constexpr (std::is_same_v<E, bus::event::TranscriptionComplete>) {
-          log::debug(kTarget, "Transcription complete (legacy): {}", e.text);
+          log::debug(kTarget, "Transcription complete (legacy): {}", support::log_value(e.text));
         } else if constexpr (std::is_same_v<E, bus::event::TranscriptionCompleted>) {
           log::info(kTarget, "Transcription completed: {} chars", e.text.size());
-          log::debug(kTarget, "Transcription text: {}", e.text);
+          log::debug(kTarget, "Transcription text: {}", support::log_value(e.text));
         } else if constexpr (std::is_same_v<E, bus::event::Error>) {
           handle_error_event(e.message);
         } else if constexpr (std::is_same_v<E, bus::event::StateChanged>) {

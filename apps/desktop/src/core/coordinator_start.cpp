@@ -82,7 +82,8 @@ void ApplicationCoordinator::capture_recording_context(bus::ServiceRegistry& ser
   }
   if (auto captured = context->capture_context()) {
     recording_context_ = *captured;
-    log::debug(kTarget, "Context captured: window='{}', process='{}'", captured->window_title, captured->process_name);
+    log::debug(kTarget, "Context captured: window='{}', process='{}'", support::log_value(captured->window_title),
+               support::log_value(captured->process_name));
   } else {
     log::warn(kTarget, "Failed to capture context: {}", captured.error().message());
   }

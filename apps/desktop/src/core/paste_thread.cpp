@@ -29,7 +29,7 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
   auto outcome = clipboard->process_transcription(request.text);
   if (outcome) {
     const bool copied_only = *outcome;
-    log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", request.text, copied_only);
+    log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
     log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
               elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
     if (copied_only) (void)services::show_notification("Copied", "Transcription copied to clipboard");

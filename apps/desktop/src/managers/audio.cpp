@@ -31,11 +31,11 @@ AppResult<std::vector<AudioDeviceInfo>> AudioManager::list_input_devices() const
     auto name = device->name();
     if (!name) continue;
     if (is_virtual_device_name(*name)) {
-      log::debug(kTarget, "Filtering out virtual device: {}", *name);
+      log::debug(kTarget, "Filtering out virtual device: {}", support::log_value(*name));
       continue;
     }
     bool is_default = default_name && *default_name == *name;
-    log::debug(kTarget, "Found microphone: {} (default: {})", *name, is_default);
+    log::debug(kTarget, "Found microphone: {} (default: {})", support::log_value(*name), is_default);
     microphones.push_back({std::move(*name), is_default});
   }
   if (microphones.empty()) {

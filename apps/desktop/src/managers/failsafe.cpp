@@ -73,11 +73,11 @@ AppResult<void> FailsafeManager::load_existing() {
     auto entry = entry_for_existing_file(path);
     if (!entry) {
       log::warn(kTarget, "Skipping corrupted failsafe file {}: {}. File will be overwritten on next save.",
-                path_text(path), entry.error());
+                support::log_value(path_text(path)), entry.error());
       ++corrupted;
       continue;
     }
-    log::debug(kTarget, "Loaded existing failsafe recording: {}", path_text(path));
+    log::debug(kTarget, "Loaded existing failsafe recording: {}", support::log_value(path_text(path)));
     entries.push_back(std::move(*entry));
   }
   std::ranges::stable_sort(entries, {}, &FailsafeEntry::timestamp);
@@ -111,7 +111,7 @@ std::size_t FailsafeManager::oldest_slot() const {
     if (!support::path_exists(path)) continue;
     auto modified = modification_time(path);
     if (!modified) {
-      log::warn(kTarget, "Failed to get metadata for {}: {}", path_text(path), modified.error());
+      log::warn(kTarget, "Failed to get metadata for {}: {}", support::log_value(path_text(path)), modified.error());
       continue;
     }
     // Strictly older only, so equal times keep the lowest slot.
@@ -204,11 +204,11 @@ AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path
     reader_error = wav.error;
   }
   if (!reader_error.empty()) {
-    log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", shown, reader_error);
+    log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", support::log_value(shown), reader_error);
     return std::unexpected(AppError::file_system(fmt::format(
         "Failed to open failsafe WAV file at {}: {}. File may be corrupted or incomplete.", shown, reader_error)));
   }
-  log::debug(kTarget, "Loading failsafe audio from {} (sample_rate: {}, channels: {}, bits: {})", shown,
+  log::debug(kTarget, "Loading failsafe audio from {} (sample_rate: {}, channels: {}, bits: {})", support::log_value(shown),
              wav.format.sample_rate, wav.format.channels, wav.format.bits_per_sample);
 
   auto pcm = audio_files::read_pcm16_samples(wav);
@@ -220,7 +220,7 @@ AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path
   std::ranges::transform(pcm.samples, audio.samples.begin(), audio_files::from_pcm16);
   audio.sample_rate = wav.format.sample_rate;
   audio.duration_ms = static_cast<std::uint64_t>(audio.samples.size()) * 1000 / audio.sample_rate;
-  log::debug(kTarget, "Loaded {} samples from {} (duration: {}ms)", audio.samples.size(), shown, audio.duration_ms);
+  log::debug(kTarget, "Loaded {} samples from {} (duration: {}ms)", audio.samples.size(), support::log_value(shown), audio.duration_ms);
   return audio;
 }
 

@@ -38,7 +38,7 @@ std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> default_input_devi
   auto device = host.default_input_device();
   if (!device) return std::unexpected(ServiceError::audio("No input device available"));
   if (auto name = device->name())
-    log::info(kTarget, "AudioService: Using default microphone '{}'", *name);
+    log::info(kTarget, "AudioService: Using default microphone '{}'", support::log_value(*name));
   else
     log::warn(kTarget, "AudioService: Using default microphone but failed to read its name: {}", name.error().message);
   return device;
@@ -68,10 +68,10 @@ std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> resolve_input_devi
   }
   if (!found) {
     log::warn(kTarget, "AudioService: Selected microphone '{}' was not found; refusing fallback to default input device.",
-              selection);
+              support::log_value(selection));
     return std::unexpected(ServiceError::audio(fmt::format("Selected microphone '{}' is not available", selection)));
   }
-  log::info(kTarget, "AudioService: Using selected microphone '{}'", found->first);
+  log::info(kTarget, "AudioService: Using selected microphone '{}'", support::log_value(found->first));
   return found->second;
 }
 

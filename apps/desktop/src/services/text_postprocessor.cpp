@@ -46,7 +46,7 @@ std::string TextPostProcessor::process(std::string_view text, const PostProcessi
   if (options.method == settings::TextPostProcessingMethod::NlpRule)
     log::warn(kLogTarget,
               "[TEXT_POST_PROCESSOR] Nlprule requested for language '{}' but this hotfix build is using regex fallback",
-              options.language);
+              support::log_value(options.language));
   std::string result = apply_text_rules(normalize_text(text), options.language, options.custom_words);
   if (!options.custom_words.empty()) result = apply_custom_words(result, options.custom_words);
   return result;

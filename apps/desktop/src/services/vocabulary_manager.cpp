@@ -50,11 +50,11 @@ AppResult<void> VocabularyManager::add_word(std::string_view word) {
   auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
   if (std::find((*words)->begin(), (*words)->end(), *cleaned) != (*words)->end()) {
-    log::debug(kLogTarget, "[VOCABULARY] Word '{}' already exists", *cleaned);
+    log::debug(kLogTarget, "[VOCABULARY] Word '{}' already exists", support::log_value(*cleaned));
     return {};
   }
   (*words)->push_back(*cleaned);
-  log::info(kLogTarget, "[VOCABULARY] Added word: '{}'", *cleaned);
+  log::info(kLogTarget, "[VOCABULARY] Added word: '{}'", support::log_value(*cleaned));
   return {};
 }
 
@@ -62,7 +62,7 @@ AppResult<void> VocabularyManager::remove_word(std::string_view word) {
   auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
   std::erase(**words, word);
-  log::info(kLogTarget, "[VOCABULARY] Removed word: '{}'", word);
+  log::info(kLogTarget, "[VOCABULARY] Removed word: '{}'", support::log_value(word));
   return {};
 }
 

@@ -89,7 +89,7 @@ PasteMethod paste_method_from_string(std::string_view text) {
     log::info(kTarget, "[SETTINGS] Migrating deprecated DirectInput paste method to CtrlV");
     return PasteMethod::CtrlV;
   }
-  log::warn(kTarget, "[SETTINGS] Unknown paste method '{}', defaulting to Smart", text);
+  log::warn(kTarget, "[SETTINGS] Unknown paste method '{}', defaulting to Smart", support::log_value(text));
   return PasteMethod::Smart;
 }
 
@@ -100,7 +100,7 @@ TextPostProcessingMethod text_post_processing_method_from_string(std::string_vie
       {"regex", TextPostProcessingMethod::Regex},
   };
   if (auto method = look_up(unicode_lower(text), table)) return *method;
-  log::warn(kTarget, "[SETTINGS] Unknown text post-processing method '{}', defaulting to Auto", text);
+  log::warn(kTarget, "[SETTINGS] Unknown text post-processing method '{}', defaulting to Auto", support::log_value(text));
   return TextPostProcessingMethod::Auto;
 }
 

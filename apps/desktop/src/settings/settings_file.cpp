@@ -88,17 +88,17 @@ AppSettings read_settings_file(const fs::path& path, bool portable) {
 
   auto settings = AppSettings::from_json(body, portable);
   if (!settings) {
-    log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", settings.error().text());
+    log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", support::log_value(settings.error().text()));
     restore_defaults(path, defaults);
     return defaults;
   }
-  log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", settings->hotkey);
+  log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", support::log_value(settings->hotkey));
   // Older values are converted by the readers; nothing is left to migrate here.
   log::info(kTarget, "[SETTINGS] Running settings migration");
   log::info(kTarget, "[SETTINGS] Settings migration completed");
 
   if (auto valid = AppSettings::validate(*settings); !valid) {
-    log::warn(kTarget, "[SETTINGS] Validation failed: {}, using defaults for invalid fields", valid.error().message());
+    log::warn(kTarget, "[SETTINGS] Validation failed: {}, using defaults for invalid fields", support::log_value(valid.error().message()));
     repair_invalid_fields(*settings, defaults);
   }
   return std::move(*settings);
@@ -111,13 +111,13 @@ void apply_environment_overrides(AppSettings& settings, const os::Environment& e
     return std::nullopt;
   };
   if (auto hotkey = text_variable("MARVOLEN_HOTKEY")) {
-    log::info(kTarget, "[SETTINGS] MARVOLEN_HOTKEY env override: {}", *hotkey);
+    log::info(kTarget, "[SETTINGS] MARVOLEN_HOTKEY env override: {}", support::log_value(*hotkey));
     settings.hotkey = *hotkey;
   }
   auto model = text_variable("WHISPER_MODEL");
   if (!model) model = text_variable("MARVOLEN_MODEL_PATH");
   if (model) {
-    log::info(kTarget, "[SETTINGS] Model path env override: {}", *model);
+    log::info(kTarget, "[SETTINGS] Model path env override: {}", support::log_value(*model));
     settings.model_path = *model;
   }
   if (auto autopaste = text_variable("MARVOLEN_AUTOPASTE")) {
@@ -149,7 +149,7 @@ AppResult<AppSettings> AppSettings::load(const os::Environment& environment, con
     settings = read_settings_file(path, is_portable_mode(process));
   }
   apply_environment_overrides(settings, environment);
-  log::info(kTarget, "[SETTINGS] Final settings loaded: hotkey={}, recording_mode={}, auto_paste={}", settings.hotkey,
+  log::info(kTarget, "[SETTINGS] Final settings loaded: hotkey={}, recording_mode={}, auto_paste={}", support::log_value(settings.hotkey),
             log_name(settings.recording_mode), settings.auto_paste);
   return settings;
 }

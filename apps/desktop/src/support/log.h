@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/log_value.h"
+
 namespace velloran::log {
 
 enum class Level : int { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };

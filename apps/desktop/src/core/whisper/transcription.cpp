@@ -85,7 +85,7 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
   // pasting a placeholder that claims something was copied.
   if (!collected) return std::string();
   std::string text(support::trim_white_space(*collected));
-  log::info(kTarget, "Transcription completed: {}", text);
+  log::info(kTarget, "Transcription completed: {}", support::log_value(text));
   return text;
 }
 

@@ -129,13 +129,13 @@ std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runti
   auto loaded = load_whisper_context(runtime, shown, request.flash_attn, request.cpu_only);
   if (!loaded) {
     auto message = fmt::format("Whisper model load failed: {}", loaded.error());
-    log::error(kTarget, "{}", message);
+    log::error(kTarget, "{}", support::log_value(message));
     return std::unexpected(message);
   }
   **guard = std::move(loaded->model);
   auto ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-  log::info(kTarget, "Whisper model lazy-loaded: {}", shown);
+  log::info(kTarget, "Whisper model lazy-loaded: {}", support::log_value(shown));
   log::info(kTarget, "{}", with_load_time(loaded->backend_description, ms));
   log::info(kTarget, "Whisper model load took {} ms", ms);
   return {};

@@ -85,7 +85,7 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
     const std::optional<std::string>& language, const std::optional<std::string>& window_title,
     const std::optional<std::string>& process_name, const std::optional<std::string>& browser_url) {
   log::debug(kTarget, "Adding transcription record with context: {} chars, {} ms, process: {}", text.size(),
-             duration_ms, support::option_text(process_name));
+             duration_ms, support::log_value(support::option_text(process_name)));
   std::int64_t id;
   {
     auto guard = lock();

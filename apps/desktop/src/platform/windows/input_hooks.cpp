@@ -59,7 +59,7 @@ AppResult<void> InputHookManager::initialize(const settings::AppSettings& settin
   shared_->esc_cancel.store(true);
   log::info(kInputHooksTarget,
             "InputHookManager: Initialized with hotkey='{}', mode={}, advanced_triggers={}, esc_cancel={}, threshold={}ms",
-            settings.hotkey, settings::log_name(settings.recording_mode), false, true, 300);
+            support::log_value(settings.hotkey), settings::log_name(settings.recording_mode), false, true, 300);
   return {};
 }
 
@@ -69,28 +69,28 @@ AppResult<void> InputHookManager::update_configuration(const settings::AppSettin
   set_recording_mode(settings.recording_mode);
   log::info(kInputHooksTarget,
             "InputHookManager: Configuration updated (hotkey='{}', mode={}, advanced_triggers={}, esc_cancel={})",
-            settings.hotkey, settings::log_name(settings.recording_mode), false, shared_->esc_cancel.load());
+            support::log_value(settings.hotkey), settings::log_name(settings.recording_mode), false, shared_->esc_cancel.load());
   return {};
 }
 
 AppResult<void> InputHookManager::apply_hotkey(const std::string& hotkey, std::string_view which) {
   if (set_main_hotkey(hotkey)) return {};
-  log::error(kInputHooksTarget, "InputHookManager: Failed to set {} to '{}'", which, hotkey);
+  log::error(kInputHooksTarget, "InputHookManager: Failed to set {} to '{}'", which, support::log_value(hotkey));
   return std::unexpected(AppError::platform(fmt::format("Failed to set {} to '{}'", which, hotkey)));
 }
 
 bool InputHookManager::set_main_hotkey(std::string_view text) {
-  log::info(kInputHooksTarget, "InputHookManager: Attempting to set main hotkey to: '{}'", text);
+  log::info(kInputHooksTarget, "InputHookManager: Attempting to set main hotkey to: '{}'", support::log_value(text));
   std::optional<ParsedHotkey> parsed = parse_hotkey(text);
   if (!parsed) {
-    log::error(kInputHooksTarget, "InputHookManager: Failed to parse hotkey '{}'", text);
+    log::error(kInputHooksTarget, "InputHookManager: Failed to parse hotkey '{}'", support::log_value(text));
     return false;
   }
   log::info(kInputHooksTarget, "InputHookManager: Parsed hotkey '{}' -> modifiers: {}, key: {}, is_single_modifier: {}",
-            text, parsed->modifiers, describe_key(parsed->key), parsed->is_single_modifier);
+            support::log_value(text), parsed->modifiers, describe_key(parsed->key), parsed->is_single_modifier);
   *shared_->main_hotkey.lock_ignoring_poison() = *parsed;
   reset_runtime_state();
-  log::info(kInputHooksTarget, "InputHookManager: Main hotkey successfully set to '{}'", text);
+  log::info(kInputHooksTarget, "InputHookManager: Main hotkey successfully set to '{}'", support::log_value(text));
   return true;
 }
 
