@@ -194,7 +194,8 @@ AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& pa
 
 AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path& path) {
   const std::string shown = path_text(path);
-  auto bytes = support::read_whole_file(path);
+  // A slot is never followed through a link, and holds at most the largest file the ring writes.
+  auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Refuse);
   audio_files::ParsedWav wav;
   std::string reader_error;
   if (!bytes) {
