@@ -59,11 +59,11 @@ TEST_F(PeerReaders, OpusDecodesToTheRecordedLength) {
   auto bytes = support::read_whole_file(decoded, 1 << 20, support::Links::Refuse);
   ASSERT_TRUE(bytes) << bytes.error().message();
   auto wav = audio_files::parse_wav(*bytes);
-  ASSERT_TRUE(wav.ok()) << wav.error;
+  ASSERT_TRUE(wav) << wav.error();
   // Decoded at the input rate the header announces, every sample there and none added.
-  EXPECT_EQ(wav.format.sample_rate, 16000u);
-  EXPECT_EQ(wav.format.channels, 1u);
-  EXPECT_EQ(audio_files::read_pcm16_samples(wav).samples.size(), 16000u);
+  EXPECT_EQ(wav->format.sample_rate, 16000u);
+  EXPECT_EQ(wav->format.channels, 1u);
+  EXPECT_EQ(audio_files::read_pcm16_samples(*wav).value_or(std::vector<std::int16_t>{}).size(), 16000u);
 
   auto probe = run("ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 " +
                    quoted(*saved));
