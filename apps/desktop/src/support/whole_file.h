@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-#include "errors.h"
+#include "support/io_error.h"
 
 namespace velloran::support {
 
