@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "errors.h"
+#include "support/io_error.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::os {
