@@ -246,12 +246,13 @@ TEST_F(HostileFiles, FailsafeScanSkipsTheSlotAndTheNextSaveDoesNotHang) {
       {Hostile::LinkToDevZero, "Too many levels of symbolic links (os error 40)", false},
       {Hostile::Directory, "Is a directory (os error 21)", false},
       {Hostile::LinkLoop, "", false},
+      {Hostile::ReadOnly, "no RIFF tag found", false},
       {Hostile::OverLimit, too_large, true},
   };
   const auto slot = data / "failsafe_0.wav";
   const managers::AudioData audio{std::vector<float>(160, 0.25f), 10, 16000};
   for (const auto& c : cases) {
-    attack(c.kind, slot, "RIFF", managers::audio_files::kMaxWavFileBytes, [&](Checks& checks) {
+    attack(c.kind, slot, "RIFX", managers::audio_files::kMaxWavFileBytes, [&](Checks& checks) {
       log::ScopedCapture capture;
       auto ring = managers::FailsafeManager::create(data, 1);
       checks.expect(ring && (*ring)->count() == 0u, "the scan did not come up empty");
