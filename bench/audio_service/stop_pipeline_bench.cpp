@@ -16,6 +16,7 @@
 #include "os/sim/sim_endpoint_volume.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void BM_StopRecording(benchmark::State& state) {
     (void)service->stop_recording();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     auto receiver = service->take_transcription_receiver();
-    if (!receiver || receiver->try_recv().value() != whisper::TranscriptionResult("[BLANK_AUDIO]"))
+    if (!receiver || receiver->try_recv().value() != whisper::TranscriptionResult(std::string(support::kBlankAudioMarker)))
       state.SkipWithError("the minute was not gated");
   }
 }

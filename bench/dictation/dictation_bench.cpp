@@ -19,6 +19,7 @@
 #include "sim_audio_system.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "test_coordinator_environment.h"
 
 using namespace velloran;
 using Clock = std::chrono::steady_clock;
@@ -87,12 +88,8 @@ int main(int argc, char** argv) {
 
   const auto data = dir.path();
   settings::AppSettings settings;
-  core::CoordinatorEnvironment env;
-  env.data_dir = [data]() -> AppResult<std::filesystem::path> { return data; };
-  env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
-                                           [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
+  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
   env.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
-  env.persistence.data_dir = env.data_dir;
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {
     return core::AudioService::create(

@@ -16,6 +16,7 @@
 #include "os/sim/sim_cpu_topology.h"
 #include "os/sim/sim_desktop.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 #include "wav_file.h"
 
 using namespace velloran;
@@ -36,9 +37,10 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 
 std::vector<float> test_signal(double seconds) {
   // A tone whose loudness rises and falls a few times a second, roughly like syllables.
-  std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
+  constexpr double kRate = support::kRecognitionSampleRate;
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    double t = static_cast<double>(i) / 16000.0;
+    double t = static_cast<double>(i) / kRate;
     double envelope = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3.0 * t);
     samples[i] = static_cast<float>(0.3 * envelope * std::sin(2 * std::numbers::pi * (180.0 + 40.0 * std::sin(t)) * t));
   }

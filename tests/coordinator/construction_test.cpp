@@ -1,8 +1,12 @@
 // Construction, initialization, start and shutdown.
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "coordinator_fixture.h"
+#include "core/system_environment.h"
+#include "settings/paths.h"
 #include "managers/history/history_manager.h"
 #include "support/log.h"
 
@@ -85,6 +89,66 @@ TEST_F(Construction, APoisonedRegistryFailsInitializeAndStart) {
   EXPECT_EQ(initialized.error().message(),
             "Platform error: Failed to lock service registry: poisoned lock: another task failed inside");
   EXPECT_FALSE(coordinator->start_services().has_value());
+}
+
+TEST_F(Construction, AnEnvironmentMissingAPieceIsRefused) {
+  const std::pair<const char*, std::function<void(core::CoordinatorEnvironment&)>> cases[] = {
+      {"data folder", [](auto& env) { env.data_dir = nullptr; }},
+      {"settings check", [](auto& env) { env.settings_store.validate = nullptr; }},
+      {"settings save", [](auto& env) { env.settings_store.save = nullptr; }},
+      {"audio service builder", [](auto& env) { env.make_audio_service = nullptr; }},
+      {"clock", [](auto& env) { env.clock = nullptr; }},
+      {"persistence data folder", [](auto& env) { env.persistence.data_dir = nullptr; }},
+      {"persistence clock", [](auto& env) { env.persistence.clock = nullptr; }},
+  };
+  for (const auto& [missing, remove] : cases) {
+    SCOPED_TRACE(missing);
+    auto env = environment();
+    remove(env);
+    log::ScopedCapture capture;
+    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(env));
+    ASSERT_FALSE(coordinator.has_value());
+    EXPECT_EQ(coordinator.error().kind(), AppError::Kind::Config);
+    EXPECT_FALSE(capture->contains(log::Level::Info, "Persistence queue worker started"));
+  }
+}
+
+TEST(SystemEnvironment, GivesTheCoordinatorEveryPiece) {
+  fixtures::TempDir data("system-environment");
+  ::setenv("MARVOLEN_APP_DATA_DIR", data.path().c_str(), 1);
+  settings::reset_paths_for_tests();
+  const core::SystemEnvironment system = core::system_environment();
+  ::unsetenv("MARVOLEN_APP_DATA_DIR");
+  settings::reset_paths_for_tests();
+  ASSERT_TRUE(system.data_dir);
+  EXPECT_EQ(*system.data_dir, data.path());
+  auto coordinator = core::ApplicationCoordinator::create({}, std::make_shared<bus::EventBus>(),
+                                                          core::system_coordinator_environment(system));
+  EXPECT_TRUE(coordinator.has_value());
+}
+
+// The cache age runs on the coordinator's clock, so a hand-moved clock decides when it expires.
+TEST_F(Construction, TheContextCacheAgesOnTheGivenClock) {
+  support::ManualClock clock;
+  auto env = environment();
+  env.clock = &clock;
+  int probes = 0;
+  context_probe_ = [&]() -> AppResult<services::ForegroundContext> {
+    ++probes;
+    return services::ForegroundContext{"Editor", "editor.exe", std::nullopt};
+  };
+  auto coordinator = *core::ApplicationCoordinator::create({}, bus_, std::move(env));
+  ASSERT_TRUE(coordinator->initialize().has_value());
+  auto registry = coordinator->registry()->lock();
+  auto* context = (*registry)->get<services::ContextAwarenessService>();
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->capture_context().has_value());
+  clock.advance(std::chrono::milliseconds(100));
+  ASSERT_TRUE(context->capture_context().has_value());
+  EXPECT_EQ(probes, 1);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(context->capture_context().has_value());
+  EXPECT_EQ(probes, 2);
 }
 
 TEST_F(Construction, DestructionFlushesAndStopsTheWorker) {

@@ -51,17 +51,10 @@ CoordinatorFixture::~CoordinatorFixture() {
 }
 
 core::CoordinatorEnvironment CoordinatorFixture::environment() {
-  core::CoordinatorEnvironment env;
-  const auto data = dir_.path();
-  env.data_dir = [data]() -> AppResult<std::filesystem::path> { return data; };
-  env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
-                        [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
-  env.keyboard = keyboard_;
   // Most cases run without capture; the dictation tests bring the simulated sound system.
-  env.make_audio_service = []() -> std::expected<std::unique_ptr<core::AudioService>, ServiceError> {
-    return std::unexpected(ServiceError::audio("no sound system in this test"));
-  };
-  env.persistence.data_dir = env.data_dir;
+  const auto data = dir_.path();
+  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
+  env.keyboard = keyboard_;
   auto facilities = desktop_.facilities();
   env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,
                                                   [data]() -> std::optional<std::filesystem::path> { return data; }};

@@ -13,6 +13,7 @@
 #include "core/ui_callback.h"
 #include "core/cursor_cache.h"
 #include "temp_dir.h"
+#include "test_coordinator_environment.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_service.h"

@@ -308,7 +308,7 @@ TEST_F(Dictation, DestructionStoresADictationStillQueued) {
   expected_pastes_ = 1;
   dictate(kRate);
   coordinator_.reset();  // flushes the persistence queue before it returns
-  auto history = managers::history::HistoryManager::create(dir_.path() / "history.db");
+  auto history = managers::history::HistoryManager::create(dir_.path() / "history.db", support::SystemClock::instance());
   ASSERT_TRUE(history.has_value());
   auto rows = history->get_recent(10, 0);
   ASSERT_TRUE(rows.has_value());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/system_environment.h"
 #include "os/sim/sim_endpoint_volume.h"
 #include "settings/paths.h"
 #include "support/log.h"
@@ -222,7 +223,7 @@ TEST(RestoreEndpoint, PicksTheSavedDeviceOrFallsBackToTheDefault) {
     auto sim = std::make_shared<SimEndpointVolume>();
     sim->add_endpoint("speakers", 0.05f, true);
     sim->add_endpoint("headphones", 0.05f, true);
-    AudioDucker ducker(sim, std::nullopt);
+    AudioDucker ducker(sim, std::nullopt, support::SystemClock::instance());
     auto enumerator = sim->create_enumerator();
     ASSERT_TRUE(enumerator);
     if (c.failing) sim->fail(*c.failing);
@@ -428,7 +429,9 @@ TEST(AudioDuckerWiring, JournalsInTheApplicationDataFolder) {
   settings::reset_paths_for_tests();
   auto endpoints = std::make_shared<SimEndpointVolume>();
   endpoints->add_endpoint("speakers", 0.6f);
-  AudioDucker ducker(endpoints);
+  const core::SystemEnvironment system = core::system_environment();
+  ASSERT_TRUE(system.data_dir);
+  AudioDucker ducker(endpoints, *system.data_dir, *system.clock);
   ::unsetenv("MARVOLEN_APP_DATA_DIR");
   settings::reset_paths_for_tests();
   ducker.duck();

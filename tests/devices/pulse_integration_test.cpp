@@ -125,7 +125,7 @@ TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
   EXPECT_NEAR(sink_volume(), 0.6f, kVolumeStep);
 
   fixtures::TempDir data("pulse-ducker");
-  platform::windows::AudioDucker ducker(volume, data.path());
+  platform::windows::AudioDucker ducker(volume, data.path(), support::SystemClock::instance());
   ducker.duck();
   ASSERT_TRUE(ducker.is_ducked());
   EXPECT_NEAR(sink_volume(), 0.06f, kVolumeStep);
@@ -165,7 +165,7 @@ TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink)
   ScopedVariable model("WHISPER_MODEL", fixtures::tiny_model_path().string());
   ASSERT_TRUE((*(*endpoints()->create_enumerator())->default_render_endpoint())->set_master_volume(0.5f));
 
-  auto service = core::make_system_audio_service();
+  auto service = core::make_system_audio_service(core::system_environment());
   ASSERT_TRUE(service) << service.error().message();
   settings::AppSettings settings;
   settings.selected_microphone = PulseDaemon::kMicrophoneDescription;

@@ -51,9 +51,9 @@ struct ReportingHistory : HistorySink {
 };
 
 [[noreturn]] void child(const std::filesystem::path& root, int fd, int first_job) {
-  auto history = managers::history::HistoryManager::create(root / "history.db").value();
-  auto ring = managers::FailsafeManager::create(root / "failsafe", 3).value();
-  auto store = std::make_shared<managers::AudioStorageManager>(managers::AudioStorageManager::create(root / "audio").value());
+  auto history = managers::history::HistoryManager::create(root / "history.db", support::SystemClock::instance()).value();
+  auto ring = managers::FailsafeManager::create(root / "failsafe", 3, support::SystemClock::instance()).value();
+  auto store = std::make_shared<managers::AudioStorageManager>(managers::AudioStorageManager::create(root / "audio", support::SystemClock::instance()).value());
   auto failsafe = std::make_shared<ReportingFailsafe>();
   failsafe->inner = failsafe_target(ring);
   failsafe->fd = fd;
@@ -63,6 +63,7 @@ struct ReportingHistory : HistorySink {
 
   PersistenceEnvironment env;
   env.data_dir = [root]() -> AppResult<std::filesystem::path> { return root; };
+  env.clock = &support::SystemClock::instance();
   auto worker = spawn_persistence_worker(env);
   dprintf(fd, "R 0\n");  // ready: the kill clock starts now
   for (int n = first_job;; ++n) {
@@ -149,7 +150,7 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       auto fts = raw.execute_batch("INSERT INTO transcriptions_fts(transcriptions_fts) VALUES('integrity-check')");
       EXPECT_TRUE(fts) << fts.error().message();
     }  // no read transaction left open while the manager opens its own connection
-    auto history = managers::history::HistoryManager::create(dir.path() / "history.db");
+    auto history = managers::history::HistoryManager::create(dir.path() / "history.db", support::SystemClock::instance());
     ASSERT_TRUE(history) << history.error().message();
     std::set<std::string> stored;
     auto rows = history->get_recent(SIZE_MAX, 0).value();

@@ -14,7 +14,7 @@ using platform::windows::InputHookServiceWindows;
 class Service : public ManagerFixture {
  protected:
   std::unique_ptr<InputHookServiceWindows> make_service() {
-    auto service = InputHookServiceWindows::create(bus_, keyboard_);
+    auto service = InputHookServiceWindows::create(bus_, keyboard_, support::SystemClock::instance());
     EXPECT_TRUE(service.has_value());
     return service ? std::move(*service) : nullptr;
   }

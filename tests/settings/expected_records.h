@@ -1,7 +1,16 @@
 #pragma once
 // Records the settings tests expect, written out independently of the reader.
 
+#include <ostream>
+
 #include "settings/app_settings.h"
+
+namespace velloran::settings {
+
+// Failures show a record as its page text rather than its bytes.
+inline void PrintTo(const AppSettings& settings, std::ostream* out) { *out << AppSettings::to_page_json(settings); }
+
+}  // namespace velloran::settings
 
 namespace velloran::settings::expected {
 

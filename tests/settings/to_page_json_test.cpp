@@ -26,7 +26,9 @@ TEST(ToPageJson, DefaultRecord) {
   auto parsed = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : parsed.items()) keys.push_back(key);
-  EXPECT_EQ(keys, std::vector<std::string>(kFieldNames.begin(), kFieldNames.end()));
+  std::vector<std::string> field_names;
+  for (const auto& field : kFields) field_names.emplace_back(field.name);
+  EXPECT_EQ(keys, field_names);
   EXPECT_EQ(text.find_first_of(" \t\n\r"), std::string::npos);
 }
 

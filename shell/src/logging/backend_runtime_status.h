@@ -2,23 +2,16 @@
 // The recognition back-end status record "backend-runtime-status.json" in the diagnostics
 // folder. Only read here, strictly: anything doubtful makes the record invalid.
 
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "core/whisper/backend_status.h"
 
 namespace velloran::logging {
 
-inline constexpr std::string_view kBackendStatusFileName = "backend-runtime-status.json";
-
-struct BackendRuntimeStatus {
-  std::string actual_backend;
-  std::optional<std::string> last_fallback_reason;
-  std::uint32_t gpu_failure_count = 0;
-  bool session_force_cpu = false;
-
-  friend bool operator==(const BackendRuntimeStatus&, const BackendRuntimeStatus&) = default;
-};
+// The record and its file name are the recognition's own.
+using core::whisper::BackendRuntimeStatus;
+using core::whisper::kBackendStatusFileName;
 
 // Valid UTF-8 holding exactly one JSON value: an object with the four members (other members
 // ignored, last_fallback_reason optional, none given twice) or an array of the four values in

@@ -47,9 +47,13 @@ std::optional<BackendRuntimeStatus> read_status(const fs::path& file) {
 
 }  // namespace
 
-DiagnosticsSources system_diagnostics_sources(const support::Clock& clock, std::optional<fs::path> active_log_file) {
-  return {system_app_data_dir(), [] { return settings::AppSettings::load(); }, clock, os::current_process_id(),
-          std::move(active_log_file)};
+DiagnosticsSources system_diagnostics_sources(const core::SystemEnvironment& system,
+                                              std::optional<fs::path> active_log_file) {
+  return {system.data_dir_source(),
+          [facilities = system.facilities] {
+            return settings::AppSettings::load(*facilities.environment, *facilities.process);
+          },
+          *system.clock, os::current_process_id(), std::move(active_log_file)};
 }
 
 std::string archive_file_name(system_clock::time_point now, std::uint32_t process_id, std::uint64_t number) {

@@ -12,6 +12,7 @@
 
 #include "logging/diagnostics_summary.h"
 #include "logging/log_files.h"
+#include "core/system_environment.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
 
@@ -31,8 +32,8 @@ struct DiagnosticsSources {
   std::optional<std::filesystem::path> active_log_file;
 };
 
-// The running program's: its application-data folder, AppSettings::load and process id.
-DiagnosticsSources system_diagnostics_sources(const support::Clock& clock,
+// The running program's: its application-data folder, settings file, clock and process id.
+DiagnosticsSources system_diagnostics_sources(const core::SystemEnvironment& system,
                                               std::optional<std::filesystem::path> active_log_file);
 
 std::string archive_file_name(std::chrono::system_clock::time_point now, std::uint32_t process_id,

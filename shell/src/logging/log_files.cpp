@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "logging/display_text.h"
-#include "settings/paths.h"
 #include "support/log.h"
 #include "support/time_format.h"
 #include "support/utf8.h"
@@ -76,10 +75,6 @@ bool is_expired_log_name(std::string_view name, system_clock::time_point cutoff)
   if (!date_text) return false;
   auto date = read_date(*date_text);
   return date && system_clock::time_point(*date) < cutoff;
-}
-
-AppDataDirFn system_app_data_dir() {
-  return [] { return settings::app_data_dir(); };
 }
 
 LogFiles::LogFiles(AppDataDirFn app_data_dir, const support::Clock& clock)

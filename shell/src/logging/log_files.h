@@ -22,11 +22,8 @@ using TextResult = std::expected<T, std::string>;
 
 using AppDataDirFn = std::function<AppResult<std::filesystem::path>()>;
 
-// The process's application-data folder (settings::app_data_dir).
-AppDataDirFn system_app_data_dir();
-
 inline constexpr std::string_view kLogTarget = "logging";
-inline constexpr auto kLogRetention = std::chrono::seconds(604800);
+inline constexpr auto kLogRetention = std::chrono::days(7);
 
 // The date text of a daily log name: "app-<date>.log", or "app-<date>.log.old" (the copy kept
 // when a file over the size limit is started afresh). Nothing for any other name.

@@ -21,14 +21,14 @@ struct SettingsStore {
 
   // AppSettings::validate and AppSettings::save on settings.json of the application-data
   // folder that the facilities point to.
-  static SettingsStore settings_file(os::Facilities facilities = os::system_facilities());
+  static SettingsStore settings_file(os::Facilities facilities);
 };
 
 using SharedSettings = std::shared_ptr<support::GuardedRw<settings::AppSettings>>;
 
 class AppState {
  public:
-  explicit AppState(settings::AppSettings settings, SettingsStore store = SettingsStore::settings_file());
+  AppState(settings::AppSettings settings, SettingsStore store);
 
   // A full copy; callers never hold the lock.
   settings::AppSettings get_settings() const;

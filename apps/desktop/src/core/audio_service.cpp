@@ -11,6 +11,7 @@
 #include "managers/device_names.h"
 #include "managers/input_device.h"
 #include "support/log.h"
+#include "support/option_text.h"
 #include "support/utf8.h"
 
 namespace velloran::core {
@@ -19,9 +20,8 @@ namespace {
 
 constexpr std::string_view kTarget = "core::audio_service";
 
-// None, or Some("name") with the name quoted and escaped.
-std::string debug_form(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some({})", support::quoted_literal(*value)) : std::string("None");
+AppResult<settings::AppSettings> no_settings_source() {
+  return std::unexpected(AppError::make(AppError::Kind::SettingsError, "no settings file given"));
 }
 
 }  // namespace
@@ -36,8 +36,7 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(
 AudioService::AudioService(AudioServiceParts parts)
     : host_(std::move(parts.audio_host)),
       recognition_(std::move(parts.recognition)),
-      load_settings_(parts.load_settings ? std::move(parts.load_settings)
-                                         : [] { return settings::AppSettings::load(); }),
+      load_settings_(parts.load_settings ? std::move(parts.load_settings) : no_settings_source),
       capture_buffer_(std::make_shared<audio_service::CaptureBuffer>()),
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),
@@ -91,7 +90,7 @@ AppResult<void> AudioService::update_config(const settings::AppSettings& setting
     bool restart = recording_active_;
     log::info(kTarget,
               "AudioService: selected microphone changed from {} to {} (recording_active={}, restart_stream={})",
-              debug_form(previous_microphone), debug_form(selected_microphone_), recording_active_, restart);
+              support::option_text(previous_microphone), support::option_text(selected_microphone_), recording_active_, restart);
     if (!restart) {
       invalidate_capture_id(" (mic switch)");
       clear_level_session();

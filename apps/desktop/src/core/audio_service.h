@@ -34,8 +34,8 @@ struct AudioServiceParts {
   std::shared_ptr<os::AudioHost> audio_host;
   std::unique_ptr<platform::windows::AudioDucker> ducker;
   whisper::RecognitionRuntime recognition;
-  // Reads the settings file afresh; the warm-up looks for the model the file names. Empty:
-  // AppSettings::load.
+  // Reads the settings file afresh; the warm-up looks for the model the file names. Empty: no
+  // file, so the warm-up looks for the default model.
   std::function<AppResult<settings::AppSettings>()> load_settings;
 };
 

@@ -10,15 +10,13 @@
 #include "core/whisper/env_flags.h"
 #include "core/whisper/model_path.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
 namespace {
 
 constexpr std::string_view kTarget = "core::audio_service";
-// Shorter recordings give the empty text: 0.2 s at 16 kHz.
-constexpr std::size_t kMinimumSamples = 3200;
-constexpr std::string_view kBlankMarker = "[BLANK_AUDIO]";
 
 }  // namespace
 
@@ -43,14 +41,15 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
   }
   // A lost rate leaves the samples at whatever rate they were captured.
   if (auto rate_slot = capture_sample_rate_->lock()) {
-    std::uint32_t rate = (*rate_slot)->value_or(audio_service::kRecognitionSampleRate);
-    if (rate != audio_service::kRecognitionSampleRate) samples = audio_service::resample_to_16k(samples, rate);
+    std::uint32_t rate = (*rate_slot)->value_or(support::kRecognitionSampleRate);
+    if (rate != support::kRecognitionSampleRate) samples = audio_service::resample_to_16k(samples, rate);
   }
 
   last_recording_ = samples;
-  last_recording_duration_ms_ = samples.size() * 1000 / audio_service::kRecognitionSampleRate;
+  last_recording_duration_ms_ = samples.size() * 1000 / support::kRecognitionSampleRate;
 
-  if (samples.size() < kMinimumSamples) {
+  // Shorter recordings give the empty text.
+  if (samples.size() < support::kMinimumRecognitionSamples) {
     send_at_once(std::string());
     return {};
   }
@@ -61,7 +60,7 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
               "AudioService: skipped transcription due to silence gate (max_window_rms={:.6f}, threshold={:.6f}, "
               "level={:.1f})",
               loudest, threshold, silence_gate_level_);
-    send_at_once(std::string(kBlankMarker));
+    send_at_once(std::string(support::kBlankAudioMarker));
     return {};
   }
   hand_to_transcription(std::move(samples));

@@ -4,8 +4,6 @@
 
 #include "core/coordinator_event_helpers.h"
 #include "core/event_loop_step.h"
-#include "core/system_audio_service.h"
-#include "os/facilities.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -13,31 +11,27 @@ namespace velloran::core {
 namespace {
 constexpr std::string_view kTarget = "core::coordinator";
 
-SettingsStore store_or_settings_file(const std::optional<SettingsStore>& store) {
-  if (store) return *store;
-  return {&settings::AppSettings::validate,
-          [](const settings::AppSettings& settings) { return settings::AppSettings::save(settings); }};
+bool is_complete(const CoordinatorEnvironment& environment) {
+  return environment.data_dir && environment.settings_store.validate && environment.settings_store.save &&
+         environment.make_audio_service && environment.clock && environment.persistence.data_dir &&
+         environment.persistence.clock;
 }
 constexpr auto kEventWait = std::chrono::milliseconds(10);
 }  // namespace
 
 ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<bus::EventBus> event_bus,
                                                CoordinatorEnvironment environment)
-    : state_(std::make_shared<AppState>(std::move(settings), store_or_settings_file(environment.settings_store))),
+    : state_(std::make_shared<AppState>(std::move(settings), environment.settings_store)),
       registry_(std::make_shared<bus::GuardedRegistry>()),
       event_bus_(std::move(event_bus)),
-      environment_(std::move(environment)) {
-  if (!environment_.make_audio_service) environment_.make_audio_service = &make_system_audio_service;
-  if (!environment_.model_locator) {
-    auto facilities = os::system_facilities();
-    environment_.model_locator = whisper::system_model_locator(facilities.environment, facilities.process);
-  }
-}
+      environment_(std::move(environment)) {}
 
 AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::create(settings::AppSettings settings,
                                                                                   std::shared_ptr<bus::EventBus> event_bus,
                                                                                   CoordinatorEnvironment environment) {
   log::info(kTarget, "Creating ApplicationCoordinator");
+  if (!is_complete(environment))
+    return std::unexpected(AppError::config("ApplicationCoordinator needs a data folder, a settings store, an audio service builder and clocks"));
   std::unique_ptr<ApplicationCoordinator> coordinator(
       new ApplicationCoordinator(std::move(settings), std::move(event_bus), std::move(environment)));
   log::debug(kTarget, "ApplicationCoordinator created successfully");

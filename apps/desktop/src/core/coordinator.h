@@ -30,23 +30,23 @@
 
 namespace velloran::core {
 
-// What the coordinator needs of the rest of the system; the defaults are the real ones where
-// this machine has them.
+// What the coordinator needs of the rest of the system, all of it given by the caller; the
+// real one comes from system_coordinator_environment (core/system_environment.h).
 struct CoordinatorEnvironment {
-  // The folder of history.db, audio and failsafe; default settings::app_data_dir.
+  // The folder of history.db, audio and failsafe.
   std::function<AppResult<std::filesystem::path>()> data_dir;
-  // How update_settings checks and saves; default: AppSettings::validate and AppSettings::save.
-  std::optional<SettingsStore> settings_store;
+  // How update_settings checks and saves.
+  SettingsStore settings_store;
   // The pointer position at recording start and the input hooks; without one the pointer reads
   // as (0, 0) and the input-hook service is left out.
   std::shared_ptr<os::KeyboardHook> keyboard;
   platform::windows::InputHookOptions input_hooks;
-  // Where the model check of a recording start looks; default: the system's places.
-  std::optional<whisper::ModelLocator> model_locator;
-  // Builds the audio service; default: on this machine's sound server (make_system_audio_service).
+  // Where the model check of a recording start looks.
+  whisper::ModelLocator model_locator;
+  // Builds the audio service.
   std::function<std::expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
   // Monotonic instants of the stage timings and the paste thread.
-  support::Clock* clock = &support::SystemClock::instance();
+  support::Clock* clock = nullptr;
   PersistenceEnvironment persistence;
   // The desktop side of the clipboard and context services.
   services::TextInserter text_inserter;
@@ -57,10 +57,11 @@ struct StoppedAudio;
 
 class ApplicationCoordinator {
  public:
-  // Starts the persistence worker; nothing here fails.
+  // Starts the persistence worker. Fails only when the environment lacks the data folder, the
+  // settings store, the audio-service builder or a clock.
   static AppResult<std::unique_ptr<ApplicationCoordinator>> create(settings::AppSettings settings,
                                                                    std::shared_ptr<bus::EventBus> event_bus,
-                                                                   CoordinatorEnvironment environment = {});
+                                                                   CoordinatorEnvironment environment);
   // Flushes the persistence queue, stops the worker and joins it. No service is stopped.
   ~ApplicationCoordinator();
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;

@@ -27,7 +27,7 @@ AppResult<void> ApplicationCoordinator::initialize() {
   initialize_clipboard_service(**registry, settings);
   initialize_context_service(**registry, settings);
   // Without a data folder everything goes under the current one.
-  auto found = environment_.data_dir ? environment_.data_dir() : settings::app_data_dir();
+  auto found = environment_.data_dir();
   const std::filesystem::path data_dir = found ? *found : std::filesystem::path(".");
   initialize_history_manager(**registry, settings, data_dir);
   initialize_file_managers(data_dir);
@@ -55,7 +55,7 @@ void ApplicationCoordinator::initialize_context_service(bus::ServiceRegistry& re
   // The builder applies the setting; initialize is not called.
   auto service = std::make_unique<services::ContextAwarenessService>(
       std::make_shared<support::Guarded<std::optional<services::CachedContext>>>(), kContextCacheAge,
-      settings.context_awareness_enabled, environment_.context_probe);
+      settings.context_awareness_enabled, *environment_.clock, environment_.context_probe);
   log::info(kTarget, "ContextAwarenessService initialized successfully");
   registry.register_service(std::move(service));
 }
@@ -64,7 +64,8 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
                                                         const settings::AppSettings& settings,
                                                         const std::filesystem::path& data_dir) {
   log::debug(kTarget, "Initializing HistoryManager");
-  auto history = managers::history::HistoryManager::with_event_bus(data_dir / settings::kHistoryDbFileName, event_bus_);
+  auto history = managers::history::HistoryManager::with_event_bus(data_dir / settings::kHistoryDbFileName, event_bus_,
+                                                                  *environment_.clock);
   if (!history) {
     log::error(kTarget, "Failed to create HistoryManager: {}", history.error().message());
     return;
@@ -81,7 +82,7 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
 void ApplicationCoordinator::initialize_file_managers(const std::filesystem::path& data_dir) {
   log::debug(kTarget, "Initializing AudioStorageManager");
   const auto audio_root = data_dir / "audio";
-  if (auto storage = managers::AudioStorageManager::create(audio_root)) {
+  if (auto storage = managers::AudioStorageManager::create(audio_root, *environment_.clock)) {
     log::info(kTarget, "AudioStorageManager initialized at {}", audio_root.string());
     audio_storage_ = std::make_shared<managers::AudioStorageManager>(std::move(*storage));
   } else {
@@ -91,7 +92,7 @@ void ApplicationCoordinator::initialize_file_managers(const std::filesystem::pat
 
   log::debug(kTarget, "Initializing FailsafeManager");
   const auto failsafe_folder = data_dir / "failsafe";
-  if (auto ring = managers::FailsafeManager::create(failsafe_folder, kFailsafeCapacity)) {
+  if (auto ring = managers::FailsafeManager::create(failsafe_folder, kFailsafeCapacity, *environment_.clock)) {
     log::info(kTarget, "FailsafeManager initialized at {} with capacity {}", failsafe_folder.string(), kFailsafeCapacity);
     failsafe_ = std::move(*ring);
   } else {
@@ -106,7 +107,7 @@ void ApplicationCoordinator::initialize_input_hooks(bus::ServiceRegistry& regist
     return;
   }
   auto service = platform::windows::InputHookServiceWindows::create(*event_bus_, environment_.keyboard,
-                                                                    support::SystemClock::instance(),
+                                                                    *environment_.clock,
                                                                     environment_.input_hooks);
   if (!service) {
     log::error(kTarget, "Failed to create InputHookServiceWindows: {}", service.error().message());

@@ -7,6 +7,7 @@
 #include "settings/paths.h"
 #include "support/json_text.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 #include "support/time_format.h"
 
 namespace velloran::core {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kTarget = "core::coordinator_persistence";
 constexpr int kAttempts = 3;
-constexpr std::uint32_t kSampleRate = 16000;
 
 // Where a job stands; a step that succeeded is not repeated by a later attempt, so a job that
 // keeps failing at its history row does not overwrite the whole failsafe ring with itself.
@@ -27,7 +27,7 @@ struct JobProgress {
 // One attempt: the history row id, or the text of the step that failed.
 std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
   if (job.samples && !(progress.failsafe_done && progress.audio_path)) {
-    managers::AudioData audio{*job.samples, job.duration_ms, kSampleRate};
+    managers::AudioData audio{*job.samples, job.duration_ms, support::kRecognitionSampleRate};
     if (job.failsafe && !progress.failsafe_done) {
       if (auto saved = job.failsafe->save_recording(audio); !saved)
         return std::unexpected("failsafe save failed: " + saved.error().message());
@@ -96,7 +96,6 @@ void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment
 }
 
 PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment) {
-  if (!environment.data_dir) environment.data_dir = [] { return settings::app_data_dir(); };
   auto [sender, receiver] = support::Channel<PersistenceMessage>::create();
   PersistenceWorker worker;
   worker.thread.emplace(worker_loop, std::move(receiver), std::move(environment));
@@ -154,7 +153,7 @@ std::string recovery_record_line(const PersistenceJob& job, std::string_view rea
 
 void write_recovery_record(const PersistenceJob& job, std::string_view reason,
                            const PersistenceEnvironment& environment) {
-  auto folder = environment.data_dir ? environment.data_dir() : settings::app_data_dir();
+  auto folder = environment.data_dir();
   if (!folder) {
     log::error(kTarget, "Persistence queue recovery: failed to resolve app data dir: {}", folder.error().message());
     return;

@@ -34,10 +34,10 @@ using PersistenceSender = support::Channel<PersistenceMessage>::Sender;
 
 inline constexpr std::string_view kRecoveryJournalFileName = "persistence_recovery.jsonl";
 
-// What the worker needs from the rest of the system; the defaults are the real ones.
+// What the worker needs from the rest of the system; the data folder and the clock are required.
 struct PersistenceEnvironment {
-  std::function<AppResult<std::filesystem::path>()> data_dir;  // default: settings::app_data_dir
-  support::Clock* clock = &support::SystemClock::instance();
+  std::function<AppResult<std::filesystem::path>()> data_dir;
+  support::Clock* clock = nullptr;
   std::chrono::milliseconds reply_timeout{5000};
 };
 
@@ -46,7 +46,7 @@ struct PersistenceWorker {
   std::optional<std::thread> thread;
 };
 
-PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment = {});
+PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment);
 
 AppResult<void> enqueue_persistence_job(const std::optional<PersistenceSender>& sender, PersistenceJob job);
 void flush_persistence_queue(const std::optional<PersistenceSender>& sender, std::string_view reason,
@@ -59,7 +59,7 @@ void shutdown_persistence_worker(PersistenceWorker& worker,
 std::string recovery_record_line(const PersistenceJob& job, std::string_view reason,
                                  std::chrono::system_clock::time_point recorded_at);
 void write_recovery_record(const PersistenceJob& job, std::string_view reason,
-                           const PersistenceEnvironment& environment = {});
+                           const PersistenceEnvironment& environment);
 
 // Runs one job to its end: persisted, or journalled after three attempts.
 void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment& environment);

@@ -32,7 +32,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   log::debug(kTarget, "Cached cursor position: ({}, {})", point.x, point.y);
   log::debug(kTarget, "Updated cursor position cache to ({}, {})", point.x, point.y);
 
-  if (!whisper::resolve_model_path(*environment_.model_locator, settings.selected_model, settings.model_path)) {
+  if (!whisper::resolve_model_path(environment_.model_locator, settings.selected_model, settings.model_path)) {
     AppError missing = AppError::config("No Whisper model path found");
     log::warn(kTarget, "Recording blocked: {}", missing.message());
     emit_ui_state("error-missing-model");

@@ -14,13 +14,13 @@
 #include "core/ui_callback.h"
 #include "services/text_postprocessor.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
 namespace {
 
 constexpr std::string_view kTarget = "core::coordinator";
-constexpr std::string_view kBlankAudio = "[BLANK_AUDIO]";
 
 // Atomic stores on the hook's shared flags are sound whatever a failed registry holder left
 // half-done, so a stop that cannot take the registry still lowers them.
@@ -160,7 +160,7 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
     log::info(kTarget, "Text post-processing applied: original={} chars, final={} chars", text.size(),
               final_text.size());
   // Exact bytes, no trimming: a lone space is speech.
-  if (final_text.empty() || final_text == kBlankAudio || text == kBlankAudio) {
+  if (final_text.empty() || final_text == support::kBlankAudioMarker || text == support::kBlankAudioMarker) {
     log::info(kTarget, "Empty or blank audio transcription, skipping paste");
     finish_stop(false, t_stop);
     return {};

@@ -6,11 +6,12 @@
 #include <memory>
 
 #include "core/audio_service.h"
+#include "core/system_environment.h"
 #include "errors.h"
 
 namespace velloran::core {
 
 // Fails when the application-data folder cannot be determined.
-std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service();
+std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system);
 
 }  // namespace velloran::core

@@ -15,7 +15,7 @@ class AudioStorageManager {
  public:
   // Creates root with its parents when it cannot be read; a root that exists in any form passes.
   static AppResult<AudioStorageManager> create(std::filesystem::path root,
-                                               support::Clock& clock = support::SystemClock::instance(),
+                                               support::Clock& clock,
                                                RecordingWriters writers = {});
 
   // Writes the recording and its record; returns the path of the audio file written.

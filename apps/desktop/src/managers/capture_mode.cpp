@@ -5,13 +5,13 @@
 #include <tuple>
 
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::managers {
 
 namespace {
 
 constexpr std::string_view kTarget = "core::audio_service::helpers";
-constexpr std::uint32_t kRecognitionRate = 16000;
 
 std::uint32_t preferred_rate(const os::SupportedConfigRange& range) {
   if (range.covers(48000)) return 48000;
@@ -43,7 +43,8 @@ CaptureMode choose_capture_mode(const os::AudioDevice& device, const os::StreamC
   std::optional<os::StreamConfig> native_16k;
   std::optional<os::StreamConfig> preferred;
   for (const auto& range : *ranges) {
-    if (!native_16k && range.covers(kRecognitionRate)) native_16k = range.with_sample_rate(kRecognitionRate);
+    if (!native_16k && range.covers(support::kRecognitionSampleRate))
+      native_16k = range.with_sample_rate(support::kRecognitionSampleRate);
     auto candidate = range.with_sample_rate(preferred_rate(range));
     if (!preferred || ranking(candidate) > ranking(*preferred)) preferred = candidate;
   }

@@ -30,7 +30,7 @@ class FailsafeManager {
   // Creates the folder when missing and scans slots 0 to capacity - 1; unreadable ring files are
   // skipped, never fatal. Fails for capacity 0, a folder that cannot be created or a poisoned lock.
   static AppResult<std::shared_ptr<FailsafeManager>> create(std::filesystem::path folder, std::size_t capacity,
-                                                            support::Clock& clock = support::SystemClock::instance());
+                                                            support::Clock& clock);
 
   // Writes the next slot; the slot advances even when the write then fails.
   AppResult<void> save_recording(const AudioData& audio);

@@ -67,8 +67,8 @@ AppResult<bool> ClipboardService::process_transcription(std::string_view text) {
 }
 
 ContextAwarenessService::ContextAwarenessService(SharedContextCache cache, std::chrono::milliseconds max_cache_age,
-                                                 bool enabled, ContextProbe probe)
-    : cache_(std::move(cache)), max_cache_age_(max_cache_age), enabled_(enabled), probe_(std::move(probe)) {
+                                                 bool enabled, const support::Clock& clock, ContextProbe probe)
+    : cache_(std::move(cache)), max_cache_age_(max_cache_age), enabled_(enabled), clock_(clock), probe_(std::move(probe)) {
   log::debug(kContextTarget, "[CONTEXT] {} initialized with enabled={}", name(), enabled);
 }
 
@@ -95,7 +95,7 @@ AppResult<void> ContextAwarenessService::update_config(const settings::AppSettin
 }
 
 AppResult<ForegroundContext> ContextAwarenessService::capture_context() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_.steady_now();
   auto cached = cache_->lock_ignoring_poison();
   if (*cached && now - (*cached)->captured_at <= max_cache_age_) return (*cached)->context;
   if (!probe_) return std::unexpected(AppError::platform("foreground window capture is not available"));

@@ -15,6 +15,7 @@
 #include "bus/service.h"
 #include "errors.h"
 #include "settings/app_settings.h"
+#include "support/clock.h"
 #include "support/guarded.h"
 
 namespace velloran::services {
@@ -81,9 +82,9 @@ using SharedContextCache = std::shared_ptr<support::Guarded<std::optional<Cached
 
 class ContextAwarenessService final : public bus::Service {
  public:
-  // Without a probe every capture fails with a Platform error.
+  // Without a probe every capture fails with a Platform error. The cache age is measured on the clock.
   ContextAwarenessService(SharedContextCache cache, std::chrono::milliseconds max_cache_age, bool enabled,
-                          ContextProbe probe = {});
+                          const support::Clock& clock, ContextProbe probe = {});
 
   std::string_view name() const override { return "ContextAwarenessService"; }
   AppResult<void> initialize(const settings::AppSettings& settings) override;
@@ -100,6 +101,7 @@ class ContextAwarenessService final : public bus::Service {
   std::chrono::milliseconds max_cache_age_;
   bool enabled_;
   bool started_ = false;
+  const support::Clock& clock_;
   ContextProbe probe_;
 };
 

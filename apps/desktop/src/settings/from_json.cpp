@@ -196,15 +196,15 @@ JsonRead<void> read_object(JsonCursor& cursor, TextSource& source, AppSettings& 
     if (!key) return std::unexpected(key.error());
     if (!*key) return {};
     auto field = field_for_key((*key)->text);
-    if (field && seen.test(static_cast<std::size_t>(*field)))
-      return JsonCursor::fault_at(fmt::format("duplicate field `{}`", field_name(*field)), (*key)->offset);
+    if (field && seen.test(*field))
+      return JsonCursor::fault_at(fmt::format("duplicate field `{}`", kFields[*field].name), (*key)->offset);
     if (auto r = cursor.colon(); !r) return r;
     if (!field) {
       if (auto r = cursor.skip_value(); !r) return r;
       continue;
     }
     if (auto r = read_field(*field, source, settings); !r) return r;
-    seen.set(static_cast<std::size_t>(*field));
+    seen.set(*field);
   }
 }
 
@@ -216,7 +216,7 @@ JsonRead<void> read_array(JsonCursor& cursor, TextSource& source, AppSettings& s
     auto more = cursor.next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) return {};
-    if (auto r = read_field(static_cast<Field>(i), source, settings); !r) return r;
+    if (auto r = read_field(i, source, settings); !r) return r;
   }
   return cursor.end_of_array();
 }

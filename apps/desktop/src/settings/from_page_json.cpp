@@ -138,18 +138,18 @@ JsonRead<AppSettings> read_page_settings(const json& value, bool portable) {
     for (const auto& [key, member] : value.items()) {
       auto field = field_for_key(key);
       if (!field) continue;
-      if (seen.test(static_cast<std::size_t>(*field)))
-        return fault(fmt::format("duplicate field `{}`", field_name(*field)));
+      if (seen.test(*field))
+        return fault(fmt::format("duplicate field `{}`", kFields[*field].name));
       source.set_value(member);
       if (auto r = read_field(*field, source, settings); !r) return std::unexpected(r.error());
-      seen.set(static_cast<std::size_t>(*field));
+      seen.set(*field);
     }
     return settings;
   }
   if (!value.is_array()) return wrong_kind(value, "struct AppSettings");
   for (std::size_t i = 0; i < value.size() && i < kFieldCount; ++i) {
     source.set_value(value[i]);
-    if (auto r = read_field(static_cast<Field>(i), source, settings); !r) return std::unexpected(r.error());
+    if (auto r = read_field(i, source, settings); !r) return std::unexpected(r.error());
   }
   if (value.size() > kFieldCount)
     return fault(fmt::format("invalid length {}, expected fewer elements in array", value.size()));

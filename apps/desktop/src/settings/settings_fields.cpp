@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <type_traits>
 
 namespace velloran::settings {
 
@@ -54,21 +54,40 @@ JsonRead<E> lenient(ValueSource& source, std::string_view what, E (*reader)(std:
   return reader(*word);
 }
 
+// How a value of each member type is read; the enumerations by their own readers.
 template <typename T>
-JsonRead<void> store(JsonRead<T> read, T& field) {
-  if (!read) return std::unexpected(std::move(read).error());
-  field = std::move(*read);
-  return {};
+struct As {};
+
+JsonRead<std::string> read_as(ValueSource& source, As<std::string>) { return source.text("a string"); }
+JsonRead<std::optional<std::string>> read_as(ValueSource& source, As<std::optional<std::string>>) {
+  return source.optional_text();
+}
+JsonRead<bool> read_as(ValueSource& source, As<bool>) { return source.flag(); }
+JsonRead<float> read_as(ValueSource& source, As<float>) { return f32(source); }
+JsonRead<std::uint32_t> read_as(ValueSource& source, As<std::uint32_t>) { return u32(source); }
+JsonRead<std::vector<std::string>> read_as(ValueSource& source, As<std::vector<std::string>>) {
+  return source.text_list();
+}
+JsonRead<RecordingMode> read_as(ValueSource& source, As<RecordingMode>) { return recording_mode(source); }
+JsonRead<OverlayPosition> read_as(ValueSource& source, As<OverlayPosition>) { return overlay_position(source); }
+JsonRead<PasteMethod> read_as(ValueSource& source, As<PasteMethod>) {
+  return lenient(source, "paste method", paste_method_from_string);
+}
+JsonRead<TextPostProcessingMethod> read_as(ValueSource& source, As<TextPostProcessingMethod>) {
+  return lenient(source, "text post-processing method", text_post_processing_method_from_string);
+}
+template <typename E>
+  requires std::is_enum_v<E>
+JsonRead<E> read_as(ValueSource& source, As<E>) {
+  return strict<E>(source);
 }
 
 }  // namespace
 
-std::optional<Field> field_for_key(std::string_view key) {
-  if (key == "post_process_enabled") return Field::text_post_processing_enabled;
-  if (key == "post_process_method") return Field::text_post_processing_method;
-  auto it = std::find(kFieldNames.begin(), kFieldNames.end(), key);
-  if (it == kFieldNames.end()) return std::nullopt;
-  return static_cast<Field>(it - kFieldNames.begin());
+std::optional<std::size_t> field_for_key(std::string_view key) {
+  for (std::size_t i = 0; i < kFieldCount; ++i)
+    if (key == kFields[i].name || (!kFields[i].older_name.empty() && key == kFields[i].older_name)) return i;
+  return std::nullopt;
 }
 
 AppSettings missing_key_record(bool portable) {
@@ -77,46 +96,15 @@ AppSettings missing_key_record(bool portable) {
   return settings;
 }
 
-JsonRead<void> read_field(Field field, ValueSource& source, AppSettings& s) {
-  switch (field) {
-    case Field::hotkey: return store(source.text("a string"), s.hotkey);
-    case Field::recording_mode: return store(recording_mode(source), s.recording_mode);
-    case Field::selected_microphone: return store(source.optional_text(), s.selected_microphone);
-    case Field::model_path: return store(source.optional_text(), s.model_path);
-    case Field::selected_model: return store(strict<WhisperModel>(source), s.selected_model);
-    case Field::auto_paste: return store(source.flag(), s.auto_paste);
-    case Field::paste_method:
-      return store(lenient(source, "paste method", paste_method_from_string), s.paste_method);
-    case Field::clipboard_handling: return store(strict<ClipboardHandling>(source), s.clipboard_handling);
-    case Field::model_unload_timeout: return store(strict<ModelUnloadTimeout>(source), s.model_unload_timeout);
-    case Field::selected_language: return store(source.text("a string"), s.selected_language);
-    case Field::audio_feedback: return store(source.flag(), s.audio_feedback);
-    case Field::audio_feedback_volume: return store(f32(source), s.audio_feedback_volume);
-    case Field::selected_output_device: return store(source.optional_text(), s.selected_output_device);
-    case Field::onboarding_completed: return store(source.flag(), s.onboarding_completed);
-    case Field::autostart: return store(source.flag(), s.autostart);
-    case Field::start_hidden: return store(source.flag(), s.start_hidden);
-    case Field::show_overlay: return store(source.flag(), s.show_overlay);
-    case Field::check_updates: return store(source.flag(), s.check_updates);
-    case Field::overlay_position: return store(overlay_position(source), s.overlay_position);
-    case Field::history_retention_days: return store(u32(source), s.history_retention_days);
-    case Field::logging_level: return store(strict<LoggingLevel>(source), s.logging_level);
-    case Field::hardware_acceleration_mode:
-      return store(strict<HardwareAccelerationMode>(source), s.hardware_acceleration_mode);
-    case Field::whisper_no_timestamps: return store(source.flag(), s.whisper_no_timestamps);
-    case Field::whisper_metal_flash_attn: return store(source.flag(), s.whisper_metal_flash_attn);
-    case Field::mute_while_recording: return store(source.flag(), s.mute_while_recording);
-    case Field::silence_gate_level: return store(f32(source), s.silence_gate_level);
-    case Field::always_on_microphone: return store(source.flag(), s.always_on_microphone);
-    case Field::context_awareness_enabled: return store(source.flag(), s.context_awareness_enabled);
-    case Field::custom_words: return store(source.text_list(), s.custom_words);
-    case Field::text_post_processing_enabled: return store(source.flag(), s.text_post_processing_enabled);
-    case Field::text_post_processing_method:
-      return store(lenient(source, "text post-processing method", text_post_processing_method_from_string),
-                   s.text_post_processing_method);
-    case Field::lite_mode: return store(source.flag(), s.lite_mode);
-  }
-  return {};
+JsonRead<void> read_field(std::size_t index, ValueSource& source, AppSettings& settings) {
+  return std::visit(
+      [&]<typename T>(T AppSettings::*member) -> JsonRead<void> {
+        auto read = read_as(source, As<T>{});
+        if (!read) return std::unexpected(std::move(read).error());
+        settings.*member = std::move(*read);
+        return {};
+      },
+      kFields[index].member);
 }
 
 }  // namespace velloran::settings

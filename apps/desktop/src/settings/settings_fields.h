@@ -1,10 +1,12 @@
 #pragma once
-// The settings keys in the order every writer writes them, and the reading of one key's value.
-// The file reader and the page reader differ only in where values come from: each offers the
-// same few reads (ValueSource), and read_field turns them into the record's fields.
+// The one table of settings keys: name, older name and the record's member, in the order every
+// writer writes them. The file reader and the page reader differ only in where values come
+// from: each offers the same few reads (ValueSource), and read_field turns them into the
+// member the table names, by the member's type.
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,82 +19,71 @@
 
 namespace velloran::settings {
 
-enum class Field : std::size_t {
-  hotkey,
-  recording_mode,
-  selected_microphone,
-  model_path,
-  selected_model,
-  auto_paste,
-  paste_method,
-  clipboard_handling,
-  model_unload_timeout,
-  selected_language,
-  audio_feedback,
-  audio_feedback_volume,
-  selected_output_device,
-  onboarding_completed,
-  autostart,
-  start_hidden,
-  show_overlay,
-  check_updates,
-  overlay_position,
-  history_retention_days,
-  logging_level,
-  hardware_acceleration_mode,
-  whisper_no_timestamps,
-  whisper_metal_flash_attn,
-  mute_while_recording,
-  silence_gate_level,
-  always_on_microphone,
-  context_awareness_enabled,
-  custom_words,
-  text_post_processing_enabled,
-  text_post_processing_method,
-  lite_mode,
+// The record's member behind a key; its type decides how the value is read and written.
+using FieldMember =
+    std::variant<std::string AppSettings::*, std::optional<std::string> AppSettings::*, bool AppSettings::*,
+                 float AppSettings::*, std::uint32_t AppSettings::*, std::vector<std::string> AppSettings::*,
+                 RecordingMode AppSettings::*, WhisperModel AppSettings::*, PasteMethod AppSettings::*,
+                 ClipboardHandling AppSettings::*, ModelUnloadTimeout AppSettings::*,
+                 OverlayPosition AppSettings::*, LoggingLevel AppSettings::*,
+                 HardwareAccelerationMode AppSettings::*, TextPostProcessingMethod AppSettings::*>;
+
+struct FieldSpec {
+  std::string_view name;
+  std::string_view older_name;  // a key older files use for the same field; empty when none
+  FieldMember member;
 };
 
-inline constexpr std::size_t kFieldCount = 32;
-
-inline constexpr std::array<std::string_view, kFieldCount> kFieldNames{
-    "hotkey",
-    "recording_mode",
-    "selected_microphone",
-    "model_path",
-    "selected_model",
-    "auto_paste",
-    "paste_method",
-    "clipboard_handling",
-    "model_unload_timeout",
-    "selected_language",
-    "audio_feedback",
-    "audio_feedback_volume",
-    "selected_output_device",
-    "onboarding_completed",
-    "autostart",
-    "start_hidden",
-    "show_overlay",
-    "check_updates",
-    "overlay_position",
-    "history_retention_days",
-    "logging_level",
-    "hardware_acceleration_mode",
-    "whisper_no_timestamps",
-    "whisper_metal_flash_attn",
-    "mute_while_recording",
-    "silence_gate_level",
-    "always_on_microphone",
-    "context_awareness_enabled",
-    "custom_words",
-    "text_post_processing_enabled",
-    "text_post_processing_method",
-    "lite_mode",
+// Every key in the order the writers write them and the array form reads them.
+inline constexpr FieldSpec kFields[] = {
+    {"hotkey", {}, &AppSettings::hotkey},
+    {"recording_mode", {}, &AppSettings::recording_mode},
+    {"selected_microphone", {}, &AppSettings::selected_microphone},
+    {"model_path", {}, &AppSettings::model_path},
+    {"selected_model", {}, &AppSettings::selected_model},
+    {"auto_paste", {}, &AppSettings::auto_paste},
+    {"paste_method", {}, &AppSettings::paste_method},
+    {"clipboard_handling", {}, &AppSettings::clipboard_handling},
+    {"model_unload_timeout", {}, &AppSettings::model_unload_timeout},
+    {"selected_language", {}, &AppSettings::selected_language},
+    {"audio_feedback", {}, &AppSettings::audio_feedback},
+    {"audio_feedback_volume", {}, &AppSettings::audio_feedback_volume},
+    {"selected_output_device", {}, &AppSettings::selected_output_device},
+    {"onboarding_completed", {}, &AppSettings::onboarding_completed},
+    {"autostart", {}, &AppSettings::autostart},
+    {"start_hidden", {}, &AppSettings::start_hidden},
+    {"show_overlay", {}, &AppSettings::show_overlay},
+    {"check_updates", {}, &AppSettings::check_updates},
+    {"overlay_position", {}, &AppSettings::overlay_position},
+    {"history_retention_days", {}, &AppSettings::history_retention_days},
+    {"logging_level", {}, &AppSettings::logging_level},
+    {"hardware_acceleration_mode", {}, &AppSettings::hardware_acceleration_mode},
+    {"whisper_no_timestamps", {}, &AppSettings::whisper_no_timestamps},
+    {"whisper_metal_flash_attn", {}, &AppSettings::whisper_metal_flash_attn},
+    {"mute_while_recording", {}, &AppSettings::mute_while_recording},
+    {"silence_gate_level", {}, &AppSettings::silence_gate_level},
+    {"always_on_microphone", {}, &AppSettings::always_on_microphone},
+    {"context_awareness_enabled", {}, &AppSettings::context_awareness_enabled},
+    {"custom_words", {}, &AppSettings::custom_words},
+    {"text_post_processing_enabled", "post_process_enabled", &AppSettings::text_post_processing_enabled},
+    {"text_post_processing_method", "post_process_method", &AppSettings::text_post_processing_method},
+    {"lite_mode", {}, &AppSettings::lite_mode},
 };
 
-inline std::string_view field_name(Field field) { return kFieldNames[static_cast<std::size_t>(field)]; }
+inline constexpr std::size_t kFieldCount = std::size(kFields);
 
-// The field a member's key stands for, with the two older key names; none for other keys.
-std::optional<Field> field_for_key(std::string_view key);
+namespace detail {
+constexpr bool each_name_and_member_once() {
+  for (std::size_t i = 0; i < kFieldCount; ++i)
+    for (std::size_t j = i + 1; j < kFieldCount; ++j)
+      if (kFields[i].name == kFields[j].name || kFields[i].member == kFields[j].member) return false;
+  return true;
+}
+}  // namespace detail
+static_assert(detail::each_name_and_member_once(), "two keys share a name or a member");
+
+// The field a member's key stands for, by its index in kFields; none for other keys.
+std::optional<std::size_t> field_for_key(std::string_view key);
 
 // What a key that is not there reads as: the defaults, but mute_while_recording false.
 AppSettings missing_key_record(bool portable);
@@ -122,7 +113,7 @@ class ValueSource {
   virtual std::unexpected<JsonFault> fault_at_value(std::string message) const = 0;
 };
 
-// Reads the field's value from the source into the record.
-JsonRead<void> read_field(Field field, ValueSource& source, AppSettings& settings);
+// Reads the value of the field at `index` in kFields from the source into the record.
+JsonRead<void> read_field(std::size_t index, ValueSource& source, AppSettings& settings);
 
 }  // namespace velloran::settings

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "settings/settings_fields.h"
@@ -52,13 +54,18 @@ class JsonWriter {
   std::vector<int> entries_;
 };
 
-void write_optional(JsonWriter& w, const std::optional<std::string>& text) {
-  text ? w.string(*text) : w.raw("null");
-}
+// How a value of each member type is written; the enumerations by their wire words.
+void write_value(JsonWriter& w, const std::string& text) { w.string(text); }
 
-void write_flag(JsonWriter& w, bool value) { w.raw(value ? "true" : "false"); }
+void write_value(JsonWriter& w, const std::optional<std::string>& text) { text ? w.string(*text) : w.raw("null"); }
 
-void write_overlay_position(JsonWriter& w, const OverlayPosition& position) {
+void write_value(JsonWriter& w, bool value) { w.raw(value ? "true" : "false"); }
+
+void write_value(JsonWriter& w, float value) { w.raw(support::json_f32(value)); }
+
+void write_value(JsonWriter& w, std::uint32_t value) { w.raw(fmt::format("{}", value)); }
+
+void write_value(JsonWriter& w, const OverlayPosition& position) {
   if (position.kind != OverlayPosition::Kind::Custom) return w.string(wire_word(position));
   w.open('{');
   w.key("custom");
@@ -71,7 +78,7 @@ void write_overlay_position(JsonWriter& w, const OverlayPosition& position) {
   w.close('}');
 }
 
-void write_words(JsonWriter& w, const std::vector<std::string>& words) {
+void write_value(JsonWriter& w, const std::vector<std::string>& words) {
   w.open('[');
   for (const auto& word : words) {
     w.entry();
@@ -80,41 +87,10 @@ void write_words(JsonWriter& w, const std::vector<std::string>& words) {
   w.close(']');
 }
 
-void write_field(JsonWriter& w, Field field, const AppSettings& s) {
-  switch (field) {
-    case Field::hotkey: return w.string(s.hotkey);
-    case Field::recording_mode: return w.string(wire_word(s.recording_mode));
-    case Field::selected_microphone: return write_optional(w, s.selected_microphone);
-    case Field::model_path: return write_optional(w, s.model_path);
-    case Field::selected_model: return w.string(wire_word(s.selected_model));
-    case Field::auto_paste: return write_flag(w, s.auto_paste);
-    case Field::paste_method: return w.string(wire_word(s.paste_method));
-    case Field::clipboard_handling: return w.string(wire_word(s.clipboard_handling));
-    case Field::model_unload_timeout: return w.string(wire_word(s.model_unload_timeout));
-    case Field::selected_language: return w.string(s.selected_language);
-    case Field::audio_feedback: return write_flag(w, s.audio_feedback);
-    case Field::audio_feedback_volume: return w.raw(support::json_f32(s.audio_feedback_volume));
-    case Field::selected_output_device: return write_optional(w, s.selected_output_device);
-    case Field::onboarding_completed: return write_flag(w, s.onboarding_completed);
-    case Field::autostart: return write_flag(w, s.autostart);
-    case Field::start_hidden: return write_flag(w, s.start_hidden);
-    case Field::show_overlay: return write_flag(w, s.show_overlay);
-    case Field::check_updates: return write_flag(w, s.check_updates);
-    case Field::overlay_position: return write_overlay_position(w, s.overlay_position);
-    case Field::history_retention_days: return w.raw(fmt::format("{}", s.history_retention_days));
-    case Field::logging_level: return w.string(wire_word(s.logging_level));
-    case Field::hardware_acceleration_mode: return w.string(wire_word(s.hardware_acceleration_mode));
-    case Field::whisper_no_timestamps: return write_flag(w, s.whisper_no_timestamps);
-    case Field::whisper_metal_flash_attn: return write_flag(w, s.whisper_metal_flash_attn);
-    case Field::mute_while_recording: return write_flag(w, s.mute_while_recording);
-    case Field::silence_gate_level: return w.raw(support::json_f32(s.silence_gate_level));
-    case Field::always_on_microphone: return write_flag(w, s.always_on_microphone);
-    case Field::context_awareness_enabled: return write_flag(w, s.context_awareness_enabled);
-    case Field::custom_words: return write_words(w, s.custom_words);
-    case Field::text_post_processing_enabled: return write_flag(w, s.text_post_processing_enabled);
-    case Field::text_post_processing_method: return w.string(wire_word(s.text_post_processing_method));
-    case Field::lite_mode: return write_flag(w, s.lite_mode);
-  }
+template <typename E>
+  requires std::is_enum_v<E>
+void write_value(JsonWriter& w, E value) {
+  w.string(wire_word(value));
 }
 
 }  // namespace
@@ -122,9 +98,9 @@ void write_field(JsonWriter& w, Field field, const AppSettings& s) {
 std::string write_settings_json(const AppSettings& settings, JsonLayout layout) {
   JsonWriter w(layout);
   w.open('{');
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    w.key(kFieldNames[i]);
-    write_field(w, static_cast<Field>(i), settings);
+  for (const auto& field : kFields) {
+    w.key(field.name);
+    std::visit([&](auto member) { write_value(w, settings.*member); }, field.member);
   }
   w.close('}');
   return w.take();

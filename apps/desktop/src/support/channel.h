@@ -55,7 +55,7 @@ class Channel {
     }
     ~Sender() { release(); }
 
-    // The value comes back inside the error when nobody can receive it.
+    // Fails when nobody can receive it; the error carries nothing and the value is dropped.
     std::expected<void, SendError> send(T value) const {
       {
         std::lock_guard lock(state_->mutex);

@@ -79,6 +79,4 @@ std::string format_local(system_clock::time_point time, std::string_view pattern
   return strftime_string(calendar(split(time).seconds, true), pattern);
 }
 
-long local_utc_offset_seconds(system_clock::time_point time) { return calendar(split(time).seconds, true).tm_gmtoff; }
-
 }  // namespace velloran::support

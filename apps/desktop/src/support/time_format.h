@@ -21,7 +21,4 @@ std::string format_rfc3339(std::chrono::system_clock::time_point time, Rfc3339Of
 std::string format_utc(std::chrono::system_clock::time_point time, std::string_view pattern);
 std::string format_local(std::chrono::system_clock::time_point time, std::string_view pattern);
 
-// Offset of local time from UTC at that instant, in seconds.
-long local_utc_offset_seconds(std::chrono::system_clock::time_point time);
-
 }  // namespace velloran::support

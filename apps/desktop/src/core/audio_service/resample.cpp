@@ -16,7 +16,7 @@ std::size_t saturating_index(double value) {
   return static_cast<std::size_t>(value);
 }
 
-double ratio_for(std::uint32_t rate) { return static_cast<double>(kRecognitionSampleRate) / static_cast<double>(rate); }
+double ratio_for(std::uint32_t rate) { return static_cast<double>(support::kRecognitionSampleRate) / static_cast<double>(rate); }
 
 }  // namespace
 

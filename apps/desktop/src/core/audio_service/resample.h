@@ -6,9 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "support/recognition_audio.h"
+
 namespace velloran::core::audio_service {
 
-inline constexpr std::uint32_t kRecognitionSampleRate = 16000;
 
 // n * (16000 / rate) rounded half away from zero; 0 for no samples or a rate of 0.
 std::size_t resampled_length(std::size_t input_length, std::uint32_t rate);

@@ -7,10 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velloran::core::whisper {
 
-inline constexpr std::string_view backend_status_file_name = "backend-runtime-status.json";
+inline constexpr std::string_view kBackendStatusFileName = "backend-runtime-status.json";
 
 enum class Backend { Vulkan, Cpu, None };
 
@@ -39,7 +40,7 @@ class BackendStatusRecorder {
   // Folds one load into the session's record and rewrites the file; a failed write is only logged.
   void record(const LoadOutcome& outcome);
   BackendRuntimeStatus status() const;
-  std::filesystem::path file_path() const { return diagnostics_dir_ / backend_status_file_name; }
+  std::filesystem::path file_path() const { return diagnostics_dir_ / kBackendStatusFileName; }
 
  private:
   std::filesystem::path diagnostics_dir_;

@@ -16,11 +16,11 @@ std::optional<bool> parse_env_flag(const os::Environment& environment, std::stri
 }
 
 bool env_flag_no_timestamps(const os::Environment& environment, bool setting) {
-  return parse_env_flag(environment, no_timestamps_variable).value_or(setting);
+  return parse_env_flag(environment, kNoTimestampsVariable).value_or(setting);
 }
 
 bool env_flag_metal_flash_attn(const os::Environment& environment, bool setting) {
-  return parse_env_flag(environment, flash_attn_variable).value_or(setting);
+  return parse_env_flag(environment, kFlashAttnVariable).value_or(setting);
 }
 
 // Full Unicode lower-casing accepts exactly the same three words as the ASCII rule.

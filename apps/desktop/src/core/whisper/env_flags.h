@@ -8,10 +8,10 @@
 
 namespace velloran::core::whisper {
 
-inline constexpr std::string_view force_cpu_variable = "MARVOLEN_FORCE_CPU";
-inline constexpr std::string_view simulate_gpu_fail_variable = "MARVOLEN_SIMULATE_GPU_FAIL";
-inline constexpr std::string_view no_timestamps_variable = "MARVOLEN_NO_TIMESTAMPS";
-inline constexpr std::string_view flash_attn_variable = "MARVOLEN_METAL_FLASH_ATTN";
+inline constexpr std::string_view kForceCpuVariable = "MARVOLEN_FORCE_CPU";
+inline constexpr std::string_view kSimulateGpuFailVariable = "MARVOLEN_SIMULATE_GPU_FAIL";
+inline constexpr std::string_view kNoTimestampsVariable = "MARVOLEN_NO_TIMESTAMPS";
+inline constexpr std::string_view kFlashAttnVariable = "MARVOLEN_METAL_FLASH_ATTN";
 
 // Nothing when unset or not valid Unicode; true for "1", "yes" or "true" (trimmed, any case).
 std::optional<bool> parse_env_flag(const os::Environment& environment, std::string_view name);

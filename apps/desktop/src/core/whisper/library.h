@@ -27,7 +27,7 @@ struct DecodeParams {
 };
 
 // Returned by InferenceState::run when the library threw instead of answering.
-inline constexpr int library_exception_code = -1000;
+inline constexpr int kLibraryExceptionCode = -1000;
 
 // One inference state; it keeps its model alive.
 class InferenceState {

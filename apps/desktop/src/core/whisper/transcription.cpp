@@ -17,7 +17,7 @@
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view target = "core::audio_service";
+constexpr std::string_view kTarget = "core::audio_service";
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
@@ -56,36 +56,36 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
   if (!job.custom_words.empty()) {
     auto tokens = tokenize_vocabulary(*model, vocabulary_prompt_text(job.custom_words));
     if (!tokens) {
-      log::warn(target, "Failed to tokenize custom vocabulary: {}", tokens.error());
+      log::warn(kTarget, "Failed to tokenize custom vocabulary: {}", tokens.error());
     } else {
-      log::debug(target, "Injected {} vocabulary tokens", tokens->size());
+      log::debug(kTarget, "Injected {} vocabulary tokens", tokens->size());
       params.prompt_tokens = std::move(*tokens);
     }
   }
-  log::info(target, "Whisper decode options: no_timestamps={} flash_attn={}", bool_text(job.no_timestamps),
+  log::info(kTarget, "Whisper decode options: no_timestamps={} flash_attn={}", bool_text(job.no_timestamps),
             bool_text(job.flash_attn));
-  log::debug(target, "Starting transcription: {} samples", job.samples.size());
+  log::debug(kTarget, "Starting transcription: {} samples", job.samples.size());
 
   auto state = model->create_state();
   if (!state) {
-    auto message = fmt::format("State creation error: {}", library_context_error);
-    log::error(target, "{}", message);
+    auto message = fmt::format("State creation error: {}", kLibraryContextError);
+    log::error(kTarget, "{}", message);
     return std::unexpected(message);
   }
   auto started = std::chrono::steady_clock::now();
   if (int code = state->run(params, job.samples); code != 0) {
     auto text = inference_error_text(code);
-    log::error(target, "Whisper inference error: {}", text);
+    log::error(kTarget, "Whisper inference error: {}", text);
     return std::unexpected(fmt::format("Inference error: {}", text));
   }
-  log::info(target, "Whisper inference took {} ms", elapsed_ms(started));
+  log::info(kTarget, "Whisper inference took {} ms", elapsed_ms(started));
 
   auto collected = collect_segment_text(*state);
   // No segment at all is no speech: an empty text lets the caller treat it as blank instead of
   // pasting a placeholder that claims something was copied.
   if (!collected) return std::string();
   std::string text(support::trim_white_space(*collected));
-  log::info(target, "Transcription completed: {}", text);
+  log::info(kTarget, "Transcription completed: {}", text);
   return text;
 }
 
@@ -102,7 +102,7 @@ std::optional<std::string> recognition_language(std::string_view language) {
   if (lowered.empty() || lowered == "auto") return std::nullopt;
   if (lowered.find('\0') != std::string::npos) {
     // The library takes a C string; a damaged setting falls back to detection.
-    log::warn(target, "Language setting contains a NUL character; detecting the language instead");
+    log::warn(kTarget, "Language setting contains a NUL character; detecting the language instead");
     return std::nullopt;
   }
   return lowered;
@@ -120,7 +120,7 @@ std::string vocabulary_prompt_text(std::span<const std::string> words) {
 std::expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text) {
   if (auto nul = text.find('\0'); nul != std::string::npos)
     return std::unexpected(fmt::format("A null byte was detected in a user-provided string. Index: {}", nul));
-  auto tokens = model.tokenize(text, max_prompt_tokens);
+  auto tokens = model.tokenize(text, kMaxPromptTokens);
   if (!tokens) return std::unexpected(std::string("Whisper failed to convert the provided text into tokens."));
   return std::move(*tokens);
 }
@@ -145,22 +145,22 @@ namespace {
 
 void run_warmup(const RecognitionRuntime& runtime, const WarmupJob& job) {
   if (auto guard = job.slot->lock(); guard && **guard) {
-    log::info(target, "Warmup: model already loaded, skipping");
+    log::info(kTarget, "Warmup: model already loaded, skipping");
     return;
   }
   auto started = std::chrono::steady_clock::now();
   auto loaded = load_whisper_context(runtime, path_display_text(job.model_path), job.flash_attn, job.cpu_only);
   if (!loaded) {
-    log::error(target, "Warmup: model load failed: {}", loaded.error());
+    log::error(kTarget, "Warmup: model load failed: {}", loaded.error());
     return;
   }
   auto ms = elapsed_ms(started);
-  log::info(target, "{}", with_load_time(loaded->backend_description, ms));
-  log::info(target, "Warmup: model loaded in {} ms", ms);
+  log::info(kTarget, "{}", with_load_time(loaded->backend_description, ms));
+  log::info(kTarget, "Warmup: model loaded in {} ms", ms);
 
   auto guard = job.slot->lock();
   if (!guard) {
-    log::error(target, "Warmup: failed to lock whisper context: {}", guard.error().message());
+    log::error(kTarget, "Warmup: failed to lock whisper context: {}", guard.error().message());
     return;
   }
   // A transcription that loaded meanwhile keeps its model; ours goes when this thread ends.
@@ -169,17 +169,17 @@ void run_warmup(const RecognitionRuntime& runtime, const WarmupJob& job) {
 
   DecodeParams params = decode_params(runtime, job.no_timestamps);
   params.quiet = true;
-  std::vector<float> silence(warmup_sample_count, 0.0f);
+  std::vector<float> silence(support::kMinimumRecognitionSamples, 0.0f);
   started = std::chrono::steady_clock::now();
   auto state = model->create_state();
   if (!state) {
-    log::warn(target, "Warmup: failed to create state: {}", library_context_error);
+    log::warn(kTarget, "Warmup: failed to create state: {}", kLibraryContextError);
     return;
   }
   if (int code = state->run(params, silence); code != 0)
-    log::warn(target, "Warmup: inference failed: {}", inference_error_text(code));
+    log::warn(kTarget, "Warmup: inference failed: {}", inference_error_text(code));
   else
-    log::info(target, "Warmup: inference took {} ms", elapsed_ms(started));
+    log::info(kTarget, "Warmup: inference took {} ms", elapsed_ms(started));
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ void model_warmup_thread(RecognitionRuntime runtime, WarmupJob job) {
   try {
     run_warmup(runtime, job);
   } catch (const std::exception& e) {
-    log::error(target, "Warmup: failed: {}", e.what());
+    log::error(kTarget, "Warmup: failed: {}", e.what());
   }
 }
 
@@ -198,7 +198,7 @@ void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job) {
     result = run_transcription(runtime, job);
   } catch (const std::exception& e) {
     // The slot is poisoned by the unwinding; the dictation still gets its one answer.
-    log::error(target, "Transcription failed: {}", e.what());
+    log::error(kTarget, "Transcription failed: {}", e.what());
     result = std::unexpected(fmt::format("Transcription failed: {}", e.what()));
   }
   (void)job.result.send(std::move(result));
@@ -208,7 +208,7 @@ void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
   try {
     std::thread(model_warmup_thread, std::move(runtime), std::move(job)).detach();
   } catch (const std::system_error& e) {
-    log::error(target, "Warmup: could not start thread: {}", e.what());
+    log::error(kTarget, "Warmup: could not start thread: {}", e.what());
   }
 }
 
@@ -217,7 +217,7 @@ void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   try {
     std::thread(transcription_thread, std::move(runtime), std::move(job)).detach();
   } catch (const std::system_error& e) {
-    log::error(target, "Could not start transcription thread: {}", e.what());
+    log::error(kTarget, "Could not start transcription thread: {}", e.what());
     (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", e.what())));
   }
 }

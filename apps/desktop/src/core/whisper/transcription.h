@@ -12,6 +12,7 @@
 
 #include "core/whisper/whisper_context.h"
 #include "support/channel.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core::whisper {
 
@@ -42,8 +43,7 @@ struct TranscriptionJob {
   bool cpu_only = false;
 };
 
-inline constexpr int max_prompt_tokens = 256;
-inline constexpr std::size_t warmup_sample_count = 3200;  // 0.2 s at 16 kHz
+inline constexpr int kMaxPromptTokens = 256;
 
 // The physical core count, or the logical processor count when the system does not say.
 int recognition_thread_count(const os::CpuTopology& cpu);

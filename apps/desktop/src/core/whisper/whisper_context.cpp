@@ -10,7 +10,7 @@
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view target = "core::audio_service";
+constexpr std::string_view kTarget = "core::audio_service";
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
@@ -26,7 +26,7 @@ std::expected<LoadedContext, std::string> load_on_cpu(const RecognitionRuntime& 
   auto model = runtime.library->load(path, ContextParams{.use_gpu = false, .flash_attn = false, .gpu_device = 0});
   how.outcome.backend = model ? Backend::Cpu : Backend::None;
   if (runtime.status) runtime.status->record(how.outcome);
-  if (!model) return std::unexpected(how.error_prefix + std::string(library_context_error));
+  if (!model) return std::unexpected(how.error_prefix + std::string(kLibraryContextError));
   return LoadedContext{std::move(model), fmt::format("Whisper backend: CPU ({}, flash_attn={}, loaded in {{X}}ms)",
                                                      how.description_reason, bool_text(flash_attn))};
 }
@@ -65,14 +65,14 @@ std::expected<LoadedContext, std::string> load_whisper_context(const Recognition
                                                                const std::string& path, bool flash_attn,
                                                                bool cpu_only) {
   const os::Environment& environment = *runtime.environment;
-  bool forced = env_flag_enabled(environment, force_cpu_variable);
+  bool forced = env_flag_enabled(environment, kForceCpuVariable);
   if (forced || cpu_only) {
     std::string why = forced ? "forced by MARVOLEN_FORCE_CPU" : "forced by hardware_acceleration_mode=cpu_only";
     return load_on_cpu(runtime, path, flash_attn,
                        {why, fmt::format("CPU init failed ({}): ", why), outcome(std::nullopt, false, true)});
   }
-  if (env_flag_enabled(environment, simulate_gpu_fail_variable)) {
-    log::info(target, "Simulating GPU failure for testing");
+  if (env_flag_enabled(environment, kSimulateGpuFailVariable)) {
+    log::info(kTarget, "Simulating GPU failure for testing");
     return load_on_cpu(runtime, path, flash_attn, fallback_after_gpu_failure("simulated GPU failure (MARVOLEN_SIMULATE_GPU_FAIL)"));
   }
 
@@ -80,7 +80,7 @@ std::expected<LoadedContext, std::string> load_whisper_context(const Recognition
   if (!device) {
     // A software renderer is many times slower than the CPU back end: nothing failed, the
     // GPU is simply not worth trying.
-    log::info(target, "Loading Whisper on the CPU: {}", device.error());
+    log::info(kTarget, "Loading Whisper on the CPU: {}", device.error());
     return load_on_cpu(runtime, path, flash_attn,
                        {device.error(), "CPU init failed (no hardware GPU): ", outcome(device.error(), false, false)});
   }
@@ -96,9 +96,9 @@ std::expected<LoadedContext, std::string> load_whisper_context(const Recognition
     return LoadedContext{std::move(model),
                          fmt::format("Whisper backend: Vulkan GPU (flash_attn={}, loaded in {{X}}ms)", bool_text(flash_attn))};
   }
-  log::warn(target, "Vulkan GPU init failed in AudioService (error): {}. Falling back to CPU.", library_context_error);
+  log::warn(kTarget, "Vulkan GPU init failed in AudioService (error): {}. Falling back to CPU.", kLibraryContextError);
   return load_on_cpu(runtime, path, flash_attn,
-                     fallback_after_gpu_failure(fmt::format("Vulkan GPU init failed: {}", library_context_error)));
+                     fallback_after_gpu_failure(fmt::format("Vulkan GPU init failed: {}", kLibraryContextError)));
 }
 
 std::string with_load_time(std::string description, std::uint64_t milliseconds) {
@@ -115,13 +115,13 @@ std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runti
   if (!guard) return std::unexpected(fmt::format("Failed to lock whisper context: {}", guard.error().message()));
   if (model_changed.exchange(false)) {
     guard.value()->reset();
-    log::info(target, "AudioService: model selection changed; reloading on this transcription");
+    log::info(kTarget, "AudioService: model selection changed; reloading on this transcription");
   }
   if (**guard) return {};
 
   auto path = resolve_model_path(runtime.locator, request.selected_model, request.model_path);
   if (!path) {
-    log::error(target, "No Whisper model path found");
+    log::error(kTarget, "No Whisper model path found");
     return std::unexpected(std::string("No Whisper model path found"));
   }
   auto started = std::chrono::steady_clock::now();
@@ -129,15 +129,15 @@ std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runti
   auto loaded = load_whisper_context(runtime, shown, request.flash_attn, request.cpu_only);
   if (!loaded) {
     auto message = fmt::format("Whisper model load failed: {}", loaded.error());
-    log::error(target, "{}", message);
+    log::error(kTarget, "{}", message);
     return std::unexpected(message);
   }
   **guard = std::move(loaded->model);
   auto ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-  log::info(target, "Whisper model lazy-loaded: {}", shown);
-  log::info(target, "{}", with_load_time(loaded->backend_description, ms));
-  log::info(target, "Whisper model load took {} ms", ms);
+  log::info(kTarget, "Whisper model lazy-loaded: {}", shown);
+  log::info(kTarget, "{}", with_load_time(loaded->backend_description, ms));
+  log::info(kTarget, "Whisper model load took {} ms", ms);
   return {};
 }
 

@@ -23,7 +23,7 @@ WhisperContextSlot make_whisper_context_slot();
 ModelChangedFlag make_model_changed_flag();
 
 // The library's text for a model it cannot load, and for a state it cannot make.
-inline constexpr std::string_view library_context_error = "Failed to create a new whisper context.";
+inline constexpr std::string_view kLibraryContextError = "Failed to create a new whisper context.";
 
 struct LoadedContext {
   ModelHandle model;

@@ -19,7 +19,7 @@
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view target = "core::audio_service";
+constexpr std::string_view kTarget = "core::audio_service";
 
 void forward_library_log(ggml_log_level level, const char* text, void*) {
   if (!text) return;
@@ -72,7 +72,7 @@ class WhisperCppModel final : public LoadedModel {
       if (!state) return nullptr;
       return std::make_unique<WhisperCppState>(std::static_pointer_cast<WhisperCppModel>(shared_from_this()), state);
     } catch (const std::exception& e) {
-      log::error(target, "Recognition library failed while creating a state: {}", e.what());
+      log::error(kTarget, "Recognition library failed while creating a state: {}", e.what());
       return nullptr;
     }
   }
@@ -109,8 +109,8 @@ int WhisperCppState::run(const DecodeParams& params, std::span<const float> samp
   try {
     return whisper_full_with_state(model_->context(), state_, full, samples.data(), static_cast<int>(samples.size()));
   } catch (const std::exception& e) {
-    log::error(target, "Recognition library failed during inference: {}", e.what());
-    return library_exception_code;
+    log::error(kTarget, "Recognition library failed during inference: {}", e.what());
+    return kLibraryExceptionCode;
   }
 }
 
@@ -167,7 +167,7 @@ class WhisperCppLibrary final : public RecognitionLibrary {
       if (!context) return nullptr;
       return std::make_shared<WhisperCppModel>(context);
     } catch (const std::exception& e) {
-      log::error(target, "Recognition library failed while loading: {}", e.what());
+      log::error(kTarget, "Recognition library failed while loading: {}", e.what());
       return nullptr;
     }
   }
@@ -192,7 +192,7 @@ class WhisperCppLibrary final : public RecognitionLibrary {
         devices.push_back(std::move(entry));
       }
     } catch (const std::exception& e) {
-      log::warn(target, "Could not list GPU devices: {}", e.what());
+      log::warn(kTarget, "Could not list GPU devices: {}", e.what());
     }
     return devices;
   }

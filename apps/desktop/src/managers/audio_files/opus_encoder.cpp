@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <opus.h>
 
+#include "support/recognition_audio.h"
+
 namespace velloran::managers::audio_files {
 
 namespace {
@@ -32,7 +34,7 @@ class LibopusFrameEncoder final : public OpusFrameEncoder {
 AppResult<std::unique_ptr<OpusFrameEncoder>> make_libopus_encoder() {
   int status = OPUS_OK;
   std::unique_ptr<OpusEncoder, EncoderRelease> encoder(
-      opus_encoder_create(kOpusSampleRate, 1, OPUS_APPLICATION_VOIP, &status));
+      opus_encoder_create(static_cast<std::int32_t>(support::kRecognitionSampleRate), 1, OPUS_APPLICATION_VOIP, &status));
   if (!encoder || status != OPUS_OK)
     return std::unexpected(AppError::audio_encoding(fmt::format("Failed to create Opus encoder: {}", opus_strerror(status))));
   status = opus_encoder_ctl(encoder.get(), OPUS_SET_BITRATE(kOpusBitrate));

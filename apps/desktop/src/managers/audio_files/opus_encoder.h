@@ -11,7 +11,6 @@
 
 namespace velloran::managers::audio_files {
 
-inline constexpr std::int32_t kOpusSampleRate = 16000;
 inline constexpr std::int32_t kOpusBitrate = 24000;
 inline constexpr std::size_t kOpusFrameSamples = 320;
 inline constexpr std::size_t kOpusPacketBufferBytes = 4000;

@@ -4,6 +4,7 @@
 
 #include "migrations/migrations.h"
 #include "support/log.h"
+#include "support/option_text.h"
 #include "support/utf8.h"
 
 namespace velloran::managers::history {
@@ -15,10 +16,6 @@ constexpr int kBusyTimeoutMs = 5000;
 
 AppError db_error(std::string_view what, const std::string& detail) {
   return AppError::database(fmt::format("{}: {}", what, detail));
-}
-
-std::string debug_optional(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some({})", support::quoted_literal(*value)) : "None";
 }
 
 }  // namespace
@@ -88,7 +85,7 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
     const std::optional<std::string>& language, const std::optional<std::string>& window_title,
     const std::optional<std::string>& process_name, const std::optional<std::string>& browser_url) {
   log::debug(kTarget, "Adding transcription record with context: {} chars, {} ms, process: {}", text.size(),
-             duration_ms, debug_optional(process_name));
+             duration_ms, support::option_text(process_name));
   // The path comes from the file system as raw bytes; the row holds text.
   const std::string audio_path_text = support::lossy_utf8(audio_file_path);
   std::int64_t id;

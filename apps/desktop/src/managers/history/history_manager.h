@@ -46,9 +46,8 @@ class HistoryManager final : public bus::Service {
  public:
   static AppResult<HistoryManager> with_event_bus(const std::filesystem::path& path,
                                                   std::shared_ptr<const bus::EventBus> event_bus,
-                                                  support::Clock& clock = support::SystemClock::instance());
-  static AppResult<HistoryManager> create(const std::filesystem::path& path,
-                                          support::Clock& clock = support::SystemClock::instance());
+                                                  support::Clock& clock);
+  static AppResult<HistoryManager> create(const std::filesystem::path& path, support::Clock& clock);
 
   AppResult<std::int64_t> add_transcription_with_context(const std::string& text, const std::string& audio_file_path,
                                                          std::uint64_t duration_ms,

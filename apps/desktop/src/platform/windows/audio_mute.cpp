@@ -7,7 +7,6 @@
 
 #include "errors.h"
 #include "os/atomic_file.h"
-#include "settings/paths.h"
 #include "support/json_text.h"
 #include "support/log.h"
 #include "support/whole_file.h"
@@ -24,13 +23,6 @@ constexpr auto kRecoveryPause = std::chrono::milliseconds(150);
 constexpr float kDuckFactor = 0.1f;
 // A journal is under a hundred bytes; anything far larger is not one.
 constexpr std::uint64_t kMaxJournalBytes = 64 * 1024;
-
-// Without a folder the ducker does not duck; why the folder is unknown does not matter here.
-std::optional<fs::path> app_data_folder() {
-  auto folder = settings::app_data_dir();
-  if (!folder) return std::nullopt;
-  return *folder;
-}
 
 float clamp_volume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
 
@@ -85,9 +77,6 @@ void remove_recovery_snapshot(const std::optional<fs::path>& path) {
 AudioDucker::AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints, std::optional<fs::path> data_dir,
                          support::Clock& clock)
     : endpoints_(std::move(endpoints)), data_dir_(std::move(data_dir)), clock_(clock) {}
-
-AudioDucker::AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints)
-    : AudioDucker(std::move(endpoints), app_data_folder()) {}
 
 std::optional<RecoverySnapshot> AudioDucker::read_snapshot() const {
   auto path = snapshot_path();

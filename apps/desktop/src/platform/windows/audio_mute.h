@@ -39,9 +39,7 @@ class AudioDucker {
  public:
   // data_dir: the folder of the journal, nothing when it cannot be determined (no ducking then).
   AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints, std::optional<std::filesystem::path> data_dir,
-              support::Clock& clock = support::SystemClock::instance());
-  // The journal in the application-data folder.
-  explicit AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints);
+              support::Clock& clock);
 
   void duck();
   bool is_ducked() const;

@@ -35,7 +35,7 @@ class InputHookManager {
   // reconciliation thread sleeps through it, so a hand-moved clock would make it spin.
   static AppResult<std::unique_ptr<InputHookManager>> create(const bus::EventBus& bus,
                                                              std::shared_ptr<os::KeyboardHook> keyboard,
-                                                             support::Clock& clock = support::SystemClock::instance(),
+                                                             support::Clock& clock,
                                                              InputHookOptions options = {});
   // Stops the hook first.
   ~InputHookManager();

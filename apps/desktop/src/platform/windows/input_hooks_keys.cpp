@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/option_text.h"
 #include "support/utf8.h"
 
 namespace velloran::platform::windows {
@@ -199,7 +200,7 @@ std::optional<std::uint32_t> generic_modifier_code(std::uint32_t vk_code) {
 }
 
 std::string describe_key(std::optional<std::uint32_t> key) {
-  return key ? fmt::format("Some({})", *key) : std::string("None");
+  return support::option_text(key);
 }
 
 }  // namespace velloran::platform::windows

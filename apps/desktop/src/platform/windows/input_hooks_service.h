@@ -17,7 +17,7 @@ class InputHookServiceWindows final : public bus::Service {
   // A manager on the bus and the keyboard, wrapped; fails when the manager cannot be created.
   static AppResult<std::unique_ptr<InputHookServiceWindows>> create(
       const bus::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard,
-      support::Clock& clock = support::SystemClock::instance(), InputHookOptions options = {});
+      support::Clock& clock, InputHookOptions options = {});
 
   std::string_view name() const override { return "InputHookServiceWindows"; }
   AppResult<void> initialize(const settings::AppSettings& settings) override;

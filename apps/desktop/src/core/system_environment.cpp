@@ -1,0 +1,33 @@
+#include "core/system_environment.h"
+
+#include "core/system_audio_service.h"
+#include "settings/paths.h"
+
+namespace velloran::core {
+
+std::function<AppResult<std::filesystem::path>()> SystemEnvironment::data_dir_source() const {
+  return [dir = data_dir] { return dir; };
+}
+
+SystemEnvironment system_environment() {
+  SystemEnvironment system;
+  system.facilities = os::system_facilities();
+  system.audio = os::system_audio_facilities();
+  system.clock = &support::SystemClock::instance();
+  system.data_dir = settings::app_data_dir(*system.facilities.environment, *system.facilities.process);
+  return system;
+}
+
+CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system) {
+  CoordinatorEnvironment environment;
+  environment.data_dir = system.data_dir_source();
+  environment.settings_store = SettingsStore::settings_file(system.facilities);
+  environment.model_locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process);
+  environment.make_audio_service = [system] { return make_system_audio_service(system); };
+  environment.clock = system.clock;
+  environment.persistence.data_dir = system.data_dir_source();
+  environment.persistence.clock = system.clock;
+  return environment;
+}
+
+}  // namespace velloran::core

@@ -1,0 +1,32 @@
+#pragma once
+// The composition root: this machine's facilities, clock and application-data folder, built
+// once at start-up and handed to everything that needs them.
+
+#include <filesystem>
+#include <functional>
+
+#include "core/coordinator.h"
+#include "errors.h"
+#include "os/facilities.h"
+#include "support/clock.h"
+
+namespace velloran::core {
+
+struct SystemEnvironment {
+  os::Facilities facilities;
+  os::AudioFacilities audio;
+  support::Clock* clock = nullptr;
+  // Resolved once; a failure stays the answer for the whole run.
+  AppResult<std::filesystem::path> data_dir;
+
+  // The data folder in the form the consumers that ask for it lazily take.
+  std::function<AppResult<std::filesystem::path>()> data_dir_source() const;
+};
+
+SystemEnvironment system_environment();
+
+// The coordinator on the real machine: the settings file, the system's model places, the audio
+// service on this machine's sound server. No keyboard hook on this platform yet.
+CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system);
+
+}  // namespace velloran::core
