@@ -254,7 +254,8 @@ TEST_F(HostileFiles, FailsafeScanSkipsTheSlotAndTheNextSaveDoesNotHang) {
   for (const auto& c : cases) {
     attack(c.kind, slot, "RIFX", managers::audio_files::kMaxWavFileBytes, [&](Checks& checks) {
       log::ScopedCapture capture;
-      auto ring = managers::FailsafeManager::create(data, 1);
+      support::ManualClock clock;
+      auto ring = managers::FailsafeManager::create(data, 1, clock);
       checks.expect(ring && (*ring)->count() == 0u, "the scan did not come up empty");
       if (!c.reason.empty()) {
         auto warnings = capture->messages(log::Level::Warn, "managers::failsafe");
