@@ -11,13 +11,12 @@ using namespace velloran::managers::audio_files;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const ParsedWav wav = parse_wav(bytes);
-  if (!wav.ok()) return 0;
+  const auto wav = parse_wav(bytes);
+  if (!wav) return 0;
   // What the reader accepted must lie inside the input and describe a usable file.
-  if (wav.format.channels == 0 || wav.format.sample_rate == 0) std::abort();
-  if (wav.data.data() < data || wav.data.data() + wav.data.size() > data + size) std::abort();
-  const Pcm16Samples pcm = read_pcm16_samples(wav);
-  if (pcm.ok() && pcm.samples.size() * 2 > wav.data.size()) std::abort();
-  if (!pcm.ok() && !pcm.samples.empty()) std::abort();
+  if (wav->format.channels == 0 || wav->format.sample_rate == 0) std::abort();
+  if (wav->data.data() < data || wav->data.data() + wav->data.size() > data + size) std::abort();
+  const auto pcm = read_pcm16_samples(*wav);
+  if (pcm && pcm->size() * 2 > wav->data.size()) std::abort();
   return 0;
 }

@@ -1,76 +1,36 @@
 #include "wav_file.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include "managers/audio_files/sample_conversion.h"
+#include "managers/audio_files/wav_file.h"
+#include "managers/audio_files/wav_reader.h"
+#include "support/whole_file.h"
 
 namespace velloran::bench {
-namespace {
 
-std::uint32_t u32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-std::uint16_t u16(const char* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void put(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
+namespace audio_files = managers::audio_files;
 
 std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot open " + path.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-    return std::unexpected("not a WAV file");
-  std::uint16_t channels = 0, bits = 0, format = 0;
-  std::uint32_t rate = 0;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    std::string id = bytes.substr(at, 4);
-    std::size_t size = u32(bytes.data() + at + 4);
-    const char* body = bytes.data() + at + 8;
-    if (at + 8 + size > bytes.size()) size = bytes.size() - at - 8;  // streamed files leave the size open
-    if (id == "fmt " && size >= 16) {
-      format = u16(body), channels = u16(body + 2), rate = u32(body + 4), bits = u16(body + 14);
-    } else if (id == "data") {
-      if (format != 1 || bits != 16 || channels == 0) return std::unexpected("only 16-bit PCM is read");
-      if (rate != 16000) return std::unexpected("the audio must be sampled at 16 kHz");
-      std::size_t frames = size / (2u * channels);
-      std::vector<float> samples(frames);
-      for (std::size_t f = 0; f < frames; ++f) {
-        float sum = 0;
-        for (std::size_t c = 0; c < channels; ++c)
-          sum += static_cast<float>(static_cast<std::int16_t>(u16(body + 2 * (f * channels + c)))) / 32768.0f;
-        samples[f] = sum / static_cast<float>(channels);
-      }
-      return samples;
-    }
-    at += 8 + size + (size & 1);
+  auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Follow);
+  if (!bytes) return std::unexpected("cannot read " + path.string() + ": " + bytes.error().message());
+  auto wav = audio_files::parse_wav(*bytes);
+  if (!wav) return std::unexpected(wav.error());
+  if (wav->format.sample_rate != 16000) return std::unexpected(std::string("the audio must be sampled at 16 kHz"));
+  auto pcm = audio_files::read_pcm16_samples(*wav);
+  if (!pcm) return std::unexpected(pcm.error());
+  const std::size_t channels = wav->format.channels;
+  std::vector<float> samples(pcm->size() / channels);
+  for (std::size_t frame = 0; frame < samples.size(); ++frame) {
+    float sum = 0;
+    for (std::size_t c = 0; c < channels; ++c) sum += audio_files::from_pcm16((*pcm)[frame * channels + c]);
+    samples[frame] = sum / static_cast<float>(channels);
   }
-  return std::unexpected("no data chunk");
+  return samples;
 }
 
 std::expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples) {
-  std::string out = "RIFF";
-  put(out, static_cast<std::uint32_t>(36 + samples.size() * 2), 4);
-  out += "WAVEfmt ";
-  put(out, 16, 4), put(out, 1, 2), put(out, 1, 2), put(out, 16000, 4), put(out, 32000, 4), put(out, 2, 2), put(out, 16, 2);
-  out += "data";
-  put(out, static_cast<std::uint32_t>(samples.size() * 2), 4);
-  for (float s : samples)
-    put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f))), 2);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!file) return std::unexpected("cannot write " + path.string());
+  if (!audio_files::fits_wav(samples.size())) return std::unexpected(std::string("too many samples for a WAV file"));
+  auto written = support::write_whole_file(path, audio_files::encode_wav_mono16(samples, 16000, audio_files::to_pcm16_clamped));
+  if (!written) return std::unexpected("cannot write " + path.string() + ": " + written.error().error.message());
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Just enough WAV for the benchmark: 16-bit PCM in, mono 16 kHz floats out.
+// The benchmark's audio through the product's WAV reader and writer: 16-bit PCM in, mono 16 kHz
+// floats out.
 
 #include <expected>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 namespace velloran::bench {
 
+// Channels are averaged into one.
 std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path);
 std::expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples);
 

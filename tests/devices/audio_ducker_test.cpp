@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -334,17 +335,67 @@ TEST_F(Ducker, LeftoverJournalKeepsTheVolumeFromBeforeTheCrash) {
   EXPECT_FALSE(journal());
 }
 
-TEST_F(Ducker, LeftoverJournalOfAnotherEndpointBlocksDucking) {
+// A journal of another endpoint goes back on that endpoint first. When it is gone (an unplugged
+// headset), keeping its journal would stop ducking for good: it is replaced. When it is there but
+// refuses its old level, the journal stays for the next try.
+TEST_F(Ducker, LeftoverJournalOfAnotherEndpoint) {
   const std::string leftover = R"({"endpoint_id":"headphones","previous_volume":0.8,"previous_mute_state":false})";
-  write_journal(leftover);
+  struct Case {
+    std::string_view name;
+    bool headphones_present;
+    bool headphones_refuse;
+    bool ducks;
+    std::string_view logged;  // at warn, or at debug when the ducking goes ahead
+  };
+  const Case cases[] = {
+      {"headphones still there", true, false, true, "Audio recovery leftover_restored endpoint='headphones' volume=0.8 mute=false"},
+      {"headphones unplugged", false, false, true,
+       "Audio recovery leftover_discarded reason=saved_endpoint_gone saved_endpoint='headphones' saved_volume=0.8 "
+       "saved_mute=false"},
+      {"headphones refuse the level", true, true, false,
+       "Skipping audio ducking because recovery snapshot could not be persisted: an unrestored snapshot of endpoint "
+       "'headphones' is pending"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sim = std::make_shared<SimEndpointVolume>();
+    sim->add_endpoint("speakers", 0.6f);
+    if (c.headphones_present) sim->add_endpoint("headphones", 0.08f);
+    sim->set_default("speakers");
+    AudioDucker fresh{sim, data_dir, clock};
+    write_journal(leftover);
+    if (c.headphones_refuse) sim->fail(EndpointCall::SetVolume, 1);
+    log::ScopedCapture capture;
+    fresh.duck();
+    EXPECT_EQ(fresh.is_ducked(), c.ducks);
+    EXPECT_EQ(sim->volume("speakers"), c.ducks ? kDucked : 0.6f);
+    if (c.headphones_present) {
+      EXPECT_EQ(sim->volume("headphones"), c.headphones_refuse ? 0.08f : 0.8f);
+    }
+    EXPECT_EQ(journal(), c.ducks ? kSpeakersAt06 : leftover);
+    EXPECT_TRUE(capture->contains(c.ducks && c.headphones_present ? log::Level::Debug : log::Level::Warn, c.logged));
+    if (c.ducks) {
+      fresh.restore();
+      EXPECT_EQ(sim->volume("speakers"), 0.6f);
+      EXPECT_FALSE(journal());
+    }
+  }
+}
+
+// The snapshot line stands for a journal written now, not for a leftover taken over.
+TEST_F(Ducker, SnapshotSavedOnlyWhenOneIsWritten) {
+  endpoints->set_volume("speakers", kDucked);
+  write_journal(kSpeakersAt06);
   log::ScopedCapture capture;
   ducker.duck();
-  EXPECT_EQ(volume(), 0.6f);
-  EXPECT_FALSE(ducker.is_ducked());
-  EXPECT_EQ(journal(), leftover);
-  EXPECT_TRUE(capture->contains(log::Level::Warn,
-                                "Skipping audio ducking because recovery snapshot could not be persisted: an unrestored "
-                                "snapshot of endpoint 'headphones' is pending"));
+  ASSERT_TRUE(ducker.is_ducked());
+  auto logged = capture->messages(log::Level::Debug, kTarget);
+  EXPECT_TRUE(std::ranges::none_of(logged, [](const std::string& line) { return line.find("snapshot_saved") != std::string::npos; }));
+  ducker.restore();
+  capture->clear();
+  ducker.duck();
+  EXPECT_TRUE(capture->contains(log::Level::Debug,
+                                "Audio ducking snapshot_saved endpoint='speakers' volume=0.6 mute=false"));
 }
 
 TEST(RecoverySnapshot, FileForm) {

@@ -146,6 +146,9 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
       auto check = raw.prepare("PRAGMA integrity_check").value();
       ASSERT_TRUE(check.step().value());
       EXPECT_EQ(check.column_text(0), "ok");
+      // The full-text index agrees with the rows it indexes; a mismatch fails the statement.
+      auto fts = raw.execute_batch("INSERT INTO transcriptions_fts(transcriptions_fts) VALUES('integrity-check')");
+      EXPECT_TRUE(fts) << fts.error().message();
     }  // no read transaction left open while the manager opens its own connection
     auto history = managers::history::HistoryManager::create(dir.path() / "history.db", support::SystemClock::instance());
     ASSERT_TRUE(history) << history.error().message();

@@ -63,6 +63,14 @@ TEST_F(HistoryTest, NewInstallationStoresAndListsNewestFirst) {
   EXPECT_EQ(history_events(), 2);
 }
 
+// File names are bytes; the row keeps text that SQLite and the pages can carry.
+TEST_F(HistoryTest, AudioPathBytesThatAreNoTextBecomeReplacementCharacters) {
+  auto h = open();
+  ASSERT_TRUE(h.add_transcription_with_context("t", "/a/caf\xE9-\xFF.opus", 1, std::nullopt, std::nullopt, std::nullopt,
+                                               std::nullopt));
+  EXPECT_EQ(h.get_recent(1, 0).value().at(0).audio_file_path, "/a/caf\uFFFD-\uFFFD.opus");
+}
+
 TEST_F(HistoryTest, PagingByTimeThenId) {
   auto h = open();
   for (const char* t : {"a", "b", "c", "d"}) add(h, t);

@@ -36,7 +36,7 @@ std::string read_text(const fs::path& path) {
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  auto bytes = support::read_whole_file(path);
+  auto bytes = support::read_whole_file(path, 1 << 20, support::Links::Refuse);
   return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 

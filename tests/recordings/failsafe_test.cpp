@@ -202,7 +202,7 @@ TEST_F(Failsafe, SamplesRoundTrip) {
   auto manager = make(3);
   AudioData audio{{1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::numeric_limits<float>::quiet_NaN()}, 1, 16000};
   ASSERT_TRUE(manager->save_recording(audio));
-  auto bytes = support::read_whole_file(slot(0));
+  auto bytes = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse);
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 44u + 12u);
   std::vector<std::int16_t> stored;

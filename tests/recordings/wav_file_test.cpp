@@ -52,10 +52,10 @@ TEST(WavReader, ReadsBackWhatTheWriterWrote) {
   const std::vector<float> samples = {0.0f, 1.0f, -1.5f, 0.5f};
   const auto bytes = encode_wav_mono16(samples, 22050, to_pcm16_saturated);
   const auto wav = parse_wav(bytes);
-  ASSERT_TRUE(wav.ok()) << wav.error;
-  EXPECT_EQ(wav.format.sample_rate, 22050u);
-  EXPECT_EQ(wav.format.channels, 1);
-  const auto pcm = read_pcm16_samples(wav);
-  ASSERT_TRUE(pcm.ok()) << pcm.error;
-  EXPECT_EQ(pcm.samples, (std::vector<std::int16_t>{0, 32767, -32768, 16383}));
+  ASSERT_TRUE(wav) << wav.error();
+  EXPECT_EQ(wav->format.sample_rate, 22050u);
+  EXPECT_EQ(wav->format.channels, 1);
+  const auto pcm = read_pcm16_samples(*wav);
+  ASSERT_TRUE(pcm) << pcm.error();
+  EXPECT_EQ(*pcm, (std::vector<std::int16_t>{0, 32767, -32768, 16383}));
 }

@@ -263,7 +263,7 @@ TEST_F(SettingsFile, CrashBetweenWriteAndRenameLeavesTheOldFile) {
   auto old_bytes = bytes_of(file);
 
   // The process dies after the new text is on the disk and before the rename.
-  auto temporary = os::write_synced_temporary(file, "{\"hotkey\": \"F10\"");
+  auto temporary = os::write_synced_temporary(file, "{\"hotkey\": \"F10\"", support::Links::Follow);
   ASSERT_TRUE(temporary);
   EXPECT_EQ(bytes_of(file), old_bytes);
   EXPECT_EQ(load().hotkey, "F9");

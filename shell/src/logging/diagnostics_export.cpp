@@ -2,10 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-
 #include "logging/diagnostics_folder.h"
 #include "logging/display_text.h"
 #include "logging/redaction.h"
@@ -14,6 +10,7 @@
 #include "support/log.h"
 #include "support/time_format.h"
 #include "support/utf8.h"
+#include "support/whole_file.h"
 
 namespace velloran::logging {
 
@@ -22,14 +19,13 @@ using namespace std::chrono;
 
 namespace {
 
+// Log files rotate long before this; a link is not followed out of the folder into the archive.
+constexpr std::uint64_t kMaxBundledFileBytes = 64 * 1024 * 1024;
+
 TextResult<std::string> read_bytes(const fs::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(os_error_text(errno));
-  std::string bytes;
-  char buffer[65536];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) bytes.append(buffer, n);
-  if (std::ferror(file.get())) return std::unexpected(os_error_text(errno));
-  return bytes;
+  auto bytes = support::read_whole_text_file(path, kMaxBundledFileBytes, support::Links::Refuse);
+  if (!bytes) return std::unexpected(bytes.error().message());
+  return std::move(*bytes);
 }
 
 std::string entry_name(const fs::path& file) {

@@ -1,8 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -14,6 +12,7 @@
 #include "settings/validation.h"
 #include "support/log.h"
 #include "support/utf8.h"
+#include "support/whole_file.h"
 
 namespace velloran::settings {
 
@@ -23,6 +22,8 @@ namespace {
 
 constexpr std::string_view kTarget = "marvolen::settings";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Far above any real settings file; a larger one is not read into memory.
+constexpr std::uint64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
 
 // Loads and saves of this process take turns on the file; held only around file access.
 std::mutex settings_file_mutex;
@@ -35,20 +36,17 @@ bool metadata_readable(const fs::path& path) {
   return !ec && fs::exists(status);
 }
 
+// A settings file that is a link is read where it points, as it is written there.
 std::expected<std::string, std::string> read_text(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::unexpected(IoError::from_errno(EISDIR).message());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(IoError::from_errno(errno).message());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(IoError::from_errno(errno).message());
-  if (!support::is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return bytes;
+  auto bytes = support::read_whole_text_file(path, kMaxSettingsFileBytes, support::Links::Follow);
+  if (!bytes) return std::unexpected(bytes.error().message());
+  if (!support::is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return std::move(*bytes);
 }
 
 // Caller holds the file lock.
 AppResult<void> write_settings_file(const AppSettings& settings, const fs::path& path) {
-  auto written = os::replace_file_contents(path, write_settings_json(settings, JsonLayout::Indented));
+  auto written = os::replace_file_contents(path, write_settings_json(settings, JsonLayout::Indented), support::Links::Follow);
   if (!written) return std::unexpected(AppError::settings(fmt::format("Failed to write settings file: {}", written.error())));
   log::info(kTarget, "[SETTINGS] Settings saved to {}", quoted(path));
   return {};

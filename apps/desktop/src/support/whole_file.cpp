@@ -1,6 +1,7 @@
 #include "support/whole_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,43 +11,99 @@
 
 namespace velloran::support {
 
+namespace {
+
+std::string_view kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "of an unknown kind";
+}
+
+int no_follow(Links links) { return links == Links::Refuse ? O_NOFOLLOW : 0; }
+
+// O_NONBLOCK keeps the open of a named pipe from waiting for its other end; regular files do
+// not need it afterwards.
+std::expected<FileDescriptor, IoError> open_regular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
+  if (auto status = regular_file_status(fd.get()); !status) return std::unexpected(std::move(status).error());
+  if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    return std::unexpected(IoError::from_errno(errno));
+  return fd;
+}
+
+IoError too_large(std::uint64_t size, std::uint64_t max_bytes) {
+  return IoError(IoErrorKind::InvalidData,
+                 fmt::format("File too large: {} bytes where at most {} are read", size, max_bytes));
+}
+
+template <typename Bytes>
+std::expected<Bytes, IoError> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                Links links) {
+  auto fd = open_regular(path, O_RDONLY | no_follow(links));
+  if (!fd) return std::unexpected(std::move(fd).error());
+  auto status = regular_file_status(fd->get());
+  if (!status) return std::unexpected(std::move(status).error());
+  const auto size = static_cast<std::uint64_t>(status->st_size);
+  if (size > max_bytes) return std::unexpected(too_large(size, max_bytes));
+  Bytes bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd->get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes)
+      return std::unexpected(too_large(bytes.size() + static_cast<std::size_t>(n), max_bytes));
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<struct stat, IoError> regular_file_status(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(IoError::from_errno(errno));
+  if (S_ISREG(info.st_mode)) return info;
+  if (S_ISDIR(info.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  return std::unexpected(IoError(IoErrorKind::InvalidInput, fmt::format("Not a regular file but {}", kind_of(info.st_mode))));
+}
+
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return std::unexpected(WriteFailure{WriteStage::Open, 0, IoError::from_errno(errno)});
+  auto fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (!fd) return std::unexpected(WriteFailure{WriteStage::Open, 0, std::move(fd).error()});
   std::size_t written = 0;
   while (written < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    ssize_t n = ::write(fd->get(), bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(WriteFailure{WriteStage::Write, written, IoError::from_errno(errno)});
     }
     written += static_cast<std::size_t>(n);
   }
-  if (fd.close() != 0) return std::unexpected(WriteFailure{WriteStage::Close, written, IoError::from_errno(errno)});
-  return {};
-}
-
-std::expected<void, std::string> write_whole_text_file(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(IoError::from_error_code(ec).message());
-  auto bytes = std::as_bytes(std::span(text));
-  auto written = write_whole_file(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  if (!written) return std::unexpected(written.error().error.message());
+  if (fd->close() != 0) return std::unexpected(WriteFailure{WriteStage::Close, written, IoError::from_errno(errno)});
   return {};
 }
 
 bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::span<const std::uint8_t> bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
+  auto fd = open_regular(path, O_WRONLY | O_NOFOLLOW);
+  if (!fd) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pwrite(fd->get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  return fd.close() == 0;
+  return fd->close() == 0;
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -62,23 +119,14 @@ std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
   return true;
 }
 
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(IoError::from_errno(errno));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return bytes;
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+                                                                  std::uint64_t max_bytes, Links links) {
+  return read_regular_file<std::vector<std::uint8_t>>(path, max_bytes, links);
+}
+
+std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                         Links links) {
+  return read_regular_file<std::string>(path, max_bytes, links);
 }
 
 }  // namespace velloran::support

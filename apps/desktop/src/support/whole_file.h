@@ -1,6 +1,7 @@
 #pragma once
 // Files built in memory and written whole with one create-or-truncate write (telling how far
-// it got), read whole, and the folder checks that go with them.
+// it got), read whole, and the folder checks that go with them. Only regular files are read or
+// written: a named pipe, a device or a folder at the path is refused, never waited on.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "support/io_error.h"
 
@@ -26,16 +29,22 @@ struct WriteFailure {
 
 using WriteResult = std::expected<void, WriteFailure>;
 
+// Whether a link at the path itself is followed or refused (refusing ends in "Too many levels of
+// symbolic links (os error 40)"). Links in the folders above it are always followed.
+enum class Links { Follow, Refuse };
+
+// The status of an opened file when it is a regular one; a folder gives "Is a directory (os
+// error 21)", any other kind a text naming it.
+std::expected<struct stat, IoError> regular_file_status(int fd);
+
+// Never follows a link at the path.
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The writers take the file write as a value so a failing disk can be stood in for.
 using WholeFileWriter = std::function<WriteResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
 
-// Creates the folder the file goes in, then writes the text whole; the error is the system's
-// text with its code.
-std::expected<void, std::string> write_whole_text_file(const std::filesystem::path& path, std::string_view text);
-
-// Overwrites bytes at an offset of an existing file; false on any failure.
+// Overwrites bytes at an offset of an existing regular file, not through a link; false on any
+// failure.
 bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::span<const std::uint8_t> bytes);
 
 // Whether the path leads to anything, following links; a failed check counts as absent.
@@ -45,7 +54,10 @@ bool path_exists(const std::filesystem::path& path);
 // true when it was created.
 std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
 
-// Reads a whole file.
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path);
+// Reads a whole regular file of at most max_bytes; a larger one is refused unread.
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+                                                                  std::uint64_t max_bytes, Links links);
+std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                         Links links);
 
 }  // namespace velloran::support

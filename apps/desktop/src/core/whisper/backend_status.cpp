@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/log.h"
-#include "support/whole_file.h"
+#include "os/atomic_file.h"
 
 namespace velloran::core::whisper {
 namespace {
@@ -41,7 +41,8 @@ void BackendStatusRecorder::record(const LoadOutcome& outcome) {
   if (outcome.gpu_failed && status_.gpu_failure_count < std::numeric_limits<std::uint32_t>::max())
     ++status_.gpu_failure_count;
   status_.session_force_cpu = outcome.forced_cpu;
-  if (auto written = support::write_whole_text_file(file_path(), backend_status_json(status_)); !written)
+  if (auto written = os::replace_file_contents_creating_folder(file_path(), backend_status_json(status_),
+                                                                support::Links::Refuse); !written)
     log::warn("core::audio_service", "Could not write {}: {}", file_path().string(), written.error());
 }
 

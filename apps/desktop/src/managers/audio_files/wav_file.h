@@ -16,6 +16,7 @@ inline constexpr std::size_t kDataSizeOffset = 40;
 
 // The header's 32-bit size fields describe at most this many samples.
 inline constexpr std::uint64_t kMaxWavSamples = (0xFFFF'FFFFull - 36) / 2;
+inline constexpr std::uint64_t kMaxWavFileBytes = kWavHeaderBytes + 2 * kMaxWavSamples;
 inline bool fits_wav(std::size_t sample_count) { return sample_count <= kMaxWavSamples; }
 
 using SampleConverter = std::int16_t (*)(float);

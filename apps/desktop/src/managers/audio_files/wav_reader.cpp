@@ -16,15 +16,11 @@ bool tag_at(std::span<const std::uint8_t> bytes, std::size_t offset, const char 
   return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, tag, 4) == 0;
 }
 
-ParsedWav refused(std::string reason) {
-  ParsedWav wav;
-  wav.error = std::move(reason);
-  return wav;
-}
+std::unexpected<std::string> refused(std::string reason) { return std::unexpected(std::move(reason)); }
 
 }  // namespace
 
-ParsedWav parse_wav(std::span<const std::uint8_t> bytes) {
+std::expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes) {
   if (!tag_at(bytes, 0, "RIFF")) return refused("no RIFF tag found");
   if (!tag_at(bytes, 8, "WAVE")) return refused("no WAVE tag found");
 
@@ -58,27 +54,16 @@ ParsedWav parse_wav(std::span<const std::uint8_t> bytes) {
   return refused(have_format ? "no data chunk found" : "no fmt chunk found");
 }
 
-Pcm16Samples read_pcm16_samples(const ParsedWav& wav) {
-  Pcm16Samples out;
-  if (!wav.ok()) {
-    out.error = wav.error;
-    return out;
-  }
-  if (wav.format.audio_format != kIntegerPcm || wav.format.bits_per_sample != 16) {
-    out.error = "cannot read samples of format " + std::to_string(wav.format.audio_format) + " with " +
-                std::to_string(wav.format.bits_per_sample) + " bits as 16-bit integers";
-    return out;
-  }
+std::expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav) {
+  if (wav.format.audio_format != kIntegerPcm || wav.format.bits_per_sample != 16)
+    return refused("cannot read samples of format " + std::to_string(wav.format.audio_format) + " with " +
+                   std::to_string(wav.format.bits_per_sample) + " bits as 16-bit integers");
   std::size_t declared = wav.declared_data_size / 2;
   std::size_t present = wav.data.size() / 2;
-  out.samples.reserve(std::min(declared, present));
-  for (std::size_t i = 0; i < std::min(declared, present); ++i)
-    out.samples.push_back(static_cast<std::int16_t>(load_u16le(wav.data.data() + 2 * i)));
-  if (present < declared) {
-    out.error = "unexpected end of file at sample " + std::to_string(present);
-    out.samples.clear();
-  }
-  return out;
+  if (present < declared) return refused("unexpected end of file at sample " + std::to_string(present));
+  std::vector<std::int16_t> samples(declared);
+  for (std::size_t i = 0; i < declared; ++i) samples[i] = static_cast<std::int16_t>(load_u16le(wav.data.data() + 2 * i));
+  return samples;
 }
 
 }  // namespace velloran::managers::audio_files

@@ -1,8 +1,9 @@
 #pragma once
-// Reads the RIFF layout of a WAV file held in memory. It depends on the standard library only
-// (no <expected>), so the fuzz target can build it with clang against this libstdc++.
+// Reads the RIFF layout of a WAV file held in memory. It depends on the standard library only,
+// so the fuzz target builds it on its own.
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,21 +23,15 @@ struct ParsedWav {
   WavFormat format;
   std::uint32_t declared_data_size = 0;  // as the data chunk header says
   std::span<const std::uint8_t> data;    // the part of the data chunk the bytes hold
-  std::string error;                     // why the bytes are not a usable WAV file; empty when they are
-  bool ok() const { return error.empty(); }
 };
 
 // Walks the chunks: "RIFF", "WAVE", a "fmt " chunk, then the "data" chunk; other chunks are
-// skipped. A file without channels or with a sample rate of 0 is refused here.
-ParsedWav parse_wav(std::span<const std::uint8_t> bytes);
+// skipped. A file without channels or with a sample rate of 0 is refused here. The error says
+// why the bytes are not a usable WAV file.
+std::expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes);
 
-struct Pcm16Samples {
-  std::vector<std::int16_t> samples;  // interleaved when there is more than one channel
-  std::string error;                  // the first sample that could not be read, and why
-  bool ok() const { return error.empty(); }
-};
-
-// Reads the declared samples as signed 16-bit integer PCM.
-Pcm16Samples read_pcm16_samples(const ParsedWav& wav);
+// Reads the declared samples as signed 16-bit integer PCM, interleaved when there is more than
+// one channel. The error names the first sample that could not be read, and why.
+std::expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav);
 
 }  // namespace velloran::managers::audio_files

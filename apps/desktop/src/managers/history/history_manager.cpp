@@ -86,6 +86,8 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
     const std::optional<std::string>& process_name, const std::optional<std::string>& browser_url) {
   log::debug(kTarget, "Adding transcription record with context: {} chars, {} ms, process: {}", text.size(),
              duration_ms, support::log_value(support::option_text(process_name)));
+  // The path comes from the file system as raw bytes; the row holds text.
+  const std::string audio_path_text = support::lossy_utf8(audio_file_path);
   std::int64_t id;
   {
     auto guard = lock();
@@ -96,7 +98,7 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
           "INSERT INTO transcriptions (text, audio_file_path, duration_ms, language, saved, window_title, "
           "process_name, browser_url)\nVALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
       if (!stmt) return std::unexpected(stmt.error());
-      for (auto bound : {stmt->bind(1, std::string_view(text)), stmt->bind(2, std::string_view(audio_file_path)),
+      for (auto bound : {stmt->bind(1, std::string_view(text)), stmt->bind(2, std::string_view(audio_path_text)),
                          stmt->bind(3, static_cast<std::int64_t>(duration_ms)), stmt->bind(4, language),
                          stmt->bind(5, std::int64_t{0}), stmt->bind(6, window_title), stmt->bind(7, process_name),
                          stmt->bind(8, browser_url)})

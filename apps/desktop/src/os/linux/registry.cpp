@@ -1,7 +1,9 @@
 #include "os/linux/registry.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "support/whole_file.h"
 
 namespace velloran::os::linux_os {
 
@@ -26,8 +28,10 @@ std::expected<RegistryValue, RegistryError> LinuxRegistry::read(RegistryHive, st
                                                                 std::string_view name) const {
   if (key != kThemeKey || name != kLightThemeValue) return std::unexpected(RegistryError::NotFound);
   if (auto theme = environment_->get("GTK_THEME")) return RegistryValue(std::uint32_t{ends_with_dark(*theme) ? 0u : 1u});
-  std::ifstream in(gtk_settings_file_);
-  if (!in) return std::unexpected(RegistryError::NotFound);
+  // A desktop's settings file is a few lines; a pipe or a huge file there is not read.
+  auto text = support::read_whole_text_file(gtk_settings_file_, 1024 * 1024, support::Links::Follow);
+  if (!text) return std::unexpected(RegistryError::NotFound);
+  std::istringstream in(*text);
   std::optional<std::uint32_t> light;
   for (std::string line; std::getline(in, line);) {
     auto eq = line.find('=');

@@ -3,11 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "errors.h"
+#include "os/atomic_file.h"
 #include "support/json_text.h"
 #include "support/log.h"
 #include "support/whole_file.h"
@@ -22,6 +21,8 @@ constexpr std::string_view kTarget = "platform::windows::audio_mute";
 constexpr int kRecoveryAttempts = 3;
 constexpr auto kRecoveryPause = std::chrono::milliseconds(150);
 constexpr float kDuckFactor = 0.1f;
+// A journal is under a hundred bytes; anything far larger is not one.
+constexpr std::uint64_t kMaxJournalBytes = 64 * 1024;
 
 float clamp_volume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
 
@@ -80,18 +81,15 @@ AudioDucker::AudioDucker(std::shared_ptr<os::EndpointVolume> endpoints, std::opt
 std::optional<RecoverySnapshot> AudioDucker::read_snapshot() const {
   auto path = snapshot_path();
   if (!path) return std::nullopt;
-  std::ifstream file(*path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return parse_recovery_snapshot(content.str());
+  auto text = support::read_whole_text_file(*path, kMaxJournalBytes, support::Links::Refuse);
+  if (!text) return std::nullopt;
+  return parse_recovery_snapshot(*text);
 }
 
 std::expected<void, std::string> AudioDucker::persist(const RecoverySnapshot& snapshot) const {
   auto path = snapshot_path();
   if (!path) return std::unexpected(std::string("Missing app data directory for mute recovery"));
-  return support::write_whole_text_file(*path, serialize_recovery_snapshot(snapshot));
+  return os::replace_file_contents_creating_folder(*path, serialize_recovery_snapshot(snapshot), support::Links::Refuse);
 }
 
 void AudioDucker::reset_state() {
@@ -121,19 +119,21 @@ void AudioDucker::duck() {
   // current level is still lowered, so journalling it would lose the user's volume for good.
   bool kept_leftover = false;
   if (auto leftover = read_snapshot()) {
-    if (leftover->endpoint_id != snapshot.endpoint_id) {
-      log::warn(kTarget, "Skipping audio ducking because recovery snapshot could not be persisted: {}",
-                fmt::format("an unrestored snapshot of endpoint '{}' is pending", leftover->endpoint_id));
+    if (leftover->endpoint_id == snapshot.endpoint_id) {
+      snapshot = *leftover;
+      kept_leftover = true;
+    } else if (!settle_other_endpoint(**enumerator, *leftover)) {
       return;
     }
-    snapshot = *leftover;
-    kept_leftover = true;
-  } else if (auto saved = persist(snapshot); !saved) {
-    log::warn(kTarget, "Skipping audio ducking because recovery snapshot could not be persisted: {}", saved.error());
-    return;
   }
-  log::debug(kTarget, "Audio ducking snapshot_saved endpoint='{}' volume={} mute={}", snapshot.endpoint_id,
-             snapshot.previous_volume, snapshot.previous_mute_state);
+  if (!kept_leftover) {
+    if (auto saved = persist(snapshot); !saved) {
+      log::warn(kTarget, "Skipping audio ducking because recovery snapshot could not be persisted: {}", saved.error());
+      return;
+    }
+    log::debug(kTarget, "Audio ducking snapshot_saved endpoint='{}' volume={} mute={}", snapshot.endpoint_id,
+               snapshot.previous_volume, snapshot.previous_mute_state);
+  }
 
   float target = clamp_volume(snapshot.previous_volume * kDuckFactor);
   if (!endpoint->set_master_volume(target)) {
@@ -200,6 +200,30 @@ bool AudioDucker::restore_endpoint(os::AudioEndpointEnumerator& enumerator, cons
   log::warn(kTarget, "Audio recovery restore_failed target_endpoint='{}' fallback_reason='{}' volume_ok={} mute_ok={}",
             target.id(), fallback_reason, volume_ok, mute_ok);
   return false;
+}
+
+bool AudioDucker::settle_other_endpoint(os::AudioEndpointEnumerator& enumerator,
+                                        const RecoverySnapshot& leftover) const {
+  auto endpoint = opened(enumerator.endpoint(leftover.endpoint_id));
+  if (!endpoint) {
+    // An unplugged device: nothing is left to put back, and keeping its journal would stop
+    // ducking for good.
+    log::warn(kTarget,
+              "Audio recovery leftover_discarded reason=saved_endpoint_gone saved_endpoint='{}' saved_volume={} "
+              "saved_mute={}",
+              leftover.endpoint_id, leftover.previous_volume, leftover.previous_mute_state);
+    return true;
+  }
+  bool volume_ok = endpoint->set_master_volume(clamp_volume(leftover.previous_volume)).has_value();
+  bool mute_ok = endpoint->set_mute(leftover.previous_mute_state).has_value();
+  if (!volume_ok || !mute_ok) {
+    log::warn(kTarget, "Skipping audio ducking because recovery snapshot could not be persisted: {}",
+              fmt::format("an unrestored snapshot of endpoint '{}' is pending", leftover.endpoint_id));
+    return false;
+  }
+  log::debug(kTarget, "Audio recovery leftover_restored endpoint='{}' volume={} mute={}", leftover.endpoint_id,
+             leftover.previous_volume, leftover.previous_mute_state);
+  return true;
 }
 
 void AudioDucker::startup_recovery() {

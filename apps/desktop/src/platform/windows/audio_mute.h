@@ -62,6 +62,9 @@ class AudioDucker {
   std::optional<RecoverySnapshot> read_snapshot() const;
   std::expected<void, std::string> persist(const RecoverySnapshot& snapshot) const;
   void reset_state();
+  // A journal of another endpoint is put back on it before a new one replaces it; false when that
+  // endpoint is still there but refused the old level.
+  bool settle_other_endpoint(os::AudioEndpointEnumerator& enumerator, const RecoverySnapshot& leftover) const;
 
   std::shared_ptr<os::EndpointVolume> endpoints_;
   std::optional<std::filesystem::path> data_dir_;

@@ -1,0 +1,49 @@
+#include "guarded_child.h"
+
+#include <fmt/format.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velloran::tests {
+
+namespace {
+constexpr unsigned kWatchdogSeconds = 1;
+constexpr uid_t kNobody = 65534;
+}  // namespace
+
+std::string run_in_child(User user, const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(channel[0]);
+    ::alarm(kWatchdogSeconds);
+    std::string failure;
+    if (user == User::Unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      failure = "could not drop to an unprivileged user";
+    else
+      failure = body();
+    for (std::size_t sent = 0; sent < failure.size();) {
+      ssize_t n = ::write(channel[1], failure.data() + sent, failure.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status))
+    return WTERMSIG(status) == SIGALRM ? fmt::format("did not end within {} s", kWatchdogSeconds)
+                                       : fmt::format("died of signal {}", WTERMSIG(status));
+  return report;
+}
+
+}  // namespace velloran::tests
