@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   env.data_dir = [data]() -> AppResult<std::filesystem::path> { return data; };
   env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
                                            [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
-  env.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
+  env.desktop.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.persistence.data_dir = env.data_dir;
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {

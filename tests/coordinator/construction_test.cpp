@@ -51,7 +51,7 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
 
 TEST_F(Construction, WithoutKeyboardTheInputHooksAreLeftOut) {
   auto env = environment();
-  env.keyboard = nullptr;
+  env.desktop.keyboard = nullptr;
   auto coordinator = *core::ApplicationCoordinator::create({}, bus_, env);
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();

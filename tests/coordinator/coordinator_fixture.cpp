@@ -56,7 +56,9 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   env.data_dir = [data]() -> AppResult<std::filesystem::path> { return data; };
   env.settings_store = core::SettingsStore{[](const settings::AppSettings&) -> AppResult<void> { return {}; },
                         [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
-  env.keyboard = keyboard_;
+  env.desktop.keyboard = keyboard_;
+  env.desktop.windows = windows_;
+  env.desktop.automation = automation_;
   // Most cases run without capture; the dictation tests bring the simulated sound system.
   env.make_audio_service = []() -> std::expected<std::unique_ptr<core::AudioService>, ServiceError> {
     return std::unexpected(ServiceError::audio("no sound system in this test"));
@@ -67,10 +69,6 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
                                                   [data]() -> std::optional<std::filesystem::path> { return data; }};
   env.text_inserter = [this](const services::InsertionRequest& request) -> AppResult<bool> {
     return inserter_ ? inserter_(request) : AppResult<bool>(false);
-  };
-  env.context_probe = [this]() -> AppResult<services::ForegroundContext> {
-    if (!context_probe_) return std::unexpected(AppError::platform("no foreground window"));
-    return context_probe_();
   };
   return env;
 }
