@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     return false;
   };
 
-  auto bus = std::make_shared<core::EventBus>();
+  auto bus = std::make_shared<bus::EventBus>();
   auto created = core::ApplicationCoordinator::create(settings, bus, std::move(env));
   if (!created || !(*created)->initialize() || !(*created)->start_services()) {
     std::fprintf(stderr, "the coordinator could not be built\n");
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
   std::vector<double> overheads, recognitions;
   for (int run = -1; run < runs; ++run) {  // run -1 is untimed
     marks->clear();
-    if (!coordinator.handle_event(core::event::HotkeyPressed{core::HotkeyAction::Start})) return 1;
+    if (!coordinator.handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start})) return 1;
     microphone->push_buffer(speech);
     microphone->wait_until_delivered();
     const auto released = Clock::now();
-    if (!coordinator.handle_event(core::event::HotkeyPressed{core::HotkeyAction::Stop})) return 1;
+    if (!coordinator.handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop})) return 1;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!marks->snapshot().paste && Clock::now() < deadline) std::this_thread::yield();
     const auto m = marks->snapshot();

@@ -7,26 +7,26 @@
 
 namespace velloran::testing {
 
-std::string event_text(const core::AppEvent& event) {
+std::string event_text(const bus::AppEvent& event) {
   return std::visit(
       [](const auto& e) -> std::string {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, core::event::HotkeyPressed>)
-          return e.action == core::HotkeyAction::Start ? "HotkeyPressed(Start)" : "HotkeyPressed(Stop)";
-        else if constexpr (std::is_same_v<E, core::event::StateChanged>)
+        if constexpr (std::is_same_v<E, bus::event::HotkeyPressed>)
+          return e.action == bus::HotkeyAction::Start ? "HotkeyPressed(Start)" : "HotkeyPressed(Stop)";
+        else if constexpr (std::is_same_v<E, bus::event::StateChanged>)
           return "StateChanged(" + e.state + ")";
-        else if constexpr (std::is_same_v<E, core::event::SettingsChanged>)
+        else if constexpr (std::is_same_v<E, bus::event::SettingsChanged>)
           return "SettingsChanged";
-        else if constexpr (std::is_same_v<E, core::event::TranscriptionComplete>)
+        else if constexpr (std::is_same_v<E, bus::event::TranscriptionComplete>)
           return "TranscriptionComplete(" + e.text + ")";
-        else if constexpr (std::is_same_v<E, core::event::Error>)
+        else if constexpr (std::is_same_v<E, bus::event::Error>)
           return "Error(" + e.message + ")";
-        else if constexpr (std::is_same_v<E, core::event::HistoryUpdated>)
+        else if constexpr (std::is_same_v<E, bus::event::HistoryUpdated>)
           return "HistoryUpdated";
-        else if constexpr (std::is_same_v<E, core::event::RecordingCancelled>)
+        else if constexpr (std::is_same_v<E, bus::event::RecordingCancelled>)
           return "RecordingCancelled";
         else
-          return fmt::format("event#{}", core::AppEvent(e).index());
+          return fmt::format("event#{}", bus::AppEvent(e).index());
       },
       event);
 }

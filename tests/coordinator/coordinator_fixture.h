@@ -45,7 +45,7 @@ class Journal {
   std::vector<std::string> items_;
 };
 
-std::string event_text(const core::AppEvent& event);
+std::string event_text(const bus::AppEvent& event);
 
 class CoordinatorFixture : public ::testing::Test {
  protected:
@@ -62,7 +62,7 @@ class CoordinatorFixture : public ::testing::Test {
   platform::windows::HookSharedState& hook_flags(core::ApplicationCoordinator& coordinator);
 
   fixtures::TempDir dir_{"coordinator"};
-  std::shared_ptr<core::EventBus> bus_ = std::make_shared<core::EventBus>();
+  std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
   os::sim::SimDesktop desktop_;
   Journal ui_states_;

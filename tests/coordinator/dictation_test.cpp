@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-using core::HotkeyAction;
+using bus::HotkeyAction;
 using fixtures::eventually;
 
 constexpr std::uint32_t kRate = 48000;
@@ -82,7 +82,7 @@ class Dictation : public CoordinatorFixture {
   }
 
   // Queues the event and runs the event loop until the bus has nothing left for it.
-  void send(core::AppEvent event) {
+  void send(bus::AppEvent event) {
     ASSERT_TRUE(bus_->send_event(std::move(event)).has_value());
     pump();
   }
@@ -106,9 +106,9 @@ class Dictation : public CoordinatorFixture {
   }
 
   void dictate(std::size_t frames) {
-    send(core::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{HotkeyAction::Start});
     speak(frames);
-    send(core::event::HotkeyPressed{HotkeyAction::Stop});
+    send(bus::event::HotkeyPressed{HotkeyAction::Stop});
   }
 
   std::vector<managers::history::TranscriptionRecord> history_rows() {
@@ -170,11 +170,11 @@ TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecord
 TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
   start();
   expected_pastes_ = 1;
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   speak(kRate / 2);
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   speak(kRate / 2);
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 1u);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
@@ -183,11 +183,11 @@ TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
 
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
   auto& coordinator = start();
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   speak(kRate);
   EXPECT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);  // lowered while recording
   hook_flags(coordinator).cancel_requested.store(true);
-  send(core::event::RecordingCancelled{});
+  send(bus::event::RecordingCancelled{});
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
 
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "idle"}));
@@ -208,7 +208,7 @@ TEST_F(Dictation, EscapeWhileProcessingEndsTheWaitAndKeepsNothing) {
     ui_states_.add(std::string(state));
     if (state == "processing") {
       hook_flags(coordinator).cancel_requested.store(true);
-      (void)bus_->send_event(core::event::RecordingCancelled{});
+      (void)bus_->send_event(bus::event::RecordingCancelled{});
     }
   });
   dictate(kRate);
@@ -225,10 +225,10 @@ TEST_F(Dictation, EscapeWhileProcessingEndsTheWaitAndKeepsNothing) {
 
 TEST_F(Dictation, SilenceIsBlankAudioAndNeitherPastedNorStored) {
   start();
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
 
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "processing", "idle"}));
   EXPECT_TRUE(log_->contains(log::Level::Info, "Empty or blank audio transcription, skipping paste"));
@@ -246,10 +246,10 @@ TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
     if (state == "processing")
       std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
   });
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), 0.6f);
   EXPECT_FALSE(std::filesystem::exists(snapshot));
 }
@@ -271,11 +271,11 @@ TEST_F(Dictation, StartsThatCannotRecordShowTheirErrorState) {
     c.break_it();
     auto& coordinator = start();
     ui_states_.clear();
-    send(core::event::HotkeyPressed{HotkeyAction::Start});
+    send(bus::event::HotkeyPressed{HotkeyAction::Start});
     EXPECT_EQ(ui_states_.items(), c.states);
     EXPECT_FALSE(coordinator.state()->is_recording());
     EXPECT_FALSE(hook_flags(coordinator).recording_active);
-    send(core::event::HotkeyPressed{HotkeyAction::Stop});  // nothing to stop
+    send(bus::event::HotkeyPressed{HotkeyAction::Stop});  // nothing to stop
     EXPECT_EQ(ui_states_.items(), c.states);
     // Mend for the next case.
     audio_.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
@@ -293,10 +293,10 @@ TEST_F(Dictation, ASettingsChangeReachesTheAudioServiceOfTheNextDictation) {
   ASSERT_TRUE(coordinator.update_settings(changed).has_value());
   pump();  // SettingsChanged applies it a second time
   expected_pastes_ = 1;
-  send(core::event::HotkeyPressed{HotkeyAction::Start});
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
   headset->push_buffer(fixtures::tone(16000, 16000));
   ASSERT_TRUE(headset->wait_until_delivered());
-  send(core::event::HotkeyPressed{HotkeyAction::Stop});
+  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
   EXPECT_EQ(microphone_->streams().size(), 0u);
   EXPECT_EQ(headset->streams().size(), 1u);
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));

@@ -17,14 +17,14 @@ TEST_F(Dispatch, StartIsIgnoredWhileProcessingOrRecording) {
   log::ScopedCapture capture(log::Level::Debug);
   coordinator->state()->set_recording(true);
   coordinator->state()->set_processing(true);
-  ASSERT_TRUE(coordinator->handle_event(core::event::HotkeyPressed{core::HotkeyAction::Start}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   EXPECT_TRUE(capture->contains(log::Level::Info, "Hotkey Start ignored reason=processing"));
   coordinator->state()->set_processing(false);
-  ASSERT_TRUE(coordinator->handle_event(core::event::HotkeyPressed{core::HotkeyAction::Start}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   EXPECT_TRUE(capture->contains(log::Level::Debug, "Hotkey Start ignored reason=already_recording"));
   coordinator->state()->set_recording(false);
   coordinator->state()->set_processing(true);
-  ASSERT_TRUE(coordinator->handle_event(core::event::HotkeyPressed{core::HotkeyAction::Stop}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}).has_value());
   EXPECT_TRUE(capture->contains(log::Level::Debug, "Hotkey Stop pressed but not recording, ignoring"));
   EXPECT_TRUE(ui_states_.items().empty());
   EXPECT_TRUE(drain_events().empty());
@@ -48,7 +48,7 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
   for (const auto& c : cases) {
     ui_states_.clear();
     toasts_.clear();
-    ASSERT_TRUE(coordinator->handle_event(core::event::Error{c.message}).has_value());
+    ASSERT_TRUE(coordinator->handle_event(bus::event::Error{c.message}).has_value());
     EXPECT_EQ(ui_states_.items(), c.missing_model ? Strings{"error-missing-model"} : Strings{}) << c.message;
     EXPECT_EQ(toasts_.items(), Strings{c.toast});
   }
@@ -56,7 +56,7 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
 
 TEST_F(Dispatch, CursorPositionIsCachedUnchanged) {
   auto coordinator = make_coordinator();
-  ASSERT_TRUE(coordinator->handle_event(core::event::CursorPositionCached{-1920, -40}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::CursorPositionCached{-1920, -40}).has_value());
   EXPECT_EQ(core::get_cached_cursor_position(), (core::CursorPosition{-1920, -40}));
 }
 
@@ -70,7 +70,7 @@ TEST_F(Dispatch, AnEventLoopStepWithoutEventGoesOn) {
 TEST_F(Dispatch, AFailedHandlingIsLoggedAndTheLoopGoesOn) {
   auto coordinator = make_coordinator();  // no model file: the start fails
   log::ScopedCapture capture(log::Level::Error);
-  ASSERT_TRUE(bus_->send_event(core::event::HotkeyPressed{core::HotkeyAction::Start}).has_value());
+  ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   auto step = coordinator->process_next_event();
   ASSERT_TRUE(step.has_value());
   EXPECT_TRUE(*step);
@@ -126,7 +126,7 @@ TEST_F(Dispatch, RejectedSettingsReachNoService) {
 TEST_F(Dispatch, MissingModelBlocksTheStart) {
   auto coordinator = make_initialized();
   for (int i = 0; i < 2; ++i) {
-    auto started = coordinator->handle_event(core::event::HotkeyPressed{core::HotkeyAction::Start});
+    auto started = coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error().message(), "Configuration error: No Whisper model path found");
   }
@@ -190,14 +190,14 @@ TEST_F(Dispatch, ContextIsDroppedWhenDisabledOrWhenTheCaptureFails) {
 TEST_F(Dispatch, CancelWhileRecordingClearsEveryFlagAndCancelWhileIdleIsIgnored) {
   put_model_file();
   auto coordinator = make_initialized();
-  ASSERT_TRUE(coordinator->handle_event(core::event::RecordingCancelled{}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::RecordingCancelled{}).has_value());
   EXPECT_TRUE(ui_states_.items().empty());
   EXPECT_TRUE(drain_events().empty());
 
   ASSERT_TRUE(coordinator->start_recording().has_value());
   drain_events();
   hook_flags(*coordinator).cancel_requested = true;
-  ASSERT_TRUE(coordinator->handle_event(core::event::RecordingCancelled{}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::RecordingCancelled{}).has_value());
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "idle"}));
   EXPECT_EQ(drain_events(), Strings{"StateChanged(idle)"});
   EXPECT_FALSE(coordinator->state()->is_recording());
@@ -214,7 +214,7 @@ TEST_F(Dispatch, StopWithoutAudioGoesThroughProcessingToIdle) {
   drain_events();
   ui_states_.clear();
   log::ScopedCapture capture(log::Level::Debug);
-  ASSERT_TRUE(coordinator->handle_event(core::event::HotkeyPressed{core::HotkeyAction::Stop}).has_value());
+  ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}).has_value());
   EXPECT_EQ(ui_states_.items(), (Strings{"processing", "idle"}));
   EXPECT_EQ(drain_events(), (Strings{"StateChanged(transcribing)", "StateChanged(idle)"}));
   bool timed = false;

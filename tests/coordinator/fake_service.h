@@ -4,12 +4,12 @@
 #include <atomic>
 #include <string>
 
-#include "core/service.h"
+#include "bus/service.h"
 
 namespace velloran::testing {
 
 template <int Tag>
-class FakeService final : public core::Service {
+class FakeService final : public bus::Service {
  public:
   explicit FakeService(bool fail_updates = false) : fail_updates_(fail_updates) {}
   std::string_view name() const override { return names[Tag]; }

@@ -61,7 +61,7 @@ class PasteThread : public CoordinatorFixture {
  protected:
   // Runs the body on this thread with a clipboard service around the given insertion.
   void paste(services::TextInserter inserter, bool register_clipboard = true) {
-    auto registry = std::make_shared<core::GuardedRegistry>();
+    auto registry = std::make_shared<bus::GuardedRegistry>();
     if (register_clipboard) {
       auto service = std::make_unique<services::ClipboardService>(true, std::move(inserter));
       (*registry->lock())->register_service(std::move(service));

@@ -11,15 +11,15 @@ using namespace velloran::core;
 using namespace std::chrono_literals;
 
 TEST(EventLoopStep, HandlesQueuedEventsThenReportsTheBusGone) {
-  SharedEventReceiver receiver;
+  bus::SharedEventReceiver receiver;
   {
-    EventBus bus;
-    ASSERT_TRUE(bus.send_event(event::StateChanged{"recording"}));
-    ASSERT_TRUE(bus.send_event(event::StateChanged{"idle"}));
+    bus::EventBus bus;
+    ASSERT_TRUE(bus.send_event(bus::event::StateChanged{"recording"}));
+    ASSERT_TRUE(bus.send_event(bus::event::StateChanged{"idle"}));
     receiver = bus.receiver();
   }
   std::vector<std::string> handled;
-  auto handle = [&](AppEvent event) { handled.push_back(std::get<event::StateChanged>(event).state); };
+  auto handle = [&](bus::AppEvent event) { handled.push_back(std::get<bus::event::StateChanged>(event).state); };
   EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Continue);
   EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Continue);
   EXPECT_EQ(run_event_loop_step(receiver, 10ms, handle), EventLoopStep::Disconnected);
@@ -27,16 +27,16 @@ TEST(EventLoopStep, HandlesQueuedEventsThenReportsTheBusGone) {
 }
 
 TEST(EventLoopStep, AQuietBusGoesOnAndAPoisonedReceiverFails) {
-  EventBus bus;
+  bus::EventBus bus;
   int handled = 0;
-  auto handle = [&](AppEvent) { ++handled; };
+  auto handle = [&](bus::AppEvent) { ++handled; };
   EXPECT_EQ(run_event_loop_step(bus.receiver(), 1ms, handle), EventLoopStep::Continue);
   try {
     auto guard = bus.receiver()->lock();
     throw std::runtime_error("failed while holding the receiver");
   } catch (const std::runtime_error&) {
   }
-  ASSERT_TRUE(bus.send_event(event::SettingsChanged{}));
+  ASSERT_TRUE(bus.send_event(bus::event::SettingsChanged{}));
   auto step = run_event_loop_step(bus.receiver(), 1ms, handle);
   ASSERT_FALSE(step.has_value());
   EXPECT_TRUE(step.error().message().starts_with("Platform error: Failed to lock event receiver: ")) << step.error().message();

@@ -21,7 +21,7 @@ class HistoryTest : public ::testing::Test {
   fixtures::TempDir dir;
   std::filesystem::path path = dir.path() / "nested" / "history.db";
   support::ManualClock clock{kNow};
-  std::shared_ptr<core::EventBus> bus = std::make_shared<core::EventBus>(core::new_event_channel());
+  std::shared_ptr<bus::EventBus> bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
 
   HistoryManager open() { return HistoryManager::with_event_bus(path, bus, clock).value(); }
 
@@ -39,7 +39,7 @@ class HistoryTest : public ::testing::Test {
   int history_events() {
     int n = 0;
     auto receiver = bus->receiver()->lock().value();
-    while (auto e = receiver->try_recv()) n += std::holds_alternative<core::event::HistoryUpdated>(*e);
+    while (auto e = receiver->try_recv()) n += std::holds_alternative<bus::event::HistoryUpdated>(*e);
     return n;
   }
 };

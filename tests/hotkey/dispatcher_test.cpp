@@ -11,7 +11,7 @@ namespace {
 using namespace platform::windows;
 
 // Sends the signals, closes the channel and runs the dispatcher on this thread to its end.
-void dispatch_all(std::initializer_list<HookSignal> signals, const core::EventSender& bus) {
+void dispatch_all(std::initializer_list<HookSignal> signals, const bus::EventSender& bus) {
   auto [sender, receiver] = HookSignalChannel::create();
   for (const auto& signal : signals) ASSERT_TRUE(sender.send(signal));
   { auto gone = std::move(sender); }
@@ -20,7 +20,7 @@ void dispatch_all(std::initializer_list<HookSignal> signals, const core::EventSe
 
 TEST(Dispatcher, TurnsSignalsIntoBusEventsInOrder) {
   log::ScopedCapture capture(log::Level::Info);
-  core::EventBus bus = core::new_event_channel();
+  bus::EventBus bus = bus::new_event_channel();
   dispatch_all({hook_signal::HotkeyDown{100, 200}, hook_signal::HotkeyUp{-5, 7}, hook_signal::EscapePressed{}},
                bus.sender());
 
@@ -36,7 +36,7 @@ TEST(Dispatcher, TurnsSignalsIntoBusEventsInOrder) {
 
 TEST(Dispatcher, LogsEveryFailedSendOnAClosedBusAndKeepsGoing) {
   log::ScopedCapture capture(log::Level::Info);
-  auto [sender, receiver] = support::Channel<core::AppEvent>::create();
+  auto [sender, receiver] = support::Channel<bus::AppEvent>::create();
   { auto closed = std::move(receiver); }
   dispatch_all({hook_signal::HotkeyDown{1, 2}, hook_signal::HotkeyUp{3, 4}, hook_signal::EscapePressed{}}, sender);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus_events.h"
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks.h"
 #include "platform/windows/input_hooks_slots.h"
@@ -46,7 +46,7 @@ class ManagerFixture : public ::testing::Test {
     return events;
   }
 
-  core::EventBus bus_ = core::new_event_channel();
+  bus::EventBus bus_ = bus::new_event_channel();
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
   std::unique_ptr<platform::windows::InputHookManager> manager_;
 };

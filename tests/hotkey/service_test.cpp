@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/registry.h"
+#include "bus/registry.h"
 #include "manager_fixture.h"
 #include "support/log.h"
 
@@ -55,13 +55,13 @@ TEST_F(Service, AFailedStartIsReturnedAndLeavesItNotStarted) {
 }
 
 TEST_F(Service, IsFoundInTheRegistryAndRemovesTheHookWhenDestroyed) {
-  core::ServiceRegistry registry;
+  bus::ServiceRegistry registry;
   registry.register_service(make_service());
   auto* found = registry.get<InputHookServiceWindows>();
   ASSERT_NE(found, nullptr);
   ASSERT_TRUE(found->start());
   EXPECT_EQ(keyboard_->installed_hooks(), 1u);
-  registry = core::ServiceRegistry{};
+  registry = bus::ServiceRegistry{};
   EXPECT_EQ(keyboard_->installed_hooks(), 0u);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../hotkey/bus_events.h"
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 #include "eventually.h"
 #include "platform/windows/input_hooks.h"
 #include "platform/windows/input_hooks_slots.h"
@@ -52,7 +52,7 @@ class HotkeyOnX11Test : public X11DesktopFixture {
   // A focused window that records the keys it gets.
   void focus_test_window() { client_->focus(client_->create_window({})); }
 
-  core::EventBus bus_ = core::new_event_channel();
+  bus::EventBus bus_ = bus::new_event_channel();
   std::unique_ptr<platform::windows::InputHookManager> manager_;
 };
 
@@ -108,7 +108,7 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
 }
 
 TEST(HotkeyWithoutDisplay, StartFailsWithTheHookText) {
-  core::EventBus bus = core::new_event_channel();
+  bus::EventBus bus = bus::new_event_channel();
   auto keyboard = std::make_shared<os::linux_os::X11KeyboardHook>(":65002", std::make_shared<os::linux_os::InjectionLedger>());
   auto manager = platform::windows::InputHookManager::create(bus, keyboard);
   ASSERT_TRUE(manager.has_value());

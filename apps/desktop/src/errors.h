@@ -11,55 +11,10 @@
 #include <system_error>
 #include <variant>
 
-struct sqlite3;
+#include "support/io_error.h"
+#include "support/sqlite_error.h"
 
 namespace velloran {
-
-// Kinds of I/O failure, after what callers need to tell apart.
-enum class IoErrorKind {
-  NotFound,
-  PermissionDenied,
-  AlreadyExists,
-  InvalidInput,
-  InvalidData,
-  UnexpectedEof,
-  TimedOut,
-  Interrupted,
-  Unsupported,
-  Other,
-};
-
-std::string_view io_error_kind_name(IoErrorKind kind);
-
-class IoError {
- public:
-  IoError(IoErrorKind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
-  // From the system: the text is the system's description with "(os error N)".
-  static IoError from_errno(int code);
-  static IoError from_error_code(const std::error_code& code);
-
-  IoErrorKind kind() const { return kind_; }
-  const std::string& message() const { return text_; }
-  std::optional<int> os_code() const { return os_code_; }
-
- private:
-  IoErrorKind kind_;
-  std::string text_;
-  std::optional<int> os_code_;
-};
-
-class SqliteError {
- public:
-  SqliteError(int code, std::string text) : code_(code), text_(std::move(text)) {}
-  // The library's own text for a result code, and the connection's message when it has one.
-  static SqliteError from_code(int code, ::sqlite3* db = nullptr);
-  int code() const { return code_; }
-  const std::string& message() const { return text_; }
-
- private:
-  int code_;
-  std::string text_;
-};
 
 class PlatformError {
  public:
@@ -214,12 +169,6 @@ struct fmt::formatter<velloran::PlatformError> : fmt::formatter<std::string_view
 template <>
 struct fmt::formatter<velloran::ServiceError> : fmt::formatter<std::string_view> {
   auto format(const velloran::ServiceError& e, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(e.message(), ctx);
-  }
-};
-template <>
-struct fmt::formatter<velloran::IoError> : fmt::formatter<std::string_view> {
-  auto format(const velloran::IoError& e, fmt::format_context& ctx) const {
     return fmt::formatter<std::string_view>::format(e.message(), ctx);
   }
 };

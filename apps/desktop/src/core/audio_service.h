@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/audio_service/capture_callback.h"
-#include "core/service.h"
+#include "bus/service.h"
 #include "core/whisper/runtime.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_context.h"
@@ -39,7 +39,7 @@ struct AudioServiceParts {
   std::function<AppResult<settings::AppSettings>()> load_settings;
 };
 
-class AudioService final : public Service {
+class AudioService final : public bus::Service {
  public:
   // Loads no model and opens no device.
   static std::expected<std::unique_ptr<AudioService>, ServiceError> create(AudioServiceParts parts);

@@ -21,10 +21,10 @@ SettingsStore store_or_settings_file(const std::optional<SettingsStore>& store) 
 constexpr auto kEventWait = std::chrono::milliseconds(10);
 }  // namespace
 
-ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<EventBus> event_bus,
+ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<bus::EventBus> event_bus,
                                                CoordinatorEnvironment environment)
     : state_(std::make_shared<AppState>(std::move(settings), store_or_settings_file(environment.settings_store))),
-      registry_(std::make_shared<GuardedRegistry>()),
+      registry_(std::make_shared<bus::GuardedRegistry>()),
       event_bus_(std::move(event_bus)),
       environment_(std::move(environment)) {
   if (!environment_.make_audio_service) environment_.make_audio_service = &make_system_audio_service;
@@ -35,7 +35,7 @@ ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, s
 }
 
 AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::create(settings::AppSettings settings,
-                                                                                  std::shared_ptr<EventBus> event_bus,
+                                                                                  std::shared_ptr<bus::EventBus> event_bus,
                                                                                   CoordinatorEnvironment environment) {
   log::info(kTarget, "Creating ApplicationCoordinator");
   std::unique_ptr<ApplicationCoordinator> coordinator(
@@ -53,16 +53,16 @@ AppResult<void> ApplicationCoordinator::update_settings(settings::AppSettings se
   log::info(kTarget, "Updating settings and propagating to services");
   if (auto stored = state_->update_settings(settings); !stored) return stored;
   log::debug(kTarget, "AppState settings updated");
-  auto registry = lock_registry(*registry_);
+  auto registry = bus::lock_registry(*registry_);
   if (!registry) return std::unexpected(std::move(registry).error());
   apply_settings_to_services(**registry, settings, kTarget);
-  send_or_warn(event::SettingsChanged{}, "Failed to emit SettingsChanged event: ");
+  send_or_warn(bus::event::SettingsChanged{}, "Failed to emit SettingsChanged event: ");
   log::info(kTarget, "Settings propagation complete");
   return {};
 }
 
 AppResult<bool> ApplicationCoordinator::process_next_event() {
-  auto step = run_event_loop_step(event_bus_->receiver(), kEventWait, [this](AppEvent event) {
+  auto step = run_event_loop_step(event_bus_->receiver(), kEventWait, [this](bus::AppEvent event) {
     if (auto handled = handle_event(std::move(event)); !handled)
       log::error(kTarget, "Error handling event: {}", handled.error().message());
   });
@@ -73,7 +73,7 @@ AppResult<bool> ApplicationCoordinator::process_next_event() {
   return false;
 }
 
-void ApplicationCoordinator::send_or_warn(AppEvent event, std::string_view failure_prefix) const {
+void ApplicationCoordinator::send_or_warn(bus::AppEvent event, std::string_view failure_prefix) const {
   if (auto sent = event_bus_->send_event(std::move(event)); !sent)
     log::warn(kTarget, "{}{}", failure_prefix, sent.error().message());
 }

@@ -15,9 +15,9 @@
 #include "core/app_state.h"
 #include "core/audio_service.h"
 #include "core/coordinator_persistence.h"
-#include "core/event_bus.h"
-#include "core/events.h"
-#include "core/registry.h"
+#include "bus/event_bus.h"
+#include "bus/events.h"
+#include "bus/registry.h"
 #include "core/whisper/model_path.h"
 #include "errors.h"
 #include "managers/audio_storage.h"
@@ -60,7 +60,7 @@ class ApplicationCoordinator {
  public:
   // Starts the persistence worker; nothing here fails.
   static AppResult<std::unique_ptr<ApplicationCoordinator>> create(settings::AppSettings settings,
-                                                                   std::shared_ptr<EventBus> event_bus,
+                                                                   std::shared_ptr<bus::EventBus> event_bus,
                                                                    CoordinatorEnvironment environment = {});
   // Flushes the persistence queue, stops the worker and joins it. No service is stopped.
   ~ApplicationCoordinator();
@@ -79,7 +79,7 @@ class ApplicationCoordinator {
 
   // One event-loop step: true to go on, false once the bus is gone.
   AppResult<bool> process_next_event();
-  AppResult<void> handle_event(AppEvent event);
+  AppResult<void> handle_event(bus::AppEvent event);
 
   AppResult<void> start_recording();
   AppResult<void> stop_recording();
@@ -90,24 +90,24 @@ class ApplicationCoordinator {
   void ensure_audio_restored();
 
   const std::shared_ptr<AppState>& state() const { return state_; }
-  const SharedRegistry& registry() const { return registry_; }
+  const bus::SharedRegistry& registry() const { return registry_; }
   const std::optional<services::WindowContext>& recording_context() const { return recording_context_; }
   bool has_audio_storage() const { return audio_storage_ != nullptr; }
   bool has_failsafe() const { return failsafe_ != nullptr; }
 
  private:
-  ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<EventBus> event_bus,
+  ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<bus::EventBus> event_bus,
                          CoordinatorEnvironment environment);
 
-  void initialize_clipboard_service(ServiceRegistry& registry, const settings::AppSettings& settings);
-  void initialize_context_service(ServiceRegistry& registry, const settings::AppSettings& settings);
-  void initialize_history_manager(ServiceRegistry& registry, const settings::AppSettings& settings,
+  void initialize_clipboard_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_context_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_history_manager(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                                   const std::filesystem::path& data_dir);
   void initialize_file_managers(const std::filesystem::path& data_dir);
-  void initialize_input_hooks(ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_input_hooks(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
 
   // A failed send is logged at warn level as the prefix followed by the error.
-  void send_or_warn(AppEvent event, std::string_view failure_prefix) const;
+  void send_or_warn(bus::AppEvent event, std::string_view failure_prefix) const;
 
   // The closing steps of a stop that reached processing.
   void finish_stop(bool announce_copied, std::chrono::steady_clock::time_point t_stop);
@@ -117,8 +117,8 @@ class ApplicationCoordinator {
                       const settings::AppSettings& settings);
 
   std::shared_ptr<AppState> state_;
-  SharedRegistry registry_;
-  std::shared_ptr<EventBus> event_bus_;
+  bus::SharedRegistry registry_;
+  std::shared_ptr<bus::EventBus> event_bus_;
   std::shared_ptr<managers::AudioStorageManager> audio_storage_;
   std::shared_ptr<managers::FailsafeManager> failsafe_;
   PersistenceWorker persistence_;

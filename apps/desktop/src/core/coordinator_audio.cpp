@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kTarget = "core::coordinator";
 }
 
-void initialize_audio_service(ServiceRegistry& registry, const settings::AppSettings& settings,
+void initialize_audio_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                               const CoordinatorEnvironment& environment) {
   log::debug(kTarget, "Initializing AudioService");
   auto built = environment.make_audio_service();
@@ -28,15 +28,15 @@ void initialize_audio_service(ServiceRegistry& registry, const settings::AppSett
   registry.register_service(std::move(service));
 }
 
-bool has_audio_service(ServiceRegistry& registry) { return registry.get<AudioService>() != nullptr; }
+bool has_audio_service(bus::ServiceRegistry& registry) { return registry.get<AudioService>() != nullptr; }
 
-std::optional<std::expected<void, ServiceError>> start_audio_capture(ServiceRegistry& registry) {
+std::optional<std::expected<void, ServiceError>> start_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::nullopt;
   return audio->start_recording();
 }
 
-std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(ServiceRegistry& registry) {
+std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::nullopt;
   if (auto stopped = audio->stop_recording(); !stopped) return std::unexpected(stopped.error());
@@ -54,13 +54,13 @@ std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(Serv
   return result;
 }
 
-std::optional<std::expected<void, ServiceError>> cancel_audio_capture(ServiceRegistry& registry) {
+std::optional<std::expected<void, ServiceError>> cancel_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::nullopt;
   return audio->cancel_recording();
 }
 
-void recover_system_audio(ServiceRegistry& registry) {
+void recover_system_audio(bus::ServiceRegistry& registry) {
   if (auto* audio = registry.get<AudioService>()) audio->ducker().startup_recovery();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/registry.h"
+#include "bus/registry.h"
 #include "errors.h"
 #include "settings/app_settings.h"
 #include "support/channel.h"
@@ -37,14 +37,14 @@ struct StoppedAudio {
 };
 
 // Builds, initializes, warms up and registers the audio service; a failure leaves it out.
-void initialize_audio_service(ServiceRegistry& registry, const settings::AppSettings& settings,
+void initialize_audio_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                               const CoordinatorEnvironment& environment);
 
-bool has_audio_service(ServiceRegistry& registry);
-std::optional<std::expected<void, ServiceError>> start_audio_capture(ServiceRegistry& registry);
-std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(ServiceRegistry& registry);
-std::optional<std::expected<void, ServiceError>> cancel_audio_capture(ServiceRegistry& registry);
+bool has_audio_service(bus::ServiceRegistry& registry);
+std::optional<std::expected<void, ServiceError>> start_audio_capture(bus::ServiceRegistry& registry);
+std::optional<std::expected<StoppedAudio, ServiceError>> stop_audio_capture(bus::ServiceRegistry& registry);
+std::optional<std::expected<void, ServiceError>> cancel_audio_capture(bus::ServiceRegistry& registry);
 // The ducker's recovery: lowered system audio or a snapshot on disk is restored.
-void recover_system_audio(ServiceRegistry& registry);
+void recover_system_audio(bus::ServiceRegistry& registry);
 
 }  // namespace velloran::core

@@ -23,12 +23,12 @@ void handle_error_event(const std::string& message) {
 
 }  // namespace
 
-AppResult<void> ApplicationCoordinator::handle_event(AppEvent event) {
+AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
   return std::visit(
       [this](auto&& e) -> AppResult<void> {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, event::HotkeyPressed>) {
-          if (e.action == HotkeyAction::Start) {
+        if constexpr (std::is_same_v<E, bus::event::HotkeyPressed>) {
+          if (e.action == bus::HotkeyAction::Start) {
             if (state_->is_processing()) {
               log::info(kTarget, "Hotkey Start ignored reason=processing");
               return {};
@@ -46,28 +46,28 @@ AppResult<void> ApplicationCoordinator::handle_event(AppEvent event) {
           }
           log::info(kTarget, "Hotkey Stop pressed, stopping recording");
           return stop_recording();
-        } else if constexpr (std::is_same_v<E, event::RecordingStarted>) {
+        } else if constexpr (std::is_same_v<E, bus::event::RecordingStarted>) {
           log::debug(kTarget, "Recording started event received");
-        } else if constexpr (std::is_same_v<E, event::HistoryUpdated>) {
+        } else if constexpr (std::is_same_v<E, bus::event::HistoryUpdated>) {
           log::debug(kTarget, "Recording ended event received");
-        } else if constexpr (std::is_same_v<E, event::TranscriptionComplete>) {
+        } else if constexpr (std::is_same_v<E, bus::event::TranscriptionComplete>) {
           log::debug(kTarget, "Transcription complete (legacy): {}", e.text);
-        } else if constexpr (std::is_same_v<E, event::TranscriptionCompleted>) {
+        } else if constexpr (std::is_same_v<E, bus::event::TranscriptionCompleted>) {
           log::info(kTarget, "Transcription completed: {} chars", e.text.size());
           log::debug(kTarget, "Transcription text: {}", e.text);
-        } else if constexpr (std::is_same_v<E, event::Error>) {
+        } else if constexpr (std::is_same_v<E, bus::event::Error>) {
           handle_error_event(e.message);
-        } else if constexpr (std::is_same_v<E, event::StateChanged>) {
+        } else if constexpr (std::is_same_v<E, bus::event::StateChanged>) {
           log::debug(kTarget, "State changed to: {}", e.state);
-        } else if constexpr (std::is_same_v<E, event::SettingsChanged>) {
+        } else if constexpr (std::is_same_v<E, bus::event::SettingsChanged>) {
           return handle_settings_changed(state_->get_settings(), *registry_);
-        } else if constexpr (std::is_same_v<E, event::NonCriticalError>) {
+        } else if constexpr (std::is_same_v<E, bus::event::NonCriticalError>) {
           log::warn(kTarget, "Non-critical error: {} - {}", e.title, e.message);
-        } else if constexpr (std::is_same_v<E, event::CriticalError>) {
+        } else if constexpr (std::is_same_v<E, bus::event::CriticalError>) {
           log::error(kTarget, "Critical error: {} - {}", e.title, e.message);
-        } else if constexpr (std::is_same_v<E, event::RecordingCancelled>) {
+        } else if constexpr (std::is_same_v<E, bus::event::RecordingCancelled>) {
           return handle_recording_cancelled(*state_, *registry_, *event_bus_);
-        } else if constexpr (std::is_same_v<E, event::CursorPositionCached>) {
+        } else if constexpr (std::is_same_v<E, bus::event::CursorPositionCached>) {
           log::debug(kTarget, "Caching cursor position: ({}, {})", e.x, e.y);
           cache_cursor_position(e.x, e.y);
           log::debug(kTarget, "Cached cursor position: ({}, {})", e.x, e.y);

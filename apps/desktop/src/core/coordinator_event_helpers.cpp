@@ -11,14 +11,14 @@ namespace {
 constexpr std::string_view kTarget = "core::coordinator_event_helpers";
 }
 
-platform::windows::HookSharedState* hook_flags(ServiceRegistry& registry) {
+platform::windows::HookSharedState* hook_flags(bus::ServiceRegistry& registry) {
   auto* service = registry.get<platform::windows::InputHookServiceWindows>();
   return service ? &service->manager().shared_state() : nullptr;
 }
 
-void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSettings& settings,
+void apply_settings_to_services(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                                 std::string_view target) {
-  registry.for_each([&](Service& service) {
+  registry.for_each([&](bus::Service& service) {
     if (auto updated = service.update_config(settings); updated)
       log::info(target, "Service {} updated configuration", service.name());
     else
@@ -26,15 +26,15 @@ void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSe
   });
 }
 
-AppResult<void> handle_settings_changed(const settings::AppSettings& settings, GuardedRegistry& registry) {
+AppResult<void> handle_settings_changed(const settings::AppSettings& settings, bus::GuardedRegistry& registry) {
   log::info(kTarget, "Settings changed event received");
-  auto guard = lock_registry(registry);
+  auto guard = bus::lock_registry(registry);
   if (!guard) return std::unexpected(std::move(guard).error());
   apply_settings_to_services(**guard, settings, kTarget);
   return {};
 }
 
-AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& registry, const EventBus& event_bus) {
+AppResult<void> handle_recording_cancelled(AppState& state, bus::GuardedRegistry& registry, const bus::EventBus& event_bus) {
   const bool was_recording = state.is_recording();
   const bool was_processing = state.is_processing();
   if (!was_recording && !was_processing) {
@@ -45,9 +45,9 @@ AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& reg
   state.set_recording(false);
   state.set_processing(false);
 
-  auto guard = lock_registry(registry);
+  auto guard = bus::lock_registry(registry);
   if (!guard) return std::unexpected(std::move(guard).error());
-  ServiceRegistry& services = **guard;
+  bus::ServiceRegistry& services = **guard;
   if (was_recording) {
     if (auto cancelled = cancel_audio_capture(services)) {
       if (!*cancelled)
@@ -62,7 +62,7 @@ AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& reg
     flags->cancel_requested.store(false);
     log::debug(kTarget, "InputHookManager recording/processing state set to false");
   }
-  if (auto sent = event_bus.send_event(event::StateChanged{"idle"}); !sent)
+  if (auto sent = event_bus.send_event(bus::event::StateChanged{"idle"}); !sent)
     log::warn(kTarget, "Failed to emit StateChanged event: {}", sent.error().message());
   emit_ui_state("idle");
   return {};

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/app_state.h"
-#include "core/event_bus.h"
-#include "core/registry.h"
+#include "bus/event_bus.h"
+#include "bus/registry.h"
 #include "errors.h"
 #include "platform/windows/input_hooks_state.h"
 #include "settings/app_settings.h"
@@ -15,18 +15,18 @@
 namespace velloran::core {
 
 // The input-hook manager's shared flags, or null when the service is not registered.
-platform::windows::HookSharedState* hook_flags(ServiceRegistry& registry);
+platform::windows::HookSharedState* hook_flags(bus::ServiceRegistry& registry);
 
 // Hands the settings to every service's update_config; a failing service is logged under
 // `target` and the others still get them.
-void apply_settings_to_services(ServiceRegistry& registry, const settings::AppSettings& settings,
+void apply_settings_to_services(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
                                 std::string_view target);
 
 // The second application of a change, from the SettingsChanged event.
-AppResult<void> handle_settings_changed(const settings::AppSettings& settings, GuardedRegistry& registry);
+AppResult<void> handle_settings_changed(const settings::AppSettings& settings, bus::GuardedRegistry& registry);
 
 // Escape: abandons the dictation without recognition and returns every flag and the UI to idle.
-AppResult<void> handle_recording_cancelled(AppState& state, GuardedRegistry& registry, const EventBus& event_bus);
+AppResult<void> handle_recording_cancelled(AppState& state, bus::GuardedRegistry& registry, const bus::EventBus& event_bus);
 
 // The toast text of an Error event: the message itself when it already says what failed,
 // else the message after "Transcription failed: ".

@@ -21,7 +21,7 @@ constexpr std::size_t kFailsafeCapacity = 3;
 AppResult<void> ApplicationCoordinator::initialize() {
   log::info(kTarget, "Initializing ApplicationCoordinator services");
   const settings::AppSettings settings = state_->get_settings();
-  auto registry = lock_registry(*registry_);
+  auto registry = bus::lock_registry(*registry_);
   if (!registry) return std::unexpected(std::move(registry).error());
 
   initialize_audio_service(**registry, settings, environment_);
@@ -38,7 +38,7 @@ AppResult<void> ApplicationCoordinator::initialize() {
   return {};
 }
 
-void ApplicationCoordinator::initialize_clipboard_service(ServiceRegistry& registry,
+void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& registry,
                                                           const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing ClipboardService");
   auto service = std::make_unique<services::ClipboardService>(settings.auto_paste, environment_.text_inserter);
@@ -50,7 +50,7 @@ void ApplicationCoordinator::initialize_clipboard_service(ServiceRegistry& regis
   registry.register_service(std::move(service));
 }
 
-void ApplicationCoordinator::initialize_context_service(ServiceRegistry& registry,
+void ApplicationCoordinator::initialize_context_service(bus::ServiceRegistry& registry,
                                                         const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing ContextAwarenessService");
   // The builder applies the setting; initialize is not called.
@@ -62,7 +62,7 @@ void ApplicationCoordinator::initialize_context_service(ServiceRegistry& registr
   registry.register_service(std::move(service));
 }
 
-void ApplicationCoordinator::initialize_history_manager(ServiceRegistry& registry,
+void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& registry,
                                                         const settings::AppSettings& settings,
                                                         const std::filesystem::path& data_dir) {
   log::debug(kTarget, "Initializing HistoryManager");
@@ -101,7 +101,7 @@ void ApplicationCoordinator::initialize_file_managers(const std::filesystem::pat
   }
 }
 
-void ApplicationCoordinator::initialize_input_hooks(ServiceRegistry& registry, const settings::AppSettings& settings) {
+void ApplicationCoordinator::initialize_input_hooks(bus::ServiceRegistry& registry, const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing InputHookServiceWindows");
   if (!environment_.desktop.keyboard) {
     log::error(kTarget, "Failed to create InputHookServiceWindows: {}", "no keyboard hook facility");
@@ -125,9 +125,9 @@ void ApplicationCoordinator::initialize_input_hooks(ServiceRegistry& registry, c
 
 AppResult<void> ApplicationCoordinator::start_services() {
   log::info(kTarget, "Starting all registered services");
-  auto registry = lock_registry(*registry_);
+  auto registry = bus::lock_registry(*registry_);
   if (!registry) return std::unexpected(std::move(registry).error());
-  (*registry)->for_each([](Service& service) {
+  (*registry)->for_each([](bus::Service& service) {
     if (auto started = service.start(); started)
       log::info(kTarget, "Service {} started successfully", service.name());
     else

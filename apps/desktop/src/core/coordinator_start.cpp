@@ -43,19 +43,19 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   emit_ui_state("recording");
   log_start_timing("recording_ui_ms", elapsed_ms(clock, t_start));
 
-  auto registry = lock_registry(*registry_);
+  auto registry = bus::lock_registry(*registry_);
   if (!registry) {
     // Nothing records: the UI must not stay on "recording".
     emit_ui_state("idle");
     return std::unexpected(std::move(registry).error());
   }
-  ServiceRegistry& services = **registry;
+  bus::ServiceRegistry& services = **registry;
 
   if (auto started = start_audio_capture(services)) {
     if (!*started) {
       const std::string error = started->error().message();
       log::error(kTarget, "Failed to start AudioService: {}", error);
-      if (auto sent = event_bus_->send_event(event::StateChanged{"idle"}); !sent)
+      if (auto sent = event_bus_->send_event(bus::event::StateChanged{"idle"}); !sent)
         log::warn(kTarget, "Failed to emit StateChanged(idle) after audio start failure: {}", sent.error().message());
       emit_ui_state("error-microphone");
       return std::unexpected(AppError::platform(fmt::format("Failed to start recording: {}", error)));
@@ -91,7 +91,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
     }
   }
 
-  send_or_warn(event::StateChanged{"recording"}, "Failed to emit StateChanged event: ");
+  send_or_warn(bus::event::StateChanged{"recording"}, "Failed to emit StateChanged event: ");
   log_start_timing("recording_ready_ms", elapsed_ms(clock, t_start));
   log::info(kTarget, "Recording workflow started successfully");
   return {};

@@ -24,7 +24,7 @@ constexpr std::string_view kBlankAudio = "[BLANK_AUDIO]";
 
 // Atomic stores on the hook's shared flags are sound whatever a failed registry holder left
 // half-done, so a stop that cannot take the registry still lowers them.
-void clear_hook_flags_ignoring_poison(GuardedRegistry& registry) {
+void clear_hook_flags_ignoring_poison(bus::GuardedRegistry& registry) {
   auto guard = registry.lock_ignoring_poison();
   if (auto* flags = hook_flags(*guard)) {
     flags->recording_active.store(false);
@@ -55,7 +55,7 @@ void ApplicationCoordinator::abandon_stop(std::string_view ui_state) {
   state_->set_recording(false);
   state_->set_processing(false);
   clear_hook_flags_ignoring_poison(*registry_);
-  send_or_warn(event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
+  send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
   ensure_audio_restored();
   emit_ui_state(ui_state);
 }
@@ -69,7 +69,7 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
   StoppedAudio audio;
   std::optional<std::string> stop_error;
   {
-    auto registry = lock_registry(*registry_);
+    auto registry = bus::lock_registry(*registry_);
     if (!registry) {
       abandon_stop("idle");
       return std::unexpected(std::move(registry).error());
@@ -95,7 +95,7 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
 
   std::optional<StateGuard> guard;
   const std::atomic<bool>* cancel_flag = nullptr;
-  if (auto registry = lock_registry(*registry_)) {
+  if (auto registry = bus::lock_registry(*registry_)) {
     if (auto* flags = hook_flags(**registry)) {
       flags->recording_active.store(false);
       flags->processing_active.store(true);
@@ -113,7 +113,7 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
   state_->set_recording(false);
   state_->set_processing(true);
   log::debug(kTarget, "Cleared is_recording flag, set is_processing to true");
-  send_or_warn(event::StateChanged{"transcribing"}, "Failed to emit StateChanged event: ");
+  send_or_warn(bus::event::StateChanged{"transcribing"}, "Failed to emit StateChanged event: ");
   emit_ui_state("processing");
 
   if (!audio.pending) {
@@ -131,7 +131,7 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
       log::info(kTarget, "[stage-timing] stop->wait_transcription_error_ms={}", wait_ms);
       log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
       log::error(kTarget, "Transcription failed: {}", outcome.text);
-      send_or_warn(event::Error{outcome.text}, "Failed to emit Error event: ");
+      send_or_warn(bus::event::Error{outcome.text}, "Failed to emit Error event: ");
       finish_stop(false, t_stop);
       return {};
     case WaitOutcome::Kind::Cancelled:
@@ -139,10 +139,10 @@ AppResult<void> ApplicationCoordinator::stop_recording() {
       log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
       log::info(kTarget, "Recording cancelled during processing, skipping transcription");
       state_->set_processing(false);
-      if (auto registry = lock_registry(*registry_)) {
+      if (auto registry = bus::lock_registry(*registry_)) {
         if (auto* flags = hook_flags(**registry)) flags->cancel_requested.store(false);
       }
-      send_or_warn(event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
+      send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
       ensure_audio_restored();
       emit_ui_state("idle");
       return {};
@@ -202,15 +202,15 @@ void ApplicationCoordinator::hand_over_text(const std::string& final_text, const
   log::info(kTarget, "[stage-timing] inference->history_failsafe_save_ms={}", elapsed_ms(clock, t_persist));
 
   spawn_paste_thread(PasteRequest{final_text, t_ready, registry_}, clock);
-  send_or_warn(event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
+  send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
 }
 
 void ApplicationCoordinator::finish_stop(bool announce_copied, std::chrono::steady_clock::time_point t_stop) {
   state_->set_processing(false);
-  if (auto registry = lock_registry(*registry_)) {
+  if (auto registry = bus::lock_registry(*registry_)) {
     if (auto* flags = hook_flags(**registry)) flags->cancel_requested.store(false);
   }
-  send_or_warn(event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
+  send_or_warn(bus::event::StateChanged{"idle"}, "Failed to emit StateChanged event: ");
   if (announce_copied) {
     log::debug(kTarget, "[tooltip-flow] {} completion feedback pipeline: emitting copied before idle", "Windows");
     emit_ui_state("copied");

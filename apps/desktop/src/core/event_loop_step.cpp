@@ -4,9 +4,9 @@
 
 namespace velloran::core {
 
-AppResult<EventLoopStep> run_event_loop_step(const SharedEventReceiver& receiver, std::chrono::milliseconds wait,
-                                             const std::function<void(AppEvent)>& handle) {
-  std::expected<AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
+AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
+                                             const std::function<void(bus::AppEvent)>& handle) {
+  std::expected<bus::AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
   {
     auto guard = receiver->lock();
     if (!guard)

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 #include "errors.h"
 
 namespace velloran::core {
@@ -14,7 +14,7 @@ enum class EventLoopStep { Continue, Disconnected };
 
 // Waits at most `wait` and hands an event that came to `handle`. Disconnected once every
 // sender is gone; fails when the receiver lock is poisoned.
-AppResult<EventLoopStep> run_event_loop_step(const SharedEventReceiver& receiver, std::chrono::milliseconds wait,
-                                             const std::function<void(AppEvent)>& handle);
+AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
+                                             const std::function<void(bus::AppEvent)>& handle);
 
 }  // namespace velloran::core

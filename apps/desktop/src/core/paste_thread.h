@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/registry.h"
+#include "bus/registry.h"
 #include "support/clock.h"
 
 namespace velloran::core {
@@ -13,7 +13,7 @@ namespace velloran::core {
 struct PasteRequest {
   std::string text;
   std::chrono::steady_clock::time_point ready_at;
-  SharedRegistry registry;
+  bus::SharedRegistry registry;
 };
 
 // The thread body. Holds the registry lock for the whole insertion, so insertions of

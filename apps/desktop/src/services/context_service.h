@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/service.h"
+#include "bus/service.h"
 #include "errors.h"
 #include "platform/windows/context.h"
 #include "services/window_context.h"
@@ -26,7 +26,7 @@ using ContextCache = support::Guarded<std::optional<CachedContext>>;
 // "Unknown" window and process, no address, stamped now.
 WindowContext fallback_context(const support::Clock& clock);
 
-class ContextAwarenessService final : public core::Service {
+class ContextAwarenessService final : public bus::Service {
  public:
   // The capture's clock also ages the cache.
   ContextAwarenessService(std::chrono::nanoseconds cache_duration, bool enabled,

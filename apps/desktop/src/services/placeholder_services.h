@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/service.h"
+#include "bus/service.h"
 #include "errors.h"
 #include "settings/app_settings.h"
 #include "support/guarded.h"
@@ -36,7 +36,7 @@ struct InsertionRequest {
 // True when the text ended up only on the clipboard, false when it was inserted.
 using TextInserter = std::function<AppResult<bool>(const InsertionRequest& request)>;
 
-class ClipboardService final : public core::Service {
+class ClipboardService final : public bus::Service {
  public:
   // Without an inserter every insertion fails with a ClipboardError.
   explicit ClipboardService(bool auto_paste, TextInserter inserter = {});

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
+#include "support/sqlite_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.h"
+#include "support/io_error.h"
 
 namespace velloran::support {
 

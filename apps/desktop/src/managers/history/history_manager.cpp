@@ -39,7 +39,7 @@ std::string retention_cutoff(std::chrono::system_clock::time_point now, std::uin
 }
 
 AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::path& path,
-                                                         std::shared_ptr<const core::EventBus> event_bus,
+                                                         std::shared_ptr<const bus::EventBus> event_bus,
                                                          support::Clock& clock) {
   const std::string quoted = support::quoted_literal(path.string());
   log::info(kTarget, "Initializing HistoryManager with database: {}", quoted);
@@ -190,7 +190,7 @@ void HistoryManager::set_retention_policy(RetentionPolicy policy) {
 
 void HistoryManager::emit_history_updated() const {
   if (!event_bus_) return;
-  if (auto sent = event_bus_->send_event(core::event::HistoryUpdated{}); !sent)
+  if (auto sent = event_bus_->send_event(bus::event::HistoryUpdated{}); !sent)
     log::warn(kTarget, "Failed to emit history updated event: {}", sent.error().message());
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/event_bus.h"
-#include "core/service.h"
+#include "bus/event_bus.h"
+#include "bus/service.h"
 #include "errors.h"
 #include "managers/history/transcription_record.h"
 #include "support/clock.h"
@@ -42,10 +42,10 @@ struct RetentionPolicy {
 // representable time when the subtraction leaves the calendar, so nothing is deleted.
 std::string retention_cutoff(std::chrono::system_clock::time_point now, std::uint32_t days);
 
-class HistoryManager final : public core::Service {
+class HistoryManager final : public bus::Service {
  public:
   static AppResult<HistoryManager> with_event_bus(const std::filesystem::path& path,
-                                                  std::shared_ptr<const core::EventBus> event_bus,
+                                                  std::shared_ptr<const bus::EventBus> event_bus,
                                                   support::Clock& clock = support::SystemClock::instance());
   static AppResult<HistoryManager> create(const std::filesystem::path& path,
                                           support::Clock& clock = support::SystemClock::instance());
@@ -73,13 +73,13 @@ class HistoryManager final : public core::Service {
 
  private:
   using SharedConnection = std::shared_ptr<support::Guarded<support::sqlite::Connection>>;
-  HistoryManager(SharedConnection connection, std::shared_ptr<const core::EventBus> bus, support::Clock& clock)
+  HistoryManager(SharedConnection connection, std::shared_ptr<const bus::EventBus> bus, support::Clock& clock)
       : connection_(std::move(connection)), event_bus_(std::move(bus)), clock_(&clock) {}
   AppResult<support::Guarded<support::sqlite::Connection>::Guard> lock() const;
 
   RetentionPolicy policy_{};
   SharedConnection connection_;
-  std::shared_ptr<const core::EventBus> event_bus_;
+  std::shared_ptr<const bus::EventBus> event_bus_;
   support::Clock* clock_;
 };
 

@@ -23,7 +23,7 @@ std::expected<std::thread, std::string> spawn(F&& body) {
 
 }  // namespace
 
-AppResult<std::unique_ptr<InputHookManager>> InputHookManager::create(const core::EventBus& bus,
+AppResult<std::unique_ptr<InputHookManager>> InputHookManager::create(const bus::EventBus& bus,
                                                                       std::shared_ptr<os::KeyboardHook> keyboard,
                                                                       support::Clock& clock,
                                                                       InputHookOptions options) {

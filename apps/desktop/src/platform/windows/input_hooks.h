@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 #include "errors.h"
 #include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks_state.h"
@@ -33,7 +33,7 @@ class InputHookManager {
   // Starts the dispatcher, which keeps a sending end of the bus until the manager is gone. Fails
   // only when the thread cannot be started. The clock must outlive the manager; the
   // reconciliation thread sleeps through it, so a hand-moved clock would make it spin.
-  static AppResult<std::unique_ptr<InputHookManager>> create(const core::EventBus& bus,
+  static AppResult<std::unique_ptr<InputHookManager>> create(const bus::EventBus& bus,
                                                              std::shared_ptr<os::KeyboardHook> keyboard,
                                                              support::Clock& clock = support::SystemClock::instance(),
                                                              InputHookOptions options = {});

@@ -9,7 +9,7 @@ InputHookServiceWindows::InputHookServiceWindows(std::unique_ptr<InputHookManage
     : manager_(std::move(manager)) {}
 
 AppResult<std::unique_ptr<InputHookServiceWindows>> InputHookServiceWindows::create(
-    const core::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard, support::Clock& clock,
+    const bus::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard, support::Clock& clock,
     InputHookOptions options) {
   auto manager = InputHookManager::create(bus, std::move(keyboard), clock, options);
   if (!manager) return std::unexpected(std::move(manager).error());

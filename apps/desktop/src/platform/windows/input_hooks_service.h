@@ -4,19 +4,19 @@
 #include <memory>
 #include <string_view>
 
-#include "core/event_bus.h"
-#include "core/service.h"
+#include "bus/event_bus.h"
+#include "bus/service.h"
 #include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks.h"
 
 namespace velloran::platform::windows {
 
-class InputHookServiceWindows final : public core::Service {
+class InputHookServiceWindows final : public bus::Service {
  public:
   explicit InputHookServiceWindows(std::unique_ptr<InputHookManager> manager);
   // A manager on the bus and the keyboard, wrapped; fails when the manager cannot be created.
   static AppResult<std::unique_ptr<InputHookServiceWindows>> create(
-      const core::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard,
+      const bus::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard,
       support::Clock& clock = support::SystemClock::instance(), InputHookOptions options = {});
 
   std::string_view name() const override { return "InputHookServiceWindows"; }

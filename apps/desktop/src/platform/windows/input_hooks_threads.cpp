@@ -9,21 +9,21 @@ namespace velloran::platform::windows {
 
 namespace {
 
-void send_logged(const core::EventSender& bus, core::AppEvent event, std::string_view failure) {
-  if (auto sent = core::send_event(bus, std::move(event)); !sent)
+void send_logged(const bus::EventSender& bus, bus::AppEvent event, std::string_view failure) {
+  if (auto sent = bus::send_event(bus, std::move(event)); !sent)
     log::error(kInputHooksTarget, "{}{}", failure, sent.error().message());
 }
 
-void dispatch(const HookSignal& signal, const core::EventSender& bus) {
-  using namespace core::event;
+void dispatch(const HookSignal& signal, const bus::EventSender& bus) {
+  using namespace bus::event;
   if (auto* down = std::get_if<hook_signal::HotkeyDown>(&signal)) {
     log::info(kInputHooksTarget, "InputHook: Main hotkey pressed at ({}, {}), emitting Start event", down->x, down->y);
     send_logged(bus, CursorPositionCached{down->x, down->y}, "Failed to emit CursorPositionCached event: ");
-    send_logged(bus, HotkeyPressed{core::HotkeyAction::Start}, "Failed to emit HotkeyPressed(Start) event: ");
+    send_logged(bus, HotkeyPressed{bus::HotkeyAction::Start}, "Failed to emit HotkeyPressed(Start) event: ");
   } else if (auto* up = std::get_if<hook_signal::HotkeyUp>(&signal)) {
     log::info(kInputHooksTarget, "InputHook: Main hotkey released at ({}, {}), emitting Stop event", up->x, up->y);
     send_logged(bus, CursorPositionCached{up->x, up->y}, "Failed to emit CursorPositionCached event on key release: ");
-    send_logged(bus, HotkeyPressed{core::HotkeyAction::Stop}, "Failed to emit HotkeyPressed(Stop) event: ");
+    send_logged(bus, HotkeyPressed{bus::HotkeyAction::Stop}, "Failed to emit HotkeyPressed(Stop) event: ");
   } else {
     log::info(kInputHooksTarget, "InputHook: ESC cancel detected, emitting RecordingCancelled event");
     send_logged(bus, RecordingCancelled{}, "Failed to emit RecordingCancelled event: ");
@@ -80,7 +80,7 @@ void modifier_reconcile_thread(ReconcileThreadContext context) {
   }
 }
 
-void hook_event_dispatch_thread(HookSignalChannel::Receiver signals, core::EventSender bus) {
+void hook_event_dispatch_thread(HookSignalChannel::Receiver signals, bus::EventSender bus) {
   while (auto signal = signals.recv()) dispatch(*signal, bus);
 }
 

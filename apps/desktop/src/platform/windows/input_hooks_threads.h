@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 #include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks_state.h"
 #include "support/channel.h"
@@ -45,7 +45,7 @@ struct ReconcileThreadContext {
 void keyboard_hook_thread(HookThreadContext context);
 void modifier_reconcile_thread(ReconcileThreadContext context);
 // Ends when every sender of the signal channel is gone.
-void hook_event_dispatch_thread(HookSignalChannel::Receiver signals, core::EventSender bus);
+void hook_event_dispatch_thread(HookSignalChannel::Receiver signals, bus::EventSender bus);
 
 // A small nonzero number for the calling thread, stable for its life.
 std::uint32_t current_thread_number();

@@ -8,7 +8,7 @@
 #include "errors.h"
 #include "settings/app_settings.h"
 
-namespace velloran::core {
+namespace velloran::bus {
 
 class Service {
  public:
@@ -28,4 +28,4 @@ class Service {
   virtual bool is_running() const = 0;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::bus

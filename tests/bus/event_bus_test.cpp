@@ -1,4 +1,4 @@
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 using namespace velloran;
-using namespace velloran::core;
+using namespace velloran::bus;
 using namespace std::chrono_literals;
 
 namespace {

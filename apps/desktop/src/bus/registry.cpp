@@ -1,10 +1,10 @@
-#include "core/registry.h"
+#include "bus/registry.h"
 
 #include <utility>
 
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::bus {
 
 namespace {
 constexpr std::string_view kTarget = "core::registry";
@@ -31,4 +31,4 @@ AppResult<GuardedRegistry::Guard> lock_registry(GuardedRegistry& registry) {
   return std::move(*guard);
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::bus

@@ -1,8 +1,8 @@
-#include "core/event_bus.h"
+#include "bus/event_bus.h"
 
 #include <utility>
 
-namespace velloran::core {
+namespace velloran::bus {
 
 std::expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event) {
   if (!sender.send(std::move(event))) return std::unexpected(ServiceError::closed_channel());
@@ -16,9 +16,9 @@ EventBus::EventBus(std::pair<EventSender, EventReceiver> ends)
       receiver_(std::make_shared<support::Guarded<EventReceiver>>(std::move(ends.second))) {}
 
 std::expected<void, ServiceError> EventBus::send_event(AppEvent event) const {
-  return core::send_event(sender_, std::move(event));
+  return bus::send_event(sender_, std::move(event));
 }
 
 EventBus new_event_channel() { return EventBus(); }
 
-}  // namespace velloran::core
+}  // namespace velloran::bus

@@ -8,11 +8,11 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "core/service.h"
+#include "bus/service.h"
 #include "errors.h"
 #include "support/guarded.h"
 
-namespace velloran::core {
+namespace velloran::bus {
 
 class ServiceRegistry {
  public:
@@ -54,4 +54,4 @@ using SharedRegistry = std::shared_ptr<GuardedRegistry>;
 // "Failed to lock service registry: " with the lock's text (logged by its constructor).
 AppResult<GuardedRegistry::Guard> lock_registry(GuardedRegistry& registry);
 
-}  // namespace velloran::core
+}  // namespace velloran::bus

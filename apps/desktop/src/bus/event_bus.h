@@ -7,12 +7,12 @@
 #include <memory>
 #include <utility>
 
-#include "core/events.h"
+#include "bus/events.h"
 #include "errors.h"
 #include "support/channel.h"
 #include "support/guarded.h"
 
-namespace velloran::core {
+namespace velloran::bus {
 
 using EventSender = support::Channel<AppEvent>::Sender;
 using EventReceiver = support::Channel<AppEvent>::Receiver;
@@ -41,4 +41,4 @@ class EventBus {
 // A new bus; the shell makes one at start-up and shares it.
 EventBus new_event_channel();
 
-}  // namespace velloran::core
+}  // namespace velloran::bus

@@ -1,4 +1,4 @@
-#include "core/registry.h"
+#include "bus/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "support/log.h"
 
 using namespace velloran;
-using namespace velloran::core;
+using namespace velloran::bus;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace velloran::core {
+namespace velloran::bus {
 
 enum class HotkeyAction : std::uint8_t { Start = 0, Stop = 1 };
 
@@ -56,4 +56,4 @@ using AppEvent = std::variant<event::HotkeyPressed, event::RecordingStarted, eve
 
 static_assert(std::variant_size_v<AppEvent> == 12);
 
-}  // namespace velloran::core
+}  // namespace velloran::bus
