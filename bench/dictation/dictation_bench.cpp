@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   const auto data = dir.path();
   settings::AppSettings settings;
   core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
-  env.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
+  env.desktop.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {
     auto parts = audio.parts(data, ducker_clock, [&]() -> AppResult<settings::AppSettings> { return settings; });

@@ -55,7 +55,7 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
 
 TEST_F(Construction, WithoutKeyboardTheInputHooksAreLeftOut) {
   auto env = environment();
-  env.keyboard = nullptr;
+  env.desktop.keyboard = nullptr;
   auto coordinator = *core::ApplicationCoordinator::create({}, bus_, env);
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();
@@ -132,23 +132,22 @@ TEST_F(Construction, TheContextCacheAgesOnTheGivenClock) {
   support::ManualClock clock;
   auto env = environment();
   env.clock = &clock;
-  int probes = 0;
-  context_probe_ = [&]() -> AppResult<services::ForegroundContext> {
-    ++probes;
-    return services::ForegroundContext{"Editor", "editor.exe", std::nullopt};
-  };
-  auto coordinator = *core::ApplicationCoordinator::create({}, bus_, std::move(env));
+  windows_->set_process(42, {.image_path = u"/usr/bin/editor"});
+  windows_->set_foreground(windows_->add_window({.title = u"Editor", .process_id = 42}));
+  settings::AppSettings settings;
+  settings.context_awareness_enabled = true;
+  auto coordinator = *core::ApplicationCoordinator::create(settings, bus_, std::move(env));
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();
   auto* context = (*registry)->get<services::ContextAwarenessService>();
   ASSERT_NE(context, nullptr);
-  ASSERT_TRUE(context->capture_context().has_value());
-  clock.advance(std::chrono::milliseconds(100));
-  ASSERT_TRUE(context->capture_context().has_value());
-  EXPECT_EQ(probes, 1);
+  auto title_now = [&] { return context->capture_context().value().window_title; };
+  EXPECT_EQ(title_now(), "Editor");
+  windows_->set_foreground(windows_->add_window({.title = u"Terminal", .process_id = 42}));
+  clock.advance(std::chrono::milliseconds(99));
+  EXPECT_EQ(title_now(), "Editor");
   clock.advance(std::chrono::milliseconds(1));
-  ASSERT_TRUE(context->capture_context().has_value());
-  EXPECT_EQ(probes, 2);
+  EXPECT_EQ(title_now(), "Terminal");
 }
 
 TEST_F(Construction, DestructionFlushesAndStopsTheWorker) {

@@ -57,16 +57,14 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   // Most cases run without capture; the dictation tests bring the simulated sound system.
   const auto data = dir_.path();
   core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
-  env.keyboard = keyboard_;
+  env.desktop.keyboard = keyboard_;
+  env.desktop.windows = windows_;
+  env.desktop.automation = automation_;
   auto facilities = desktop_.facilities();
   env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,
                                                   [data]() -> std::optional<std::filesystem::path> { return data; }};
   env.text_inserter = [this](const services::InsertionRequest& request) -> AppResult<bool> {
     return inserter_ ? inserter_(request) : AppResult<bool>(false);
-  };
-  env.context_probe = [this]() -> AppResult<services::ForegroundContext> {
-    if (!context_probe_) return std::unexpected(AppError::platform("no foreground window"));
-    return context_probe_();
   };
   return env;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A coordinator on a temporary data folder, the sim keyboard and a real bus, with the UI states,
+// A coordinator on a temporary data folder, the sim desktop and a real bus, with the UI states,
 // toasts and bus events it produces recorded.
 
 #include <gtest/gtest.h>
@@ -16,9 +16,12 @@
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "os/sim/sim_desktop.h"
+#include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
+#include "os/sim/sim_ui_automation.h"
 #include "platform/windows/input_hooks_service.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "services/context_service.h"
 #include "services/placeholder_services.h"
 
 namespace velloran::testing {
@@ -78,7 +81,8 @@ class CoordinatorFixture : public ::testing::Test {
   Journal handled_events_;
   Journal handling_errors_;
   services::TextInserter inserter_;
-  services::ContextProbe context_probe_;
+  std::shared_ptr<os::sim::SimDesktopWindows> windows_ = std::make_shared<os::sim::SimDesktopWindows>();
+  std::shared_ptr<os::sim::SimUiAutomation> automation_ = std::make_shared<os::sim::SimUiAutomation>();
 };
 
 }  // namespace velloran::testing

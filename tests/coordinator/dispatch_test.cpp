@@ -1,6 +1,7 @@
 // Event dispatch, settings propagation, start, cancel and a stop without audio.
 
 #include "coordinator_fixture.h"
+#include "services/context_service.h"
 #include "core/coordinator_event_helpers.h"
 #include "fake_service.h"
 #include "support/log.h"
@@ -138,7 +139,8 @@ TEST_F(Dispatch, MissingModelBlocksTheStart) {
 TEST_F(Dispatch, StartRaisesTheFlagsCapturesContextAndCachesThePointer) {
   put_model_file();
   keyboard_->set_cursor_position(os::ScreenPoint{12, -7});
-  context_probe_ = [] { return AppResult<services::ForegroundContext>(services::ForegroundContext{"Doc", "editor", "https://x"}); };
+  windows_->set_foreground(windows_->add_window({.title = u"Doc", .process_id = 42}));
+  windows_->set_process(42, {.image_path = u"/usr/bin/editor"});
   settings::AppSettings settings;
   settings.context_awareness_enabled = true;
   auto coordinator = make_initialized(settings);
@@ -167,10 +169,22 @@ TEST_F(Dispatch, ContextIsDroppedWhenDisabledOrWhenTheCaptureFails) {
   enabled.context_awareness_enabled = true;
   ASSERT_TRUE(coordinator->update_settings(enabled).has_value());
   coordinator->state()->set_recording(false);
+  // A capture answers the "Unknown" context rather than fail; only its cache lock can fail it.
+  {
+    auto registry = coordinator->registry()->lock();
+    auto cache = (*registry)->get<services::ContextAwarenessService>()->cache();
+    try {
+      auto held = cache->lock();
+      throw std::runtime_error("poison");
+    } catch (const std::runtime_error&) {
+    }
+  }
   log::ScopedCapture capture(log::Level::Warn);
   ASSERT_TRUE(coordinator->start_recording().has_value());
   EXPECT_FALSE(coordinator->recording_context().has_value());
-  EXPECT_TRUE(capture->contains(log::Level::Warn, "Failed to capture context: Platform error: no foreground window"));
+  EXPECT_TRUE(capture->contains(log::Level::Warn,
+                                "Failed to capture context: Platform error: Failed to lock context cache: "
+                                "poisoned lock: another task failed inside"));
 }
 
 TEST_F(Dispatch, CancelWhileRecordingClearsEveryFlagAndCancelWhileIdleIsIgnored) {

@@ -22,9 +22,10 @@
 #include "errors.h"
 #include "managers/audio_storage.h"
 #include "managers/failsafe.h"
-#include "os/keyboard_hook.h"
+#include "os/facilities.h"
 #include "platform/windows/input_hooks.h"
 #include "services/placeholder_services.h"
+#include "services/window_context.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
 
@@ -37,9 +38,10 @@ struct CoordinatorEnvironment {
   std::function<AppResult<std::filesystem::path>()> data_dir;
   // How update_settings checks and saves.
   SettingsStore settings_store;
-  // The pointer position at recording start and the input hooks; without one the pointer reads
-  // as (0, 0) and the input-hook service is left out.
-  std::shared_ptr<os::KeyboardHook> keyboard;
+  // The desktop: its keyboard gives the pointer position at recording start and the input
+  // hooks (without one the pointer reads as (0, 0) and the input-hook service is left out);
+  // its windows and accessibility tree give the dictation's context.
+  os::DesktopFacilities desktop;
   platform::windows::InputHookOptions input_hooks;
   // Where the model check of a recording start looks.
   whisper::ModelLocator model_locator;
@@ -50,9 +52,8 @@ struct CoordinatorEnvironment {
   PersistenceEnvironment persistence;
   // Starts the persistence worker; default spawn_persistence_worker.
   std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
-  // The desktop side of the clipboard and context services.
+  // The desktop side of the clipboard service.
   services::TextInserter text_inserter;
-  services::ContextProbe context_probe;
 };
 
 class ApplicationCoordinator {
@@ -91,7 +92,7 @@ class ApplicationCoordinator {
 
   const std::shared_ptr<AppState>& state() const { return state_; }
   const bus::SharedRegistry& registry() const { return registry_; }
-  const std::optional<services::ForegroundContext>& recording_context() const { return recording_context_; }
+  const std::optional<services::WindowContext>& recording_context() const { return recording_context_; }
   bool has_audio_storage() const { return audio_storage_ != nullptr; }
   bool has_failsafe() const { return failsafe_ != nullptr; }
 
@@ -122,7 +123,7 @@ class ApplicationCoordinator {
   std::shared_ptr<managers::AudioStorageManager> audio_storage_;
   std::shared_ptr<managers::FailsafeManager> failsafe_;
   PersistenceWorker persistence_;
-  std::optional<services::ForegroundContext> recording_context_;
+  std::optional<services::WindowContext> recording_context_;
   CoordinatorEnvironment environment_;
 };
 

@@ -6,6 +6,7 @@
 #include "core/coordinator_audio.h"
 #include "managers/history/history_manager.h"
 #include "platform/windows/input_hooks_service.h"
+#include "services/context_service.h"
 #include "settings/paths.h"
 #include "support/log.h"
 
@@ -54,8 +55,9 @@ void ApplicationCoordinator::initialize_context_service(bus::ServiceRegistry& re
   log::debug(kTarget, "Initializing ContextAwarenessService");
   // The builder applies the setting; initialize is not called.
   auto service = std::make_unique<services::ContextAwarenessService>(
-      std::make_shared<support::Guarded<std::optional<services::CachedContext>>>(), kContextCacheAge,
-      settings.context_awareness_enabled, *environment_.clock, environment_.context_probe);
+      kContextCacheAge, settings.context_awareness_enabled,
+      platform::windows::ContextCapture{environment_.desktop.windows, environment_.desktop.automation,
+                                        environment_.clock});
   log::info(kTarget, "ContextAwarenessService initialized successfully");
   registry.register_service(std::move(service));
 }
@@ -102,11 +104,11 @@ void ApplicationCoordinator::initialize_file_managers(const std::filesystem::pat
 
 void ApplicationCoordinator::initialize_input_hooks(bus::ServiceRegistry& registry, const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing InputHookServiceWindows");
-  if (!environment_.keyboard) {
+  if (!environment_.desktop.keyboard) {
     log::error(kTarget, "Failed to create InputHookServiceWindows: {}", "no keyboard hook facility");
     return;
   }
-  auto service = platform::windows::InputHookServiceWindows::create(*event_bus_, environment_.keyboard,
+  auto service = platform::windows::InputHookServiceWindows::create(*event_bus_, environment_.desktop.keyboard,
                                                                     *environment_.clock,
                                                                     environment_.input_hooks);
   if (!service) {

@@ -6,6 +6,7 @@
 #include "core/dictation_phase.h"
 #include "core/stage_timing.h"
 #include "core/ui_callback.h"
+#include "services/context_service.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -27,7 +28,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
 
   // An unreadable pointer position counts as (0, 0).
   os::ScreenPoint point;
-  if (environment_.keyboard) point = environment_.keyboard->cursor_position().value_or(os::ScreenPoint{});
+  if (environment_.desktop.keyboard) point = environment_.desktop.keyboard->cursor_position().value_or(os::ScreenPoint{});
   cache_cursor_position(point.x, point.y);
   log::debug(kTarget, "Cached cursor position: ({}, {})", point.x, point.y);
   log::debug(kTarget, "Updated cursor position cache to ({}, {})", point.x, point.y);

@@ -13,6 +13,7 @@ SystemEnvironment system_environment() {
   SystemEnvironment system;
   system.facilities = os::system_facilities();
   system.audio = os::system_audio_facilities();
+  system.desktop = os::system_desktop_facilities();
   system.clock = &support::SystemClock::instance();
   system.data_dir = settings::app_data_dir(*system.facilities.environment, *system.facilities.process);
   return system;
@@ -24,6 +25,7 @@ CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& s
   environment.settings_store = SettingsStore::settings_file(system.facilities);
   environment.model_locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process);
   environment.make_audio_service = [system] { return make_system_audio_service(system); };
+  environment.desktop = system.desktop;
   environment.clock = system.clock;
   environment.persistence.data_dir = system.data_dir_source();
   environment.persistence.clock = system.clock;

@@ -15,6 +15,8 @@ namespace velloran::core {
 struct SystemEnvironment {
   os::Facilities facilities;
   os::AudioFacilities audio;
+  // The X display named by DISPLAY; nothing connects until a facility is first used.
+  os::DesktopFacilities desktop;
   support::Clock* clock = nullptr;
   // Resolved once; a failure stays the answer for the whole run.
   AppResult<std::filesystem::path> data_dir;
@@ -26,7 +28,8 @@ struct SystemEnvironment {
 SystemEnvironment system_environment();
 
 // The coordinator on the real machine: the settings file, the system's model places, the audio
-// service on this machine's sound server. No keyboard hook on this platform yet.
+// service on this machine's sound server, the keyboard, windows and accessibility tree of the
+// X display.
 CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system);
 
 }  // namespace velloran::core

@@ -5,11 +5,15 @@
 
 #include "os/audio_host.h"
 #include "os/cpu_topology.h"
+#include "os/desktop_windows.h"
 #include "os/endpoint_volume.h"
 #include "os/environment.h"
+#include "os/keyboard_hook.h"
 #include "os/launcher.h"
 #include "os/process_info.h"
 #include "os/registry.h"
+#include "os/synthetic_input.h"
+#include "os/ui_automation.h"
 
 namespace velloran::os {
 
@@ -32,5 +36,17 @@ struct AudioFacilities {
 
 // This machine's sound server and processors; nothing connects before it is used.
 AudioFacilities system_audio_facilities();
+
+// The user's desktop: keys in and out, windows, the accessibility tree.
+struct DesktopFacilities {
+  std::shared_ptr<KeyboardHook> keyboard;
+  std::shared_ptr<SyntheticInput> synthetic_input;
+  std::shared_ptr<DesktopWindows> windows;
+  std::shared_ptr<UiAutomation> automation;
+};
+
+// The desktop of this session on the given display (empty: $DISPLAY); nothing connects
+// before it is used.
+DesktopFacilities system_desktop_facilities(const std::string& display_name = {});
 
 }  // namespace velloran::os

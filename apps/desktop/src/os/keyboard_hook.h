@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velloran::os {
 
@@ -42,6 +43,10 @@ struct KeyEvent {
 enum class HookVerdict { PassOn, Swallow };
 
 using KeyboardProcedure = std::function<HookVerdict(const KeyEvent&)>;
+// The keys the procedure may swallow at this moment. A desktop that cannot take back a key
+// once delivered (X11) must hold these keys back before they are pressed; a Swallow verdict
+// for any other key is passed on. Read again for every event and every few milliseconds.
+using SwallowableKeys = std::function<std::vector<std::uint32_t>()>;
 
 struct ScreenPoint {
   std::int32_t x = 0;
@@ -74,7 +79,8 @@ class KeyboardHook {
   // Calls the procedure for every key event of the session, on the thread that runs the loop.
   // The error is the system's text when installation is refused.
   virtual std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop,
-                                                                             KeyboardProcedure procedure) = 0;
+                                                                             KeyboardProcedure procedure,
+                                                                             SwallowableKeys swallowable) = 0;
   // Whether the key is down right now (the high bit of the asynchronous key state).
   virtual bool is_key_down(std::uint32_t vk_code) const = 0;
   // Nothing when the position cannot be read.

@@ -8,8 +8,6 @@ namespace velloran::services {
 
 namespace {
 
-constexpr std::string_view kContextTarget = "services::context_service";
-
 // The process-wide presenter; toasts come from the paste thread and the event loop at once.
 support::Guarded<NotificationPresenter>& presenter_slot() {
   static support::Guarded<NotificationPresenter> slot;
@@ -64,44 +62,6 @@ AppResult<void> ClipboardService::update_config(const settings::AppSettings& set
 AppResult<bool> ClipboardService::process_transcription(std::string_view text) {
   if (!inserter_) return std::unexpected(AppError::make(AppError::Kind::ClipboardError, "text insertion is not available"));
   return inserter_({text, auto_paste_, paste_method_, clipboard_handling_});
-}
-
-ContextAwarenessService::ContextAwarenessService(SharedContextCache cache, std::chrono::milliseconds max_cache_age,
-                                                 bool enabled, const support::Clock& clock, ContextProbe probe)
-    : cache_(std::move(cache)), max_cache_age_(max_cache_age), enabled_(enabled), clock_(clock), probe_(std::move(probe)) {
-  log::debug(kContextTarget, "[CONTEXT] {} initialized with enabled={}", name(), enabled);
-}
-
-AppResult<void> ContextAwarenessService::initialize(const settings::AppSettings& settings) {
-  return update_config(settings);
-}
-
-AppResult<void> ContextAwarenessService::start() {
-  started_ = true;
-  log::info(kContextTarget, "[CONTEXT] {} started", name());
-  return {};
-}
-
-AppResult<void> ContextAwarenessService::stop() {
-  *cache_->lock_ignoring_poison() = std::nullopt;
-  started_ = false;
-  log::info(kContextTarget, "[CONTEXT] {} stopped", name());
-  return {};
-}
-
-AppResult<void> ContextAwarenessService::update_config(const settings::AppSettings& settings) {
-  enabled_ = settings.context_awareness_enabled;
-  return {};
-}
-
-AppResult<ForegroundContext> ContextAwarenessService::capture_context() {
-  const auto now = clock_.steady_now();
-  auto cached = cache_->lock_ignoring_poison();
-  if (*cached && now - (*cached)->captured_at <= max_cache_age_) return (*cached)->context;
-  if (!probe_) return std::unexpected(AppError::platform("foreground window capture is not available"));
-  auto captured = probe_();
-  if (captured) *cached = CachedContext{*captured, now};
-  return captured;
 }
 
 }  // namespace velloran::services

@@ -1,14 +1,11 @@
 #pragma once
 // Stand-ins for the desktop-integration services the coordinator registers and calls: the
-// clipboard service with its text insertion, the foreground-window context service and the
-// toast notification. Each keeps the interface the coordinator relies on; what it does on the
+// clipboard service with its text insertion and the toast notification. Each keeps the interface the coordinator relies on; what it does on the
 // desktop comes in through a function, so tests script it and the real integration replaces
 // this file.
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,48 +58,6 @@ class ClipboardService final : public bus::Service {
   settings::ClipboardHandling clipboard_handling_ = settings::ClipboardHandling::DontModify;
   TextInserter inserter_;
   bool running_ = false;
-};
-
-// --- Foreground-window context ---
-
-struct ForegroundContext {
-  std::string window_title;
-  std::string process_name;
-  std::optional<std::string> browser_url;
-  friend bool operator==(const ForegroundContext&, const ForegroundContext&) = default;
-};
-
-using ContextProbe = std::function<AppResult<ForegroundContext>()>;
-
-struct CachedContext {
-  ForegroundContext context;
-  std::chrono::steady_clock::time_point captured_at;
-};
-using SharedContextCache = std::shared_ptr<support::Guarded<std::optional<CachedContext>>>;
-
-class ContextAwarenessService final : public bus::Service {
- public:
-  // Without a probe every capture fails with a Platform error. The cache age is measured on the clock.
-  ContextAwarenessService(SharedContextCache cache, std::chrono::milliseconds max_cache_age, bool enabled,
-                          const support::Clock& clock, ContextProbe probe = {});
-
-  std::string_view name() const override { return "ContextAwarenessService"; }
-  AppResult<void> initialize(const settings::AppSettings& settings) override;
-  AppResult<void> start() override;
-  AppResult<void> stop() override;
-  AppResult<void> update_config(const settings::AppSettings& settings) override;
-  bool is_running() const override { return started_; }
-
-  // A capture younger than the age limit is served from the cache.
-  AppResult<ForegroundContext> capture_context();
-
- private:
-  SharedContextCache cache_;
-  std::chrono::milliseconds max_cache_age_;
-  bool enabled_;
-  bool started_ = false;
-  const support::Clock& clock_;
-  ContextProbe probe_;
 };
 
 }  // namespace velloran::services

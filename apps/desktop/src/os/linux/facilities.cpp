@@ -5,6 +5,10 @@
 #include "os/linux/pulse_audio_host.h"
 #include "os/linux/pulse_endpoint_volume.h"
 #include "os/linux/registry.h"
+#include "os/linux/atspi/atspi_automation.h"
+#include "os/linux/x11/x11_desktop_windows.h"
+#include "os/linux/x11/x11_keyboard_hook.h"
+#include "os/linux/x11/x11_synthetic_input.h"
 
 namespace velloran::os {
 
@@ -26,6 +30,17 @@ Facilities system_facilities() {
 AudioFacilities system_audio_facilities() {
   return {std::make_shared<linux_os::PulseAudioHost>(), std::make_shared<linux_os::PulseEndpointVolume>(),
           std::make_shared<linux_os::LinuxCpuTopology>()};
+}
+
+DesktopFacilities system_desktop_facilities(const std::string& display_name) {
+  // The hook knows our synthetic keys by the ledger they share.
+  auto ledger = std::make_shared<linux_os::InjectionLedger>();
+  DesktopFacilities f;
+  f.keyboard = std::make_shared<linux_os::X11KeyboardHook>(display_name, ledger);
+  f.synthetic_input = std::make_shared<linux_os::X11SyntheticInput>(display_name, ledger);
+  f.windows = std::make_shared<linux_os::X11DesktopWindows>(display_name);
+  f.automation = std::make_shared<linux_os::AtspiAutomation>();
+  return f;
 }
 
 }  // namespace velloran::os

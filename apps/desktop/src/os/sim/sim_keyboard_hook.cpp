@@ -206,7 +206,8 @@ std::unique_ptr<MessageLoop> SimKeyboardHook::create_message_loop() {
 }
 
 std::expected<std::unique_ptr<InstalledHook>, std::string> SimKeyboardHook::install(MessageLoop& loop,
-                                                                                   KeyboardProcedure procedure) {
+                                                                                   KeyboardProcedure procedure,
+                                                                                   SwallowableKeys swallowable) {
   auto* sim_loop = dynamic_cast<SimMessageLoop*>(&loop);
   if (!sim_loop) return std::unexpected(std::string("The parameter is incorrect."));
   std::unique_lock lock(core_->mutex);
@@ -218,7 +219,13 @@ std::expected<std::unique_ptr<InstalledHook>, std::string> SimKeyboardHook::inst
   }
   if (core_->refusal) return std::unexpected(*core_->refusal);
   std::uint64_t id = core_->next_id++;
-  core_->hooks.push_back({id, sim_loop->core(), std::move(procedure)});
+  auto limited = [procedure = std::move(procedure), swallowable = std::move(swallowable)](const KeyEvent& event) {
+    HookVerdict verdict = procedure(event);
+    if (verdict != HookVerdict::Swallow) return verdict;
+    auto keys = swallowable ? swallowable() : std::vector<std::uint32_t>{};
+    return std::ranges::find(keys, event.vk_code) != keys.end() ? verdict : HookVerdict::PassOn;
+  };
+  core_->hooks.push_back({id, sim_loop->core(), std::move(limited)});
   core_->changed.notify_all();
   return std::make_unique<SimInstalledHook>(core_, id);
 }

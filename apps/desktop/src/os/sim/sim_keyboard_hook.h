@@ -22,8 +22,9 @@ class SimKeyboardHook final : public KeyboardHook {
   SimKeyboardHook();
 
   std::unique_ptr<MessageLoop> create_message_loop() override;
-  std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop,
-                                                                     KeyboardProcedure procedure) override;
+  // A Swallow for a key outside the swallowable set is passed on, as on X11.
+  std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop, KeyboardProcedure procedure,
+                                                                     SwallowableKeys swallowable) override;
   bool is_key_down(std::uint32_t vk_code) const override;
   std::optional<ScreenPoint> cursor_position() const override;
 

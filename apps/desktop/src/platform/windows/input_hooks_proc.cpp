@@ -139,6 +139,15 @@ os::ScreenPoint cursor_position(const os::KeyboardHook& keyboard) {
   return keyboard.cursor_position().value_or(os::ScreenPoint{});
 }
 
+bool escape_cancels(const HookSharedState& shared) {
+  return (shared.recording_active.load() || shared.processing_active.load()) && shared.esc_cancel.load();
+}
+
+std::vector<std::uint32_t> swallowable_keys(const HookSharedState& shared) {
+  if (escape_cancels(shared)) return {vk::kEscape};
+  return {};
+}
+
 os::HookVerdict keyboard_hook_proc(const os::KeyEvent& event, const HookEnvironment& environment) {
   if (event.code < 0) return os::HookVerdict::PassOn;
   // Our own keystrokes (the paste's Ctrl+V) must never look like the user pressing the hotkey.
@@ -150,8 +159,7 @@ os::HookVerdict keyboard_hook_proc(const os::KeyEvent& event, const HookEnvironm
   bool up = os::is_key_up_message(event.message);
   track_modifiers(*shared, event.vk_code, down);
 
-  if (event.vk_code == vk::kEscape && down &&
-      (shared->recording_active.load() || shared->processing_active.load()) && shared->esc_cancel.load()) {
+  if (event.vk_code == vk::kEscape && down && escape_cancels(*shared)) {
     shared->cancel_requested.store(true);
     shared->signal(hook_signal::EscapePressed{});
     return os::HookVerdict::Swallow;

@@ -44,9 +44,10 @@ void keyboard_hook_thread(HookThreadContext context) {
 
   const os::KeyboardHook& keyboard = *context.keyboard;
   const support::Clock& clock = *context.clock;
-  auto installed = context.keyboard->install(*context.loop, [&keyboard, &clock](const os::KeyEvent& event) {
-    return keyboard_hook_proc(event, HookEnvironment{keyboard, clock});
-  });
+  auto installed = context.keyboard->install(
+      *context.loop,
+      [&keyboard, &clock](const os::KeyEvent& event) { return keyboard_hook_proc(event, HookEnvironment{keyboard, clock}); },
+      [shared = context.shared] { return swallowable_keys(*shared); });
   if (!installed) {
     log::error(kInputHooksTarget, "Failed to set keyboard hook: {}", installed.error());
     log::warn(kInputHooksTarget, "Advanced input features unavailable - falling back to standard hotkeys");

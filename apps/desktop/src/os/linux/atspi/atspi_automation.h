@@ -1,0 +1,29 @@
+#pragma once
+// The accessibility tree through AT-SPI. The library is not thread-safe, so every call runs
+// on one worker thread of this object and the callers wait for it. It reads the tree the
+// session's accessibility bus offers; it never switches accessibility on for the session.
+// The library's state is the process's, so a process has one of these.
+
+#include <memory>
+#include <mutex>
+
+#include "os/ui_automation.h"
+
+namespace velloran::os::linux_os {
+
+class AtspiAutomation final : public UiAutomation {
+ public:
+  AtspiAutomation();
+  ~AtspiAutomation() override;
+
+  std::expected<void, std::string> initialize_thread() override;
+  std::expected<std::unique_ptr<AutomationSession>, std::string> connect() override;
+
+  class Worker;
+
+ private:
+  std::mutex start_mutex_;
+  std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,41 @@
+#include "os/linux/x11/x11_display.h"
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "support/log.h"
+
+namespace velloran::os::linux_os {
+
+namespace {
+
+int log_protocol_error(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  log::debug("os::linux::x11", "X request {} failed: {}", static_cast<int>(error->request_code), text);
+  return 0;
+}
+
+}  // namespace
+
+void DisplayCloser::operator()(_XDisplay* display) const {
+  if (display) XCloseDisplay(display);
+}
+
+std::string resolved_display_name(const std::string& name) {
+  const char* resolved = XDisplayName(name.empty() ? nullptr : name.c_str());
+  return resolved ? resolved : "";
+}
+
+std::expected<DisplayPtr, std::string> open_display(const std::string& name) {
+  static std::once_flag handler_installed;
+  std::call_once(handler_installed, [] { XSetErrorHandler(log_protocol_error); });
+  Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+  if (!display) return std::unexpected(fmt::format("cannot open display \"{}\"", resolved_display_name(name)));
+  return DisplayPtr(display);
+}
+
+}  // namespace velloran::os::linux_os

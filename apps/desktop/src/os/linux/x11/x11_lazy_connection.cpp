@@ -1,0 +1,17 @@
+#include "os/linux/x11/x11_lazy_connection.h"
+
+namespace velloran::os::linux_os {
+
+std::expected<void, std::string> LazyConnection::use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!display_) {
+    auto opened = open_display(display_name_);
+    if (!opened) return std::unexpected(opened.error());
+    display_ = std::move(*opened);
+    keymap_.emplace(display_.get());
+  }
+  work(display_.get(), *keymap_);
+  return {};
+}
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,25 @@
+#pragma once
+// Synthetic keys through XTest. Each is written into the ledger the keyboard hook reads
+// before it is sent, so the hook knows it as ours.
+
+#include <memory>
+#include <string>
+
+#include "os/linux/x11/x11_injection_ledger.h"
+#include "os/linux/x11/x11_lazy_connection.h"
+#include "os/synthetic_input.h"
+
+namespace velloran::os::linux_os {
+
+class X11SyntheticInput final : public SyntheticInput {
+ public:
+  X11SyntheticInput(std::string display_name, std::shared_ptr<InjectionLedger> ledger);
+
+  std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
+
+ private:
+  std::shared_ptr<InjectionLedger> ledger_;
+  LazyConnection connection_;
+};
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,45 @@
+#pragma once
+// The accessibility tree of the desktop, as far as reading a browser's address bar needs it.
+// Every step fails with the system's text; elements are only valid in the session that
+// found them.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace velloran::os {
+
+using AutomationElement = std::uint64_t;
+
+// A value that is not text (a number, nothing at all).
+struct NotText {
+  std::string description;
+};
+using AutomationValue = std::variant<std::string, NotText>;
+
+class AutomationSession {
+ public:
+  virtual ~AutomationSession() = default;
+  // The desktop.
+  virtual std::expected<AutomationElement, std::string> root() = 0;
+  // The window element of a process under root: its active window, else its first.
+  virtual std::expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
+                                                                                      std::uint32_t process_id) = 0;
+  // The first Edit control in the element's subtree, in document order.
+  virtual std::expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) = 0;
+  virtual std::expected<AutomationValue, std::string> value(AutomationElement element) = 0;
+};
+
+class UiAutomation {
+ public:
+  virtual ~UiAutomation() = default;
+  // Prepares the calling thread for the accessibility calls; any thread may call it.
+  virtual std::expected<void, std::string> initialize_thread() = 0;
+  // A client of the accessibility system for this thread.
+  virtual std::expected<std::unique_ptr<AutomationSession>, std::string> connect() = 0;
+};
+
+}  // namespace velloran::os
