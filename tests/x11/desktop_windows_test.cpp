@@ -17,7 +17,7 @@ namespace velloran::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Spec = fixtures::X11TestClient::WindowSpec;
+using Properties = fixtures::X11TestClient::WindowProperties;
 
 class DesktopWindowsTest : public X11DesktopFixture {
  protected:
@@ -27,8 +27,8 @@ class DesktopWindowsTest : public X11DesktopFixture {
     windows_ = std::make_shared<os::linux_os::X11DesktopWindows>(display());
   }
 
-  AppResult<services::WindowContext> capture_active(const Spec& spec) {
-    client_->set_active_window(client_->create_window(spec));
+  AppResult<services::WindowContext> capture_active(const Properties& properties) {
+    client_->set_active_window(client_->create_window(properties));
     return platform::windows::capture_foreground_context({windows_, automation_, &support::SystemClock::instance(), 2s});
   }
 
@@ -49,16 +49,16 @@ class DesktopWindowsTest : public X11DesktopFixture {
 
 struct TitleCase {
   const char* name;
-  Spec spec;
+  Properties properties;
   std::string title;
 };
 
 class WindowTitles : public DesktopWindowsTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(WindowTitles, AreReadAsTheWindowManagerWouldShowThem) {
-  Spec spec = GetParam().spec;
-  spec.pid = own_pid_;
-  auto context = capture_active(spec);
+  Properties properties = GetParam().properties;
+  properties.pid = own_pid_;
+  auto context = capture_active(properties);
   ASSERT_TRUE(context.has_value()) << context.error().message();
   EXPECT_EQ(context->window_title, GetParam().title);
   EXPECT_EQ(context->process_name, "test_x11");
