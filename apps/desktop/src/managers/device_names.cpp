@@ -1,11 +1,9 @@
 #include "managers/device_names.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 
+#include "support/unicode_case.h"
 #include "support/utf8.h"
 
 namespace velloran::managers {
@@ -26,12 +24,7 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 
 }  // namespace
 
-std::string lower_case(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  std::string out;
-  unicode.toLower(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
-}
+std::string lower_case(std::string_view text) { return support::unicode_lower(text); }
 
 bool is_loopback_device_name(const std::optional<std::string>& name) {
   if (!name) return false;

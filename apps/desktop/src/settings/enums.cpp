@@ -1,12 +1,10 @@
 #include "settings/enums.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "support/log.h"
+#include "support/unicode_case.h"
 
 namespace velloran::settings {
 
@@ -15,13 +13,7 @@ namespace {
 constexpr std::string_view kTarget = "marvolen::settings";
 
 // The full default lower-case mapping: the Kelvin sign becomes k, so "PUSHTOTAL\u212A" reads.
-std::string unicode_lower(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
+using support::unicode_lower;
 
 template <typename E, std::size_t N>
 std::optional<E> look_up(std::string_view word, const std::pair<std::string_view, E> (&table)[N]) {

@@ -1,8 +1,6 @@
 #include "core/whisper/transcription.h"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "support/log.h"
+#include "support/unicode_case.h"
 #include "support/utf8.h"
 
 namespace velloran::core::whisper {
@@ -26,13 +25,7 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
 }
 
-std::string unicode_lower(std::string_view text) {
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  return lowered;
-}
+using support::unicode_lower;
 
 DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps) {
   DecodeParams params;
