@@ -1,0 +1,134 @@
+#include "commands/command_inputs.h"
+
+#include <fmt/format.h>
+
+namespace velloran::commands {
+
+namespace {
+
+using framework::Json;
+
+std::string mismatch(const Json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
+// A wire argument's value, or the reader's description of why it does not fit.
+std::expected<InputValue, std::string> convert(InputKind kind, const Json* value, const InputContext& context) {
+  switch (kind) {
+    case InputKind::Text:
+      if (value->is_string()) return value->get<std::string>();
+      return std::unexpected(mismatch(*value, "a string"));
+    case InputKind::OptionalText:
+      if (value == nullptr || value->is_null()) return std::optional<std::string>{};
+      if (value->is_string()) return std::optional<std::string>(value->get<std::string>());
+      return std::unexpected(mismatch(*value, "a string"));
+    case InputKind::Boolean:
+      if (value->is_boolean()) return value->get<bool>();
+      return std::unexpected(mismatch(*value, "a boolean"));
+    case InputKind::AnyJson:
+      return *value;
+    case InputKind::TextList: {
+      if (!value->is_array()) return std::unexpected(mismatch(*value, "a sequence"));
+      std::vector<std::string> texts;
+      texts.reserve(value->size());
+      for (const auto& element : *value) {
+        if (!element.is_string()) return std::unexpected(mismatch(element, "a string"));
+        texts.push_back(element.get<std::string>());
+      }
+      return texts;
+    }
+    case InputKind::OptionalUnsigned:
+      if (value == nullptr || value->is_null()) return std::optional<std::uint64_t>{};
+      if (value->is_number_unsigned()) return std::optional<std::uint64_t>(value->get<std::uint64_t>());
+      if (value->is_number_integer()) {
+        if (value->get<std::int64_t>() >= 0)
+          return std::optional<std::uint64_t>(static_cast<std::uint64_t>(value->get<std::int64_t>()));
+        return std::unexpected(fmt::format("invalid value: {}, expected u64", describe_json_value(*value)));
+      }
+      return std::unexpected(mismatch(*value, "u64"));
+    case InputKind::SettingsRecord: {
+      auto record = settings::AppSettings::from_page_json(nlohmann::json::parse(value->dump()), context.portable_mode);
+      if (!record) return std::unexpected(std::move(record).error());
+      return std::move(*record);
+    }
+    case InputKind::App:
+    case InputKind::CoordinatorState:
+    case InputKind::EventBusState:
+      break;
+  }
+  return std::unexpected(std::string("not a wire argument"));
+}
+
+bool optional_kind(InputKind kind) { return kind == InputKind::OptionalText || kind == InputKind::OptionalUnsigned; }
+
+std::string not_managed(std::string_view field, std::string_view command) {
+  return fmt::format(
+      "state not managed for field `{}` on command `{}`. Register it as managed state before the first call.",
+      field, command);
+}
+
+std::expected<InputValue, std::string> resolve_one(const InputSpec& spec, const InputContext& context) {
+  switch (spec.kind) {
+    case InputKind::App:
+      return context.app;
+    case InputKind::CoordinatorState:
+      if (auto state = context.app->state<shell::CoordinatorState>()) return state;
+      return std::unexpected(not_managed(spec.key, context.command));
+    case InputKind::EventBusState:
+      if (auto bus = context.app->state<bus::EventBus>()) return bus;
+      return std::unexpected(not_managed(spec.key, context.command));
+    default:
+      break;
+  }
+  if (context.call.raw_payload)
+    return std::unexpected(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                       context.command, spec.key));
+  const Json& args = context.call.args;
+  auto found = args.is_object() ? args.find(spec.key) : args.end();
+  const Json* value = found == args.end() ? nullptr : &*found;
+  if (value == nullptr && !optional_kind(spec.kind))
+    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
+                                       spec.key, context.command, context.command, spec.key));
+  auto converted = convert(spec.kind, value, context);
+  if (!converted)
+    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", spec.key, context.command,
+                                       converted.error()));
+  return converted;
+}
+
+}  // namespace
+
+std::string describe_json_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.dump());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.dump());
+    case Json::value_t::string:
+      return fmt::format("string {}", value.dump());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+std::expected<Inputs, std::string> resolve_inputs(std::span<const InputSpec> specs, const InputContext& context) {
+  std::vector<InputValue> values;
+  values.reserve(specs.size());
+  for (const auto& spec : specs) {
+    auto value = resolve_one(spec, context);
+    if (!value) return std::unexpected(std::move(value).error());
+    values.push_back(std::move(*value));
+  }
+  return Inputs(std::move(values));
+}
+
+}  // namespace velloran::commands

@@ -1,0 +1,167 @@
+#include "commands/command_table.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "commands/settings_commands.h"
+#include "commands/small_commands.h"
+#include "logging/log_commands.h"
+#include "logging/support_message.h"
+
+namespace velloran::commands {
+
+namespace {
+
+using framework::Answer;
+using framework::Json;
+using K = InputKind;
+
+constexpr InputSpec kApp{K::App, "app"};
+constexpr InputSpec kCoordinator{K::CoordinatorState, "coordinatorState"};
+constexpr InputSpec kEventBus{K::EventBusState, "eventBusState"};
+
+// Input lists shared by several commands.
+constexpr std::array<InputSpec, 0> kNone{};
+constexpr std::array<InputSpec, 1> kAppOnly{kApp};
+constexpr std::array<InputSpec, 1> kCoordinatorOnly{kCoordinator};
+constexpr std::array<InputSpec, 3> kWordInputs{kCoordinator, kApp, InputSpec{K::Text, "word"}};
+constexpr std::array<InputSpec, 1> kPathInputs{InputSpec{K::Text, "path"}};
+
+constexpr std::array<InputSpec, 2> kGetHistory{InputSpec{K::OptionalUnsigned, "limit"},
+                                               InputSpec{K::OptionalUnsigned, "offset"}};
+constexpr std::array<InputSpec, 3> kUpdateCustomWords{kCoordinator, kApp, InputSpec{K::TextList, "words"}};
+constexpr std::array<InputSpec, 2> kSetSelectedModel{kCoordinator, InputSpec{K::Text, "model"}};
+constexpr std::array<InputSpec, 1> kGetModelPath{InputSpec{K::Text, "modelId"}};
+constexpr std::array<InputSpec, 4> kDownloadModel{kApp, InputSpec{K::Text, "modelId"}, InputSpec{K::Text, "url"},
+                                                  InputSpec{K::Text, "filename"}};
+constexpr std::array<InputSpec, 3> kSaveSettings{kCoordinator, kApp, InputSpec{K::SettingsRecord, "settings"}};
+constexpr std::array<InputSpec, 4> kUpdateSetting{kCoordinator, kApp, InputSpec{K::Text, "key"},
+                                                  InputSpec{K::AnyJson, "value"}};
+constexpr std::array<InputSpec, 2> kSetAutopaste{kCoordinator, InputSpec{K::Boolean, "value"}};
+constexpr std::array<InputSpec, 2> kDebugSetAvailableUpdate{kApp, InputSpec{K::OptionalText, "version"}};
+constexpr std::array<InputSpec, 2> kChangeBinding{kApp, InputSpec{K::Text, "newBinding"}};
+constexpr std::array<InputSpec, 2> kChangeRecordingMode{kApp, InputSpec{K::Text, "mode"}};
+constexpr std::array<InputSpec, 2> kTriggerHotkeyFallback{kApp, InputSpec{K::Text, "phase"}};
+constexpr std::array<InputSpec, 3> kUpdateGlobalHotkey{kApp, InputSpec{K::Text, "newHotkey"}, kEventBus};
+constexpr std::array<InputSpec, 4> kEmitNotification{kApp, InputSpec{K::Text, "level"}, InputSpec{K::Text, "title"},
+                                                     InputSpec{K::Text, "message"}};
+constexpr std::array<InputSpec, 4> kEmitCriticalError{kApp, InputSpec{K::Text, "title"}, InputSpec{K::Text, "message"},
+                                                      InputSpec{K::OptionalText, "details"}};
+constexpr std::array<InputSpec, 2> kDebugSetMissingPermissions{kApp, InputSpec{K::TextList, "missing"}};
+
+// Bodies that other parts of the program supply once they are built in.
+Answer not_available(Inputs&, const BodyContext& context) {
+  return std::unexpected(fmt::format("{} is not available yet", context.command));
+}
+
+template <typename T>
+Answer text_answer(logging::TextResult<T> result) {
+  if (!result) return std::unexpected(std::move(result).error());
+  if constexpr (std::is_void_v<T>)
+    return Json(nullptr);
+  else
+    return Json(std::move(*result));
+}
+
+logging::LogFiles log_files(const CommandServices& services) {
+  return logging::LogFiles(services.app_data_dir, *services.clock);
+}
+
+constexpr CommandRow row(CommandId id, std::span<const InputSpec> inputs, CommandBody body, bool asynchronous = false) {
+  return CommandRow{id, inputs, body, asynchronous};
+}
+
+using C = CommandId;
+
+constexpr std::array<CommandRow, kCommandCount> kRows{{
+    row(C::get_history, kGetHistory, not_available),
+    row(C::clear_history, kAppOnly, not_available),
+    row(C::get_custom_words, kNone, not_available),
+    row(C::add_custom_word, kWordInputs, not_available),
+    row(C::remove_custom_word, kWordInputs, not_available),
+    row(C::update_custom_words, kUpdateCustomWords, not_available),
+    row(C::get_available_models, kNone, not_available),
+    row(C::get_selected_model, kCoordinatorOnly, not_available),
+    row(C::set_selected_model, kSetSelectedModel, not_available),
+    row(C::get_model_path, kGetModelPath, not_available),
+    row(C::download_model, kDownloadModel, not_available, true),
+    row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }),
+    row(C::save_settings, kSaveSettings,
+        [](Inputs& in, const BodyContext&) {
+          return save_settings(in.coordinator(0), *in.app(1), std::move(in.at<settings::AppSettings>(2)));
+        }),
+    row(C::update_setting, kUpdateSetting,
+        [](Inputs& in, const BodyContext& c) {
+          return update_setting(in.coordinator(0), *in.app(1), in.text(2), in.at<Json>(3), c.services.startup_entry);
+        }),
+    row(C::set_autopaste, kSetAutopaste,
+        [](Inputs& in, const BodyContext&) { return set_autopaste(in.coordinator(0), in.at<bool>(1)); }),
+    row(C::get_available_update, kNone, not_available),
+    row(C::clear_available_update, kAppOnly, not_available),
+    row(C::check_for_updates_now, kAppOnly, not_available, true),
+    row(C::debug_set_available_update, kDebugSetAvailableUpdate, not_available),
+    row(C::change_binding, kChangeBinding, not_available),
+    row(C::reset_binding, kAppOnly, not_available),
+    row(C::suspend_binding, kAppOnly, not_available),
+    row(C::resume_binding, kAppOnly, not_available),
+    row(C::change_recording_mode, kChangeRecordingMode, not_available),
+    row(C::trigger_hotkey_fallback, kTriggerHotkeyFallback, not_available),
+    row(C::update_global_hotkey, kUpdateGlobalHotkey, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::emit_notification, kEmitNotification, not_available),
+    row(C::emit_critical_error, kEmitCriticalError, not_available),
+    row(C::hide_overlay, kNone, not_available),
+    row(C::get_app_version, kAppOnly, [](Inputs& in, const BodyContext&) { return get_app_version(*in.app(0)); }),
+    row(C::get_platform, kNone, [](Inputs&, const BodyContext&) { return get_platform(); }),
+    row(C::get_portable_mode, kNone, [](Inputs&, const BodyContext& c) { return get_portable_mode(c.services); }),
+    row(C::get_runtime_state, kCoordinatorOnly,
+        [](Inputs& in, const BodyContext&) { return get_runtime_state(in.coordinator(0)); }),
+    // Takes the coordinator as the others do, without locking it.
+    row(C::get_autostart_enabled, kCoordinatorOnly,
+        [](Inputs&, const BodyContext& c) { return get_autostart_enabled(c.services); }),
+    row(C::list_microphones, kNone, [](Inputs&, const BodyContext& c) { return list_microphones(c.services); }),
+    row(C::list_output_devices, kNone, [](Inputs&, const BodyContext& c) { return list_microphones(c.services); }),
+    row(C::check_permissions, kAppOnly, [](Inputs&, const BodyContext&) { return check_permissions(); }),
+    row(C::request_microphone_permission, kAppOnly, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::request_accessibility_permission, kAppOnly, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::open_microphone_preferences, kNone, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::open_accessibility_preferences, kNone, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::open_applications_folder, kNone, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
+    row(C::cancel_recording, kCoordinatorOnly,
+        [](Inputs& in, const BodyContext&) { return cancel_recording(in.coordinator(0)); }),
+    row(C::debug_set_missing_permissions, kDebugSetMissingPermissions,
+        [](Inputs&, const BodyContext&) { return debug_set_missing_permissions(); }),
+    row(C::open_settings_file, kNone, [](Inputs&, const BodyContext& c) { return open_settings_file(c.services); }),
+    row(C::get_log_file_path, kNone,
+        [](Inputs&, const BodyContext& c) { return text_answer(logging::get_log_file_path(log_files(c.services))); }),
+    row(C::open_log_directory, kNone,
+        [](Inputs&, const BodyContext& c) {
+          return text_answer(logging::open_log_directory(log_files(c.services), *c.services.facilities.launcher));
+        }),
+    row(C::export_diagnostics_bundle, kNone,
+        [](Inputs&, const BodyContext& c) { return text_answer(c.services.diagnostics->export_diagnostics_bundle()); }),
+    row(C::prepare_diagnostics_email, kPathInputs,
+        [](Inputs& in, const BodyContext& c) {
+          logging::SupportMessageContext message{c.services.app_data_dir, *c.services.clock, *c.services.process_runner,
+                                                 c.services.support_recipient};
+          return text_answer(logging::prepare_diagnostics_email(in.text(0), message));
+        }),
+    row(C::open_exported_diagnostics_folder, kPathInputs,
+        [](Inputs& in, const BodyContext& c) {
+          return text_answer(logging::open_exported_diagnostics_folder(in.text(0), c.services.app_data_dir,
+                                                                       *c.services.facilities.launcher));
+        }),
+}};
+
+// The rows are indexed by CommandId.
+static_assert([] {
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+    if (static_cast<std::size_t>(kRows[i].id) != i) return false;
+  return true;
+}());
+
+}  // namespace
+
+const CommandRow& command_row(CommandId id) { return kRows[static_cast<std::size_t>(id)]; }
+
+}  // namespace velloran::commands

@@ -1,0 +1,92 @@
+#include "commands/settings_commands.h"
+
+#include <fmt/format.h>
+
+#include "commands/command_log.h"
+#include "commands/setting_keys.h"
+#include "coordinator_lock.h"
+#include "support/log.h"
+
+namespace velloran::commands {
+
+namespace {
+
+constexpr std::string_view kTarget = "commands::settings_commands";
+constexpr std::string_view kSettingsChanged = "settings-changed";
+
+using framework::Answer;
+using framework::Json;
+
+std::unexpected<std::string> update_failed(const AppError& error) {
+  return std::unexpected(fmt::format("Failed to update settings: {}", error.message()));
+}
+
+std::expected<void, std::string> announce(framework::App& app, const settings::AppSettings& record) {
+  if (auto sent = app.emit(kSettingsChanged, settings_payload(record)); !sent)
+    return std::unexpected(fmt::format("Failed to emit settings-changed event: {}", sent.error()));
+  return {};
+}
+
+}  // namespace
+
+Json settings_payload(const settings::AppSettings& record) {
+  return Json::parse(settings::AppSettings::to_page_json(record));
+}
+
+Answer get_settings(shell::CoordinatorState& coordinator) {
+  log::debug(kTarget, "{}get_settings called", kCommandTag);
+  auto guard = shell::lock_coordinator(coordinator);
+  if (!guard) return std::unexpected(std::move(guard).error());
+  return settings_payload((**guard)->get_settings());
+}
+
+Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app, settings::AppSettings record) {
+  log::info(kTarget, "{}save_settings called", kCommandTag);
+  auto guard = shell::lock_coordinator(coordinator);
+  if (!guard) return std::unexpected(std::move(guard).error());
+  if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());
+  if (auto told = announce(app, record); !told) return std::unexpected(std::move(told).error());
+  log::info(kTarget, "{}Settings saved and propagated to all services", kCommandTag);
+  return Json(nullptr);
+}
+
+Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app, const std::string& key,
+                      const Json& value, const StartupEntry& startup_entry) {
+  log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, key, value.dump());
+  auto guard = shell::lock_coordinator(coordinator);
+  if (!guard) return std::unexpected(std::move(guard).error());
+  auto& current = **guard;
+  const auto before = current->get_settings();
+  auto record = before;
+  if (auto applied = apply_setting(key, value, record); !applied) return std::unexpected(std::move(applied).error());
+
+  const bool writes_startup_entry = key == "autostart";
+  if (writes_startup_entry) {
+    if (auto written = startup_entry.set(record.autostart); !written) return std::unexpected(std::move(written).error());
+  }
+  if (auto stored = current->update_settings(record); !stored) {
+    // The entry was written for a record that was not stored: put it back so both agree.
+    if (writes_startup_entry) {
+      if (auto restored = startup_entry.set(before.autostart); !restored)
+        log::error(kTarget, "{}Failed to restore the start-up entry after a failed settings update: {}", kCommandTag,
+                   restored.error());
+    }
+    return update_failed(stored.error());
+  }
+  if (auto told = announce(app, record); !told) return std::unexpected(std::move(told).error());
+  log::info(kTarget, "{}Setting '{}' updated and propagated to all services", kCommandTag, key);
+  return Json(nullptr);
+}
+
+Answer set_autopaste(shell::CoordinatorState& coordinator, bool value) {
+  log::info(kTarget, "{}set_autopaste called (legacy): {}", kCommandTag, value);
+  auto guard = shell::lock_coordinator(coordinator);
+  if (!guard) return std::unexpected(std::move(guard).error());
+  auto record = (**guard)->get_settings();
+  record.auto_paste = value;
+  if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());
+  log::info(kTarget, "{}auto_paste updated via coordinator (legacy command)", kCommandTag);
+  return Json(nullptr);
+}
+
+}  // namespace velloran::commands
