@@ -98,9 +98,14 @@ export function settle(page: Page): Promise<void> {
   );
 }
 
-// Ends every running animation and transition, so computed styles show their end values.
+// Ends every running transition, so computed styles show their end values; endless
+// animations keep running.
 export function finishAnimations(page: Page): Promise<void> {
-  return page.evaluate(() => document.getAnimations().forEach((animation) => animation.finish()));
+  return page.evaluate(() =>
+    document.getAnimations().forEach((animation) => {
+      if (animation instanceof CSSTransition) animation.finish();
+    }),
+  );
 }
 
 export function until<A>(page: Page, predicate: (arg: A) => boolean, arg?: A): Promise<unknown> {
