@@ -9,9 +9,7 @@ find_package(OpenMP REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-# The embedded front end: Brotli streams and the SHA-256 script hashes of the page policy.
-pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+# The SHA-256 script hashes of the embedded pages' policy.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The desktop on Linux: keyboard events, synthetic keys, windows and accessibility.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)

@@ -8,14 +8,14 @@
 #include <map>
 
 #include "front_end_sample.h"
-#include "page_policy.h"
+#include "framework/page_response.h"
 #include "script_hash.h"
 
 namespace velloran::tests {
 namespace {
 
 using asset_table_gen::EmbeddedFrontEnd;
-using asset_table_gen::kStyleNoncePlaceholder;
+using framework::kStyleNoncePlaceholder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;

@@ -12,18 +12,20 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "asset_manifest.h"
 #include "context/content_security_policy.h"
 #include "depfile.h"
 #include "embedded_front_end.h"
 #include "front_end_folder.h"
-#include "page_policy.h"
+#include "framework/page_response.h"
 #include "table_source.h"
 
 namespace {
 
 using namespace velloran::asset_table_gen;
+using velloran::framework::kStyleNoncePlaceholder;
 
 // Written beside the target and renamed over it, so an interrupted run leaves no half file
 // that the next build would take as up to date.
@@ -82,7 +84,9 @@ int main(int argc, char** argv) {
     return fail(front_end.error());
   }
   const auto manifest = asset_manifest_text(*front_end, kStyleNoncePlaceholder, [](const auto& hashes) {
-    return page_policy(velloran::context::kContentSecurityPolicy, hashes, kStyleNoncePlaceholder);
+    const std::vector<std::string_view> views(hashes.begin(), hashes.end());
+    return velloran::framework::content_security_policy(velloran::context::kContentSecurityPolicy, views,
+                                                        kStyleNoncePlaceholder);
   });
   auto inputs = folder->folders;
   for (const auto& file : folder->files) {
