@@ -9,6 +9,8 @@ find_package(OpenMP REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# The SHA-256 script hashes of the embedded pages' policy.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The desktop on Linux: keyboard events, synthetic keys, windows and accessibility.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
