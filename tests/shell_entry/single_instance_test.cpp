@@ -78,7 +78,9 @@ TEST(SingleInstanceTest, ALaterStartHandsOverAndAnotherUsersRequestIsDropped) {
       std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
       if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
       std::string message = R"({"args": ["intruder"], "cwd": "/"})";
-      ::_exit(::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 3);
+      // The first copy may hang up before the message is through.
+      (void)::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+      ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
