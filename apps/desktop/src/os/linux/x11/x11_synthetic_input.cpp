@@ -36,4 +36,8 @@ std::expected<void, std::string> X11SyntheticInput::send_key(std::uint32_t vk_co
   return result;
 }
 
+std::expected<void, std::string> X11SyntheticInput::send_characters(WindowId, std::u16string_view) {
+  return std::unexpected(std::string("typing is not available on this display"));
+}
+
 }  // namespace velloran::os::linux_os
