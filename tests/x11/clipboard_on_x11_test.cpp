@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "child_process.h"
+#include "xclip.h"
 #include "eventually.h"
 #include "os/linux/x11/x11_clipboard.h"
 #include "temp_dir.h"
@@ -33,28 +34,11 @@ class ClipboardOnX11 : public ::testing::Test {
 
   // What xclip pastes from the clipboard in that form; nothing when it fails.
   std::optional<std::string> xclip_paste(const std::string& target = "UTF8_STRING") {
-    std::string command = "DISPLAY=" + display() + " xclip -o -selection clipboard -t '" + target + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+    return testing::xclip_paste(display(), target);
   }
-  // xclip copies the text and holds the clipboard until another program takes it.
   fixtures::ChildProcess xclip_copy(const std::string& text) {
-    Display* d = client_->display();
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Window before = XGetSelectionOwner(d, clipboard);
-    const auto file = dir_.path() / "copied.txt";
-    std::ofstream(file, std::ios::binary) << text;
-    auto child = fixtures::ChildProcess::start({"xclip", "-i", "-quiet", "-selection", "clipboard", file.string()},
-                                               {{"DISPLAY", display()}});
-    EXPECT_TRUE(child.has_value());
-    EXPECT_TRUE(fixtures::eventually([&] {
-      Window owner = XGetSelectionOwner(d, clipboard);
-      return owner != None && owner != before;
-    }));
+    auto child = testing::xclip_copy(display(), client_->display(), dir_.path(), text);
+    EXPECT_TRUE(child.has_value()) << child.error();
     return std::move(*child);
   }
 
