@@ -75,3 +75,20 @@ TEST(GuardedRw, OnlyAnUnwindingWriterPoisons) {
   EXPECT_EQ(value.write().error().kind, LockErrorKind::Poisoned);
   EXPECT_EQ(*value.read_ignoring_poison(), 6);
 }
+
+TEST(Guarded, MarkedLockHandsOverTheValueWithTheMarkItFound) {
+  Guarded<int> value(1);
+  {
+    auto clean = value.lock_with_poison_mark();
+    EXPECT_FALSE(clean.poisoned);
+    *clean.guard = 2;
+  }
+  try {
+    auto guard = value.lock().value();
+    throw std::runtime_error("holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  auto marked = value.lock_with_poison_mark();
+  EXPECT_TRUE(marked.poisoned);
+  EXPECT_EQ(*marked.guard, 2);
+}

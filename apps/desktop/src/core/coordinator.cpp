@@ -41,7 +41,10 @@ AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::creat
   return coordinator;
 }
 
-ApplicationCoordinator::~ApplicationCoordinator() {
+ApplicationCoordinator::~ApplicationCoordinator() { shutdown(); }
+
+void ApplicationCoordinator::shutdown() {
+  if (std::exchange(shut_down_, true)) return;
   shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
 }
 

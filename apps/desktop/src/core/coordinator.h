@@ -61,10 +61,14 @@ class ApplicationCoordinator {
   static AppResult<std::unique_ptr<ApplicationCoordinator>> create(settings::AppSettings settings,
                                                                    std::shared_ptr<bus::EventBus> event_bus,
                                                                    CoordinatorEnvironment environment);
-  // Flushes the persistence queue, stops the worker and joins it. No service is stopped.
+  // Runs shutdown().
   ~ApplicationCoordinator();
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;
   ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
+
+  // Flushes the persistence queue, stops the worker and joins it, the first time only. No
+  // service is stopped.
+  void shutdown();
 
   // Builds and registers the services; one that fails is left out. Fails only on a poisoned
   // registry lock.
@@ -121,6 +125,7 @@ class ApplicationCoordinator {
   std::shared_ptr<managers::AudioStorageManager> audio_storage_;
   std::shared_ptr<managers::FailsafeManager> failsafe_;
   PersistenceWorker persistence_;
+  bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
   CoordinatorEnvironment environment_;
 };

@@ -80,6 +80,19 @@ class Guarded {
   // Takes the value whether or not the lock is poisoned; the poison stays.
   Guard lock_ignoring_poison() { return Guard(this, std::unique_lock(mutex_)); }
 
+  // The held value together with the mark as it stood when the lock was taken. A holder
+  // cannot ask is_poisoned() instead: that takes the same mutex again.
+  struct MarkedGuard {
+    Guard guard;
+    bool poisoned;
+  };
+  MarkedGuard lock_with_poison_mark() {
+    std::unique_lock lock(mutex_);
+    const bool poisoned = poisoned_;
+    return MarkedGuard{Guard(this, std::move(lock)), poisoned};
+  }
+
+  // Takes the mutex: never call it while holding a guard of this value.
   bool is_poisoned() const {
     std::lock_guard lock(mutex_);
     return poisoned_;

@@ -1,0 +1,70 @@
+#pragma once
+// The running desktop application, reached through a shared handle from any thread.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "framework/app_context.h"
+#include "framework/command_router.h"
+#include "framework/event_hub.h"
+#include "framework/image.h"
+#include "framework/json.h"
+#include "framework/managed_state.h"
+#include "framework/window.h"
+#include "framework/window_options.h"
+
+namespace velloran::framework {
+
+class App;
+using AppHandle = std::shared_ptr<App>;
+
+class App {
+ public:
+  virtual ~App() = default;
+
+  // To every page listening / to the listening pages of one window. Any thread; never waits.
+  virtual std::expected<void, std::string> emit(std::string_view event, const Json& payload) = 0;
+  virtual std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+                                                   const Json& payload) = 0;
+
+  // Null when no window has the label.
+  virtual std::shared_ptr<Window> get_window(std::string_view label) const = 0;
+  virtual std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) = 0;
+
+  // Queues fn for the main thread and returns at once.
+  virtual std::expected<void, std::string> run_on_main(std::function<void()> fn) = 0;
+  // Runs the task on the task runtime, off the main thread; it may block and sleep.
+  virtual void spawn(std::function<void()> task) = 0;
+
+  // Asks the loop to end with the code; the run-event handler may refuse.
+  virtual void request_exit(int code) = 0;
+  // Ends the process and starts the executable again with the same arguments.
+  virtual void request_restart() = 0;
+
+  virtual const PackageInfo& package_info() const = 0;
+  virtual std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const = 0;
+
+  // The first value of a type stays.
+  template <typename T>
+  bool manage(std::shared_ptr<T> value) {
+    return managed_.manage(std::move(value));
+  }
+  template <typename T>
+  std::shared_ptr<T> state() const {
+    return managed_.state<T>();
+  }
+
+ private:
+  ManagedState managed_;
+};
+
+// Sends an event to the channels of its listeners; the emit of every App.
+std::expected<void, std::string> deliver_event(const App& app, const EventHub& hub, std::string_view event,
+                                               const Json& payload, std::optional<std::string_view> window_label);
+
+}  // namespace velloran::framework

@@ -1,0 +1,38 @@
+#include "framework/event_hub.h"
+
+#include <algorithm>
+
+namespace velloran::framework {
+
+std::uint32_t EventHub::listen(std::string event, std::string window_label, std::uint32_t channel_id) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t id = next_id_++;
+  listeners_.push_back({id, std::move(event), std::move(window_label), channel_id});
+  return id;
+}
+
+void EventHub::unlisten(std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.id == id && l.event == event; });
+}
+
+void EventHub::forget_window(std::string_view window_label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.window_label == window_label; });
+}
+
+std::vector<EventListener> EventHub::listeners(std::string_view event,
+                                               std::optional<std::string_view> window_label) const {
+  std::lock_guard lock(mutex_);
+  std::vector<EventListener> found;
+  for (const auto& l : listeners_) {
+    if (l.event == event && (!window_label || l.window_label == *window_label)) found.push_back(l);
+  }
+  return found;
+}
+
+Json EventHub::message(const EventListener& listener, const Json& payload) {
+  return Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
+}
+
+}  // namespace velloran::framework

@@ -1,0 +1,102 @@
+#pragma once
+// The application for tests: windows that record what is done to them, a log of emissions, a
+// main-thread queue the test drains, spawned tasks the test runs, and page calls through the
+// real router with the application's grants and the event and window plug-ins. Emission,
+// queueing, window creation and icon decoding fail on request ("emit", "run_on_main",
+// "create_window", "decode_icon").
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/fake/fake_window.h"
+#include "framework/fake/scripted_failures.h"
+#include "framework/run_event.h"
+
+namespace velloran::framework {
+
+struct Emission {
+  // Null for an emission to every page.
+  std::optional<std::string> target;
+  std::string event;
+  Json payload;
+};
+
+// A page call's answer, which may come after the call returned (a spawned task answers).
+class FakeCall {
+ public:
+  bool answered() const;
+  // The answer; an error "no answer yet" while there is none.
+  Answer answer() const;
+
+ private:
+  friend class FakeApp;
+  struct Box {
+    mutable std::mutex mutex;
+    std::optional<Answer> answer;
+  };
+  std::shared_ptr<Box> box_ = std::make_shared<Box>();
+};
+
+class FakeApp final : public App {
+ public:
+  FakeApp();
+  explicit FakeApp(PackageInfo package);
+
+  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override;
+  std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+                                           const Json& payload) override;
+  std::shared_ptr<Window> get_window(std::string_view label) const override;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
+  void spawn(std::function<void()> task) override;
+  void request_exit(int code) override;
+  void request_restart() override;
+  const PackageInfo& package_info() const override { return package_; }
+  std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+
+  CommandRouter& router() { return router_; }
+  // A call from the page of the window `label` (which need not exist).
+  FakeCall invoke(std::string command, Json args, std::string label);
+
+  // The fake window of the label, null when there is none.
+  std::shared_ptr<FakeWindow> window(std::string_view label) const;
+  std::vector<Emission> emissions() const;
+  // Runs queued main-thread work, also work queued meanwhile, until none is left; how many ran.
+  std::size_t run_pending();
+  std::size_t pending() const;
+  // Runs the spawned tasks on the calling thread, also tasks spawned meanwhile.
+  std::size_t run_tasks();
+
+  // The handler request_exit consults, as the running loop would.
+  void set_run_event_handler(RunEventHandler handler);
+  // The code of the final exit, once there was one.
+  std::optional<int> exit_code() const;
+  bool restart_requested() const;
+
+  void fail(std::string_view operation, std::string message) { failures_.fail(operation, std::move(message)); }
+  void clear_failure(std::string_view operation) { failures_.clear(operation); }
+
+ private:
+  std::expected<void, std::string> record_emission(std::optional<std::string_view> target, std::string_view event,
+                                                   const Json& payload);
+  void finish(int code);
+
+  PackageInfo package_;
+  ScriptedFailures failures_;
+  EventHub hub_;
+  CommandRouter router_;
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<FakeWindow>> windows_;
+  std::vector<Emission> emissions_;
+  std::deque<std::function<void()>> main_queue_;
+  std::deque<std::function<void()>> tasks_;
+  RunEventHandler run_event_handler_;
+  std::optional<int> exit_code_;
+  bool restart_requested_ = false;
+};
+
+}  // namespace velloran::framework

@@ -1,0 +1,123 @@
+#pragma once
+// The application on GTK 3 and WebKitGTK: one X11 display, the pages on velloran://localhost/
+// from the context's asset table, page calls through the router, the main loop on the thread
+// that built it.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/run_event.h"
+#include "os/launcher.h"
+
+using WebKitWebContext = struct _WebKitWebContext;
+
+namespace velloran::framework::gtk {
+
+class GtkWebWindow;
+
+using SetupFn = std::function<std::expected<void, std::string>(const AppHandle& app)>;
+// Another start of the program: its arguments and working folder.
+using SecondInstanceFn =
+    std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+
+class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
+ public:
+  class Builder {
+   public:
+    Builder& plugin(std::shared_ptr<Plugin> plugin);
+    Builder& invoke_handler(InvokeHandler handler);
+    Builder& command(std::string name, CommandHandler handler);
+    Builder& setup(SetupFn setup);
+    Builder& second_instance(SecondInstanceFn callback);
+    // Where pages open http, https, mailto and tel links.
+    Builder& launcher(std::shared_ptr<os::Launcher> launcher);
+    // The program's own arguments, for a restart.
+    Builder& arguments(std::vector<std::string> args);
+    // Fails with "Velloran needs an X11 display" when there is none.
+    std::expected<std::shared_ptr<GtkApp>, std::string> build(AppContext context);
+
+   private:
+    std::vector<std::shared_ptr<Plugin>> plugins_;
+    InvokeHandler invoke_handler_;
+    std::vector<std::pair<std::string, CommandHandler>> commands_;
+    SetupFn setup_;
+    SecondInstanceFn second_instance_;
+    std::shared_ptr<os::Launcher> launcher_;
+    std::vector<std::string> arguments_;
+  };
+
+  ~GtkApp() override;
+
+  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override;
+  std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+                                           const Json& payload) override;
+  std::shared_ptr<Window> get_window(std::string_view label) const override;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
+  void spawn(std::function<void()> task) override;
+  void request_exit(int code) override;
+  void request_restart() override;
+  const PackageInfo& package_info() const override { return context_.package_info; }
+  std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+
+  // Creates the configured windows, runs setup, then the loop until the final exit; the
+  // exit code. A failed setup writes "Failed to setup app: {}" and gives 1.
+  int run_loop(const RunEventHandler& handler);
+  // run_loop, then ends the process at once (no static destructors), or starts the program
+  // anew after a restart. SIGTERM, SIGINT and SIGHUP end the loop with 0.
+  [[noreturn]] void run(const RunEventHandler& handler);
+
+  // Runs a second instance's request on the main thread.
+  void deliver_second_instance(std::vector<std::string> args, std::string cwd);
+  // Called right before the process is replaced by its restart (to free the instance lock).
+  void on_before_restart(std::function<void()> fn) { before_restart_ = std::move(fn); }
+
+  // Runs fn on the main thread and waits for its result.
+  template <typename F>
+  auto on_main(F&& fn) -> decltype(fn());
+
+  // For the windows.
+  const AppContext& context() const { return context_; }
+  const CommandRouter& router() const { return router_; }
+  EventHub& event_hub() { return hub_; }
+  os::Launcher* launcher() const { return launcher_.get(); }
+  WebKitWebContext* web_context() const { return web_context_; }
+  void window_destroyed(const std::string& label);
+
+ private:
+  GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondInstanceFn second_instance,
+         std::shared_ptr<os::Launcher> launcher, std::vector<std::string> arguments);
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  void finish_loop(int code);
+  void ask_to_exit(std::optional<int> code);
+
+  AppContext context_;
+  CommandRouter router_;
+  EventHub hub_;
+  SetupFn setup_;
+  SecondInstanceFn second_instance_;
+  std::shared_ptr<os::Launcher> launcher_;
+  std::vector<std::string> arguments_;
+  std::string executable_;
+  std::thread::id main_thread_;
+  WebKitWebContext* web_context_ = nullptr;
+  const RunEventHandler* run_event_handler_ = nullptr;
+  std::function<void()> before_restart_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+  std::optional<int> exit_code_;
+  bool restart_ = false;
+  bool loop_running_ = false;
+};
+
+}  // namespace velloran::framework::gtk
+
+#include "framework/gtk/gtk_app_inl.h"

@@ -1,0 +1,29 @@
+#pragma once
+// Which plug-in commands ("plugin:<name>|<command>") a window's page may call. Built once with
+// the application; nothing widens it at run time. Program commands are not gated here.
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace velloran::framework {
+
+class PermissionGrants {
+ public:
+  // Grants nothing.
+  PermissionGrants() = default;
+
+  // Allows each command for exactly these window labels (no wildcards).
+  void allow(std::initializer_list<std::string_view> commands, std::initializer_list<std::string_view> windows);
+  void allow(std::string_view command, std::initializer_list<std::string_view> windows);
+
+  bool allows(std::string_view command, std::string_view window_label) const;
+  std::size_t command_count() const { return grants_.size(); }
+
+ private:
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> grants_;
+};
+
+}  // namespace velloran::framework

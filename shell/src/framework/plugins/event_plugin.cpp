@@ -1,0 +1,62 @@
+#include "framework/plugins/event_plugin.h"
+
+#include "framework/event_name.h"
+#include "framework/plugins/plugin_args.h"
+
+namespace velloran::framework {
+namespace {
+
+using Result = std::expected<Json, std::string>;
+
+Result listen(EventHub& hub, const Invocation& call) {
+  auto event = string_arg(call.args, "event", call.command);
+  if (!event) return std::unexpected(event.error());
+  if (auto valid = check_event_name(*event); !valid) return std::unexpected(valid.error());
+  auto channel = id_arg(call.args, "handler", call.command);
+  if (!channel) return std::unexpected(channel.error());
+  return hub.listen(std::move(*event), call.window_label, *channel);
+}
+
+Result unlisten(EventHub& hub, const Invocation& call) {
+  auto event = string_arg(call.args, "event", call.command);
+  if (!event) return std::unexpected(event.error());
+  auto id = id_arg(call.args, "eventId", call.command);
+  if (!id) return std::unexpected(id.error());
+  hub.unlisten(*event, *id);
+  return nullptr;
+}
+
+Result emit(App& app, const Invocation& call, bool to_window) {
+  auto event = string_arg(call.args, "event", call.command);
+  if (!event) return std::unexpected(event.error());
+  Json payload = call.args.value("payload", Json());
+  std::expected<void, std::string> sent;
+  if (to_window) {
+    auto target = string_arg(call.args, "target", call.command);
+    if (!target) return std::unexpected(target.error());
+    sent = app.emit_to(*target, *event, payload);
+  } else {
+    sent = app.emit(*event, payload);
+  }
+  if (!sent) return std::unexpected(sent.error());
+  return nullptr;
+}
+
+}  // namespace
+
+bool EventPlugin::handle(std::string_view command, Invocation& call) {
+  Result result;
+  if (command == "listen") {
+    result = listen(hub_, call);
+  } else if (command == "unlisten") {
+    result = unlisten(hub_, call);
+  } else if (command == "emit" || command == "emit_to") {
+    result = emit(app_, call, command == "emit_to");
+  } else {
+    return false;
+  }
+  call.responder.answer(std::move(result));
+  return true;
+}
+
+}  // namespace velloran::framework

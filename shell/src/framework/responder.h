@@ -1,0 +1,32 @@
+#pragma once
+// The one answer to a page's call. Copies share the call: the first resolve or reject wins,
+// later ones are ignored, and a call whose last copy goes unanswered fails with
+// "Command {} ended without an answer", so a page never waits forever.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/json.h"
+
+namespace velloran::framework {
+
+using Answer = std::expected<Json, std::string>;
+
+class Responder {
+ public:
+  // reply runs once, on the thread that answers.
+  Responder(std::string command, std::function<void(Answer)> reply);
+
+  void resolve(Json value) const;
+  void reject(std::string error) const;
+  void answer(Answer answer) const;
+  bool answered() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace velloran::framework

@@ -1,0 +1,37 @@
+#pragma once
+// How a window is built. Sizes are logical pixels; the window scales them by its monitor.
+
+#include <optional>
+#include <string>
+
+#include "framework/image.h"
+
+namespace velloran::framework {
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
+struct WindowOptions {
+  std::string label{};
+  // A page of the application: "/", "/?tab=history", "overlay.html".
+  std::string url = "/";
+  std::string title{};
+  LogicalSize inner_size{800, 600};
+  bool centered = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool transparent = false;
+  bool decorations = true;
+  bool shadow = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool focused = true;
+  std::optional<Image> icon{};
+};
+
+}  // namespace velloran::framework

@@ -1,0 +1,105 @@
+// The event-loop thread body, run on the test thread with a clock that records every pause and
+// whether the coordinator lock was held during it.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coordinator_event_loop.h"
+#include "loop_fixture.h"
+#include "support/log.h"
+
+namespace velloran::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+struct Pause {
+  std::chrono::milliseconds length;
+  bool lock_held;
+  bool operator==(const Pause&) const = default;
+};
+
+// Sleeps take no time; each one is recorded and then handed to the test's hook.
+class RecordingClock final : public support::Clock {
+ public:
+  RecordingClock(shell::CoordinatorState& state, std::function<void(std::size_t pauses)> after_pause)
+      : state_(state), after_pause_(std::move(after_pause)) {}
+  std::chrono::steady_clock::time_point steady_now() const override { return {}; }
+  std::chrono::system_clock::time_point system_now() const override { return {}; }
+  void sleep_for(std::chrono::nanoseconds duration) override {
+    auto attempt = state_.try_lock();
+    const bool held = !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
+    { auto release = std::move(attempt); }
+    pauses.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(duration), held});
+    after_pause_(pauses.size());
+  }
+  std::vector<Pause> pauses;
+
+ private:
+  shell::CoordinatorState& state_;
+  std::function<void(std::size_t)> after_pause_;
+};
+
+struct LoopCase {
+  const char* name;
+  // How the coordinator is left before the loop starts.
+  void (LoopFixture::*damage)();
+  // The loop is ended by disconnecting the bus after this many pauses (0: before it starts).
+  std::vector<Pause> pauses;
+  Strings errors;
+};
+
+const Pause kFreePause{10ms, false};
+const Pause kHeldPoisonedPause{100ms, true};
+const std::string kPoisonReport = "poisoned lock: another task failed inside";
+
+const LoopCase kCases[] = {
+    {"Idle", nullptr, {kFreePause, kFreePause, kFreePause}, {}},
+    {"BusAlreadyDisconnected", nullptr, {}, {}},
+    {"PoisonedCoordinator",
+     &LoopFixture::poison_coordinator,
+     {kHeldPoisonedPause, kFreePause, kHeldPoisonedPause, kFreePause},
+     {"Failed to lock coordinator: " + kPoisonReport, "Failed to lock coordinator: " + kPoisonReport}},
+    {"PoisonedEventReceiver",
+     &LoopFixture::poison_event_receiver,
+     {kFreePause, kFreePause},
+     {"ApplicationCoordinator event error: Platform error: Failed to lock event receiver: " + kPoisonReport,
+      "ApplicationCoordinator event error: Platform error: Failed to lock event receiver: " + kPoisonReport}},
+};
+
+class EventLoop : public LoopFixture, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
+  const LoopCase& c = GetParam();
+  if (c.damage) (this->*c.damage)();
+  // The mark is never cleared by the loop itself; the test heals it to let the loop end.
+  auto end_loop = [&] {
+    state_->clear_poison();
+    disconnect_bus();
+  };
+  if (c.pauses.empty()) end_loop();
+  RecordingClock clock(*state_, [&](std::size_t pauses) {
+    if (pauses == c.pauses.size()) end_loop();
+  });
+  log::ScopedCapture capture(log::Level::Trace);
+
+  shell::coordinator_event_loop(state_, clock);
+
+  EXPECT_EQ(clock.pauses, c.pauses);
+  EXPECT_EQ(capture->messages(log::Level::Error, "shell"), c.errors);
+  EXPECT_EQ(capture->messages(log::Level::Warn), Strings{});
+  EXPECT_EQ(capture->messages(log::Level::Info, "shell"),
+            (Strings{"ApplicationCoordinator event loop thread starting",
+                     "ApplicationCoordinator event loop thread stopped"}));
+  EXPECT_TRUE(capture->contains(log::Level::Info, "Event bus disconnected, shutting down"));
+  EXPECT_EQ(state_.use_count(), 1) << "the loop kept its share of the coordinator";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventLoop, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velloran::testing

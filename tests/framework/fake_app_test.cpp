@@ -1,0 +1,131 @@
+#include "framework/fake/fake_app.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/app_permission_grants.h"
+
+namespace velloran::framework {
+namespace {
+
+TEST(FakeAppTest, ManagedStateKeepsTheFirstValueOfAType) {
+  FakeApp app;
+  EXPECT_EQ(app.state<int>(), nullptr);
+  auto first = std::make_shared<int>(1);
+  EXPECT_TRUE(app.manage(first));
+  EXPECT_FALSE(app.manage(std::make_shared<int>(2)));
+  EXPECT_EQ(app.state<int>(), first);
+  EXPECT_EQ(app.state<double>(), nullptr);
+}
+
+TEST(FakeAppTest, MainThreadWorkWaitsForTheTestAndRunsInOrder) {
+  FakeApp app;
+  std::vector<int> ran;
+  ASSERT_TRUE(app.run_on_main([&] {
+    ran.push_back(1);
+    (void)app.run_on_main([&] { ran.push_back(3); });
+  }));
+  ASSERT_TRUE(app.run_on_main([&] { ran.push_back(2); }));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(app.run_pending(), 3u);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+  app.fail("run_on_main", "event loop closed");
+  auto refused = app.run_on_main([] {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "event loop closed");
+  EXPECT_EQ(app.pending(), 0u);
+}
+
+TEST(FakeAppTest, WindowsRecordOperationsAndFailOnRequest) {
+  FakeApp app;
+  auto created = app.create_window({.label = "settings", .inner_size = {788, 568}});
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(app.create_window({.label = "settings"}));
+  auto window = app.window("settings");
+  window->set_scale(1.5);
+  window->fail("set_focus", "no focus");
+  EXPECT_TRUE((*created)->show());
+  EXPECT_EQ((*created)->set_focus().error(), "no focus");
+  EXPECT_EQ((*created)->inner_size(), WindowResult<PhysicalSize>(PhysicalSize{788, 568}));
+  EXPECT_EQ((*created)->scale_factor(), WindowResult<double>(1.5));
+  EXPECT_EQ(window->calls(), (std::vector<WindowCall>{{"show", nullptr},
+                                                      {"set_focus", nullptr},
+                                                      {"inner_size", nullptr},
+                                                      {"scale_factor", nullptr}}));
+  EXPECT_TRUE(window->visible());
+
+  app.fail("create_window", "no display");
+  EXPECT_EQ(app.create_window({.label = "tooltip"}).error(), "no display");
+}
+
+TEST(FakeAppTest, APreventedCloseKeepsTheWindow) {
+  FakeApp app;
+  auto window = *app.create_window({.label = "settings"});
+  window->on_event([](WindowEvent& event) {
+    if (event.kind() == WindowEvent::Kind::CloseRequested) event.prevent_close();
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_NE(app.get_window("settings"), nullptr);
+  window->on_event([](WindowEvent&) {});
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(app.get_window("settings"), nullptr);
+}
+
+TEST(FakeAppTest, AnExitRequestTheHandlerPreventsDoesNotEnd) {
+  FakeApp app;
+  bool allow = false;
+  std::vector<std::string> seen;
+  app.set_run_event_handler([&](App&, RunEvent& event) {
+    if (auto* request = std::get_if<ExitRequested>(&event)) {
+      seen.push_back("request");
+      if (!allow) request->prevent_exit();
+    } else {
+      seen.push_back("exit " + std::to_string(std::get<Exit>(event).code));
+    }
+  });
+  app.request_exit(0);
+  EXPECT_EQ(app.exit_code(), std::nullopt);
+  allow = true;
+  app.request_exit(3);
+  EXPECT_EQ(app.exit_code(), 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"request", "request", "exit 3"}));
+}
+
+TEST(FakeAppTest, PageWindowCommandsActOnTheCallingWindow) {
+  FakeApp app;
+  ASSERT_TRUE(app.create_window({.label = "onboarding"}));
+  ASSERT_TRUE(app.create_window({.label = "settings"}));
+  EXPECT_EQ(app.invoke("plugin:window|minimize", Json::object(), "onboarding").answer(), Answer(nullptr));
+  EXPECT_EQ(app.invoke("plugin:window|inner_size", Json::object(), "settings").answer(),
+            Answer(Json{{"width", 800}, {"height", 600}}));
+  EXPECT_EQ(app.window("onboarding")->calls(), (std::vector<WindowCall>{{"minimize", nullptr}}));
+  // Granted, but the operation is not one the pages may do.
+  EXPECT_EQ(app.invoke("plugin:window|theme", Json::object(), "settings").answer(),
+            Answer(std::unexpected(std::string("Command plugin:window|theme not found"))));
+  // Not granted at all.
+  EXPECT_EQ(app.invoke("plugin:window|set_size", Json::object(), "settings").answer(),
+            Answer(std::unexpected(std::string("Command plugin:window|set_size not allowed on window settings"))));
+  EXPECT_EQ(app.invoke("plugin:window|hide", Json::object(), "tooltip").answer(),
+            Answer(std::unexpected(std::string("window not found: tooltip"))));
+}
+
+TEST(AppGrantsTest, EveryGrantIsForTheFourWindowsAlike) {
+  auto grants = app_permission_grants();
+  EXPECT_EQ(grants.command_count(), 101u);
+  for (auto label : {"onboarding", "overlay", "settings", "tooltip"}) {
+    for (auto command : {"plugin:event|listen", "plugin:window|close", "plugin:window|internal_toggle_maximize",
+                         "plugin:process|restart", "plugin:updater|download_and_install"}) {
+      EXPECT_TRUE(grants.allows(command, label)) << command << " " << label;
+    }
+    for (auto command : {"plugin:shell|open", "plugin:log|log", "plugin:global-shortcut|register",
+                         "plugin:window|set_always_on_top", "plugin:window|set_ignore_cursor_events",
+                         "plugin:window|maximize", "plugin:window|create", "get_settings"}) {
+      EXPECT_FALSE(grants.allows(command, label)) << command << " " << label;
+    }
+  }
+  EXPECT_FALSE(grants.allows("plugin:event|listen", "Settings"));
+  EXPECT_FALSE(grants.allows("plugin:event|listen", "settings-2"));
+}
+
+}  // namespace
+}  // namespace velloran::framework
