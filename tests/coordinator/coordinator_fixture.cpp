@@ -75,12 +75,11 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   env.desktop.keyboard = keyboard_;
   env.desktop.windows = windows_;
   env.desktop.automation = automation_;
+  env.desktop.synthetic_input = synthetic_;
+  env.desktop.clipboard = clipboard_;
   auto facilities = desktop_.facilities();
   env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,
                                                   [data]() -> std::optional<std::filesystem::path> { return data; }};
-  env.text_inserter = [this](const services::InsertionRequest& request) -> AppResult<bool> {
-    return inserter_ ? inserter_(request) : AppResult<bool>(false);
-  };
   return env;
 }
 

@@ -7,7 +7,6 @@
 #include "core/cursor_cache.h"
 #include "core/ui_callback.h"
 #include "notifications.h"
-#include "services/placeholder_services.h"
 #include "support/log.h"
 
 namespace velloran::core {

@@ -5,7 +5,7 @@
 
 #include "core/stage_timing.h"
 #include "notifications.h"
-#include "services/placeholder_services.h"
+#include "services/clipboard.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -29,7 +29,8 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
   }
   auto outcome = clipboard->process_transcription(request.text);
   if (outcome) {
-    const bool copied_only = *outcome;
+    // The lines print whether the user has to paste by hand.
+    const bool copied_only = *outcome == services::PasteOutcome::Copied;
     log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
     log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
               elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
