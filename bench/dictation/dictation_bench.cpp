@@ -20,6 +20,7 @@
 #include "core/coordinator.h"
 #include "core/ui_callback.h"
 #include "os/sim/sim_keyboard_hook.h"
+#include "os/sim/sim_synthetic_input.h"
 #include "sim_audio_system.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
 
   const auto data = dir.path();
   settings::AppSettings settings;
+  settings.paste_method = settings::PasteMethod::Direct;
   core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
   env.desktop.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.model_locator = audio.model_locator(data);
@@ -182,10 +184,10 @@ int main(int argc, char** argv) {
     parts.recognition.library = std::make_shared<TimedLibrary>(parts.recognition.library, marks);
     return core::AudioService::create(std::move(parts));
   };
-  env.text_inserter = [&](const services::InsertionRequest&) -> AppResult<bool> {
-    marks->mark_paste();
-    return false;
-  };
+  // The text is typed into the focused control; its arrival is the paste mark.
+  auto typing = std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
+  typing->on_characters([marks](os::WindowId, std::u16string_view) { marks->mark_paste(); });
+  env.desktop.synthetic_input = typing;
 
   auto bus = std::make_shared<bus::EventBus>();
   auto created = core::ApplicationCoordinator::create(settings, bus, std::move(env));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "coordinator_fixture.h"
+#include "services/clipboard.h"
 #include "core/system_environment.h"
 #include "settings/paths.h"
 #include "managers/history/history_manager.h"

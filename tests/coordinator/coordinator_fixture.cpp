@@ -1,6 +1,7 @@
 #include "coordinator_fixture.h"
 
 #include "core/event_loop_step.h"
+#include "notifications.h"
 
 #include <fmt/format.h>
 
@@ -34,6 +35,23 @@ std::string event_text(const bus::AppEvent& event) {
       event);
 }
 
+namespace {
+
+// Toasts as "title|message" lines of the fixture's journal.
+class JournalToasts final : public os::ToastNotifier {
+ public:
+  explicit JournalToasts(Journal& journal) : journal_(journal) {}
+  std::expected<void, std::string> show(std::string_view, std::string_view title, std::string_view message) override {
+    journal_.add(fmt::format("{}|{}", title, message));
+    return {};
+  }
+
+ private:
+  Journal& journal_;
+};
+
+}  // namespace
+
 CoordinatorFixture::CoordinatorFixture() {
   std::filesystem::create_directories(dir_.path() / "bin");
   desktop_.process().set_current_exe(dir_.path() / "bin" / "velloran");
@@ -41,14 +59,11 @@ CoordinatorFixture::CoordinatorFixture() {
   core::reset_ui_callbacks_for_tests();
   core::reset_cursor_cache_for_tests();
   core::set_ui_state_callback([this](std::string_view state) { ui_states_.add(std::string(state)); });
-  services::set_notification_presenter([this](std::string_view title, std::string_view body) {
-    toasts_.add(fmt::format("{}|{}", title, body));
-    return std::expected<void, std::string>{};
-  });
+  notifications::set_toast_notifier(std::make_shared<JournalToasts>(toasts_));
 }
 
 CoordinatorFixture::~CoordinatorFixture() {
-  services::set_notification_presenter({});
+  notifications::reset_toast_notifier_for_tests();
   core::reset_ui_callbacks_for_tests();
   platform::windows::hook_slots::reset_for_tests();
 }
@@ -60,12 +75,11 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   env.desktop.keyboard = keyboard_;
   env.desktop.windows = windows_;
   env.desktop.automation = automation_;
+  env.desktop.synthetic_input = synthetic_;
+  env.desktop.clipboard = clipboard_;
   auto facilities = desktop_.facilities();
   env.model_locator = core::whisper::ModelLocator{facilities.environment, facilities.process,
                                                   [data]() -> std::optional<std::filesystem::path> { return data; }};
-  env.text_inserter = [this](const services::InsertionRequest& request) -> AppResult<bool> {
-    return inserter_ ? inserter_(request) : AppResult<bool>(false);
-  };
   return env;
 }
 

@@ -15,14 +15,15 @@
 #include "core/dictation_phase.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
+#include "os/sim/sim_clipboard.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
+#include "os/sim/sim_synthetic_input.h"
 #include "os/sim/sim_ui_automation.h"
 #include "platform/windows/input_hooks_service.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "services/context_service.h"
-#include "services/placeholder_services.h"
 
 namespace velloran::testing {
 
@@ -80,9 +81,11 @@ class CoordinatorFixture : public ::testing::Test {
   Journal toasts_;
   Journal handled_events_;
   Journal handling_errors_;
-  services::TextInserter inserter_;
   std::shared_ptr<os::sim::SimDesktopWindows> windows_ = std::make_shared<os::sim::SimDesktopWindows>();
   std::shared_ptr<os::sim::SimUiAutomation> automation_ = std::make_shared<os::sim::SimUiAutomation>();
+  std::shared_ptr<os::sim::SimSyntheticInput> synthetic_ = std::make_shared<os::sim::SimSyntheticInput>(keyboard_);
+  std::shared_ptr<os::sim::SimClipboard> clipboard_ =
+      std::make_shared<os::sim::SimClipboard>(support::SystemClock::instance());
 };
 
 }  // namespace velloran::testing

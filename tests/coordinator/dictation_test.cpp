@@ -13,10 +13,12 @@
 #include "core/audio_service.h"
 #include "core/audio_service/capture_session.h"
 #include "managers/history/history_manager.h"
+#include "services/clipboard.h"
 #include "sim_audio_system.h"
 #include "whisper_model_fixture.h"
 #include "support/json_text.h"
 #include "support/log.h"
+#include "support/utf16.h"
 
 namespace velloran::testing {
 namespace {
@@ -60,10 +62,12 @@ class Dictation : public CoordinatorFixture {
   Dictation() {
     core::audio_service::reset_capture_session_for_tests();
     microphone_ = audio_.add_device("Desk Microphone", kRate);
-    inserter_ = [this](const services::InsertionRequest& request) -> AppResult<bool> {
-      pasted_.add(std::string(request.text));
-      return false;
-    };
+    // The focused control takes character messages, so the text is typed into it.
+    auto editor = windows_->add_window({.class_name = u"Edit"});
+    windows_->set_foreground(windows_->add_window({.class_name = u"Notepad", .focused_control = editor}));
+    synthetic_->on_characters([this](os::WindowId, std::u16string_view units) {
+      pasted_.add(support::utf16_to_utf8_lossy(units));
+    });
     // The user presses Escape as soon as the UI shows processing, when the case asks for it.
     core::reset_ui_callbacks_for_tests();
     core::set_ui_state_callback([this](std::string_view state) {
@@ -174,13 +178,12 @@ TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecord
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
   ASSERT_TRUE(eventually([&] { return std::ranges::count(ui_states_.items(), "history-updated") == 1; }));
   ASSERT_TRUE(eventually([&] { return pasted_.items().size() == 1; }));
-  const std::string text = pasted_.items().front();
-  EXPECT_FALSE(text.empty());
-  EXPECT_NE(text, "[BLANK_AUDIO]");
-
   auto rows = history_rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].text, text);
+  const std::string text = rows[0].text;
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text, "[BLANK_AUDIO]");
+  EXPECT_EQ(pasted_.items().front(), services::with_separating_space(text));
   EXPECT_EQ(rows[0].duration_ms, 1000u);
   const std::filesystem::path recording = rows[0].audio_file_path;
   EXPECT_EQ(recording.extension(), ".opus");
@@ -475,7 +478,9 @@ TEST_F(Dictation, AJobThatCannotBeQueuedGoesToTheJournalAndIsStillPasted) {
   EXPECT_NE(line.find("\"reason\":\"enqueue failed: Platform error: Persistence queue unavailable: sender missing\""),
             std::string::npos)
       << line;
-  EXPECT_NE(line.find(support::json_string(pasted_.items().front())), std::string::npos) << line;
+  const std::string pasted = pasted_.items().front();
+  ASSERT_TRUE(pasted.ends_with(' '));  // the separating space is not part of the dictation
+  EXPECT_NE(line.find(support::json_string(pasted.substr(0, pasted.size() - 1))), std::string::npos) << line;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "coordinator_fixture.h"
 #include "core/paste_thread.h"
 #include "core/transcription_wait.h"
+#include "services/clipboard.h"
 #include "support/log.h"
+#include "support/utf16.h"
 
 namespace velloran::testing {
 namespace {
@@ -61,15 +63,24 @@ TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
 
 class PasteThread : public CoordinatorFixture {
  protected:
-  // Runs the body on this thread with a clipboard service around the given insertion.
-  void paste(services::TextInserter inserter, bool register_clipboard = true) {
+  // Runs the body on this thread with a clipboard service on the sim desktop.
+  void paste(settings::PasteMethod method, bool register_clipboard = true) {
     auto registry = std::make_shared<bus::GuardedRegistry>();
     if (register_clipboard) {
-      auto service = std::make_unique<services::ClipboardService>(true, std::move(inserter));
+      auto service = std::make_unique<services::ClipboardService>(
+          true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &support::SystemClock::instance()});
+      settings::AppSettings settings;
+      settings.paste_method = method;
+      (void)service->initialize(settings);
       (*registry->lock())->register_service(std::move(service));
     }
     core::paste_thread({"hello", support::SystemClock::instance().steady_now(), registry},
                        support::SystemClock::instance());
+  }
+  std::string typed() const {
+    std::u16string units;
+    for (const auto& message : synthetic_->char_messages()) units.push_back(message.unit);
+    return support::utf16_to_utf8_lossy(units);
   }
   std::string timing_line() {
     for (const auto& m : capture_->messages(log::Level::Info, "core::coordinator"))
@@ -81,32 +92,44 @@ class PasteThread : public CoordinatorFixture {
 
 TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
   struct Case {
-    AppResult<bool> result;
+    std::string name;
+    settings::PasteMethod method;
+    int busy_attempts;
+    std::optional<std::string> clipboard;
+    std::string typed;
     Strings toasts;
     std::string result_text;
   };
   const std::vector<Case> cases = {
-      {true, {"Copied|Transcription copied to clipboard"}, "paste_result=true"},
-      {false, {}, "paste_result=false"},
-      {std::unexpected(AppError::make(AppError::Kind::ClipboardError, "locked")),
-       {"Error|Insert failed: Clipboard error: locked"}, "paste_result=error"},
+      {"copied", settings::PasteMethod::None, 0, "hello ", "", {"Copied|Transcription copied to clipboard"},
+       "paste_result=true"},
+      {"typed", settings::PasteMethod::Direct, 0, std::nullopt, "hello ", {}, "paste_result=false"},
+      {"clipboard held",
+       settings::PasteMethod::None,
+       os::sim::SimClipboard::kOpenAttempts,
+       std::nullopt,
+       "",
+       {"Error|Insert failed: Platform error: The native clipboard is not accessible due to being held by another "
+        "party."},
+       "paste_result=error"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     toasts_.clear();
     capture_->clear();
-    std::string seen;
-    paste([&](const services::InsertionRequest& request) {
-      seen = std::string(request.text);
-      return c.result;
-    });
-    EXPECT_EQ(seen, "hello");
+    clipboard_ = std::make_shared<os::sim::SimClipboard>(support::SystemClock::instance());
+    synthetic_ = std::make_shared<os::sim::SimSyntheticInput>(keyboard_);
+    clipboard_->set_busy_for(c.busy_attempts);
+    paste(c.method);
+    EXPECT_EQ(clipboard_->text(), c.clipboard);
+    EXPECT_EQ(typed(), c.typed);
     EXPECT_EQ(toasts_.items(), c.toasts);
     EXPECT_TRUE(timing_line().ends_with(c.result_text)) << timing_line();
   }
 }
 
 TEST_F(PasteThread, WithoutClipboardServiceOnlyWarns) {
-  paste({}, false);
+  paste(settings::PasteMethod::None, false);
   EXPECT_TRUE(capture_->contains(log::Level::Warn, "ClipboardService not found in registry"));
   EXPECT_TRUE(toasts_.items().empty());
 }

@@ -14,6 +14,8 @@
 #include "loop_fixture.h"
 #include "managers/history/history_manager.h"
 #include "os/sim/sim_desktop_windows.h"
+#include "os/sim/sim_keyboard_hook.h"
+#include "os/sim/sim_synthetic_input.h"
 #include "os/sim/sim_ui_automation.h"
 #include "sim_audio_system.h"
 #include "test_coordinator_environment.h"
@@ -107,11 +109,13 @@ class ExitDuringStop : public ::testing::Test {
       parts.recognition.library = library_;
       return core::AudioService::create(std::move(parts));
     };
-    env.text_inserter = [this](const services::InsertionRequest&) -> AppResult<bool> {
-      ++pasted_;
-      return false;
-    };
-    auto created = core::ApplicationCoordinator::create({}, bus_, std::move(env));
+    // Typed into the focused control; each insertion counts as one paste.
+    auto typing = std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
+    typing->on_characters([this](os::WindowId, std::u16string_view) { ++pasted_; });
+    env.desktop.synthetic_input = typing;
+    settings::AppSettings settings;
+    settings.paste_method = settings::PasteMethod::Direct;
+    auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
     ASSERT_TRUE(created.has_value());
     auto& coordinator = **created;
     ASSERT_TRUE(coordinator.initialize().has_value());

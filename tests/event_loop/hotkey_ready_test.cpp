@@ -1,7 +1,6 @@
 // is_hotkey_runtime_ready over every input it reads and every way the reading can fail.
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "hotkey_runtime_ready.h"
@@ -9,6 +8,7 @@
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_service.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "poison.h"
 
 namespace velloran::testing {
 namespace {
@@ -56,14 +56,7 @@ class HotkeyRuntimeReady : public LoopFixture, public ::testing::WithParamInterf
     (**(**coordinator)->registry()->lock()).register_service(std::move(*service));
   }
 
-  void poison_registry() {
-    auto coordinator = state_->lock();
-    try {
-      auto registry = (**coordinator)->registry()->lock();
-      throw std::runtime_error("a holder failed");
-    } catch (const std::runtime_error&) {
-    }
-  }
+  void poison_registry() { fixtures::poison(*(**state_->lock())->registry()); }
 
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
 };

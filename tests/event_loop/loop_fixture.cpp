@@ -1,21 +1,9 @@
 #include "loop_fixture.h"
 
-#include <stdexcept>
-
+#include "poison.h"
 #include "test_coordinator_environment.h"
 
 namespace velloran::testing {
-
-namespace {
-template <typename Lockable>
-void fail_while_holding(Lockable& lockable) {
-  try {
-    auto guard = lockable.lock_ignoring_poison();
-    throw std::runtime_error("a holder failed");
-  } catch (const std::runtime_error&) {
-  }
-}
-}  // namespace
 
 LoopFixture::LoopFixture() {
   auto coordinator = core::ApplicationCoordinator::create(
@@ -31,7 +19,7 @@ void disconnect_bus(const bus::EventBus& bus) {
   **bus.receiver()->lock() = std::move(receiver);
 }
 
-void LoopFixture::poison_coordinator() { fail_while_holding(*state_); }
-void LoopFixture::poison_event_receiver() { fail_while_holding(*bus_->receiver()); }
+void LoopFixture::poison_coordinator() { fixtures::poison(*state_); }
+void LoopFixture::poison_event_receiver() { fixtures::poison(*bus_->receiver()); }
 
 }  // namespace velloran::testing

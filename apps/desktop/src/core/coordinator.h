@@ -24,7 +24,6 @@
 #include "managers/failsafe.h"
 #include "os/facilities.h"
 #include "platform/windows/input_hooks.h"
-#include "services/placeholder_services.h"
 #include "services/window_context.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
@@ -40,7 +39,8 @@ struct CoordinatorEnvironment {
   SettingsStore settings_store;
   // The desktop: its keyboard gives the pointer position at recording start and the input
   // hooks (without one the pointer reads as (0, 0) and the input-hook service is left out);
-  // its windows and accessibility tree give the dictation's context.
+  // its windows and accessibility tree give the dictation's context; its windows, synthetic
+  // input and clipboard are where the clipboard service inserts the text.
   os::DesktopFacilities desktop;
   platform::windows::InputHookOptions input_hooks;
   // Where the model check of a recording start looks.
@@ -52,8 +52,6 @@ struct CoordinatorEnvironment {
   PersistenceEnvironment persistence;
   // Starts the persistence worker; default spawn_persistence_worker.
   std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
-  // The desktop side of the clipboard service.
-  services::TextInserter text_inserter;
 };
 
 class ApplicationCoordinator {

@@ -6,7 +6,7 @@
 #include "core/coordinator_event_helpers.h"
 #include "core/cursor_cache.h"
 #include "core/ui_callback.h"
-#include "services/placeholder_services.h"
+#include "notifications.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -18,7 +18,7 @@ constexpr std::string_view kTarget = "core::coordinator";
 void handle_error_event(const std::string& message) {
   log::error(kTarget, "Error event received: {}", message);
   if (is_missing_model_error(message)) emit_ui_state("error-missing-model");
-  (void)services::show_notification("Error", error_notification_text(message));
+  (void)notifications::show_notification("Error", error_notification_text(message));
 }
 
 }  // namespace

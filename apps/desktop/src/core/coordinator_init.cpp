@@ -6,6 +6,7 @@
 #include "core/coordinator_audio.h"
 #include "managers/history/history_manager.h"
 #include "platform/windows/input_hooks_service.h"
+#include "services/clipboard.h"
 #include "services/context_service.h"
 #include "settings/paths.h"
 #include "support/log.h"
@@ -41,7 +42,9 @@ AppResult<void> ApplicationCoordinator::initialize() {
 void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& registry,
                                                           const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing ClipboardService");
-  auto service = std::make_unique<services::ClipboardService>(settings.auto_paste, environment_.text_inserter);
+  auto service = std::make_unique<services::ClipboardService>(
+      settings.auto_paste, services::InsertionDesktop{environment_.desktop.windows, environment_.desktop.synthetic_input,
+                                                      environment_.desktop.clipboard, environment_.clock});
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize ClipboardService: {}", initialized.error().message());
     return;

@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "core/stage_timing.h"
-#include "services/placeholder_services.h"
+#include "notifications.h"
+#include "services/clipboard.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -28,18 +29,19 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
   }
   auto outcome = clipboard->process_transcription(request.text);
   if (outcome) {
-    const bool copied_only = *outcome;
+    // The lines print whether the user has to paste by hand.
+    const bool copied_only = *outcome == services::PasteOutcome::Copied;
     log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
     log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
               elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
-    if (copied_only) (void)services::show_notification("Copied", "Transcription copied to clipboard");
+    if (copied_only) (void)notifications::show_notification("Copied", "Transcription copied to clipboard");
     return;
   }
   const std::string error = outcome.error().message();
   log::error(kTarget, "Failed to process transcription: {}", error);
   log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result=error",
             elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start));
-  (void)services::show_notification("Error", fmt::format("Insert failed: {}", error));
+  (void)notifications::show_notification("Error", fmt::format("Insert failed: {}", error));
 }
 
 bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {

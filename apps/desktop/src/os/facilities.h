@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "os/audio_host.h"
+#include "os/clipboard.h"
 #include "os/cpu_topology.h"
 #include "os/desktop_windows.h"
 #include "os/endpoint_volume.h"
@@ -37,12 +38,13 @@ struct AudioFacilities {
 // This machine's sound server and processors; nothing connects before it is used.
 AudioFacilities system_audio_facilities();
 
-// The user's desktop: keys in and out, windows, the accessibility tree.
+// The user's desktop: keys in and out, windows, the accessibility tree, the clipboard.
 struct DesktopFacilities {
   std::shared_ptr<KeyboardHook> keyboard;
   std::shared_ptr<SyntheticInput> synthetic_input;
   std::shared_ptr<DesktopWindows> windows;
   std::shared_ptr<UiAutomation> automation;
+  std::shared_ptr<Clipboard> clipboard;
 };
 
 // The desktop of this session on the given display (empty: $DISPLAY); nothing connects

@@ -6,6 +6,7 @@
 #include "os/linux/pulse_endpoint_volume.h"
 #include "os/linux/registry.h"
 #include "os/linux/atspi/atspi_automation.h"
+#include "os/linux/x11/x11_clipboard.h"
 #include "os/linux/x11/x11_desktop_windows.h"
 #include "os/linux/x11/x11_keyboard_hook.h"
 #include "os/linux/x11/x11_synthetic_input.h"
@@ -40,6 +41,7 @@ DesktopFacilities system_desktop_facilities(const std::string& display_name) {
   f.synthetic_input = std::make_shared<linux_os::X11SyntheticInput>(display_name, ledger);
   f.windows = std::make_shared<linux_os::X11DesktopWindows>(display_name);
   f.automation = std::make_shared<linux_os::AtspiAutomation>();
+  f.clipboard = std::make_shared<linux_os::X11Clipboard>(display_name);
   return f;
 }
 

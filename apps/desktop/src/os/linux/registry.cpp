@@ -1,8 +1,12 @@
 #include "os/linux/registry.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <sstream>
 #include <string>
 
+#include "os/linux/xdg_autostart_key.h"
 #include "support/whole_file.h"
 
 namespace velloran::os::linux_os {
@@ -19,7 +23,53 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+RegistryFailure os_failure(int code) { return {RegistryError::Other, IoError::from_errno(code).message()}; }
+
+// Only absolute places count, as the base-directory rules say; a relative one is ignored.
+std::optional<std::filesystem::path> absolute_variable(const Environment& environment, std::string_view name) {
+  auto value = environment.get(name);
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return std::filesystem::path(*value);
+}
+
+// A folder, or nothing yet (a fresh account has no configuration home); anything else fails.
+std::expected<void, RegistryFailure> folder_or_absent(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(os_failure(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_failure(ENOTDIR));
+  return {};
+}
+
 }  // namespace
+
+std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> LinuxRegistry::open_key(RegistryHive, std::string_view key,
+                                                                                     RegistryRights rights) {
+  // Key paths are compared as the system compares them, without regard to case.
+  if (!equals_ignoring_ascii_case(key, kRunKey))
+    return std::unexpected(RegistryFailure{RegistryError::NotFound, IoError::from_errno(ENOENT).message()});
+  auto config = absolute_variable(*environment_, "XDG_CONFIG_HOME");
+  if (!config) {
+    auto home = absolute_variable(*environment_, "HOME");
+    if (!home) return std::unexpected(os_failure(ENOENT));
+    config = *home / ".config";
+  }
+  auto folder = *config / "autostart";
+  for (const auto& place : {*config, folder})
+    if (auto usable = folder_or_absent(place); !usable) return std::unexpected(usable.error());
+  return std::make_unique<XdgAutostartKey>(folder, rights);
+}
 
 LinuxRegistry::LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file)
     : environment_(std::move(environment)), gtk_settings_file_(std::move(gtk_settings_file)) {}

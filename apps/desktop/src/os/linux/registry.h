@@ -9,12 +9,15 @@
 namespace velloran::os::linux_os {
 
 // Answers the values the system asks for from the desktop's own settings: the light-theme
-// value from the GTK theme preference.
+// value from the GTK theme preference, and the Run key as the XDG autostart folder of the
+// configuration home ($XDG_CONFIG_HOME, else ~/.config), resolved at every open.
 class LinuxRegistry final : public Registry {
  public:
   LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file);
   std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
                                                    std::string_view name) const override;
+  std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive, std::string_view key,
+                                                                        RegistryRights rights) override;
 
  private:
   std::shared_ptr<Environment> environment_;

@@ -79,29 +79,6 @@ void SimLauncher::fail_with(std::optional<std::string> error) {
   failure_ = std::move(error);
 }
 
-std::expected<RegistryValue, RegistryError> SimRegistry::read(RegistryHive, std::string_view key,
-                                                              std::string_view name) const {
-  std::lock_guard lock(mutex_);
-  auto it = values_.find(std::pair<std::string, std::string>(key, name));
-  if (it == values_.end()) return std::unexpected(RegistryError::NotFound);
-  return it->second;
-}
-
-void SimRegistry::set(std::string key, std::string name, RegistryValue value) {
-  std::lock_guard lock(mutex_);
-  values_.insert_or_assign({std::move(key), std::move(name)}, std::move(value));
-}
-
-void SimRegistry::set_error(std::string key, std::string name, RegistryError error) {
-  std::lock_guard lock(mutex_);
-  values_.insert_or_assign({std::move(key), std::move(name)}, std::unexpected(error));
-}
-
-void SimRegistry::remove(const std::string& key, const std::string& name) {
-  std::lock_guard lock(mutex_);
-  values_.erase({key, name});
-}
-
 SimDesktop::SimDesktop()
     : environment_(std::make_shared<SimEnvironment>()),
       process_(std::make_shared<SimProcessInfo>()),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/facilities.h"
+#include "os/sim/sim_registry.h"
 
 namespace velloran::os::sim {
 
@@ -60,19 +61,6 @@ class SimLauncher final : public Launcher {
   std::vector<Launch> launches_;
   std::vector<std::filesystem::path> opened_;
   std::optional<std::string> failure_;
-};
-
-class SimRegistry final : public Registry {
- public:
-  std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
-                                                   std::string_view name) const override;
-  void set(std::string key, std::string name, RegistryValue value);
-  void set_error(std::string key, std::string name, RegistryError error);
-  void remove(const std::string& key, const std::string& name);
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, std::expected<RegistryValue, RegistryError>, std::less<>> values_;
 };
 
 class SimDesktop {

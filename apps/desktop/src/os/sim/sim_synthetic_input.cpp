@@ -22,6 +22,28 @@ std::expected<void, std::string> SimSyntheticInput::send_key(std::uint32_t vk_co
   return {};
 }
 
+std::expected<void, std::string> SimSyntheticInput::send_characters(WindowId target, std::u16string_view units) {
+  std::function<void(WindowId, std::u16string_view)> observer;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return std::unexpected(*failure_);
+    for (char16_t unit : units) char_messages_.push_back({target, kCharMessage, unit, 1});
+    observer = characters_observer_;
+  }
+  if (observer) observer(target, units);
+  return {};
+}
+
+std::vector<SimSyntheticInput::CharMessage> SimSyntheticInput::char_messages() const {
+  std::lock_guard lock(mutex_);
+  return char_messages_;
+}
+
+void SimSyntheticInput::on_characters(std::function<void(WindowId, std::u16string_view)> observer) {
+  std::lock_guard lock(mutex_);
+  characters_observer_ = std::move(observer);
+}
+
 std::vector<SimSyntheticInput::Sent> SimSyntheticInput::sent() const {
   std::lock_guard lock(mutex_);
   return sent_;

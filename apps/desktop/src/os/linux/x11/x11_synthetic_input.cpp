@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "os/linux/x11/x11_typing.h"
+#include "support/utf16.h"
+#include "support/utf8.h"
+
 namespace velloran::os::linux_os {
 
 X11SyntheticInput::X11SyntheticInput(std::string display_name, std::shared_ptr<InjectionLedger> ledger)
@@ -32,6 +36,16 @@ std::expected<void, std::string> X11SyntheticInput::send_key(std::uint32_t vk_co
     }
     XFlush(display);
   });
+  if (!used) return std::unexpected(used.error());
+  return result;
+}
+
+std::expected<void, std::string> X11SyntheticInput::send_characters(WindowId, std::u16string_view units) {
+  std::u32string text;
+  const std::string utf8 = support::utf16_to_utf8_lossy(units);
+  for (std::size_t at = 0; at < utf8.size();) text.push_back(support::decode_utf8(utf8, at).value_or(U'\uFFFD'));
+  std::expected<void, std::string> result;
+  auto used = connection_.use([&](Display* display, const X11KeyMap&) { result = type_text(display, *ledger_, text); });
   if (!used) return std::unexpected(used.error());
   return result;
 }

@@ -16,6 +16,8 @@ class X11SyntheticInput final : public SyntheticInput {
   X11SyntheticInput(std::string display_name, std::shared_ptr<InjectionLedger> ledger);
 
   std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
+  // XTest cannot address a window: the characters go to the input focus, whatever the target.
+  std::expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
 
  private:
   std::shared_ptr<InjectionLedger> ledger_;

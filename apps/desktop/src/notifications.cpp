@@ -1,0 +1,48 @@
+#include "notifications.h"
+
+#include "support/guarded.h"
+#include "support/log.h"
+
+namespace velloran::notifications {
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::notifications";
+
+support::Guarded<std::shared_ptr<os::ToastNotifier>>& notifier_slot() {
+  static support::Guarded<std::shared_ptr<os::ToastNotifier>> slot;
+  return slot;
+}
+
+std::expected<void, std::string> show_under(const std::shared_ptr<os::ToastNotifier>& notifier, std::string_view app_id,
+                                            std::string_view title, std::string_view message) {
+  if (!notifier) return std::unexpected(std::string("no toast notifier is available"));
+  return notifier->show(app_id, title, message);
+}
+
+}  // namespace
+
+std::expected<void, std::string> show_notification(std::string_view title, std::string_view message) {
+  // Taken out of the slot so concurrent toasts do not wait on each other.
+  const std::shared_ptr<os::ToastNotifier> notifier = *notifier_slot().lock_ignoring_poison();
+  auto primary = show_under(notifier, kPrimaryAppId, title, message);
+  if (primary) return {};
+  log::warn(kTarget, "Windows toast with app id '{}' failed: {}. Falling back to PowerShell app id", kPrimaryAppId,
+            primary.error());
+  auto fallback = show_under(notifier, kFallbackAppId, title, message);
+  if (fallback) return {};
+  return std::unexpected(fmt::format("toast error: primary app id '{}' failed: {}; fallback failed: {}", kPrimaryAppId,
+                                     primary.error(), fallback.error()));
+}
+
+std::expected<void, std::string> show_notification_forward(std::string_view title, std::string_view message) {
+  return show_notification(title, message);
+}
+
+void set_toast_notifier(std::shared_ptr<os::ToastNotifier> notifier) {
+  *notifier_slot().lock_ignoring_poison() = std::move(notifier);
+}
+
+void reset_toast_notifier_for_tests() { set_toast_notifier(nullptr); }
+
+}  // namespace velloran::notifications

@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's clipboard as the insertion code uses it: its text, and replacing its content
+// by a text. Texts are UTF-8 here; each implementation converts to what its clipboard holds.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace velloran::os {
+
+struct ClipboardFailure {
+  enum class Kind {
+    // Empty, or holding something other than text.
+    NoText,
+    // No clipboard in this session (no display, for one).
+    NotSupported,
+    // Another program keeps it open or does not answer.
+    HeldByAnotherParty,
+    // The text could not be converted to or from the clipboard's form.
+    ConversionFailed,
+    // Anything else; the description says what.
+    Other,
+  };
+  Kind kind;
+  std::string description{};
+};
+
+// The description of a write the clipboard did not take.
+inline constexpr std::string_view kRefusedWriteDescription = "Could not place the specified text to the clipboard";
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual std::expected<std::string, ClipboardFailure> read_text() = 0;
+  // Everything the clipboard held before is replaced.
+  virtual std::expected<void, ClipboardFailure> write_text(std::string_view text) = 0;
+};
+
+}  // namespace velloran::os

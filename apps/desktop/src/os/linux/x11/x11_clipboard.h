@@ -1,0 +1,41 @@
+#pragma once
+// The CLIPBOARD selection of an X display. A text we put there is held by an unmapped window
+// of our own, on its own connection and thread, which answers the requests of programs that
+// paste until another program takes the selection. At exit a running clipboard manager gets
+// a copy; without one the text goes with the program, as is usual on X.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/clipboard.h"
+
+namespace velloran::os::linux_os {
+
+class X11Clipboard final : public Clipboard {
+ public:
+  // An empty display name means $DISPLAY; nothing connects before the first call.
+  explicit X11Clipboard(std::string display_name);
+  ~X11Clipboard() override;
+  X11Clipboard(const X11Clipboard&) = delete;
+  X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+  std::expected<std::string, ClipboardFailure> read_text() override;
+  std::expected<void, ClipboardFailure> write_text(std::string_view text) override;
+
+  class Owner;
+
+ private:
+  // Runs the work on the owner's thread, starting it first when needed.
+  std::expected<void, ClipboardFailure> on_owner_thread(const std::function<void(Owner&)>& work);
+
+  std::string display_name_;
+  std::mutex mutex_;
+  std::unique_ptr<Owner> owner_;
+};
+
+}  // namespace velloran::os::linux_os

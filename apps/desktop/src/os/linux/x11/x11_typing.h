@@ -1,0 +1,22 @@
+#pragma once
+// Typing a text through XTest into whatever has the input focus. Each character is pressed on
+// the key and level the keyboard map gives it, with our own Shift and Level3; a character the
+// layout lacks goes on a spare keycode for the time of the typing. Modifiers the user holds
+// are released around the typing and pressed again after it.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "os/linux/x11/x11_injection_ledger.h"
+
+struct _XDisplay;
+
+namespace velloran::os::linux_os {
+
+std::expected<void, std::string> type_text(_XDisplay* display, InjectionLedger& ledger, std::u32string_view text);
+
+// The character a keysym types; 0 for a keysym that types none we know.
+char32_t keysym_character(unsigned long keysym);
+
+}  // namespace velloran::os::linux_os

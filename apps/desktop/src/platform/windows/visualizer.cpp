@@ -1,0 +1,186 @@
+#include "platform/windows/visualizer.h"
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/audio_service/capture_session.h"
+#include "platform/windows/visualizer_bars.h"
+#include "platform/windows/visualizer_drawing.h"
+#include "support/log.h"
+
+namespace velloran::platform::windows {
+
+std::atomic<std::shared_ptr<os::LayeredWindow>> VISUALIZER_HWND;
+std::atomic<std::uint8_t> VISUALIZER_STATE{0};
+std::atomic<std::int32_t> VISUALIZER_TARGET_WIDTH{70};
+std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH{70};
+std::atomic<std::uint32_t> VISUALIZER_STATE_GENERATION{0};
+std::atomic<std::uint32_t> VISUALIZER_FRAME_COUNTER{0};
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::platform::windows::visualizer";
+constexpr std::chrono::milliseconds kCopiedShownFor{500};
+
+std::int32_t target_width(VisualizerState state) {
+  switch (state) {
+    case VisualizerState::Hidden: return 70;
+    case VisualizerState::Recording: return 80;
+    case VisualizerState::Processing:
+    case VisualizerState::Copied: return 36;
+  }
+  return 70;
+}
+
+// Every change of state, generation and visibility happens under this lock, so the delayed
+// hide's check and its hide are one step against the setters, and the window sees the
+// show and hide requests in the order of the states.
+std::mutex& transition_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+struct Slot {
+  std::mutex mutex;
+  VisualizerEnvironment environment;
+};
+Slot& environment_slot() {
+  static Slot slot;
+  return slot;
+}
+VisualizerEnvironment environment() {
+  std::lock_guard lock(environment_slot().mutex);
+  return environment_slot().environment;
+}
+
+// Called with the transition lock held.
+void enter(VisualizerState state) {
+  VISUALIZER_STATE = static_cast<std::uint8_t>(state);
+  VISUALIZER_TARGET_WIDTH = target_width(state);
+  if (auto window = VISUALIZER_HWND.load()) {
+    if (state == VisualizerState::Hidden)
+      window->hide();
+    else
+      window->show_no_activate();
+  }
+}
+
+void hide_if_still_copied(std::uint32_t generation) {
+  std::lock_guard lock(transition_mutex());
+  if (VISUALIZER_STATE_GENERATION != generation ||
+      VISUALIZER_STATE != static_cast<std::uint8_t>(VisualizerState::Copied))
+    return;
+  ++VISUALIZER_STATE_GENERATION;
+  enter(VisualizerState::Hidden);
+}
+
+void window_unavailable(std::string_view reason) {
+  static std::once_flag logged;
+  std::call_once(logged, [&] { log::warn(kTarget, "Visualizer window unavailable: {}", reason); });
+}
+
+}  // namespace
+
+bool start_detached_thread(std::function<void()> task) {
+  try {
+    std::thread(std::move(task)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void configure_visualizer(VisualizerEnvironment configured) {
+  std::lock_guard lock(environment_slot().mutex);
+  environment_slot().environment = std::move(configured);
+}
+
+void start_visualizer_thread() {
+  auto host = environment().windows;
+  if (!host) return window_unavailable("no window system");
+  bool started = start_detached_thread([host] {
+    const os::LayeredWindowSpec spec{"VelloranVisualizerV2", 80, kVisualizerHeight, std::chrono::milliseconds(16)};
+    std::shared_ptr<os::LayeredWindow> mine;
+    auto ran = host->run(
+        spec,
+        [&mine](std::shared_ptr<os::LayeredWindow> window) {
+          std::lock_guard lock(transition_mutex());
+          mine = window;
+          VISUALIZER_HWND = window;
+          // Set before the window existed: the first frame shows it.
+          if (VISUALIZER_STATE != static_cast<std::uint8_t>(VisualizerState::Hidden)) window->show_no_activate();
+          draw_visualizer_frame(*window);
+        },
+        [](os::LayeredWindow& window) { draw_visualizer_frame(window); });
+    VISUALIZER_HWND.compare_exchange_strong(mine, nullptr);
+    if (!ran) window_unavailable(ran.error());
+  });
+  if (!started) window_unavailable("its thread could not start");
+}
+
+void set_visualizer_state(VisualizerState state) {
+  std::lock_guard lock(transition_mutex());
+  if (state != VisualizerState::Copied) ++VISUALIZER_STATE_GENERATION;
+  enter(state);
+}
+
+void hide_visualizer() {
+  std::lock_guard lock(transition_mutex());
+  if (VISUALIZER_STATE == static_cast<std::uint8_t>(VisualizerState::Copied)) return;
+  ++VISUALIZER_STATE_GENERATION;
+  enter(VisualizerState::Hidden);
+}
+
+void move_visualizer(std::int32_t x, std::int32_t y) {
+  if (auto window = VISUALIZER_HWND.load()) window->move_topmost(x, y);
+}
+
+void show_copied_then_hide() {
+  std::uint32_t generation;
+  {
+    std::lock_guard lock(transition_mutex());
+    generation = ++VISUALIZER_STATE_GENERATION;
+    enter(VisualizerState::Copied);
+  }
+  auto env = environment();
+  auto* clock = env.clock;
+  bool started = env.start_hide_thread && env.start_hide_thread([clock, generation] {
+    clock->sleep_for(kCopiedShownFor);
+    hide_if_still_copied(generation);
+  });
+  // Without the delayed hide the mark would stay up for good: hide_visualizer ignores it.
+  if (!started) hide_if_still_copied(generation);
+}
+
+void draw_visualizer_frame(os::LayeredWindow& window) {
+  const auto state = static_cast<VisualizerState>(VISUALIZER_STATE.load());
+  if (state == VisualizerState::Hidden) return;
+  const std::int32_t width = next_visualizer_width(VISUALIZER_CURRENT_WIDTH, VISUALIZER_TARGET_WIDTH);
+  VISUALIZER_CURRENT_WIDTH = width;
+  VisualizerScene scene{VisualizerScene::Content::Check, width};
+  if (state == VisualizerState::Processing) {
+    scene.content = VisualizerScene::Content::Processing;
+    scene.frame = VISUALIZER_FRAME_COUNTER.fetch_add(1);
+  } else if (state == VisualizerState::Recording) {
+    scene.content = VisualizerScene::Content::Recording;
+    const float level = static_cast<float>(core::audio_service::current_mic_level_milli.load()) / 1000.0f;
+    scene.bars = recording_bar_heights(level, VISUALIZER_FRAME_COUNTER.fetch_add(1));
+  }
+  auto pixels = draw_visualizer(scene);
+  if (pixels.empty()) return;
+  window.present({width, kVisualizerHeight, pixels});
+}
+
+void reset_visualizer_for_tests() {
+  std::lock_guard lock(transition_mutex());
+  VISUALIZER_HWND.store(std::shared_ptr<os::LayeredWindow>());
+  VISUALIZER_STATE = 0;
+  VISUALIZER_TARGET_WIDTH = 70;
+  VISUALIZER_CURRENT_WIDTH = 70;
+  VISUALIZER_STATE_GENERATION = 0;
+  VISUALIZER_FRAME_COUNTER = 0;
+  configure_visualizer({});
+}
+
+}  // namespace velloran::platform::windows

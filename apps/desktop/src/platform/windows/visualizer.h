@@ -1,0 +1,56 @@
+#pragma once
+// The small pill beside the pointer while dictating: bars while recording, pulsing bars while
+// recognising, a check mark when delivered. Its window runs on a thread of its own with a
+// 16 ms timer; the five operations below only write the shared values and queue show, hide
+// or move to that thread, so they never wait and never fail their caller.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "os/layered_window.h"
+#include "support/clock.h"
+
+namespace velloran::platform::windows {
+
+enum class VisualizerState : std::uint8_t { Hidden = 0, Recording = 1, Processing = 2, Copied = 3 };
+
+// Process-wide values, readable without a lock. The window: null until it exists.
+extern std::atomic<std::shared_ptr<os::LayeredWindow>> VISUALIZER_HWND;
+extern std::atomic<std::uint8_t> VISUALIZER_STATE;
+extern std::atomic<std::int32_t> VISUALIZER_TARGET_WIDTH;
+// Written only by the window thread.
+extern std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH;
+extern std::atomic<std::uint32_t> VISUALIZER_STATE_GENERATION;
+// Advanced once per drawn recording or processing frame.
+extern std::atomic<std::uint32_t> VISUALIZER_FRAME_COUNTER;
+
+// Starts a detached thread running the task; false when the system cannot start one.
+using ThreadStarter = std::function<bool(std::function<void()>)>;
+bool start_detached_thread(std::function<void()> task);
+
+struct VisualizerEnvironment {
+  std::shared_ptr<os::LayeredWindowHost> windows;
+  support::Clock* clock = &support::SystemClock::instance();
+  ThreadStarter start_hide_thread = start_detached_thread;
+};
+
+// Set once at start, before start_visualizer_thread.
+void configure_visualizer(VisualizerEnvironment environment);
+
+void start_visualizer_thread();
+void set_visualizer_state(VisualizerState state);
+// Ignored while the check mark is up, so it stays its full time.
+void hide_visualizer();
+void move_visualizer(std::int32_t x, std::int32_t y);
+// The check mark, hidden 500 ms later unless another state came in between.
+void show_copied_then_hide();
+
+// One timer tick of the window thread.
+void draw_visualizer_frame(os::LayeredWindow& window);
+
+// Back to the initial values and no environment; the window thread must have ended.
+void reset_visualizer_for_tests();
+
+}  // namespace velloran::platform::windows

@@ -1,0 +1,113 @@
+#include "services/clipboard.h"
+
+#include "services/clipboard_access.h"
+#include "services/text_unicode.h"
+#include "support/log.h"
+#include "support/utf8.h"
+
+namespace velloran::services {
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::clipboard";
+
+std::optional<AdvancedPasteManager> manager_for(settings::PasteMethod method) {
+  if (!has_fallback_chain(method)) return std::nullopt;
+  return AdvancedPasteManager(method);
+}
+
+}  // namespace
+
+std::string_view outcome_name(PasteOutcome outcome) { return outcome == PasteOutcome::Pasted ? "Pasted" : "Copied"; }
+
+std::string with_separating_space(std::string_view text) {
+  std::string output(text);
+  if (!text.empty() && !support::is_white_space(char_before(text, text.size()).code_point)) output.push_back(' ');
+  return output;
+}
+
+ClipboardService::ClipboardService(bool auto_paste, InsertionDesktop desktop)
+    : auto_paste_(auto_paste), clipboard_(desktop.clipboard), smart_insert_(std::move(desktop)) {
+  log::debug(kTarget, "Initializing ClipboardService with auto_paste={}", auto_paste);
+}
+
+AppResult<void> ClipboardService::initialize(const settings::AppSettings& settings) {
+  log::info(kTarget, "{} initializing with settings", name());
+  paste_method_ = settings.paste_method;
+  log::debug(kTarget, "  paste_method: {}", settings::log_name(paste_method_));
+  clipboard_handling_ = settings.clipboard_handling;
+  log::debug(kTarget, "  clipboard_handling: {}", settings::log_name(clipboard_handling_));
+  auto_paste_ = settings.auto_paste;
+  log::debug(kTarget, "  auto_paste: {}", auto_paste_);
+  advanced_paste_manager_ = manager_for(paste_method_);
+  if (advanced_paste_manager_)
+    log::debug(kTarget, "  AdvancedPasteManager initialized for {}", settings::log_name(paste_method_));
+  log::info(kTarget, "{} initialized successfully", name());
+  return {};
+}
+
+AppResult<void> ClipboardService::start() {
+  log::debug(kTarget, "{} start() called (no-op for clipboard service)", name());
+  running_ = true;
+  return {};
+}
+
+AppResult<void> ClipboardService::stop() {
+  log::debug(kTarget, "{} stop() called (no-op for clipboard service)", name());
+  running_ = false;
+  return {};
+}
+
+AppResult<void> ClipboardService::update_config(const settings::AppSettings& settings) {
+  log::info(kTarget, "{} configuration updated", name());
+  if (settings.paste_method != paste_method_) {
+    log::debug(kTarget, "  paste_method changed: {} -> {}", settings::log_name(paste_method_),
+               settings::log_name(settings.paste_method));
+    paste_method_ = settings.paste_method;
+    advanced_paste_manager_ = manager_for(paste_method_);
+    if (advanced_paste_manager_)
+      log::debug(kTarget, "  AdvancedPasteManager reinitialized for {}", settings::log_name(paste_method_));
+    else
+      log::debug(kTarget, "  AdvancedPasteManager disabled");
+  }
+  if (settings.clipboard_handling != clipboard_handling_)
+    log::debug(kTarget, "  clipboard_handling changed: {} -> {}", settings::log_name(clipboard_handling_),
+               settings::log_name(settings.clipboard_handling));
+  clipboard_handling_ = settings.clipboard_handling;
+  if (settings.auto_paste != auto_paste_) log::debug(kTarget, "  auto_paste changed: {} -> {}", auto_paste_, settings.auto_paste);
+  auto_paste_ = settings.auto_paste;
+  return {};
+}
+
+AppResult<PasteOutcome> ClipboardService::copy_to_clipboard(std::string_view text, PasteOutcome outcome) {
+  if (auto written = set_clipboard_text(clipboard_.get(), text); !written)
+    return std::unexpected(AppError::platform(std::move(written).error()));
+  return outcome;
+}
+
+AppResult<PasteOutcome> ClipboardService::process_transcription(std::string_view text) {
+  const std::string output = with_separating_space(text);
+  log::info(kTarget,
+            "Processing transcription (input length: {} chars, output length: {} chars, paste_method: {}, "
+            "clipboard_handling: {})",
+            support::count_scalar_values(text), support::count_scalar_values(output), settings::log_name(paste_method_),
+            settings::log_name(clipboard_handling_));
+  if (paste_method_ == settings::PasteMethod::None) return copy_to_clipboard(output, PasteOutcome::Copied);
+
+  auto used = smart_insert_.insert_text(output, paste_method_, clipboard_handling_);
+  if (!used) {
+    log::error(kTarget, "Smart Insert failed: {}", used.error());
+    return copy_to_clipboard(output, PasteOutcome::Copied);
+  }
+  if (*used == InsertStrategy::CopyOnly) return PasteOutcome::Copied;
+  // Copy to clipboard asks for the text to stay there after the insertion.
+  if (clipboard_handling_ == settings::ClipboardHandling::CopyToClipboard)
+    return copy_to_clipboard(output, PasteOutcome::Pasted);
+  return PasteOutcome::Pasted;
+}
+
+std::expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text) {
+  return write_clipboard_text(clipboard, text);
+}
+
+}  // namespace velloran::services

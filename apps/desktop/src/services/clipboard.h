@@ -1,0 +1,64 @@
+#pragma once
+// The registered service through which a finished dictation reaches the user's application:
+// it adds the separating space, inserts the text as the paste settings say, falls back to the
+// clipboard when insertion fails, and tells the caller whether the user has to paste by hand.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bus/service.h"
+#include "errors.h"
+#include "services/clipboard_advanced.h"
+#include "services/smart_insert.h"
+#include "settings/app_settings.h"
+
+namespace velloran::services {
+
+enum class PasteOutcome {
+  // Inserted into the application.
+  Pasted,
+  // Only on the clipboard; the user pastes it.
+  Copied,
+};
+
+std::string_view outcome_name(PasteOutcome outcome);
+
+// The text as it is inserted: one space after it unless it is empty or already ends in white space.
+std::string with_separating_space(std::string_view text);
+
+class ClipboardService final : public bus::Service {
+ public:
+  ClipboardService(bool auto_paste, InsertionDesktop desktop);
+
+  std::string_view name() const override { return "ClipboardService"; }
+  AppResult<void> initialize(const settings::AppSettings& settings) override;
+  AppResult<void> start() override;
+  AppResult<void> stop() override;
+  AppResult<void> update_config(const settings::AppSettings& settings) override;
+  bool is_running() const override { return running_; }
+
+  // Works whether or not the service was started. Fails only when the text could not even be
+  // put on the clipboard (AppError::Platform with the clipboard's failure text).
+  AppResult<PasteOutcome> process_transcription(std::string_view text);
+
+  const std::optional<AdvancedPasteManager>& advanced_paste_manager() const { return advanced_paste_manager_; }
+
+ private:
+  AppResult<PasteOutcome> copy_to_clipboard(std::string_view text, PasteOutcome outcome);
+
+  std::optional<AdvancedPasteManager> advanced_paste_manager_;
+  // Only for the log lines; insertion does not depend on it.
+  bool auto_paste_;
+  bool running_ = false;
+  settings::ClipboardHandling clipboard_handling_ = settings::ClipboardHandling::DontModify;
+  settings::PasteMethod paste_method_ = settings::PasteMethod::Smart;
+  std::shared_ptr<os::Clipboard> clipboard_;
+  SmartInsertService smart_insert_;
+};
+
+// Puts the text on the clipboard; the error is the clipboard's failure text. Logs nothing.
+std::expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text);
+
+}  // namespace velloran::services

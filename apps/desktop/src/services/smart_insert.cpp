@@ -1,0 +1,134 @@
+#include "services/smart_insert.h"
+
+#include <optional>
+
+#include "core/ui_callback.h"
+#include "services/clipboard_access.h"
+#include "support/log.h"
+#include "support/utf16.h"
+
+namespace velloran::services {
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::services::smart_insert";
+
+// The target application reads the clipboard only after it has been told it changed.
+constexpr std::chrono::milliseconds kBeforePasteKeys{50};
+
+constexpr std::uint32_t kControlKey = 0x11;
+constexpr std::uint32_t kVKey = 0x56;
+
+}  // namespace
+
+std::string_view strategy_name(InsertStrategy strategy) {
+  switch (strategy) {
+    case InsertStrategy::DirectInjection:
+      return "DirectInjection";
+    case InsertStrategy::ClipboardTransient:
+      return "ClipboardTransient";
+    case InsertStrategy::CopyOnly:
+      break;
+  }
+  return "CopyOnly";
+}
+
+SmartInsertService::SmartInsertService(InsertionDesktop desktop) : desktop_(std::move(desktop)) {
+  if (!desktop_.clock) desktop_.clock = &support::SystemClock::instance();
+}
+
+std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::string_view text,
+                                                                          settings::PasteMethod method,
+                                                                          settings::ClipboardHandling handling) {
+  log::info(kTarget, "SmartInsertService: Processing text insertion (len={}, method={})", text.size(),
+            settings::log_name(method));
+  InsertStrategy strategy = InsertStrategy::CopyOnly;
+  switch (method) {
+    case settings::PasteMethod::Smart:
+      strategy = detect_strategy();
+      break;
+    case settings::PasteMethod::CtrlV:
+    case settings::PasteMethod::ShiftInsert:
+      strategy = InsertStrategy::ClipboardTransient;
+      break;
+    case settings::PasteMethod::Direct:
+    case settings::PasteMethod::NativeInjection:
+      strategy = InsertStrategy::DirectInjection;
+      break;
+    case settings::PasteMethod::None:
+      strategy = InsertStrategy::CopyOnly;
+      break;
+  }
+  log::info(kTarget, "SmartInsertService: Selected strategy: {}", strategy_name(strategy));
+  switch (strategy) {
+    case InsertStrategy::DirectInjection:
+      return direct_injection(text);
+    case InsertStrategy::ClipboardTransient:
+      return clipboard_transient(text, handling);
+    case InsertStrategy::CopyOnly:
+      break;
+  }
+  if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
+  return InsertStrategy::CopyOnly;
+}
+
+InsertStrategy SmartInsertService::direct_injection(std::string_view text) {
+  std::optional<os::WindowId> target = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
+  if (target) {
+    if (auto focus = desktop_.windows->focused_control(*target)) target = focus;
+  }
+  // Fire and forget: whether the control took the characters is not known here.
+  if (desktop_.input) (void)desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text));
+  log::debug(kTarget, "SmartInsertService: DirectInjection completed (silent)");
+  return InsertStrategy::DirectInjection;
+}
+
+void SmartInsertService::press_paste_keys() {
+  if (!desktop_.input) return;
+  auto& input = *desktop_.input;
+  (void)input.send_key(kControlKey, os::KeyDirection::Down);
+  (void)input.send_key(kVKey, os::KeyDirection::Down);
+  (void)input.send_key(kVKey, os::KeyDirection::Up);
+  (void)input.send_key(kControlKey, os::KeyDirection::Up);
+}
+
+std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
+    std::string_view text, settings::ClipboardHandling handling) {
+  std::optional<std::string> saved;
+  if (auto previous = read_clipboard_text(desktop_.clipboard.get())) {
+    saved = std::move(*previous);
+  } else if (handling == settings::ClipboardHandling::DontModify) {
+    log::warn(kTarget,
+              "SmartInsertService: Clipboard restore is text-only in MVP. Non-text clipboard content may not be "
+              "restorable: {}",
+              previous.error());
+  }
+
+  if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) {
+    log::warn(kTarget, "Tier ClipboardTransient failed: {}. Falling back to CopyOnly.", written.error());
+    if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
+    return InsertStrategy::CopyOnly;
+  }
+
+  desktop_.clock->sleep_for(kBeforePasteKeys);
+  press_paste_keys();
+
+  if (handling == settings::ClipboardHandling::DontModify) {
+    if (saved)
+      restore_clipboard(text, *saved);
+    else
+      log::warn(kTarget,
+                "SmartInsertService: Clipboard restore skipped because original clipboard was non-text or unavailable");
+  }
+  log::debug(kTarget, "SmartInsertService: ClipboardTransient completed (silent)");
+  return InsertStrategy::ClipboardTransient;
+}
+
+std::expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
+  if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
+  log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
+  core::emit_ui_state("copied");
+  return {};
+}
+
+}  // namespace velloran::services

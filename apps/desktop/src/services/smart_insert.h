@@ -1,0 +1,56 @@
+#pragma once
+// Puts a finished text into the application that has the keyboard focus: typed into the
+// focused control as character messages, pasted through the clipboard (which then gets its
+// previous text back), or only left on the clipboard with a "copied" notice. "smart" picks
+// one from the foreground window.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "os/clipboard.h"
+#include "os/desktop_windows.h"
+#include "os/synthetic_input.h"
+#include "settings/enums.h"
+#include "support/clock.h"
+
+namespace velloran::services {
+
+enum class InsertStrategy { DirectInjection, ClipboardTransient, CopyOnly };
+
+std::string_view strategy_name(InsertStrategy strategy);
+
+// The desktop an insertion reads and acts on; a missing facility reads as an empty desktop
+// (no foreground window, no clipboard, keys that go nowhere).
+struct InsertionDesktop {
+  std::shared_ptr<os::DesktopWindows> windows;
+  std::shared_ptr<os::SyntheticInput> input;
+  std::shared_ptr<os::Clipboard> clipboard;
+  // The waits before the keystroke and of the restore; must outlive the service.
+  support::Clock* clock = &support::SystemClock::instance();
+};
+
+class SmartInsertService {
+ public:
+  explicit SmartInsertService(InsertionDesktop desktop);
+
+  // The strategy that finally ran, or the failure text of the clipboard write of CopyOnly.
+  std::expected<InsertStrategy, std::string> insert_text(std::string_view text, settings::PasteMethod method,
+                                                         settings::ClipboardHandling handling);
+  // Leaves the text on the clipboard and reports "copied".
+  std::expected<void, std::string> notify_copy_only(std::string_view text);
+
+ private:
+  InsertStrategy detect_strategy();
+  InsertStrategy direct_injection(std::string_view text);
+  std::expected<InsertStrategy, std::string> clipboard_transient(std::string_view text,
+                                                                 settings::ClipboardHandling handling);
+  void press_paste_keys();
+  // Gives the clipboard the saved text back once nobody else has changed it.
+  void restore_clipboard(std::string_view inserted, const std::string& saved);
+
+  InsertionDesktop desktop_;
+};
+
+}  // namespace velloran::services

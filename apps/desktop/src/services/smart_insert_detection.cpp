@@ -1,0 +1,70 @@
+// Which strategy "smart" takes for the foreground window.
+
+#include <algorithm>
+#include <array>
+
+#include "services/smart_insert.h"
+#include "services/text_unicode.h"
+#include "support/log.h"
+#include "support/utf16.h"
+
+namespace velloran::services {
+
+namespace {
+
+constexpr std::string_view kTarget = "marvolen::services::smart_insert";
+constexpr std::size_t kClassBufferUnits = 256;
+
+constexpr std::array<std::string_view, 4> kTerminalClasses{"consolewindowclass", "cascadia", "windowsterminal", "mintty"};
+constexpr std::array<std::string_view, 5> kBrowserClasses{"chrome", "edge", "firefox", "mozilla", "opera"};
+constexpr std::array<std::string_view, 9> kKnownAppClasses{"slack", "discord", "teams", "telegram", "whatsapp",
+                                                           "vscode", "code", "idea", "sublime"};
+
+template <std::size_t N>
+bool contains_any(std::string_view lowered, const std::array<std::string_view, N>& names) {
+  return std::ranges::any_of(names, [&](std::string_view name) { return lowered.find(name) != std::string_view::npos; });
+}
+
+std::string class_of(os::DesktopWindows& windows, os::WindowId window) {
+  return support::utf16_to_utf8_lossy(windows.class_name(window, kClassBufferUnits));
+}
+
+}  // namespace
+
+InsertStrategy SmartInsertService::detect_strategy() {
+  auto foreground = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
+  if (!foreground) {
+    log::info(kTarget, "SmartInsertService: No foreground window -> CopyOnly");
+    return InsertStrategy::CopyOnly;
+  }
+  auto& windows = *desktop_.windows;
+  const auto focus = windows.focused_control(*foreground);
+  const std::string window_class = class_of(windows, *foreground);
+  const std::string lowered = to_lower(window_class);
+  log::debug(kTarget, "SmartInsertService: Window='{}', hasFocusedControl={}", window_class, focus.has_value());
+
+  const bool terminal = contains_any(lowered, kTerminalClasses);
+  if (!focus && !terminal) {
+    log::info(kTarget, "SmartInsertService: No focused control detected -> Defaulting to ClipboardTransient (Optimistic)");
+    return InsertStrategy::ClipboardTransient;
+  }
+  const std::string focus_class = focus ? to_lower(class_of(windows, *focus)) : std::string();
+  log::debug(kTarget, "SmartInsertService: FocusClass='{}'", focus_class);
+
+  if (focus_class.find("edit") != std::string::npos || lowered.find("notepad") != std::string::npos) {
+    log::info(kTarget, "SmartInsertService: WM_CHAR compatible (Edit/Notepad) -> DirectInjection");
+    return InsertStrategy::DirectInjection;
+  }
+  if (terminal) {
+    log::info(kTarget, "SmartInsertService: Terminal detected -> ClipboardTransient");
+  } else if (contains_any(lowered, kBrowserClasses)) {
+    log::info(kTarget, "SmartInsertService: Browser with focus -> ClipboardTransient");
+  } else if (contains_any(lowered, kKnownAppClasses)) {
+    log::info(kTarget, "SmartInsertService: Known app with focus -> ClipboardTransient");
+  } else {
+    log::info(kTarget, "SmartInsertService: Unknown window '{}' -> ClipboardTransient (Optimistic)", window_class);
+  }
+  return InsertStrategy::ClipboardTransient;
+}
+
+}  // namespace velloran::services

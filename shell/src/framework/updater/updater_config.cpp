@@ -1,0 +1,20 @@
+#include "framework/updater/updater_config.h"
+
+namespace velloran::framework::updater {
+
+UpdaterConfig updater_config_from_build_settings() {
+  return UpdaterConfig{VELLORAN_UPDATE_ENDPOINT, VELLORAN_UPDATE_PUBKEY};
+}
+
+std::expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config) {
+  if (config.endpoint.empty()) return std::unexpected("no update endpoint is configured");
+  if (!config.endpoint.starts_with("https://")) {
+    return std::unexpected("the update endpoint must use https: " + config.endpoint);
+  }
+  if (config.pubkey.empty()) return std::unexpected("no update public key is configured");
+  auto key = decode_minisign_public_key(config.pubkey);
+  if (!key) return std::unexpected("the update public key is invalid: " + key.error());
+  return key;
+}
+
+}  // namespace velloran::framework::updater

@@ -1,0 +1,16 @@
+#include "hotkey/initialize_hotkeys.h"
+
+#include "support/log.h"
+
+namespace velloran::shell::hotkey {
+
+CommandResult initialize_hotkeys(CoordinatorState& state) {
+  log::info(kLogTarget, "Initializing Unified Hotkey System");
+  auto hotkey = stored_hotkey(state);
+  if (!hotkey) return std::unexpected(std::move(hotkey).error());
+  if (!hotkey->empty())
+    log::info(kLogTarget, "Initial hotkey '{}' -> Delegating to InputHookManager", support::log_value(*hotkey));
+  return {};
+}
+
+}  // namespace velloran::shell::hotkey

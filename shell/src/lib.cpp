@@ -1,0 +1,32 @@
+#include "lib.h"
+
+#include "coordinator_exit.h"
+#include "coordinator_state.h"
+#include "quit_requested.h"
+#include "root_log_target.h"
+#include "support/log.h"
+
+namespace velloran::shell {
+
+framework::RunEventHandler run_event_handler() {
+  return [](framework::App& app, framework::RunEvent& event) {
+    if (auto* request = std::get_if<framework::ExitRequested>(&event)) {
+      if (!quit_requested().load()) request->prevent_exit();
+      return;
+    }
+    shut_down_coordinator_on_exit(app.state<CoordinatorState>());
+    log::flush();
+  };
+}
+
+void handle_second_instance(const framework::AppHandle&, const std::vector<std::string>& args,
+                            const std::string& cwd) {
+  log::info(kRootLogTarget, "Secondary instance invocation received (argv_count={}, cwd={})", args.size(), cwd);
+}
+
+std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus) {
+  app->manage(std::move(bus));
+  return {};
+}
+
+}  // namespace velloran::shell

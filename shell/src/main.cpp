@@ -1,0 +1,123 @@
+// The executable: assembles the desktop application and hands the main thread to its loop.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "framework/gtk/gtk_app.h"
+#include "framework/placeholder_context.h"
+#include "framework/plugins/process_plugin.h"
+#include "framework/plugins/updater_plugin.h"
+#include "lib.h"
+#include "logging/log_files.h"
+#include "logging/log_target.h"
+#include "os/linux/launcher.h"
+#include "root_log_target.h"
+#include "settings/paths.h"
+#include "single_instance/single_instance.h"
+#include "support/clock.h"
+#include "support/log.h"
+
+namespace velloran::shell {
+namespace {
+
+using framework::AppContext;
+
+void* build_context(void* out) {
+  try {
+    *static_cast<AppContext*>(out) = framework::placeholder_context();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the generated context panicked during its creation: %s\n", e.what());
+    std::_Exit(101);
+  }
+  return nullptr;
+}
+
+// The context is built on a thread of its own with an 8 MiB stack.
+AppContext generate_context_on_thread() {
+  AppContext context;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8388608);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, build_context, &context) != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::_Exit(101);
+  }
+  pthread_setname_np(thread, "gen-context");
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return context;
+}
+
+std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& args) {
+  std::error_code error;
+  std::string cwd = std::filesystem::current_path(error).string();
+  auto folder = single_instance_folder();
+  if (!folder) {
+    log::warn(kRootLogTarget, "Single-instance check unavailable: {}", folder.error());
+    return nullptr;
+  }
+  auto claimed = SingleInstance::acquire(*folder, {args, cwd});
+  if (!claimed) {
+    log::warn(kRootLogTarget, "Single-instance check unavailable: {}", claimed.error());
+    return nullptr;
+  }
+  if (std::holds_alternative<SingleInstance::HandedOver>(*claimed)) {
+    log::flush();
+    std::_Exit(0);
+  }
+  return std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
+}
+
+[[noreturn]] void run(int argc, char** argv) {
+  auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
+
+  logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
+  logging::install_log_target(logging::choose_log_target(files, std::cerr));
+
+  std::vector<std::string> args(argv, argv + argc);
+  std::unique_ptr<SingleInstance> single_instance;
+  if (settings::is_portable_mode()) {
+    log::info(kRootLogTarget, "Skipping single-instance enforcement in portable mode");
+  } else {
+    single_instance = claim_single_instance(args);
+  }
+
+  auto updater = std::make_shared<framework::UpdaterPlugin>();
+  framework::gtk::GtkApp::Builder builder;
+  builder.plugin(updater)
+      .launcher(std::make_shared<os::linux_os::LinuxLauncher>())
+      .arguments(args)
+      .setup([bus](const framework::AppHandle& app) mutable { return setup_stand_in(app, std::move(bus)); });
+  if (single_instance) builder.second_instance(handle_second_instance);
+
+  auto built = builder.build(generate_context_on_thread());
+  if (!built) {
+    std::fprintf(stderr, "%s\n", built.error().c_str());
+    log::error(kRootLogTarget, "{}", built.error());
+    log::flush();
+    std::_Exit(1);
+  }
+  auto app = *built;
+  app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
+  if (single_instance) {
+    SingleInstance* instance = single_instance.get();
+    instance->listen([app](SecondInstanceRequest request) {
+      app->deliver_second_instance(std::move(request.args), std::move(request.cwd));
+    });
+    app->on_before_restart([instance] { instance->release(); });
+  }
+  // Kept for the life of the process; run() never returns.
+  static std::unique_ptr<SingleInstance> held = std::move(single_instance);
+  app->run(run_event_handler());
+}
+
+}  // namespace
+}  // namespace velloran::shell
+
+int main(int argc, char** argv) { velloran::shell::run(argc, argv); }

@@ -1,0 +1,136 @@
+#include "net/https_client.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <memory>
+#include <mutex>
+
+namespace velloran::net {
+namespace {
+
+void initialise_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyHandleDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
+
+bool is_error_status(long status) { return status >= 400 && status <= 599; }
+
+ResponseHead read_head(CURL* handle) {
+  ResponseHead head;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    head.content_length = static_cast<std::uint64_t>(length);
+  }
+  char* url = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.effective_url = url;
+  return head;
+}
+
+// What one transfer learns while libcurl runs it.
+struct Transfer {
+  CURL* handle;
+  const ResponseHandler& handler;
+  std::optional<ResponseHead> head;
+  std::optional<long> refused_status;
+  std::optional<std::string> handler_error;
+  std::uint64_t received = 0;
+
+  // False when the transfer must stop.
+  bool deliver_head() {
+    head = read_head(handle);
+    if (is_error_status(head->status)) {
+      refused_status = head->status;
+      return false;
+    }
+    if (handler.on_head) {
+      if (auto delivered = handler.on_head(*head); !delivered) {
+        handler_error = std::move(delivered.error());
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  if (!transfer.head && !transfer.deliver_head()) return CURL_WRITEFUNC_ERROR;
+  transfer.received += length;
+  if (transfer.handler.on_chunk) {
+    auto taken = transfer.handler.on_chunk(std::span<const std::byte>(reinterpret_cast<const std::byte*>(data), length));
+    if (!taken) {
+      transfer.handler_error = std::move(taken.error());
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  return length;
+}
+
+HttpsError status_error(long status) { return {HttpsErrorKind::Status, fmt::format("http status {}", status), status}; }
+
+}  // namespace
+
+HttpsClient::HttpsClient(HttpsClientOptions options) : options_(std::move(options)) {}
+
+std::expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url, const ResponseHandler& handler) const {
+  initialise_curl_once();
+  EasyHandle easy(curl_easy_init());
+  if (!easy) return std::unexpected(HttpsError{HttpsErrorKind::Transport, "failed to create a transfer handle", {}});
+  CURL* handle = easy.get();
+
+  Transfer transfer{handle, handler, {}, {}, {}, 0};
+  char error_text[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.overall_timeout.count()));
+  const std::string ca_file = options_.ca_file ? options_.ca_file->string() : std::string();
+  if (options_.ca_file) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(handle);
+  if (transfer.refused_status) return std::unexpected(status_error(*transfer.refused_status));
+  if (transfer.handler_error) {
+    return std::unexpected(HttpsError{HttpsErrorKind::Handler, std::move(*transfer.handler_error),
+                                      transfer.head ? std::optional(transfer.head->status) : std::nullopt});
+  }
+  const std::string curl_text = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+  const ResponseHead seen = transfer.head ? *transfer.head : read_head(handle);
+  const std::optional<long> seen_status = seen.status != 0 ? std::optional(seen.status) : std::nullopt;
+  if (code != CURLE_OK && is_error_status(seen.status)) return std::unexpected(status_error(seen.status));
+  // A body that began and then broke off: an announced length not reached, a chunk left open,
+  // or a TLS stream that ended without its closing message.
+  if (code == CURLE_PARTIAL_FILE || (transfer.head && code == CURLE_RECV_ERROR)) {
+    return std::unexpected(HttpsError{
+        HttpsErrorKind::CutOff, fmt::format("response body cut off after {} bytes: {}", transfer.received, curl_text),
+        seen_status});
+  }
+  if (code != CURLE_OK) return std::unexpected(HttpsError{HttpsErrorKind::Transport, curl_text, seen_status});
+  // An empty body never reached the write callback.
+  if (!transfer.head && !transfer.deliver_head()) {
+    if (transfer.refused_status) return std::unexpected(status_error(*transfer.refused_status));
+    return std::unexpected(HttpsError{HttpsErrorKind::Handler, std::move(*transfer.handler_error), transfer.head->status});
+  }
+  return *transfer.head;
+}
+
+}  // namespace velloran::net

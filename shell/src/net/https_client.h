@@ -1,0 +1,73 @@
+#pragma once
+// GET over HTTPS with libcurl. Only https is spoken, for the request and for every redirect;
+// server certificates are verified; the body reaches the caller chunk by chunk and is never
+// held whole here.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velloran::net {
+
+struct HttpsClientOptions {
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(20)};
+  // Covers the whole request, reading the body included.
+  std::chrono::milliseconds overall_timeout{std::chrono::seconds(60)};
+  // Certificates to trust instead of the system store; only tests set it.
+  std::optional<std::filesystem::path> ca_file;
+};
+
+enum class HttpsErrorKind {
+  // Connection, TLS, timeout, refused protocol, too many redirects: libcurl's own text.
+  Transport,
+  // The final response's status lies in 400 to 599.
+  Status,
+  // The connection ended before the announced length (or inside a chunk).
+  CutOff,
+  // The caller's head or chunk handler stopped the transfer.
+  Handler,
+};
+
+struct HttpsError {
+  HttpsErrorKind kind;
+  std::string message;
+  // The final response's status when one was received.
+  std::optional<long> status;
+};
+
+// The final response after redirects.
+struct ResponseHead {
+  long status = 0;
+  // Content-Length, when the response announced one.
+  std::optional<std::uint64_t> content_length;
+  std::string effective_url;
+};
+
+struct ResponseHandler {
+  // Called once, before the first chunk (or at the end for an empty body). An error stops the
+  // transfer and is returned as a Handler failure.
+  std::function<std::expected<void, std::string>(const ResponseHead&)> on_head;
+  std::function<std::expected<void, std::string>(std::span<const std::byte>)> on_chunk;
+};
+
+class HttpsClient {
+ public:
+  explicit HttpsClient(HttpsClientOptions options);
+
+  // A status of 400 to 599 is an error; the body of such a response is not handed on.
+  std::expected<ResponseHead, HttpsError> get(const std::string& url, const ResponseHandler& handler) const;
+
+  const HttpsClientOptions& options() const { return options_; }
+
+ private:
+  HttpsClientOptions options_;
+};
+
+}  // namespace velloran::net

@@ -1,0 +1,22 @@
+#pragma once
+// What the generator does to a page shell: every inline style element gets the style-nonce
+// placeholder as its nonce (the framework puts a fresh nonce there per response), and the text
+// of every inline script is taken out for hashing.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velloran::asset_table_gen {
+
+struct MarkedShell {
+  std::string html;
+  std::vector<std::string> inline_scripts;  // the exact text between the tags, in document order
+};
+
+// Refuses a shell that already holds the placeholder: the framework replaces it wherever it
+// stands, which would change an inline script after it was hashed.
+std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder);
+
+}  // namespace velloran::asset_table_gen

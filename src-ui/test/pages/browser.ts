@@ -1,0 +1,113 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { installFakeBridge, type FakeBridgeOptions } from "../fake-bridge";
+import { startPageServer, type PageServer } from "./server";
+
+export const DIST = resolve(import.meta.dirname, "../../dist");
+const CHROMIUM = "/usr/bin/chromium";
+
+export interface PageHarness {
+  open(path: string, bridge: FakeBridgeOptions, options?: { clock?: boolean; viewport?: { width: number; height: number } }): Promise<Page>;
+  close(): Promise<void>;
+}
+
+function collectViolations(): void {
+  const seen: string[] = [];
+  (window as unknown as { __policyViolations__: string[] }).__policyViolations__ = seen;
+  document.addEventListener("securitypolicyviolation", (event) =>
+    seen.push(`${event.violatedDirective} ${event.blockedURI}`),
+  );
+}
+
+// One Chromium with an empty profile and one page server for a test file.
+export async function startHarness(): Promise<PageHarness> {
+  const profile = mkdtempSync(join(tmpdir(), "velloran-pages-"));
+  let server: PageServer | undefined;
+  let context: BrowserContext | undefined;
+  try {
+    server = await startPageServer(DIST);
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: [
+        "--no-sandbox",
+        "--disable-gpu",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--no-first-run",
+      ],
+    });
+  } catch (error) {
+    await context?.close();
+    await server?.close();
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  const origin = server.origin;
+  return {
+    async open(path, bridge, options = {}) {
+      const page = await context!.newPage();
+      if (options.viewport) await page.setViewportSize(options.viewport);
+      if (options.clock) {
+        // Paused: page time moves only when a test runs the clock.
+        await page.clock.install({ time: 0 });
+        await page.clock.pauseAt(1000);
+      }
+      await page.addInitScript(collectViolations);
+      await page.addInitScript(installFakeBridge, bridge);
+      await page.goto(origin + path);
+      return page;
+    },
+    async close() {
+      await context?.close();
+      await server?.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function policyViolations(page: Page): Promise<string[]> {
+  return page.evaluate(() => (window as unknown as { __policyViolations__: string[] }).__policyViolations__);
+}
+
+export function emit(page: Page, event: string, payload?: unknown): Promise<number> {
+  return page.evaluate(([name, value]) => window.__fakeBridge__!.emit(name as string, value), [event, payload] as const);
+}
+
+export function callsOf(page: Page, cmd: string) {
+  return page.evaluate((name) => window.__fakeBridge__!.callsOf(name), cmd);
+}
+
+// Lets the page's own queued tasks run (renders and effects), in order behind anything
+// already queued; the page's timers stay under the test's clock.
+export function settle(page: Page): Promise<void> {
+  return page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const hop = (left: number) => {
+          if (left === 0) return done();
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => hop(left - 1);
+          channel.port2.postMessage(null);
+        };
+        hop(3);
+      }),
+  );
+}
+
+// Ends every running transition, so computed styles show their end values; endless
+// animations keep running.
+export function finishAnimations(page: Page): Promise<void> {
+  return page.evaluate(() =>
+    document.getAnimations().forEach((animation) => {
+      if (animation instanceof CSSTransition) animation.finish();
+    }),
+  );
+}
+
+export function until<A>(page: Page, predicate: (arg: A) => boolean, arg?: A): Promise<unknown> {
+  return page.waitForFunction(predicate as (arg: unknown) => boolean, arg, { polling: 20, timeout: 10_000 });
+}

@@ -1,0 +1,1 @@
+export function vendor(){return "v"}

@@ -1,0 +1,85 @@
+#include "glue_fixture.h"
+
+#include "core/audio_service/capture_session.h"
+#include "core/ui_callback.h"
+#include "eventually.h"
+#include "os/sim/sim_desktop_windows.h"
+#include "os/sim/sim_ui_automation.h"
+#include "platform/windows/input_hooks_service.h"
+#include "platform/windows/input_hooks_slots.h"
+#include "settings/paths.h"
+#include "poison.h"
+#include "test_coordinator_environment.h"
+
+namespace velloran::testing {
+
+using namespace std::chrono_literals;
+
+GlueFixture::GlueFixture() {
+  settings::reset_paths_for_tests();
+  core::reset_ui_callbacks_for_tests();
+  core::audio_service::reset_capture_session_for_tests();
+  desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_.string());
+  std::filesystem::create_directories(data_);
+  microphone_ = audio_.add_device("Desk Microphone", 48000);
+}
+
+GlueFixture::~GlueFixture() {
+  state_.reset();
+  // Recognition threads are detached and hold the runtime's parts until they end.
+  EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
+  platform::windows::hook_slots::reset_for_tests();
+  core::audio_service::reset_capture_session_for_tests();
+  settings::reset_paths_for_tests();
+}
+
+void GlueFixture::start(GlueOptions options) {
+  auto env = fixtures::test_coordinator_environment(data_, support::SystemClock::instance());
+  auto file = core::SettingsStore::settings_file(desktop_.facilities());
+  env.settings_store.validate = file.validate;
+  env.settings_store.save = [this, save = file.save](const settings::AppSettings& settings) -> AppResult<void> {
+    ++saves_;
+    if (refuse_saves_from_ != 0 && saves_ >= refuse_saves_from_)
+      return std::unexpected(AppError::settings("disk refused"));
+    return save(settings);
+  };
+  if (options.input_hooks) env.desktop.keyboard = keyboard_;
+  env.desktop.windows = std::make_shared<os::sim::SimDesktopWindows>();
+  env.desktop.automation = std::make_shared<os::sim::SimUiAutomation>();
+  if (options.audio) {
+    env.model_locator = audio_.model_locator(data_);
+    env.make_audio_service = [this]() {
+      return core::AudioService::create(audio_.parts(data_, ducker_clock_, {}));
+    };
+  }
+  auto created = core::ApplicationCoordinator::create(options.settings, bus_, std::move(env));
+  ASSERT_TRUE(created.has_value());
+  ASSERT_TRUE((*created)->initialize().has_value());
+  ASSERT_TRUE((*created)->start_services().has_value());
+  if (options.audio) {
+    auto registry = (*created)->registry()->lock();
+    auto* service = (*registry)->get<core::AudioService>();
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(service->wait_for_warmup(30s));
+  }
+  state_ = std::make_shared<shell::CoordinatorState>(std::move(*created));
+}
+
+std::optional<settings::AppSettings> GlueFixture::file_settings() {
+  if (!std::filesystem::exists(data_ / settings::kSettingsFileName)) return std::nullopt;
+  auto loaded = settings::AppSettings::load(desktop_.environment(), desktop_.process());
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? std::optional(*loaded) : std::nullopt;
+}
+
+settings::AppSettings GlueFixture::memory_settings() { return coordinator().get_settings(); }
+
+platform::windows::HookSharedState& GlueFixture::hook_state() {
+  auto registry = coordinator().registry()->lock_ignoring_poison();
+  return registry->get<platform::windows::InputHookServiceWindows>()->manager().shared_state();
+}
+
+void GlueFixture::poison_coordinator() { fixtures::poison(*state_); }
+void GlueFixture::poison_registry() { fixtures::poison(*coordinator().registry()); }
+
+}  // namespace velloran::testing

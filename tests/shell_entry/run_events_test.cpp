@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "framework/fake/fake_app.h"
+#include "lib.h"
+#include "quit_requested.h"
+
+namespace velloran::shell {
+namespace {
+
+TEST(RunEventsTest, ExitIsRefusedUntilQuitWasChosen) {
+  framework::FakeApp app;
+  app.set_run_event_handler(run_event_handler());
+  quit_requested() = false;
+  app.request_exit(0);
+  EXPECT_EQ(app.exit_code(), std::nullopt);
+  quit_requested() = true;
+  app.request_exit(0);
+  EXPECT_EQ(app.exit_code(), 0);
+  quit_requested() = false;
+}
+
+TEST(RunEventsTest, TheStandInSetupManagesTheEventBus) {
+  auto app = std::make_shared<framework::FakeApp>();
+  auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
+  ASSERT_TRUE(setup_stand_in(app, bus));
+  EXPECT_EQ(app->state<bus::EventBus>(), bus);
+}
+
+}  // namespace
+}  // namespace velloran::shell

@@ -1,0 +1,83 @@
+// Smart insertion on a private display: typed into a focused window through XTest, pasted
+// through our clipboard with Ctrl+V, and the user's clipboard text given back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "child_process.h"
+#include "eventually.h"
+#include "os/linux/x11/x11_clipboard.h"
+#include "os/linux/x11/x11_desktop_windows.h"
+#include "services/smart_insert.h"
+#include "support/log.h"
+#include "temp_dir.h"
+#include "typing_target.h"
+#include "x11_desktop_fixture.h"
+// Last: Xlib defines None, a name the settings use.
+#include "xclip.h"
+
+namespace velloran::testing {
+namespace {
+
+using services::InsertStrategy;
+using settings::ClipboardHandling;
+using settings::PasteMethod;
+
+class InsertionOnX11 : public X11DesktopFixture {
+ protected:
+  void SetUp() override {
+    X11DesktopFixture::SetUp();
+    clipboard_ = std::make_shared<os::linux_os::X11Clipboard>(display());
+    windows_ = std::make_shared<os::linux_os::X11DesktopWindows>(display());
+  }
+  services::SmartInsertService service() {
+    return services::SmartInsertService({windows_, synthetic_, clipboard_, &support::SystemClock::instance()});
+  }
+  std::optional<std::string> xclip_paste(const std::string& target = "UTF8_STRING") {
+    return testing::xclip_paste(display(), target);
+  }
+  fixtures::ChildProcess xclip_copy(const std::string& text) {
+    auto child = testing::xclip_copy(display(), client_->display(), dir_.path(), text);
+    EXPECT_TRUE(child.has_value()) << child.error();
+    return std::move(*child);
+  }
+
+  log::ScopedCapture log_{log::Level::Info};
+  fixtures::TempDir dir_{"insertion_x11"};
+  std::shared_ptr<os::linux_os::X11Clipboard> clipboard_;
+  std::shared_ptr<os::linux_os::X11DesktopWindows> windows_;
+};
+
+TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
+  TypingTarget target(display(), "XTerm");
+  auto previous = xclip_copy("previous text");
+  auto used = service().insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
+  ASSERT_TRUE(used.has_value()) << used.error();
+  EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+  EXPECT_EQ(target.pasted(), std::vector<std::string>{"dictation "});
+  EXPECT_EQ(xclip_paste(), "previous text");
+  bool restored = false;
+  for (const auto& line : log_->messages(log::Level::Info))
+    restored |= line.starts_with("SmartInsertService: clipboard_restore=restored wait_ms=");
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(target.typed().empty());
+}
+
+TEST_F(InsertionOnX11, TypingReachesTheFocusedWindowExactlyAndLeavesTheClipboardAlone) {
+  TypingTarget target(display(), "Gedit");
+  auto previous = xclip_copy("kept");
+  // Latin-1, the euro sign, Cyrillic and an emoji the layout lacks, upper case, a line feed.
+  const std::string text = "caf\u00E9 5\u20AC \u0436\u0416 \U0001F600 Ab!\nnext\tline";
+  auto used = service().insert_text(text, PasteMethod::Smart, ClipboardHandling::DontModify);
+  ASSERT_TRUE(used.has_value()) << used.error();
+  EXPECT_EQ(*used, InsertStrategy::DirectInjection);
+  EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; })) << target.typed();
+  EXPECT_TRUE(target.pasted().empty());
+  EXPECT_EQ(xclip_paste(), "kept");
+}
+
+}  // namespace
+}  // namespace velloran::testing
