@@ -1,0 +1,267 @@
+#include "commands/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/command_names.h"
+#include "coordinator_state.h"
+#include "framework/fake/fake_app.h"
+#include "os/sim/sim_audio_host.h"
+#include "os/sim/sim_desktop.h"
+#include "os/sim/sim_process_runner.h"
+#include "poison.h"
+#include "temp_dir.h"
+#include "test_coordinator_environment.h"
+
+namespace velloran::commands {
+namespace {
+
+using framework::Json;
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  DispatchTest() {
+    auto environment = fixtures::test_coordinator_environment(dir_.path(), clock_);
+    environment.settings_store.validate = [](const settings::AppSettings& record) {
+      return settings::AppSettings::validate(record);
+    };
+    environment.settings_store.save = [this](const settings::AppSettings& record) -> AppResult<void> {
+      if (save_fails_) return std::unexpected(AppError::settings("disk full"));
+      saved_ = record;
+      return {};
+    };
+    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(environment));
+    EXPECT_TRUE(coordinator.has_value());
+    coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+
+    auto services = std::make_shared<CommandServices>();
+    services->facilities = desktop_.facilities();
+    services->clock = &clock_;
+    services->audio_host = std::make_shared<os::sim::SimAudioHost>();
+    services->process_runner = std::make_shared<os::sim::SimProcessRunner>();
+    services->app_data_dir = [this]() -> AppResult<std::filesystem::path> { return dir_.path(); };
+    services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(logging::DiagnosticsSources{
+        services->app_data_dir, [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); }, clock_, 1,
+        std::nullopt});
+    services->startup_entry.set = [this](bool enabled) -> std::expected<void, std::string> {
+      if (entry_refuses_) return std::unexpected(std::string("Access is denied. (os error 5)"));
+      entry_ = enabled;
+      return {};
+    };
+    services->startup_entry.is_enabled = [this]() -> std::expected<bool, std::string> { return entry_; };
+    app_->router().set_invoke_handler(make_invoke_handler(app_, services));
+  }
+
+  void manage_state() {
+    app_->manage(coordinator_);
+    app_->manage(bus_);
+  }
+
+  framework::Answer call(std::string command, Json args = Json::object()) {
+    auto pending = app_->invoke(std::move(command), std::move(args), "main");
+    app_->run_tasks();
+    return pending.answer();
+  }
+
+  std::size_t settings_changed_count() const {
+    std::size_t count = 0;
+    for (const auto& emission : app_->emissions()) count += emission.event == "settings-changed";
+    return count;
+  }
+
+  fixtures::TempDir dir_{"commands"};
+  support::ManualClock clock_;
+  os::sim::SimDesktop desktop_;
+  std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
+  std::shared_ptr<shell::CoordinatorState> coordinator_;
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::optional<settings::AppSettings> saved_;
+  bool save_fails_ = false;
+  bool entry_refuses_ = false;
+  bool entry_ = true;
+};
+
+TEST_F(DispatchTest, EveryCommandIsTakenAndOtherNamesAreLeftToTheRouter) {
+  manage_state();
+  for (auto name : kCommandNames) {
+    auto answer = call(std::string(name));
+    if (!answer) {
+      EXPECT_EQ(answer.error().find("not found"), std::string::npos) << name << ": " << answer.error();
+    }
+  }
+  for (const std::string& name : {std::string("get_historx"), std::string("GET_HISTORY"), std::string("get"),
+                                  std::string(40, 'g')})
+    EXPECT_EQ(call(name), framework::Answer(std::unexpected("Command " + name + " not found")));
+}
+
+TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;  // nullptr: the inputs were accepted
+  };
+  const Case cases[] = {
+      {"add_custom_word", R"({})",
+       "invalid args `word` for command `add_custom_word`: command add_custom_word missing required key word"},
+      {"set_autopaste", R"({"value":"yes"})",
+       "invalid args `value` for command `set_autopaste`: invalid type: string \"yes\", expected a boolean"},
+      {"get_history", R"({"limit":-1})", "invalid args `limit` for command `get_history`: invalid value: integer `-1`, expected u64"},
+      {"get_history", R"({"limit":2.5})",
+       "invalid args `limit` for command `get_history`: invalid type: floating point `2.5`, expected u64"},
+      {"get_history", R"({"limit":1e2})",
+       "invalid args `limit` for command `get_history`: invalid type: floating point `100.0`, expected u64"},
+      {"update_custom_words", R"({"words":["a",5]})",
+       "invalid args `words` for command `update_custom_words`: invalid type: integer `5`, expected a string"},
+      {"emit_critical_error", R"({"title":"t","message":"m","details":5})",
+       "invalid args `details` for command `emit_critical_error`: invalid type: integer `5`, expected a string"},
+      {"update_global_hotkey", R"({})",
+       "invalid args `newHotkey` for command `update_global_hotkey`: command update_global_hotkey missing required key newHotkey"},
+      {"debug_set_missing_permissions", R"({"missing":["mic"]})",
+       "debug_set_missing_permissions is only available in debug builds"},
+      {"set_autopaste", R"({"value":true,"extra":1})", nullptr},
+  };
+  manage_state();
+  for (const auto& c : cases) {
+    auto answer = call(c.command, Json::parse(c.args));
+    if (c.error == nullptr)
+      EXPECT_TRUE(answer.has_value()) << c.command << " " << c.args;
+    else
+      EXPECT_EQ(answer, framework::Answer(std::unexpected(std::string(c.error)))) << c.command << " " << c.args;
+  }
+}
+
+TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {
+  auto answer = call("get_settings");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().rfind("state not managed for field `coordinatorState` on command `get_settings`.", 0), 0u);
+}
+
+TEST_F(DispatchTest, AnAsynchronousCommandDecodesItsInputsWhenItsTaskRuns) {
+  manage_state();
+  auto pending = app_->invoke("download_model", Json{{"modelId", "Small"}, {"filename", "x.bin"}}, "main");
+  EXPECT_FALSE(pending.answered());
+  app_->run_tasks();
+  EXPECT_EQ(pending.answer(),
+            framework::Answer(std::unexpected(std::string(
+                "invalid args `url` for command `download_model`: command download_model missing required key url"))));
+}
+
+TEST_F(DispatchTest, UpdateSettingRefusesBadValuesWithoutStoringOrTelling) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Hotkey", R"("a")", "Unknown setting key: Hotkey"},
+      {"selected_model", R"("small")", "Unknown setting key: selected_model"},
+      {"lite_mode", R"("yes")", "Invalid value type for lite_mode"},
+      {"selected_language", "null", "Invalid value type for selected_language"},
+      {"history_retention_days", "30.0", "Invalid value type for history_retention_days"},
+      {"history_retention_days", "-3", "Invalid value type for history_retention_days"},
+      {"history_retention_days", "0", "history_retention_days must be between 1 and 365"},
+      {"audio_feedback_volume", "1.01", "audio_feedback_volume must be between 0.0 and 1.0"},
+      {"silence_gate_level", "100.5", "silence_gate_level must be between 0 and 100"},
+      {"paste_method", R"("paste")", "Invalid paste method: paste"},
+      {"recording_mode", R"("Hold")", "Invalid recording mode: Hold"},
+      {"hotkey", R"("   ")", "Hotkey cannot be empty"},
+      {"overlay_position", R"({"x":1.5,"y":0})", "Invalid custom overlay position format"},
+      {"overlay_position", R"({"x":4294967296,"y":0})", "Invalid custom overlay position format"},
+      {"overlay_position", R"("left")", "Invalid overlay position: left"},
+  };
+  manage_state();
+  for (const auto& c : cases) {
+    auto answer = call("update_setting", Json{{"key", c.key}, {"value", Json::parse(c.value)}});
+    EXPECT_EQ(answer, framework::Answer(std::unexpected(std::string(c.error)))) << c.key << " " << c.value;
+  }
+  EXPECT_FALSE(saved_.has_value());
+  EXPECT_EQ(settings_changed_count(), 0u);
+}
+
+TEST_F(DispatchTest, AnAcceptedSettingIsStoredAndAnnouncedOnce) {
+  struct Case {
+    const char* key;
+    const char* value;
+    bool (*holds)(const settings::AppSettings&);
+  };
+  const Case cases[] = {
+      {"start_hidden", "true", [](const settings::AppSettings& s) { return s.start_hidden && s.lite_mode; }},
+      {"lite_mode", "false", [](const settings::AppSettings& s) { return !s.start_hidden && !s.lite_mode; }},
+      {"paste_method", R"("CtrlV")", [](const settings::AppSettings& s) { return s.paste_method == settings::PasteMethod::CtrlV; }},
+      {"recording_mode", R"("PUSHTOTAL\u212A")",
+       [](const settings::AppSettings& s) { return s.recording_mode == settings::RecordingMode::PushToTalk; }},
+      {"audio_feedback_volume", "1", [](const settings::AppSettings& s) { return s.audio_feedback_volume == 1.0f; }},
+      {"selected_microphone", "null", [](const settings::AppSettings& s) { return !s.selected_microphone; }},
+      {"model_path", R"("/m/ggml-large-v3-turbo-q5_0.bin")",
+       [](const settings::AppSettings& s) { return s.selected_model == settings::WhisperModel::Turbo; }},
+      {"overlay_position", R"({"x":-20,"y":30})",
+       [](const settings::AppSettings& s) { return s.overlay_position == settings::OverlayPosition::custom(-20, 30); }},
+  };
+  manage_state();
+  for (const auto& c : cases) {
+    const auto before = settings_changed_count();
+    auto answer = call("update_setting", Json{{"key", c.key}, {"value", Json::parse(c.value)}});
+    ASSERT_EQ(answer, framework::Answer(Json(nullptr))) << c.key;
+    ASSERT_TRUE(saved_.has_value());
+    EXPECT_TRUE(c.holds(*saved_)) << c.key;
+    EXPECT_EQ(settings_changed_count(), before + 1) << c.key;
+    EXPECT_EQ(app_->emissions().back().payload, Json::parse(settings::AppSettings::to_page_json(*saved_)));
+  }
+}
+
+TEST_F(DispatchTest, ACustomPositionOutsideTheScreenRangeFailsInTheCoordinator) {
+  manage_state();
+  auto answer = call("update_setting", Json{{"key", "overlay_position"}, {"value", Json{{"x", 20000}, {"y", 0}}}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().rfind("Failed to update settings: ", 0), 0u);
+  EXPECT_EQ(settings_changed_count(), 0u);
+}
+
+TEST_F(DispatchTest, TheStartupEntryIsPutBackWhenTheRecordCannotBeSaved) {
+  manage_state();
+  entry_ = true;
+  save_fails_ = true;
+  auto answer = call("update_setting", Json{{"key", "autostart"}, {"value", false}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().rfind("Failed to update settings: ", 0), 0u);
+  EXPECT_TRUE(entry_);
+
+  save_fails_ = false;
+  entry_refuses_ = true;
+  EXPECT_EQ(call("update_setting", Json{{"key", "autostart"}, {"value", false}}),
+            framework::Answer(std::unexpected(std::string("Access is denied. (os error 5)"))));
+  EXPECT_FALSE(saved_.has_value());
+}
+
+TEST_F(DispatchTest, AFailedEmissionKeepsTheChange) {
+  manage_state();
+  app_->fail("emit", "no pages");
+  auto answer = call("update_setting", Json{{"key", "check_updates"}, {"value", false}});
+  EXPECT_EQ(answer, framework::Answer(std::unexpected(std::string("Failed to emit settings-changed event: no pages"))));
+  ASSERT_TRUE(saved_.has_value());
+  EXPECT_FALSE(saved_->check_updates);
+}
+
+TEST_F(DispatchTest, APoisonedCoordinatorLockStillServesTheSettings) {
+  manage_state();
+  fixtures::poison(*coordinator_);
+  EXPECT_TRUE(call("get_settings").has_value());
+}
+
+TEST_F(DispatchTest, SmallCommandsAnswerTheirFixedValues) {
+  manage_state();
+  EXPECT_EQ(call("get_platform"), framework::Answer(Json("windows")));
+  EXPECT_EQ(call("check_permissions"), framework::Answer(Json::array()));
+  EXPECT_EQ(call("request_microphone_permission"), framework::Answer(Json(nullptr)));
+  EXPECT_EQ(call("get_autostart_enabled"), framework::Answer(Json(true)));
+  EXPECT_EQ(call("get_runtime_state"),
+            framework::Answer(Json::parse(R"({"is_recording":false,"is_processing":false,"hotkey_press_count":0})")));
+  EXPECT_EQ(call("cancel_recording"), framework::Answer(Json(nullptr)));
+}
+
+}  // namespace
+}  // namespace velloran::commands
