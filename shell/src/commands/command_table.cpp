@@ -6,6 +6,9 @@
 
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
+#include "hotkey/binding_commands.h"
+#include "hotkey/mode_commands.h"
+#include "notifications.h"
 #include "logging/log_commands.h"
 #include "logging/support_message.h"
 
@@ -64,6 +67,24 @@ Answer text_answer(logging::TextResult<T> result) {
     return Json(std::move(*result));
 }
 
+Answer null_answer(std::expected<void, std::string> result) {
+  if (!result) return std::unexpected(std::move(result).error());
+  return Json(nullptr);
+}
+
+// The binding commands reach the coordinator through the application's managed state.
+template <typename Body>
+Answer with_coordinator(Inputs& inputs, Body body) {
+  auto state = inputs.app(0)->state<shell::CoordinatorState>();
+  if (!state) return std::unexpected(std::string("Coordinator state not available"));
+  return body(*state);
+}
+
+Answer binding_answer(std::expected<shell::hotkey::BindingChangeResult, std::string> result) {
+  if (!result) return std::unexpected(std::move(result).error());
+  return Json(shell::hotkey::to_json(*result));
+}
+
 logging::LogFiles log_files(const CommandServices& services) {
   return logging::LogFiles(services.app_data_dir, *services.clock);
 }
@@ -101,15 +122,48 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
     row(C::clear_available_update, kAppOnly, not_available),
     row(C::check_for_updates_now, kAppOnly, not_available, true),
     row(C::debug_set_available_update, kDebugSetAvailableUpdate, not_available),
-    row(C::change_binding, kChangeBinding, not_available),
-    row(C::reset_binding, kAppOnly, not_available),
-    row(C::suspend_binding, kAppOnly, not_available),
-    row(C::resume_binding, kAppOnly, not_available),
-    row(C::change_recording_mode, kChangeRecordingMode, not_available),
-    row(C::trigger_hotkey_fallback, kTriggerHotkeyFallback, not_available),
+    row(C::change_binding, kChangeBinding,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [&](shell::CoordinatorState& s) {
+            return binding_answer(shell::hotkey::change_binding(s, in.text(1)));
+          });
+        }),
+    row(C::reset_binding, kAppOnly,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [](shell::CoordinatorState& s) { return binding_answer(shell::hotkey::reset_binding(s)); });
+        }),
+    row(C::suspend_binding, kAppOnly,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [](shell::CoordinatorState& s) { return null_answer(shell::hotkey::suspend_binding(s)); });
+        }),
+    row(C::resume_binding, kAppOnly,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [](shell::CoordinatorState& s) { return null_answer(shell::hotkey::resume_binding(s)); });
+        }),
+    row(C::change_recording_mode, kChangeRecordingMode,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [&](shell::CoordinatorState& s) {
+            return null_answer(shell::hotkey::change_recording_mode(s, in.text(1)));
+          });
+        }),
+    row(C::trigger_hotkey_fallback, kTriggerHotkeyFallback,
+        [](Inputs& in, const BodyContext&) {
+          return with_coordinator(in, [&](shell::CoordinatorState& s) {
+            return null_answer(shell::hotkey::trigger_hotkey_fallback(s, in.text(1)));
+          });
+        }),
     row(C::update_global_hotkey, kUpdateGlobalHotkey, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
-    row(C::emit_notification, kEmitNotification, not_available),
-    row(C::emit_critical_error, kEmitCriticalError, not_available),
+    row(C::emit_notification, kEmitNotification,
+        [](Inputs& in, const BodyContext&) {
+          return null_answer(shell::notifications::emit_notification(in.app(0), in.text(1), std::move(in.text(2)),
+                                                               std::move(in.text(3))));
+        }),
+    row(C::emit_critical_error, kEmitCriticalError,
+        [](Inputs& in, const BodyContext&) {
+          shell::notifications::emit_critical_error(in.app(0), std::move(in.text(1)), std::move(in.text(2)),
+                                             std::move(in.at<std::optional<std::string>>(3)));
+          return Answer(Json(nullptr));
+        }),
     row(C::hide_overlay, kNone, not_available),
     row(C::get_app_version, kAppOnly, [](Inputs& in, const BodyContext&) { return get_app_version(*in.app(0)); }),
     row(C::get_platform, kNone, [](Inputs&, const BodyContext&) { return get_platform(); }),
