@@ -62,12 +62,12 @@ class VisualizerSim : public ::testing::Test {
 
 TEST_F(VisualizerSim, WindowIsCreatedAsDescribed) {
   start();
-  auto spec = host_->spec();
-  ASSERT_TRUE(spec.has_value());
-  EXPECT_EQ(spec->class_name, "VelloranVisualizerV2");
-  EXPECT_EQ(spec->width, 80);
-  EXPECT_EQ(spec->height, 40);
-  EXPECT_EQ(spec->timer_interval, 16ms);
+  auto options = host_->options();
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->class_name, "VelloranVisualizerV2");
+  EXPECT_EQ(options->width, 80);
+  EXPECT_EQ(options->height, 40);
+  EXPECT_EQ(options->timer_interval, 16ms);
   // Hidden: nothing is drawn.
   EXPECT_TRUE(host_->frames().empty());
 }

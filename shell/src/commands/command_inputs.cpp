@@ -67,31 +67,31 @@ std::string not_managed(std::string_view field, std::string_view command) {
       field, command);
 }
 
-std::expected<InputValue, std::string> resolve_one(const InputSpec& spec, const InputContext& context) {
-  switch (spec.kind) {
+std::expected<InputValue, std::string> resolve_one(const DeclaredInput& input, const InputContext& context) {
+  switch (input.kind) {
     case InputKind::App:
       return context.app;
     case InputKind::CoordinatorState:
       if (auto state = context.app->state<shell::CoordinatorState>()) return state;
-      return std::unexpected(not_managed(spec.key, context.command));
+      return std::unexpected(not_managed(input.key, context.command));
     case InputKind::EventBusState:
       if (auto bus = context.app->state<bus::EventBus>()) return bus;
-      return std::unexpected(not_managed(spec.key, context.command));
+      return std::unexpected(not_managed(input.key, context.command));
     default:
       break;
   }
   if (context.call.raw_payload)
     return std::unexpected(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                       context.command, spec.key));
+                                       context.command, input.key));
   const Json& args = context.call.args;
-  auto found = args.is_object() ? args.find(spec.key) : args.end();
+  auto found = args.is_object() ? args.find(input.key) : args.end();
   const Json* value = found == args.end() ? nullptr : &*found;
-  if (value == nullptr && !optional_kind(spec.kind))
+  if (value == nullptr && !optional_kind(input.kind))
     return std::unexpected(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
-                                       spec.key, context.command, context.command, spec.key));
-  auto converted = convert(spec.kind, value, context);
+                                       input.key, context.command, context.command, input.key));
+  auto converted = convert(input.kind, value, context);
   if (!converted)
-    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", spec.key, context.command,
+    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", input.key, context.command,
                                        converted.error()));
   return converted;
 }
@@ -120,11 +120,11 @@ std::string describe_json_value(const Json& value) {
   }
 }
 
-std::expected<Inputs, std::string> resolve_inputs(std::span<const InputSpec> specs, const InputContext& context) {
+std::expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context) {
   std::vector<InputValue> values;
-  values.reserve(specs.size());
-  for (const auto& spec : specs) {
-    auto value = resolve_one(spec, context);
+  values.reserve(declared.size());
+  for (const auto& input : declared) {
+    auto value = resolve_one(input, context);
     if (!value) return std::unexpected(std::move(value).error());
     values.push_back(std::move(*value));
   }

@@ -35,7 +35,7 @@ enum class InputKind : std::uint8_t {
   SettingsRecord,
 };
 
-struct InputSpec {
+struct DeclaredInput {
   InputKind kind;
   // The wire key, or the framework's name for the input ("app", "coordinatorState", ...).
   std::string_view key;
@@ -72,7 +72,7 @@ struct InputContext {
 };
 
 // Every input in order; the first that cannot be obtained gives the framework's text for it.
-std::expected<Inputs, std::string> resolve_inputs(std::span<const InputSpec> specs, const InputContext& context);
+std::expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context);
 
 // "invalid type: string \"yes\", expected a boolean": the reader's account of a mismatch.
 std::string describe_json_value(const framework::Json& value);

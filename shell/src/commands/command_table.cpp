@@ -8,7 +8,7 @@
 #include "commands/small_commands.h"
 #include "hotkey/binding_commands.h"
 #include "hotkey/mode_commands.h"
-#include "notifications.h"
+#include "notifications/notifications.h"
 #include "logging/log_commands.h"
 #include "logging/support_message.h"
 
@@ -20,38 +20,38 @@ using framework::Answer;
 using framework::Json;
 using K = InputKind;
 
-constexpr InputSpec kApp{K::App, "app"};
-constexpr InputSpec kCoordinator{K::CoordinatorState, "coordinatorState"};
-constexpr InputSpec kEventBus{K::EventBusState, "eventBusState"};
+constexpr DeclaredInput kApp{K::App, "app"};
+constexpr DeclaredInput kCoordinator{K::CoordinatorState, "coordinatorState"};
+constexpr DeclaredInput kEventBus{K::EventBusState, "eventBusState"};
 
 // Input lists shared by several commands.
-constexpr std::array<InputSpec, 0> kNone{};
-constexpr std::array<InputSpec, 1> kAppOnly{kApp};
-constexpr std::array<InputSpec, 1> kCoordinatorOnly{kCoordinator};
-constexpr std::array<InputSpec, 3> kWordInputs{kCoordinator, kApp, InputSpec{K::Text, "word"}};
-constexpr std::array<InputSpec, 1> kPathInputs{InputSpec{K::Text, "path"}};
+constexpr std::array<DeclaredInput, 0> kNone{};
+constexpr std::array<DeclaredInput, 1> kAppOnly{kApp};
+constexpr std::array<DeclaredInput, 1> kCoordinatorOnly{kCoordinator};
+constexpr std::array<DeclaredInput, 3> kWordInputs{kCoordinator, kApp, DeclaredInput{K::Text, "word"}};
+constexpr std::array<DeclaredInput, 1> kPathInputs{DeclaredInput{K::Text, "path"}};
 
-constexpr std::array<InputSpec, 2> kGetHistory{InputSpec{K::OptionalUnsigned, "limit"},
-                                               InputSpec{K::OptionalUnsigned, "offset"}};
-constexpr std::array<InputSpec, 3> kUpdateCustomWords{kCoordinator, kApp, InputSpec{K::TextList, "words"}};
-constexpr std::array<InputSpec, 2> kSetSelectedModel{kCoordinator, InputSpec{K::Text, "model"}};
-constexpr std::array<InputSpec, 1> kGetModelPath{InputSpec{K::Text, "modelId"}};
-constexpr std::array<InputSpec, 4> kDownloadModel{kApp, InputSpec{K::Text, "modelId"}, InputSpec{K::Text, "url"},
-                                                  InputSpec{K::Text, "filename"}};
-constexpr std::array<InputSpec, 3> kSaveSettings{kCoordinator, kApp, InputSpec{K::SettingsRecord, "settings"}};
-constexpr std::array<InputSpec, 4> kUpdateSetting{kCoordinator, kApp, InputSpec{K::Text, "key"},
-                                                  InputSpec{K::AnyJson, "value"}};
-constexpr std::array<InputSpec, 2> kSetAutopaste{kCoordinator, InputSpec{K::Boolean, "value"}};
-constexpr std::array<InputSpec, 2> kDebugSetAvailableUpdate{kApp, InputSpec{K::OptionalText, "version"}};
-constexpr std::array<InputSpec, 2> kChangeBinding{kApp, InputSpec{K::Text, "newBinding"}};
-constexpr std::array<InputSpec, 2> kChangeRecordingMode{kApp, InputSpec{K::Text, "mode"}};
-constexpr std::array<InputSpec, 2> kTriggerHotkeyFallback{kApp, InputSpec{K::Text, "phase"}};
-constexpr std::array<InputSpec, 3> kUpdateGlobalHotkey{kApp, InputSpec{K::Text, "newHotkey"}, kEventBus};
-constexpr std::array<InputSpec, 4> kEmitNotification{kApp, InputSpec{K::Text, "level"}, InputSpec{K::Text, "title"},
-                                                     InputSpec{K::Text, "message"}};
-constexpr std::array<InputSpec, 4> kEmitCriticalError{kApp, InputSpec{K::Text, "title"}, InputSpec{K::Text, "message"},
-                                                      InputSpec{K::OptionalText, "details"}};
-constexpr std::array<InputSpec, 2> kDebugSetMissingPermissions{kApp, InputSpec{K::TextList, "missing"}};
+constexpr std::array<DeclaredInput, 2> kGetHistory{DeclaredInput{K::OptionalUnsigned, "limit"},
+                                               DeclaredInput{K::OptionalUnsigned, "offset"}};
+constexpr std::array<DeclaredInput, 3> kUpdateCustomWords{kCoordinator, kApp, DeclaredInput{K::TextList, "words"}};
+constexpr std::array<DeclaredInput, 2> kSetSelectedModel{kCoordinator, DeclaredInput{K::Text, "model"}};
+constexpr std::array<DeclaredInput, 1> kGetModelPath{DeclaredInput{K::Text, "modelId"}};
+constexpr std::array<DeclaredInput, 4> kDownloadModel{kApp, DeclaredInput{K::Text, "modelId"}, DeclaredInput{K::Text, "url"},
+                                                  DeclaredInput{K::Text, "filename"}};
+constexpr std::array<DeclaredInput, 3> kSaveSettings{kCoordinator, kApp, DeclaredInput{K::SettingsRecord, "settings"}};
+constexpr std::array<DeclaredInput, 4> kUpdateSetting{kCoordinator, kApp, DeclaredInput{K::Text, "key"},
+                                                  DeclaredInput{K::AnyJson, "value"}};
+constexpr std::array<DeclaredInput, 2> kSetAutopaste{kCoordinator, DeclaredInput{K::Boolean, "value"}};
+constexpr std::array<DeclaredInput, 2> kDebugSetAvailableUpdate{kApp, DeclaredInput{K::OptionalText, "version"}};
+constexpr std::array<DeclaredInput, 2> kChangeBinding{kApp, DeclaredInput{K::Text, "newBinding"}};
+constexpr std::array<DeclaredInput, 2> kChangeRecordingMode{kApp, DeclaredInput{K::Text, "mode"}};
+constexpr std::array<DeclaredInput, 2> kTriggerHotkeyFallback{kApp, DeclaredInput{K::Text, "phase"}};
+constexpr std::array<DeclaredInput, 3> kUpdateGlobalHotkey{kApp, DeclaredInput{K::Text, "newHotkey"}, kEventBus};
+constexpr std::array<DeclaredInput, 4> kEmitNotification{kApp, DeclaredInput{K::Text, "level"}, DeclaredInput{K::Text, "title"},
+                                                     DeclaredInput{K::Text, "message"}};
+constexpr std::array<DeclaredInput, 4> kEmitCriticalError{kApp, DeclaredInput{K::Text, "title"}, DeclaredInput{K::Text, "message"},
+                                                      DeclaredInput{K::OptionalText, "details"}};
+constexpr std::array<DeclaredInput, 2> kDebugSetMissingPermissions{kApp, DeclaredInput{K::TextList, "missing"}};
 
 // Bodies that other parts of the program supply once they are built in.
 Answer not_available(Inputs&, const BodyContext& context) {
@@ -89,7 +89,7 @@ logging::LogFiles log_files(const CommandServices& services) {
   return logging::LogFiles(services.app_data_dir, *services.clock);
 }
 
-constexpr CommandRow row(CommandId id, std::span<const InputSpec> inputs, CommandBody body, bool asynchronous = false) {
+constexpr CommandRow row(CommandId id, std::span<const DeclaredInput> inputs, CommandBody body, bool asynchronous = false) {
   return CommandRow{id, inputs, body, asynchronous};
 }
 

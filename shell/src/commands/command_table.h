@@ -20,7 +20,7 @@ using CommandBody = framework::Answer (*)(Inputs& inputs, const BodyContext& con
 
 struct CommandRow {
   CommandId id;
-  std::span<const InputSpec> inputs;
+  std::span<const DeclaredInput> inputs;
   CommandBody body;
   // Runs as a task of the task runtime instead of on the calling (main) thread.
   bool asynchronous = false;

@@ -30,7 +30,7 @@ class LayeredWindow {
   virtual void present(const LayeredFrame& frame) = 0;
 };
 
-struct LayeredWindowSpec {
+struct LayeredWindowOptions {
   std::string class_name;
   int width = 0;
   int height = 0;
@@ -42,7 +42,7 @@ class LayeredWindowHost {
   virtual ~LayeredWindowHost() = default;
   // Creates the window on the calling thread, hands it to on_created, then runs its loop,
   // calling on_timer every interval, until the host ends it. Fails when no window can be made.
-  virtual std::expected<void, std::string> run(const LayeredWindowSpec& spec,
+  virtual std::expected<void, std::string> run(const LayeredWindowOptions& options,
                                                const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                                const std::function<void(LayeredWindow&)>& on_timer) = 0;
 };

@@ -28,14 +28,14 @@ using FieldMember =
                  OverlayPosition AppSettings::*, LoggingLevel AppSettings::*,
                  HardwareAccelerationMode AppSettings::*, TextPostProcessingMethod AppSettings::*>;
 
-struct FieldSpec {
+struct FieldRule {
   std::string_view name;
   std::string_view older_name;  // a key older files use for the same field; empty when none
   FieldMember member;
 };
 
 // Every key in the order the writers write them and the array form reads them.
-inline constexpr FieldSpec kFields[] = {
+inline constexpr FieldRule kFields[] = {
     {"hotkey", {}, &AppSettings::hotkey},
     {"recording_mode", {}, &AppSettings::recording_mode},
     {"selected_microphone", {}, &AppSettings::selected_microphone},

@@ -17,7 +17,7 @@ class SimLayeredWindowHost::Window final : public LayeredWindow {
 };
 
 std::expected<void, std::string> SimLayeredWindowHost::run(
-    const LayeredWindowSpec& spec, const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
+    const LayeredWindowOptions& options, const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
     const std::function<void(LayeredWindow&)>& on_timer) {
   {
     std::lock_guard lock(mutex_);
@@ -26,7 +26,7 @@ std::expected<void, std::string> SimLayeredWindowHost::run(
       changed_.notify_all();
       return std::unexpected(*failure_);
     }
-    spec_ = spec;
+    options_ = options;
   }
   auto window = std::make_shared<Window>(*this);
   on_created(window);
@@ -78,9 +78,9 @@ std::vector<SimFrame> SimLayeredWindowHost::frames() const {
   return frames_;
 }
 
-std::optional<LayeredWindowSpec> SimLayeredWindowHost::spec() const {
+std::optional<LayeredWindowOptions> SimLayeredWindowHost::options() const {
   std::lock_guard lock(mutex_);
-  return spec_;
+  return options_;
 }
 
 void SimLayeredWindowHost::record(std::string call) {

@@ -21,7 +21,7 @@ struct SimFrame {
 
 class SimLayeredWindowHost final : public LayeredWindowHost {
  public:
-  std::expected<void, std::string> run(const LayeredWindowSpec& spec,
+  std::expected<void, std::string> run(const LayeredWindowOptions& options,
                                        const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                        const std::function<void(LayeredWindow&)>& on_timer) override;
 
@@ -35,7 +35,7 @@ class SimLayeredWindowHost final : public LayeredWindowHost {
   // "show", "hide", "move x y", "present WxH", in order.
   std::vector<std::string> calls() const;
   std::vector<SimFrame> frames() const;
-  std::optional<LayeredWindowSpec> spec() const;
+  std::optional<LayeredWindowOptions> options() const;
 
  private:
   class Window;
@@ -45,7 +45,7 @@ class SimLayeredWindowHost final : public LayeredWindowHost {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::string> failure_;
-  std::optional<LayeredWindowSpec> spec_;
+  std::optional<LayeredWindowOptions> options_;
   bool running_ = false, stop_ = false, returned_ = false;
   std::uint64_t ticks_requested_ = 0, ticks_done_ = 0;
   std::vector<std::string> calls_;

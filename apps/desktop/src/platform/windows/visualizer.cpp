@@ -100,10 +100,10 @@ void start_visualizer_thread() {
   auto host = environment().windows;
   if (!host) return window_unavailable("no window system");
   bool started = start_detached_thread([host] {
-    const os::LayeredWindowSpec spec{"VelloranVisualizerV2", 80, kVisualizerHeight, std::chrono::milliseconds(16)};
+    const os::LayeredWindowOptions options{"VelloranVisualizerV2", 80, kVisualizerHeight, std::chrono::milliseconds(16)};
     std::shared_ptr<os::LayeredWindow> mine;
     auto ran = host->run(
-        spec,
+        options,
         [&mine](std::shared_ptr<os::LayeredWindow> window) {
           std::lock_guard lock(transition_mutex());
           mine = window;

@@ -1,4 +1,4 @@
-#include "notifications.h"
+#include "notifications/notifications.h"
 
 #include <array>
 
