@@ -101,10 +101,7 @@ using settings::LoggingLevel;
 using settings::ModelUnloadTimeout;
 using settings::OverlayPosition;
 using settings::PasteMethod;
-using settings::RecordingMode;
 
-constexpr std::array<std::pair<std::string_view, RecordingMode>, 3> kRecordingModes{
-    {{"push_to_talk", RecordingMode::PushToTalk}, {"pushtotalk", RecordingMode::PushToTalk}, {"toggle", RecordingMode::Toggle}}};
 constexpr std::array<std::pair<std::string_view, PasteMethod>, 9> kPasteMethods{{
     {"smart", PasteMethod::Smart},
     {"ctrl_v", PasteMethod::CtrlV},
@@ -174,7 +171,14 @@ const std::array<SettingKey, 27> kKeys{{
        return {};
      }},
     {"recording_mode", kString,
-     [](const Json& v, AppSettings& r) { return set_word(v, kRecordingModes, r.recording_mode, "Invalid recording mode: "); }},
+     [](const Json& v, AppSettings& r) -> Result {
+       // The settings reader's own spellings and folding.
+       const auto& text = v.get_ref<const std::string&>();
+       auto mode = settings::recording_mode_from_string(text);
+       if (!mode) return std::unexpected(fmt::format("Invalid recording mode: {}", text));
+       r.recording_mode = *mode;
+       return {};
+     }},
     {"selected_microphone", kString | kNull,
      [](const Json& v, AppSettings& r) -> Result {
        r.selected_microphone = optional_text(v);
