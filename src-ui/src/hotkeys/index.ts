@@ -1,0 +1,2 @@
+export { keyToken, bindingFromTokens } from "./keyTokens";
+export { hotkeyDisplayNames, displayName, formatKeyCombination, formatHotkeyForDisplay } from "./displayNames";

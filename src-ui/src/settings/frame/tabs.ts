@@ -1,0 +1,35 @@
+import type { ComponentType } from "react";
+import { GeneralTab } from "../general/GeneralTab";
+import { ModelTab } from "../model/ModelTab";
+
+// Tabs whose pages are not built yet show an empty content area.
+function EmptyTab(): null {
+  return null;
+}
+
+export interface SettingsTab {
+  key: string;
+  label: string;
+  component: ComponentType;
+}
+
+export const SETTINGS_TABS: readonly SettingsTab[] = Object.freeze([
+  { key: "general", label: "General", component: GeneralTab },
+  { key: "model", label: "Model", component: ModelTab },
+  { key: "audio", label: "Audio", component: EmptyTab },
+  { key: "history", label: "History", component: EmptyTab },
+  { key: "vocabulary", label: "Vocabulary", component: EmptyTab },
+  { key: "advanced", label: "Advanced", component: EmptyTab },
+  { key: "diagnostics", label: "Diagnostics", component: EmptyTab },
+]);
+
+export const DEFAULT_TAB = "general";
+
+export function isTabKey(value: unknown): value is string {
+  return typeof value === "string" && SETTINGS_TABS.some((tab) => tab.key === value);
+}
+
+export function tabFromQuery(search: string): string {
+  const requested = new URLSearchParams(search).get("tab");
+  return isTabKey(requested) ? requested : DEFAULT_TAB;
+}
