@@ -1,6 +1,8 @@
 import type { ComponentType } from "react";
 import { GeneralTab } from "../general/GeneralTab";
+import { HistoryTab } from "../history/HistoryTab";
 import { ModelTab } from "../model/ModelTab";
+import { VocabularyTab } from "../vocabulary/VocabularyTab";
 
 // Tabs whose pages are not built yet show an empty content area.
 function EmptyTab(): null {
@@ -17,8 +19,8 @@ export const SETTINGS_TABS: readonly SettingsTab[] = Object.freeze([
   { key: "general", label: "General", component: GeneralTab },
   { key: "model", label: "Model", component: ModelTab },
   { key: "audio", label: "Audio", component: EmptyTab },
-  { key: "history", label: "History", component: EmptyTab },
-  { key: "vocabulary", label: "Vocabulary", component: EmptyTab },
+  { key: "history", label: "History", component: HistoryTab },
+  { key: "vocabulary", label: "Vocabulary", component: VocabularyTab },
   { key: "advanced", label: "Advanced", component: EmptyTab },
   { key: "diagnostics", label: "Diagnostics", component: EmptyTab },
 ]);
