@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { GeneralTab } from "../general/GeneralTab";
+import { AudioTab } from "../audio/AudioTab";
 import { HistoryTab } from "../history/HistoryTab";
 import { ModelTab } from "../model/ModelTab";
 import { VocabularyTab } from "../vocabulary/VocabularyTab";
@@ -18,7 +19,7 @@ export interface SettingsTab {
 export const SETTINGS_TABS: readonly SettingsTab[] = Object.freeze([
   { key: "general", label: "General", component: GeneralTab },
   { key: "model", label: "Model", component: ModelTab },
-  { key: "audio", label: "Audio", component: EmptyTab },
+  { key: "audio", label: "Audio", component: AudioTab },
   { key: "history", label: "History", component: HistoryTab },
   { key: "vocabulary", label: "Vocabulary", component: VocabularyTab },
   { key: "advanced", label: "Advanced", component: EmptyTab },
