@@ -1,14 +1,11 @@
 import type { ComponentType } from "react";
-import { GeneralTab } from "../general/GeneralTab";
+import { AdvancedTab } from "../advanced/AdvancedTab";
 import { AudioTab } from "../audio/AudioTab";
+import { DiagnosticsTab } from "../diagnostics/DiagnosticsTab";
+import { GeneralTab } from "../general/GeneralTab";
 import { HistoryTab } from "../history/HistoryTab";
 import { ModelTab } from "../model/ModelTab";
 import { VocabularyTab } from "../vocabulary/VocabularyTab";
-
-// Tabs whose pages are not built yet show an empty content area.
-function EmptyTab(): null {
-  return null;
-}
 
 export interface SettingsTab {
   key: string;
@@ -22,8 +19,8 @@ export const SETTINGS_TABS: readonly SettingsTab[] = Object.freeze([
   { key: "audio", label: "Audio", component: AudioTab },
   { key: "history", label: "History", component: HistoryTab },
   { key: "vocabulary", label: "Vocabulary", component: VocabularyTab },
-  { key: "advanced", label: "Advanced", component: EmptyTab },
-  { key: "diagnostics", label: "Diagnostics", component: EmptyTab },
+  { key: "advanced", label: "Advanced", component: AdvancedTab },
+  { key: "diagnostics", label: "Diagnostics", component: DiagnosticsTab },
 ]);
 
 export const DEFAULT_TAB = "general";
