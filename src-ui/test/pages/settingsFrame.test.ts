@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
-import { activeTab, openSettings, selectTab, text } from "./settingsPage";
+import { callsOf, emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
+import { SETTINGS, activeTab, openSettings, selectTab, text } from "./settingsPage";
 
 let harness: PageHarness;
 let page: Page;
@@ -133,12 +133,33 @@ describe("settings frame: tabs", () => {
     expect(calls).toEqual(["plugin:window|minimize", "plugin:window|hide"]);
   });
 
-  it("replaces the held record with a different settings-changed record only", async () => {
-    await open();
-    const counted = () => page.evaluate(() => document.querySelector("[data-choice=toggle]")!.getAttribute("aria-checked"));
-    await emit(page, "settings-changed", { recording_mode: "toggle" });
+  it("keeps the held record when settings-changed brings an equal one, and takes a different one", async () => {
+    // A refused paste change stays shown until the record next changes, which makes a
+    // replaced record visible.
+    await open({ failures: { update_setting: "Failed to update settings: disk full" } });
+    const shown = () => page.inputValue("[data-setting=paste_method] select");
+    await page.selectOption("[data-setting=paste_method] select", "ctrl_v");
     await settle(page);
-    expect(await counted()).toBe("true");
+    expect(await shown()).toBe("ctrl_v");
+    await emit(page, "settings-changed", SETTINGS);
+    await settle(page);
+    expect(await shown()).toBe("ctrl_v");
+    await emit(page, "settings-changed", { ...SETTINGS, recording_mode: "toggle" });
+    await settle(page);
+    expect(await shown()).toBe("smart");
+    expect(await page.getAttribute("[data-choice=toggle]", "aria-checked")).toBe("true");
+  });
+
+  it("reads the devices again when the microphone permission is no longer missing", async () => {
+    await open();
+    await emit(page, "permissions-changed", ["Microphone"]);
+    await settle(page);
+    expect(await callsOf(page, "list_microphones")).toHaveLength(1);
+    await emit(page, "permissions-changed", ["Microphone"]);
+    await emit(page, "permissions-changed", []);
+    await settle(page);
+    expect(await callsOf(page, "list_microphones")).toHaveLength(2);
+    expect(await callsOf(page, "check_permissions")).toHaveLength(2);
   });
 });
 
