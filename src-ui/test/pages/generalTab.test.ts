@@ -149,7 +149,7 @@ describe("general tab: hotkey recording", () => {
 
   it.each<[string, (p: Page) => Promise<void>]>([
     ["Escape", (p) => p.keyboard.press("Escape")],
-    ["a click outside the display", (p) => p.mouse.click(600, 520)],
+    ["a click outside the display", (p) => p.click("text=Hotkey Bindings")],
   ])("%s cancels: nothing sent, the binding resumed, the old hotkey shown", async (_name, cancel) => {
     await open();
     await startRecording();
