@@ -21,7 +21,7 @@ export function SettingsSidebar({ activeTab, onSelect }: { activeTab: string; on
     onSelect(key);
   };
   return (
-    <aside className="fjordline-sidebar">
+    <aside className="fjordline-sidebar relative">
       <nav className="fjordline-sidebar-nav">
         {SETTINGS_TABS.map(({ key, label }) => {
           const warning = warningFor(key, missingPermissions, updaterState.availableUpdate?.version);

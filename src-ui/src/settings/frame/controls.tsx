@@ -9,7 +9,8 @@ export function SectionHeader({ children }: { children: ReactNode }) {
 
 export function SettingTile(props: { name: string; description?: ReactNode; children?: ReactNode; className?: string; testId?: string }) {
   return (
-    <div className={cn("fjordline-tile cursor-default", props.className)} data-setting={props.testId}>
+    // A tile that only holds its controls keeps the ordinary pointer.
+    <div className={cn("fjordline-tile", props.className)} style={{ cursor: "default" }} data-setting={props.testId}>
       <div className="content">
         <div className="name">{props.name}</div>
         {props.description && <div className="description">{props.description}</div>}

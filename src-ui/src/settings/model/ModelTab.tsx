@@ -98,7 +98,7 @@ export function ModelTab() {
         <SectionHeader>Whisper Model</SectionHeader>
         <p>Select the Whisper model for speech recognition.</p>
         {error && <ErrorBox>{error}</ErrorBox>}
-        <div className="mt-3 flex flex-col gap-3" role="radiogroup" aria-label="Whisper Model">
+        <div className="mt-3 flex flex-col" role="radiogroup" aria-label="Whisper Model">
           {models.map((model) => (
             <ModelTile
               key={model.id}
