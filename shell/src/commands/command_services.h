@@ -26,7 +26,7 @@ struct CommandServices {
   os::Facilities facilities;
   std::shared_ptr<os::AudioHost> audio_host;
   std::shared_ptr<os::ProcessRunner> process_runner;
-  const support::Clock* clock = nullptr;
+  support::Clock* clock = nullptr;
   logging::AppDataDirFn app_data_dir;
   std::shared_ptr<logging::DiagnosticsExporter> diagnostics;
   std::string support_recipient;
