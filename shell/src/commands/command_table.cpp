@@ -5,6 +5,7 @@
 #include <array>
 
 #include "commands/content_commands.h"
+#include "commands/model_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
 #include "hotkey/binding_commands.h"
@@ -118,10 +119,16 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
           return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)),
                                      content_places(c.services));
         }),
-    row(C::get_available_models, kNone, not_available),
-    row(C::get_selected_model, kCoordinatorOnly, not_available),
-    row(C::set_selected_model, kSetSelectedModel, not_available),
-    row(C::get_model_path, kGetModelPath, not_available),
+    row(C::get_available_models, kNone,
+        [](Inputs&, const BodyContext& c) { return get_available_models(content_places(c.services)); }),
+    row(C::get_selected_model, kCoordinatorOnly,
+        [](Inputs& in, const BodyContext&) { return get_selected_model(in.coordinator(0)); }),
+    row(C::set_selected_model, kSetSelectedModel,
+        [](Inputs& in, const BodyContext& c) {
+          return set_selected_model(in.coordinator(0), in.text(1), content_places(c.services));
+        }),
+    row(C::get_model_path, kGetModelPath,
+        [](Inputs& in, const BodyContext& c) { return get_model_path(in.text(0), content_places(c.services)); }),
     row(C::download_model, kDownloadModel, not_available, true),
     row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }),
     row(C::save_settings, kSaveSettings,
