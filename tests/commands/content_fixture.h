@@ -47,10 +47,9 @@ class ContentFixture : public ::testing::Test {
     app_->manage(coordinator_);
     app_->manage(bus_);
 
-    auto services = std::make_shared<CommandServices>();
-    services->facilities = desktop_.facilities();
-    services->clock = &clock_;
-    app_->router().set_invoke_handler(make_invoke_handler(app_, services));
+    services_->facilities = desktop_.facilities();
+    services_->clock = &clock_;
+    app_->router().set_invoke_handler(make_invoke_handler(app_, services_));
   }
 
   std::filesystem::path data_dir() const { return dir_.path() / "data"; }
@@ -93,6 +92,7 @@ class ContentFixture : public ::testing::Test {
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::CoordinatorState> coordinator_;
   std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<CommandServices> services_ = std::make_shared<CommandServices>();
 };
 
 }  // namespace velloran::commands

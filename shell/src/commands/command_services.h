@@ -3,10 +3,13 @@
 // and the start-up entry. Built once with the application; tests fill it with sims.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "commands/download_claims.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
 #include "os/audio_host.h"
@@ -31,6 +34,10 @@ struct CommandServices {
   std::shared_ptr<logging::DiagnosticsExporter> diagnostics;
   std::string support_recipient;
   StartupEntry startup_entry;
+  // The model downloads running in this process.
+  std::shared_ptr<DownloadClaims> model_downloads = std::make_shared<DownloadClaims>();
+  // Certificates the downloads trust instead of the system store; only tests set it.
+  std::optional<std::filesystem::path> download_ca_file;
 };
 
 }  // namespace velloran::commands

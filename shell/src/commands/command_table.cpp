@@ -6,6 +6,7 @@
 
 #include "commands/content_commands.h"
 #include "commands/model_commands.h"
+#include "commands/model_download.h"
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
 #include "hotkey/binding_commands.h"
@@ -129,7 +130,13 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         }),
     row(C::get_model_path, kGetModelPath,
         [](Inputs& in, const BodyContext& c) { return get_model_path(in.text(0), content_places(c.services)); }),
-    row(C::download_model, kDownloadModel, not_available, true),
+    row(C::download_model, kDownloadModel,
+        [](Inputs& in, const BodyContext& c) {
+          const ModelDownloadContext context{content_places(c.services), c.services.model_downloads,
+                                             ModelDownloadSettings{c.services.clock, c.services.download_ca_file}};
+          return download_model(in.app(0), in.text(1), in.text(2), in.text(3), context);
+        },
+        true),
     row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }),
     row(C::save_settings, kSaveSettings,
         [](Inputs& in, const BodyContext&) {
