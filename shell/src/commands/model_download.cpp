@@ -223,7 +223,7 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
     if (error) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
     if (model == nullptr || length >= model->minimum_size) {
       (void)app->emit("model-download-complete", Json(model_id));
-      log::info(kTarget, "{}Model {} is already present ({} bytes), skipping download", kCommandTag, model_id, length);
+      log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, length);
       return Json(nullptr);
     }
     log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Re-downloading.",
