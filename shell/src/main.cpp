@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app_context/generate_context.h"
 #include "framework/gtk/gtk_app.h"
-#include "framework/placeholder_context.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
 #include "lib.h"
@@ -30,7 +30,7 @@ using framework::AppContext;
 
 void* build_context(void* out) {
   try {
-    *static_cast<AppContext*>(out) = framework::placeholder_context();
+    *static_cast<AppContext*>(out) = app_context::generate_context();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the generated context panicked during its creation: %s\n", e.what());
     std::_Exit(101);

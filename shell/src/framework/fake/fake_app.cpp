@@ -1,7 +1,7 @@
 #include "framework/fake/fake_app.h"
 
-#include "framework/app_permission_grants.h"
-#include "framework/placeholder_context.h"
+#include "app_context/generate_context.h"
+#include "app_context/grants.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
 
@@ -18,12 +18,12 @@ Answer FakeCall::answer() const {
   return *box_->answer;
 }
 
-FakeApp::FakeApp() : FakeApp(app_context_without_assets().package_info) {}
+FakeApp::FakeApp() : FakeApp(app_context::package_info()) {}
 
 FakeApp::FakeApp(PackageInfo package) : package_(std::move(package)) {
   router_.add_plugin(std::make_shared<EventPlugin>(*this, hub_));
   router_.add_plugin(std::make_shared<WindowPlugin>());
-  router_.set_grants(app_permission_grants());
+  router_.set_grants(app_context::permission_grants());
 }
 
 std::expected<void, std::string> FakeApp::record_emission(std::optional<std::string_view> target,

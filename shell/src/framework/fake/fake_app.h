@@ -46,6 +46,7 @@ class FakeCall {
 
 class FakeApp final : public App {
  public:
+  // The application's own package information and grants.
   FakeApp();
   explicit FakeApp(PackageInfo package);
 

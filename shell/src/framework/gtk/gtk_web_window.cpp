@@ -152,6 +152,11 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // GTK sizes a window that cannot be resized by its content alone, ignoring the default size.
+  if (!options.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(std::lround(options.inner_size.width)),
+                                static_cast<int>(std::lround(options.inner_size.height)));
+  }
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   self->window_ = window;
@@ -303,8 +308,10 @@ WindowResult<> GtkWebWindow::set_ignore_cursor_events(bool ignore) {
 WindowResult<> GtkWebWindow::set_size(PhysicalSize size) {
   return with_window<void>([&] {
     int scale = gtk_widget_get_scale_factor(window_);
-    gtk_window_resize(GTK_WINDOW(window_), std::max<int>(1, static_cast<int>(size.width) / scale),
-                      std::max<int>(1, static_cast<int>(size.height) / scale));
+    const int width = std::max<int>(1, static_cast<int>(size.width) / scale);
+    const int height = std::max<int>(1, static_cast<int>(size.height) / scale);
+    if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    gtk_window_resize(GTK_WINDOW(window_), width, height);
   });
 }
 WindowResult<> GtkWebWindow::set_position(PhysicalPosition position) {

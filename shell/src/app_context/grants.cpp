@@ -1,8 +1,8 @@
-#include "context/grants.h"
+#include "app_context/grants.h"
 
 #include <string>
 
-namespace velloran::context {
+namespace velloran::app_context {
 namespace {
 
 // The defaults of the core plug-ins, the window operations the pages perform themselves, and
@@ -74,4 +74,4 @@ framework::PermissionGrants permission_grants() {
   return grants;
 }
 
-}  // namespace velloran::context
+}  // namespace velloran::app_context

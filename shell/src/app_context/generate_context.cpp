@@ -1,13 +1,15 @@
-#include "context/generate_context.h"
+#include "app_context/generate_context.h"
 
 #include <optional>
 #include <string_view>
 
-#include "context/content_security_policy.h"
-#include "context/embedded_asset_table.h"
-#include "context/grants.h"
+#include "app_context/content_security_policy.h"
+#include "app_context/default_window_icon.h"
+#include "app_context/embedded_asset_table.h"
+#include "app_context/grants.h"
+#include "notifications.h"
 
-namespace velloran::context {
+namespace velloran::app_context {
 namespace {
 
 constexpr std::string_view kVersion = VELLORAN_APP_VERSION;
@@ -37,18 +39,6 @@ constexpr std::optional<framework::SemanticVersion> parse_version(std::string_vi
 constexpr auto kPackageVersion = parse_version(kVersion);
 static_assert(kPackageVersion.has_value(), "VELLORAN_APP_VERSION must be major.minor.patch");
 
-// Until the icon artwork is drawn: a plain square in the accent colour.
-framework::Image default_window_icon() {
-  framework::Image icon{32, 32, std::vector<std::uint8_t>(32 * 32 * 4)};
-  for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
-    icon.rgba[i] = 0x3b;
-    icon.rgba[i + 1] = 0x82;
-    icon.rgba[i + 2] = 0xf6;
-    icon.rgba[i + 3] = 0xff;
-  }
-  return icon;
-}
-
 }  // namespace
 
 framework::WindowOptions overlay_window_options() {
@@ -69,30 +59,34 @@ framework::WindowOptions overlay_window_options() {
   return overlay;
 }
 
-framework::AppContext generate_context() {
-  framework::AppContext context;
-  context.config.product_name = "Velloran";
-  context.config.version = std::string(kVersion);
-  context.config.identifier = "com.marvolen.app";
-  context.config.windows = {overlay_window_options()};
-  context.config.content_security_policy = std::string(kContentSecurityPolicy);
-  context.config.updater = {
-      .active = true,
-      .endpoints = {"https://updates.velloran.invalid/api/updates/{{target}}/{{arch}}/{{current_version}}"},
-      .pubkey = {},
-  };
-  context.config.global_script_interface = true;
-  context.assets = embedded_asset_table();
-  context.default_window_icon = default_window_icon();
-  context.package_info = {
+framework::PackageInfo package_info() {
+  return {
       .name = "Velloran",
       .version = *kPackageVersion,
       .description = "Velloran - Voice Transcription Tool",
       .package_name = "velloran",
       .authors = "Velloran developers",
   };
+}
+
+framework::AppContext generate_context() {
+  framework::AppContext context;
+  context.config.product_name = "Velloran";
+  context.config.version = std::string(kVersion);
+  // The toasts are shown under the same identity.
+  context.config.identifier = std::string(notifications::kPrimaryAppId);
+  context.config.windows = {overlay_window_options()};
+  context.config.content_security_policy = std::string(kContentSecurityPolicy);
+  context.config.updater = framework::updater::updater_config_from_build_settings();
+  context.config.global_script_interface = true;
+  context.config.frontend_dist = "../src-ui/dist";
+  context.config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                          "icons/icon.ico"};
+  context.assets = embedded_asset_table();
+  context.default_window_icon = default_window_icon();
+  context.package_info = package_info();
   context.grants = permission_grants();
   return context;
 }
 
-}  // namespace velloran::context
+}  // namespace velloran::app_context

@@ -8,7 +8,7 @@
 
 #include "framework/permission_grants.h"
 
-namespace velloran::context {
+namespace velloran::app_context {
 
 // The calling window's label must be one of these exactly.
 inline constexpr std::array<std::string_view, 4> kGrantedWindows = {"onboarding", "overlay", "settings", "tooltip"};
@@ -24,4 +24,4 @@ std::span<const GrantedPlugin> granted_plugins();
 // The resolved list as the router checks it: every command for every window above.
 framework::PermissionGrants permission_grants();
 
-}  // namespace velloran::context
+}  // namespace velloran::app_context

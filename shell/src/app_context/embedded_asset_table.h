@@ -3,8 +3,8 @@
 
 #include "framework/asset_table.h"
 
-namespace velloran::context {
+namespace velloran::app_context {
 
 framework::AssetTable embedded_asset_table();
 
-}  // namespace velloran::context
+}  // namespace velloran::app_context

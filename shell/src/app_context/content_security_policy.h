@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace velloran::context {
+namespace velloran::app_context {
 
 inline constexpr std::string_view kContentSecurityPolicy = "default-src 'self'; script-src 'self' 'unsafe-inline'";
 
-}  // namespace velloran::context
+}  // namespace velloran::app_context
