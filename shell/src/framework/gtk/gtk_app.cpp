@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/gtk/automation.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
@@ -121,6 +122,10 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "velloran");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "velloran");
+  if (automation_requested(arguments_)) {
+    automation_ = true;
+    enable_automation(web_context_, context_.package_info.version);
+  }
 }
 
 GtkApp::~GtkApp() { g_object_unref(web_context_); }

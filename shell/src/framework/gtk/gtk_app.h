@@ -92,6 +92,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   EventHub& event_hub() { return hub_; }
   os::Launcher* launcher() const { return launcher_.get(); }
   WebKitWebContext* web_context() const { return web_context_; }
+  // Started for a WebDriver: page views are created for it.
+  bool controlled_by_automation() const { return automation_; }
   void window_destroyed(const std::string& label);
 
  private:
@@ -111,6 +113,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   std::string executable_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
+  bool automation_ = false;
   const RunEventHandler* run_event_handler_ = nullptr;
   std::function<void()> before_restart_;
 

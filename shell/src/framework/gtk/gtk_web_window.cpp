@@ -65,6 +65,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
 
+// A driver closing a page's window closes it as the user would.
+void on_automation_close(WebKitWebView*, gpointer data) { (void)static_cast<GtkWebWindow*>(data)->close(); }
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   char* text = jsc_value_to_string(value);
@@ -143,7 +146,8 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   webkit_user_script_unref(script);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                            "user-content-manager", manager, nullptr));
+                                            "user-content-manager", manager, "is-controlled-by-automation",
+                                            app.controlled_by_automation(), nullptr));
   g_object_unref(manager);
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -151,6 +155,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  if (app.controlled_by_automation()) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), self.get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // GTK sizes a window that cannot be resized by its content alone, ignoring the default size.
   if (!options.resizable) {
