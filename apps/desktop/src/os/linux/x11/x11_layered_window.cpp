@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <deque>
@@ -95,7 +96,8 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
     wake();
   }
 
-  void run_loop(std::chrono::milliseconds interval, const std::function<void(LayeredWindow&)>& on_timer) {
+  void run_loop(std::chrono::milliseconds asked, const std::function<void(LayeredWindow&)>& on_timer) {
+    const auto interval = std::max(asked, std::chrono::milliseconds(1));
     Display* d = display_.get();
     auto next_tick = SteadyClock::now() + interval;
     while (!quit_) {
