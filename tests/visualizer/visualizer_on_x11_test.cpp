@@ -45,6 +45,8 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
     // The delayed hide never runs: the check mark stays for the test to look at.
     configure_visualizer({host_, &support::SystemClock::instance(), [](std::function<void()>) { return true; }});
     start_visualizer_thread();
+    // The operations reach the window only once it is handed out.
+    ASSERT_TRUE(eventually([] { return VISUALIZER_HWND.load() != nullptr; }, 30s));
     ASSERT_TRUE(eventually([&] { return (window_ = find_visualizer()) != 0; }, 30s));
   }
   void TearDown() override {
