@@ -1,6 +1,6 @@
 #pragma once
-// The portable parts of the process entry: what the running application does on exit requests
-// and on a later start of the program, and the stand-in setup.
+// The portable parts of the process entry: what the running application does on exit requests,
+// and the stand-in setup.
 
 #include <memory>
 #include <string>
@@ -15,9 +15,6 @@ namespace velloran::shell {
 // Refuses every exit request until Quit was chosen; on the final exit shuts the managed
 // coordinator down and flushes the log.
 framework::RunEventHandler run_event_handler();
-
-void handle_second_instance(const framework::AppHandle& app, const std::vector<std::string>& args,
-                            const std::string& cwd);
 
 // Until the setup sequence exists: the event bus goes into managed state.
 std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus);

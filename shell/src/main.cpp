@@ -19,6 +19,7 @@
 #include "root_log_target.h"
 #include "settings/paths.h"
 #include "single_instance/single_instance.h"
+#include "startup/window_policy.h"
 #include "support/clock.h"
 #include "support/log.h"
 
@@ -94,7 +95,7 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
       .launcher(std::make_shared<os::linux_os::LinuxLauncher>())
       .arguments(args)
       .setup([bus](const framework::AppHandle& app) mutable { return setup_stand_in(app, std::move(bus)); });
-  if (single_instance) builder.second_instance(handle_second_instance);
+  if (single_instance) builder.second_instance(startup::handle_second_instance);
 
   auto built = builder.build(generate_context_on_thread());
   if (!built) {

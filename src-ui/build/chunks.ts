@@ -9,6 +9,8 @@ const rules: ReadonlyArray<readonly [RegExp, string]> = [
   [/\/node_modules\/(react-dom|scheduler)\//, "globals"],
   [/\/node_modules\/react\/(jsx-runtime|jsx-dev-runtime|cjs\/react-jsx)/, "ui-vendor"],
   [/\/node_modules\/(clsx|tailwind-merge)\//, "ui-vendor"],
+  // The class-name merger travels with the two libraries it wraps.
+  [/\/src\/lib\/cn\.ts/, "ui-vendor"],
   [/\/node_modules\/react\//, "view-vendor"],
 ];
 

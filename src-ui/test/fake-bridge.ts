@@ -10,7 +10,11 @@ export interface FakeBridgeOptions {
   delays?: Record<string, number>;
   // Events whose subscription the framework refuses, with the refusal text.
   listenFailures?: Record<string, string>;
+  // Outcomes of the next calls of a command, one per call, before its answer or failure.
+  scripts?: Record<string, ScriptedOutcome[]>;
 }
+
+export type ScriptedOutcome = { value: unknown } | { failure: string };
 
 export interface RecordedCall {
   cmd: string;
@@ -24,6 +28,7 @@ export interface FakeBridgeControl {
   answer(cmd: string, value: unknown): void;
   fail(cmd: string, text: string): void;
   delay(cmd: string, ms: number): void;
+  script(cmd: string, outcomes: ScriptedOutcome[]): void;
   sendChannel(id: number, message: unknown): void;
   setFocused(focused: boolean): void;
   callsOf(cmd: string): RecordedCall[];
@@ -69,6 +74,7 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
   const failures: Record<string, string> = { ...options.failures };
   const delays: Record<string, number> = { ...options.delays };
   const listenFailures: Record<string, string> = { ...options.listenFailures };
+  const scripts: Record<string, ScriptedOutcome[]> = { ...options.scripts };
   const listeners = new Map<number, { event: string; handler: (e: { event: string; payload: unknown; id: number }) => void }>();
   const channels = new Map<number, (message: unknown) => void>();
   const calls: RecordedCall[] = [];
@@ -115,9 +121,15 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
 
   const invoke = (cmd: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
+    // Taken at call time, so that answers arriving late still belong to their own call.
+    const scripted = scripts[cmd]?.shift();
     return settle(cmd, () => {
       const refused = refusal(cmd);
       if (refused) throw refused;
+      if (scripted) {
+        if ("failure" in scripted) throw scripted.failure;
+        return scripted.value;
+      }
       if (cmd in failures) throw failures[cmd];
       const handled = builtIn(cmd, args);
       if (handled) return handled.value;
@@ -170,6 +182,9 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
     },
     delay(cmd, ms) {
       delays[cmd] = ms;
+    },
+    script(cmd, outcomes) {
+      scripts[cmd] = [...outcomes];
     },
     sendChannel(id, message) {
       channels.get(id)?.(message);

@@ -15,6 +15,7 @@
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_process_runner.h"
 #include "poison.h"
+#include "settings/paths.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 
@@ -39,6 +40,8 @@ class DispatchTest : public ::testing::Test {
     EXPECT_TRUE(coordinator.has_value());
     coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
 
+    // The bodies that open the user's files find them in the test's folder.
+    desktop_.environment().set(std::string(settings::kAppDataDirVariable), dir_.path().string());
     auto services = std::make_shared<CommandServices>();
     services->facilities = desktop_.facilities();
     services->clock = &clock_;

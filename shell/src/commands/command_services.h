@@ -3,10 +3,13 @@
 // and the start-up entry. Built once with the application; tests fill it with sims.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "commands/download_claims.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
 #include "os/audio_host.h"
@@ -26,11 +29,15 @@ struct CommandServices {
   os::Facilities facilities;
   std::shared_ptr<os::AudioHost> audio_host;
   std::shared_ptr<os::ProcessRunner> process_runner;
-  const support::Clock* clock = nullptr;
+  support::Clock* clock = nullptr;
   logging::AppDataDirFn app_data_dir;
   std::shared_ptr<logging::DiagnosticsExporter> diagnostics;
   std::string support_recipient;
   StartupEntry startup_entry;
+  // The model downloads running in this process.
+  std::shared_ptr<DownloadClaims> model_downloads = std::make_shared<DownloadClaims>();
+  // Certificates the downloads trust instead of the system store; only tests set it.
+  std::optional<std::filesystem::path> download_ca_file;
 };
 
 }  // namespace velloran::commands

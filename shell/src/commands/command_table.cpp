@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "commands/content_commands.h"
+#include "commands/model_commands.h"
+#include "commands/model_download.h"
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
 #include "hotkey/binding_commands.h"
@@ -97,17 +100,44 @@ constexpr CommandRow row(CommandId id, std::span<const DeclaredInput> inputs, Co
 using C = CommandId;
 
 constexpr std::array<CommandRow, kCommandCount> kRows{{
-    row(C::get_history, kGetHistory, not_available),
-    row(C::clear_history, kAppOnly, not_available),
-    row(C::get_custom_words, kNone, not_available),
-    row(C::add_custom_word, kWordInputs, not_available),
-    row(C::remove_custom_word, kWordInputs, not_available),
-    row(C::update_custom_words, kUpdateCustomWords, not_available),
-    row(C::get_available_models, kNone, not_available),
-    row(C::get_selected_model, kCoordinatorOnly, not_available),
-    row(C::set_selected_model, kSetSelectedModel, not_available),
-    row(C::get_model_path, kGetModelPath, not_available),
-    row(C::download_model, kDownloadModel, not_available, true),
+    row(C::get_history, kGetHistory,
+        [](Inputs& in, const BodyContext& c) {
+          using Count = std::optional<std::uint64_t>;
+          return get_history(in.at<Count>(0), in.at<Count>(1), content_places(c.services));
+        }),
+    row(C::clear_history, kAppOnly,
+        [](Inputs& in, const BodyContext& c) { return clear_history(*in.app(0), content_places(c.services)); }),
+    row(C::get_custom_words, kNone, [](Inputs&, const BodyContext& c) { return get_custom_words(content_places(c.services)); }),
+    row(C::add_custom_word, kWordInputs,
+        [](Inputs& in, const BodyContext& c) {
+          return add_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
+        }),
+    row(C::remove_custom_word, kWordInputs,
+        [](Inputs& in, const BodyContext& c) {
+          return remove_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
+        }),
+    row(C::update_custom_words, kUpdateCustomWords,
+        [](Inputs& in, const BodyContext& c) {
+          return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)),
+                                     content_places(c.services));
+        }),
+    row(C::get_available_models, kNone,
+        [](Inputs&, const BodyContext& c) { return get_available_models(content_places(c.services)); }),
+    row(C::get_selected_model, kCoordinatorOnly,
+        [](Inputs& in, const BodyContext&) { return get_selected_model(in.coordinator(0)); }),
+    row(C::set_selected_model, kSetSelectedModel,
+        [](Inputs& in, const BodyContext& c) {
+          return set_selected_model(in.coordinator(0), in.text(1), content_places(c.services));
+        }),
+    row(C::get_model_path, kGetModelPath,
+        [](Inputs& in, const BodyContext& c) { return get_model_path(in.text(0), content_places(c.services)); }),
+    row(C::download_model, kDownloadModel,
+        [](Inputs& in, const BodyContext& c) {
+          const ModelDownloadContext context{content_places(c.services), c.services.model_downloads,
+                                             ModelDownloadSettings{c.services.clock, c.services.download_ca_file}};
+          return download_model(in.app(0), in.text(1), in.text(2), in.text(3), context);
+        },
+        true),
     row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }),
     row(C::save_settings, kSaveSettings,
         [](Inputs& in, const BodyContext&) {

@@ -1,4 +1,5 @@
-import { invoke, windowLabel } from "./core";
+import { invoke, listen, windowLabel } from "./core";
+import type { UnlistenFn } from "./runtime";
 
 // The page's own window; every operation goes through the window plug-in the grants admit.
 export interface PageWindow {
@@ -8,6 +9,9 @@ export interface PageWindow {
   close(): Promise<void>;
   startDragging(): Promise<void>;
   toggleMaximize(): Promise<void>;
+  isFocused(): Promise<boolean>;
+  // Told the new focus each time the window gains or loses it.
+  onFocusChanged(handler: (focused: boolean) => void): Promise<UnlistenFn>;
 }
 
 export function getCurrentWindow(): PageWindow {
@@ -20,5 +24,7 @@ export function getCurrentWindow(): PageWindow {
     close: call("close"),
     startDragging: call("start_dragging"),
     toggleMaximize: call("internal_toggle_maximize"),
+    isFocused: () => invoke<boolean>("plugin:window|is_focused", { label }),
+    onFocusChanged: (handler) => listen<unknown>("window-focus-changed", (event) => handler(event.payload === true)),
   };
 }

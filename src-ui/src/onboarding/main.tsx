@@ -2,11 +2,11 @@ import "../styles/globals.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { installDragRegions } from "../bridge";
-import { OnboardingWindow } from "./OnboardingWindow";
+import { OnboardingApp } from "./OnboardingApp";
 
 installDragRegions();
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <OnboardingWindow />
+    <OnboardingApp />
   </StrictMode>,
 );

@@ -38,6 +38,9 @@ export async function startHarness(): Promise<PageHarness> {
         "--disable-component-update",
         "--disable-sync",
         "--no-first-run",
+        // The Audio tab's meter hears Chromium's own test tone, with no prompt.
+        "--use-fake-device-for-media-stream",
+        "--use-fake-ui-for-media-stream",
       ],
     });
   } catch (error) {

@@ -15,14 +15,15 @@ async function openSettings(bridge: Partial<FakeBridgeOptions>): Promise<Page> {
   const page = await harness.open("/", { label: "settings", answers: { [DRAG]: null }, ...bridge }, {
     viewport: { width: 788, height: 568 },
   });
-  await until(page, () => window.__fakeBridge__!.callsOf("get_platform").length === 1);
+  // The first query is the frame's initial load, the second the smart drag's own.
+  await until(page, () => window.__fakeBridge__!.callsOf("get_platform").length === 2);
   await settle(page);
   return page;
 }
 
-// The middle of the window card: plain background, no control and no drag strip.
-async function press(page: Page, button: "left" | "right" | "middle", y = 300): Promise<void> {
-  await page.mouse.move(400, y);
+// The sidebar below its entries: plain background, no control and no drag strip.
+async function press(page: Page, button: "left" | "right" | "middle", y = 430): Promise<void> {
+  await page.mouse.move(100, y);
   await page.mouse.down({ button });
   await page.mouse.up({ button });
   await settle(page);

@@ -1,0 +1,169 @@
+#include "commands/content_commands.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+
+#include "commands/command_log.h"
+#include "commands/settings_commands.h"
+#include "coordinator_lock.h"
+#include "managers/history/history_manager.h"
+#include "services/vocabulary_manager.h"
+#include "settings/app_settings.h"
+#include "settings/paths.h"
+#include "support/log.h"
+#include "support/time_format.h"
+
+namespace velloran::commands {
+
+namespace {
+
+constexpr std::string_view kTarget = "commands::content_commands";
+constexpr std::uint64_t kDefaultHistoryLimit = 50;
+
+using framework::Answer;
+using framework::Json;
+using managers::history::HistoryManager;
+using settings::AppSettings;
+
+template <typename T>
+Json optional_json(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+std::unexpected<std::string> failed(std::string_view context, const AppError& error) {
+  return std::unexpected(fmt::format("{}: {}", context, error.message()));
+}
+
+AppResult<AppSettings> load_settings(const ContentPlaces& places) {
+  return AppSettings::load(*places.environment, *places.process);
+}
+
+// A manager of this call's own, without an event bus, on the history database.
+std::expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
+  if (auto loaded = load_settings(places); !loaded) return failed("Failed to load settings", loaded.error());
+  auto path = settings::history_db_path(*places.environment, *places.process);
+  if (!path) return failed("Failed to initialize history manager", path.error());
+  auto manager = HistoryManager::create(*path, *places.clock);
+  if (!manager) return failed("Failed to initialize history manager", manager.error());
+  return std::move(*manager);
+}
+
+using RecordEdit = std::function<std::expected<void, std::string>(AppSettings& record)>;
+
+// The shared sequence of the vocabulary edits: load the file's record, edit and save it, then
+// hand it to the coordinator under its lock and tell the pages.
+Answer edit_custom_words(shell::CoordinatorState& coordinator, framework::App& app, const ContentPlaces& places,
+                         const RecordEdit& edit, const std::string& success) {
+  auto record = load_settings(places);
+  if (!record) return failed("Failed to load settings", record.error());
+  if (auto edited = edit(*record); !edited) return std::unexpected(std::move(edited).error());
+
+  auto guard = shell::lock_coordinator(coordinator);
+  if (!guard) return std::unexpected(std::move(guard).error());
+  if (auto stored = (**guard)->update_settings(record->clone()); !stored)
+    return failed("Failed to update settings", stored.error());
+  if (auto sent = app.emit("settings-changed", settings_payload(*record)); !sent)
+    return std::unexpected(fmt::format("Failed to emit settings-changed event: {}", sent.error()));
+  log::info(kTarget, "{}{}", kCommandTag, success);
+  return Json(nullptr);
+}
+
+// Edits through the vocabulary manager, which saves the list into the record and its file.
+RecordEdit vocabulary_edit(const ContentPlaces& places, std::string_view failure,
+                           std::function<AppResult<void>(services::VocabularyManager&)> change) {
+  return [&places, failure, change = std::move(change)](AppSettings& record) -> std::expected<void, std::string> {
+    services::VocabularyManager vocabulary(record);
+    if (auto changed = change(vocabulary); !changed) return failed(failure, changed.error());
+    const auto save = [&places](const AppSettings& edited) {
+      return AppSettings::save(edited, *places.environment, *places.process);
+    };
+    if (auto saved = vocabulary.save_to_settings(record, save); !saved) return failed("Failed to save settings", saved.error());
+    return {};
+  };
+}
+
+}  // namespace
+
+Json history_entry(const managers::history::TranscriptionRecord& record) {
+  Json entry = Json::object();
+  entry["id"] = record.id;
+  entry["text"] = record.text;
+  entry["timestamp"] = support::format_rfc3339(record.timestamp, support::Rfc3339Offset::NumericUtc);
+  entry["audio_file_path"] = record.audio_file_path;
+  entry["duration_ms"] = record.duration_ms;
+  entry["language"] = optional_json(record.language);
+  entry["saved"] = record.saved;
+  entry["window_title"] = optional_json(record.window_title);
+  entry["process_name"] = optional_json(record.process_name);
+  entry["browser_url"] = optional_json(record.browser_url);
+  return entry;
+}
+
+Answer get_history(std::optional<std::uint64_t> limit, std::optional<std::uint64_t> offset,
+                   const ContentPlaces& places) {
+  const std::uint64_t count = limit.value_or(kDefaultHistoryLimit);
+  const std::uint64_t skip = offset.value_or(0);
+  log::info(kTarget, "{}get_history called with limit: {}, offset: {}", kCommandTag, count, skip);
+  auto history = open_history(places);
+  if (!history) return std::unexpected(std::move(history).error());
+  auto records = history->get_recent(count, skip);
+  if (!records) return failed("Failed to get history", records.error());
+  Json entries = Json::array();
+  for (const auto& record : *records) entries.push_back(history_entry(record));
+  log::info(kTarget, "{}Returning {} history entries", kCommandTag, entries.size());
+  return entries;
+}
+
+Answer clear_history(framework::App& app, const ContentPlaces& places) {
+  log::info(kTarget, "{}clear_history called", kCommandTag);
+  auto history = open_history(places);
+  if (!history) return std::unexpected(std::move(history).error());
+  auto cleared = history->clear_all();
+  if (!cleared) return failed("Failed to clear history", cleared.error());
+  if (auto sent = app.emit("history-updated", Json(nullptr)); !sent)
+    log::warn(kTarget, "Failed to emit history-updated after clear_history: {}", sent.error());
+  log::info(kTarget, "{}Cleared {} history entries", kCommandTag, *cleared);
+  return Json(*cleared);
+}
+
+Answer get_custom_words(const ContentPlaces& places) {
+  log::info(kTarget, "{}get_custom_words called", kCommandTag);
+  auto record = load_settings(places);
+  if (!record) return failed("Failed to load settings", record.error());
+  return Json(record->custom_words);
+}
+
+Answer add_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
+                       const ContentPlaces& places) {
+  log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, word);
+  return edit_custom_words(
+      coordinator, app, places,
+      vocabulary_edit(places, "Failed to add word", [&](services::VocabularyManager& v) { return v.add_word(word); }),
+      fmt::format("Custom word '{}' added successfully", word));
+}
+
+Answer remove_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
+                          const ContentPlaces& places) {
+  log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, word);
+  return edit_custom_words(
+      coordinator, app, places,
+      vocabulary_edit(places, "Failed to remove word",
+                      [&](services::VocabularyManager& v) { return v.remove_word(word); }),
+      fmt::format("Custom word '{}' removed successfully", word));
+}
+
+Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App& app, std::vector<std::string> words,
+                           const ContentPlaces& places) {
+  log::info(kTarget, "{}update_custom_words called with {} words", kCommandTag, words.size());
+  // Taken as sent: no trimming, no check, duplicates kept.
+  const RecordEdit replace = [&](AppSettings& record) -> std::expected<void, std::string> {
+    record.custom_words = std::move(words);
+    if (auto saved = AppSettings::save(record, *places.environment, *places.process); !saved)
+      return failed("Failed to save settings", saved.error());
+    return {};
+  };
+  return edit_custom_words(coordinator, app, places, replace, "Custom words updated successfully");
+}
+
+}  // namespace velloran::commands

@@ -1,0 +1,29 @@
+#pragma once
+// Listing the models, reading and changing the selected one, and where a model's file lies.
+// Every call looks at the settings file and the disk afresh.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "commands/content_places.h"
+#include "coordinator_state.h"
+#include "framework/responder.h"
+#include "settings/enums.h"
+
+namespace velloran::commands {
+
+// An existing file for the model in the places recognition searches, or none.
+std::optional<std::filesystem::path> resolve_model_file(settings::WhisperModel model, const ContentPlaces& places);
+// The models folder (created) joined with the model's file name.
+std::expected<std::filesystem::path, std::string> model_download_target(settings::WhisperModel model,
+                                                                        const ContentPlaces& places);
+
+framework::Answer get_available_models(const ContentPlaces& places);
+framework::Answer get_selected_model(shell::CoordinatorState& coordinator);
+framework::Answer set_selected_model(shell::CoordinatorState& coordinator, const std::string& model,
+                                     const ContentPlaces& places);
+framework::Answer get_model_path(const std::string& model_id, const ContentPlaces& places);
+
+}  // namespace velloran::commands

@@ -1,0 +1,269 @@
+#include "commands/model_download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "commands/command_log.h"
+#include "commands/download_progress.h"
+#include "commands/model_catalogue.h"
+#include "core/whisper/model_path.h"
+#include "net/https_client.h"
+#include "settings/enums.h"
+#include "settings/paths.h"
+#include "support/file_descriptor.h"
+#include "support/io_error.h"
+#include "support/log.h"
+
+namespace velloran::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+using framework::Answer;
+using framework::Json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kTarget = "commands::content_commands";
+constexpr std::uint32_t kAttempts = 3;
+constexpr auto kFirstRetryDelay = 1200ms;
+constexpr std::uint64_t kPauseEvery = 1024 * 1024;
+constexpr auto kPause = 10ms;
+
+std::string shown(const fs::path& path) { return core::whisper::path_display_text(path); }
+
+std::string io_text(const std::error_code& error) { return IoError::from_error_code(error).message(); }
+
+bool is_drive_prefixed(std::string_view name) {
+  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || is_drive_prefixed(name)) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) return false;
+  }
+  return true;
+}
+
+// The file a page names must be the model's own: a catalogue model only under its catalogue
+// name, another identifier under no model's name, so no size rule is skipped.
+std::expected<void, std::string> check_filename(const ModelCatalogueEntry* model, const std::string& model_id,
+                                                const std::string& filename) {
+  if (!is_plain_file_name(filename)) return std::unexpected(fmt::format("Invalid model filename: {}", filename));
+  const bool belongs = model != nullptr ? filename == model->filename()
+                                        : !settings::whisper_model_from_file_name(filename).has_value();
+  if (!belongs) return std::unexpected(fmt::format("Model filename {} does not belong to model {}", filename, model_id));
+  return {};
+}
+
+void remove_leftover(const fs::path& path, std::string_view warning) {
+  std::error_code error;
+  if (!fs::remove(path, error) && error && error != std::errc::no_such_file_or_directory)
+    log::warn(kTarget, fmt::runtime(warning), shown(path), io_text(error));
+}
+
+// The temporary file of one attempt.
+class PartFile {
+ public:
+  static std::expected<PartFile, std::string> create(const fs::path& path) {
+    support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
+    return PartFile(std::move(fd));
+  }
+
+  std::expected<void, std::string> write(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(IoError::from_errno(errno).message());
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+  }
+
+  // On disk before it gets the model's name, so a crash never leaves a torn model in place.
+  std::expected<void, std::string> sync_and_close() {
+    if (::fsync(fd_.get()) != 0 || fd_.close() != 0) return std::unexpected(IoError::from_errno(errno).message());
+    return {};
+  }
+
+ private:
+  explicit PartFile(support::FileDescriptor fd) : fd_(std::move(fd)) {}
+  support::FileDescriptor fd_;
+};
+
+class Attempt {
+ public:
+  Attempt(const framework::AppHandle& app, const std::string& model_id, const fs::path& target,
+          const ModelDownloadSettings& settings)
+      : app_(app), model_id_(model_id), model_(catalogue_entry(model_id)), target_(target),
+        part_(partial_download_path(target)), settings_(settings) {}
+
+  std::expected<void, std::string> run(const std::string& url) {
+    net::HttpsClient client(net::HttpsClientOptions{20s, 1800s, settings_.ca_file});
+    net::ResponseHandler handler{[this](const net::ResponseHead& head) { return begin(head); },
+                                 [this](std::span<const std::byte> chunk) { return take(chunk); }};
+    auto response = client.get(url, handler);
+    if (!response) return std::unexpected(std::move(response.error().message));
+    if (!file_) return std::unexpected(std::string("no response body was received"));
+    if (auto complete = check_complete(); !complete) return complete;
+    if (auto closed = file_->sync_and_close(); !closed) return closed;
+    std::error_code error;
+    fs::rename(part_, target_, error);
+    if (error) return std::unexpected(io_text(error));
+    if (progress_.downloaded != 0) report_final();
+    return {};
+  }
+
+  // Closes the temporary file and removes it.
+  void discard() {
+    file_.reset();
+    remove_leftover(part_, "Failed to remove temporary model file '{}': {}");
+  }
+
+ private:
+  std::expected<void, std::string> begin(const net::ResponseHead& head) {
+    announced_ = head.content_length;
+    progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
+    auto file = PartFile::create(part_);
+    if (!file) return std::unexpected(std::move(file).error());
+    file_.emplace(std::move(*file));
+    return {};
+  }
+
+  std::expected<void, std::string> take(std::span<const std::byte> chunk) {
+    if (auto written = file_->write(chunk); !written) return written;
+    progress_ = advance_progress(progress_, chunk.size());
+    if (model_id_ == "Small" && progress_.percentage >= 95)
+      log::info(kTarget, "{}Small progress snapshot: downloaded={} total={} percentage={} content_length={}", kCommandTag,
+                progress_.downloaded, progress_.total, progress_.percentage, announced_.value_or(0));
+    emit_progress(progress_);
+    if (progress_.downloaded % kPauseEvery == 0) settings_.clock->sleep_for(kPause);
+    return {};
+  }
+
+  // A body that ends without error can still be short: a connection dropped where no length
+  // was announced looks like the end of the file.
+  std::expected<void, std::string> check_complete() const {
+    const std::uint64_t written = progress_.downloaded;
+    if (announced_ && written != *announced_)
+      return std::unexpected(fmt::format("Model download ended after {} of {} announced bytes", written, *announced_));
+    if (model_ != nullptr && written < model_->minimum_size)
+      return std::unexpected(fmt::format("Model download ended after {} bytes, below the {} bytes of a complete {} model",
+                                         written, model_->minimum_size, model_id_));
+    return {};
+  }
+
+  void report_final() {
+    const std::uint64_t total = progress_.total == 0 ? progress_.downloaded : progress_.total;
+    if (model_id_ == "Small")
+      log::info(kTarget, "{}Small final progress: downloaded={} total={} percentage=100 content_length={}", kCommandTag,
+                progress_.downloaded, total, announced_.value_or(0));
+    emit_progress(DownloadProgress{progress_.downloaded, total, 100});
+  }
+
+  void emit_progress(const DownloadProgress& progress) const {
+    Json payload = Json::object();
+    payload["model_id"] = model_id_;
+    payload["downloaded"] = progress.downloaded;
+    payload["total"] = progress.total;
+    payload["percentage"] = progress.percentage;
+    (void)app_->emit("model-download-progress", payload);
+  }
+
+  const framework::AppHandle& app_;
+  const std::string& model_id_;
+  const ModelCatalogueEntry* model_;
+  const fs::path& target_;
+  fs::path part_;
+  const ModelDownloadSettings& settings_;
+  std::optional<std::uint64_t> announced_;
+  DownloadProgress progress_;
+  std::optional<PartFile> file_;
+};
+
+}  // namespace
+
+fs::path partial_download_path(const fs::path& target) {
+  const fs::path name = target.has_filename() ? target.filename() : fs::path("model.bin");
+  return target.parent_path() / (name.string() + ".part");
+}
+
+Answer download_model(const framework::AppHandle& app, const std::string& model_id, const std::string& url,
+                      const std::string& filename, const ModelDownloadContext& context) {
+  log::info(kTarget, "{}download_model called: {}", kCommandTag, model_id);
+  const ModelCatalogueEntry* model = catalogue_entry(model_id);
+  if (auto checked = check_filename(model, model_id, filename); !checked) return std::unexpected(checked.error());
+  if (!url.starts_with("https://")) return std::unexpected(fmt::format("Model download URL must use https: {}", url));
+
+  const auto& places = context.places;
+  auto folder = settings::models_dir(*places.environment, *places.process);
+  if (!folder) return std::unexpected(fmt::format("Failed to get models directory: {}", folder.error().message()));
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  if (error) return std::unexpected(fmt::format("Failed to create models directory: {}", io_text(error)));
+
+  const fs::path target = *folder / filename;
+  auto claim = context.claims->claim(target);
+  if (!claim) {
+    log::info(kTarget, "{}Model {} download already in progress", kCommandTag, model_id);
+    return Json(nullptr);
+  }
+  if (fs::exists(target, error)) {
+    const std::uintmax_t length = fs::file_size(target, error);
+    if (error) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
+    if (model == nullptr || length >= model->minimum_size) {
+      (void)app->emit("model-download-complete", Json(model_id));
+      log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, length);
+      return Json(nullptr);
+    }
+    log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Re-downloading.",
+              shown(target), length, model->minimum_size);
+    if (!fs::remove(target, error) && error)
+      return std::unexpected(fmt::format("Failed to remove incomplete model file '{}': {}", shown(target), io_text(error)));
+  } else if (error) {
+    return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
+  }
+  remove_leftover(partial_download_path(target), "Failed to remove stale temporary model file '{}': {}");
+
+  // The claim lives as long as the task; nobody waits for the task.
+  auto held = std::make_shared<DownloadClaims::Claim>(std::move(*claim));
+  app->spawn([app, model_id, url, target, settings = context.settings, held] {
+    download_model_task(app, model_id, url, target, settings);
+  });
+  return Json(nullptr);
+}
+
+void download_model_task(const framework::AppHandle& app, const std::string& model_id, const std::string& url,
+                         const fs::path& target, const ModelDownloadSettings& settings) {
+  for (std::uint32_t attempt_number = 1;; ++attempt_number) {
+    Attempt attempt(app, model_id, target, settings);
+    auto done = attempt.run(url);
+    if (done) {
+      (void)app->emit("model-download-complete", Json(model_id));
+      log::info(kTarget, "Model {} downloaded successfully", model_id);
+      return;
+    }
+    attempt.discard();
+    if (attempt_number == kAttempts) {
+      (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", done.error()}});
+      log::error(kTarget, "Failed to download model {}: {}", model_id, done.error());
+      return;
+    }
+    const auto delay = kFirstRetryDelay * (1u << (attempt_number - 1));
+    log::warn(kTarget, "Model {} download attempt {}/{} failed: {}. Retrying in {} ms", model_id, attempt_number,
+              kAttempts, done.error(), delay.count());
+    settings.clock->sleep_for(delay);
+  }
+}
+
+}  // namespace velloran::commands

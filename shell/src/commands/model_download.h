@@ -1,0 +1,42 @@
+#pragma once
+// Fetching a model file into the models folder: the command checks the name and what is on
+// disk and starts a task; the task streams into "<file>.part", reports progress, makes three
+// attempts and moves the complete file into place. Pages learn the outcome from events only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/content_places.h"
+#include "commands/download_claims.h"
+#include "framework/app.h"
+#include "framework/responder.h"
+#include "support/clock.h"
+
+namespace velloran::commands {
+
+struct ModelDownloadSettings {
+  // Waits between attempts and the pause after every whole MiB.
+  support::Clock* clock = nullptr;
+  // Certificates to trust instead of the system store; only tests set it.
+  std::optional<std::filesystem::path> ca_file;
+};
+
+struct ModelDownloadContext {
+  ContentPlaces places;
+  std::shared_ptr<DownloadClaims> claims;
+  ModelDownloadSettings settings;
+};
+
+// Beside the target: its file name (or "model.bin") followed by ".part".
+std::filesystem::path partial_download_path(const std::filesystem::path& target);
+
+framework::Answer download_model(const framework::AppHandle& app, const std::string& model_id, const std::string& url,
+                                 const std::string& filename, const ModelDownloadContext& context);
+
+// Ends with exactly one "model-download-complete" or one "model-download-error".
+void download_model_task(const framework::AppHandle& app, const std::string& model_id, const std::string& url,
+                         const std::filesystem::path& target, const ModelDownloadSettings& settings);
+
+}  // namespace velloran::commands

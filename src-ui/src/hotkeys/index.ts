@@ -1,0 +1,4 @@
+export { keyToken, bindingFromTokens } from "./keyTokens";
+export { hotkeyDisplayNames, displayName, formatKeyCombination, formatHotkeyForDisplay } from "./displayNames";
+export { normalizeKeyToken, matchesHotkey, type KeyPress } from "./matchesHotkey";
+export { useKeyCapture } from "./useKeyCapture";

@@ -1,0 +1,155 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { invoke } from "../../bridge";
+import { cn } from "../../lib/cn";
+import { useEvent } from "../../settings/frame/useEvent";
+import type { ModelDownloadProgress, ModelInfo } from "../../settings/types";
+import { StepButtons } from "../OnboardingLayout";
+import type { StepProps } from "../onboardingSteps";
+
+const SMALL_DESCRIPTION = "Small is the recommended default as it provides great accuracy with much faster processing on most CPUs.";
+const OTHER_DESCRIPTION = "Use Turbo if you need the highest possible precision and have a powerful machine.";
+
+// The model chosen without the user: the downloaded one the stored path names, else the
+// first downloaded one.
+export function automaticModel(models: readonly ModelInfo[], modelPath: string | null | undefined): ModelInfo | undefined {
+  const downloaded = models.filter((model) => model.downloaded);
+  const named = modelPath ? downloaded.find((model) => modelPath.includes(model.filename)) : undefined;
+  return named ?? downloaded[0];
+}
+
+export function ModelStep({ held, hold, next, back }: StepProps) {
+  const [models, setModels] = useState<ModelInfo[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [downloading, setDownloading] = useState<string | null>(null);
+  const [percentage, setPercentage] = useState(0);
+  const [selected, setSelected] = useState<string | null>(null);
+  const downloadingRef = useRef<string | null>(null);
+  const live = useRef(true);
+  useEffect(
+    () => () => {
+      live.current = false;
+    },
+    [],
+  );
+
+  const markDownloading = (id: string | null) => {
+    downloadingRef.current = id;
+    setDownloading(id);
+  };
+
+  // Selects a model and stores its file's path; `onlyWhenChanged` skips an equal path.
+  const choose = useCallback(
+    async (id: string, onlyWhenChanged: boolean) => {
+      setSelected(id);
+      const path = await invoke<string>("get_model_path", { modelId: id });
+      if (onlyWhenChanged && path === held().model_path) return;
+      await invoke("update_setting", { key: "model_path", value: path });
+      hold("model_path", path);
+    },
+    [held, hold],
+  );
+
+  const load = useCallback(async () => {
+    try {
+      const answer = await invoke<ModelInfo[]>("get_available_models");
+      if (!live.current) return;
+      setModels(answer);
+      const choice = automaticModel(answer, held().model_path);
+      if (choice) await choose(choice.id, true);
+    } catch (failure) {
+      console.error("Failed to fetch models:", failure);
+    } finally {
+      if (live.current) setLoading(false);
+    }
+  }, [choose, held]);
+
+  useEffect(() => void load(), [load]);
+
+  const downloadFailed = (failure: unknown) => {
+    console.error("Download failed", failure);
+    markDownloading(null);
+    void load();
+  };
+
+  const download = async (model: ModelInfo) => {
+    if (downloadingRef.current !== null) return;
+    markDownloading(model.id);
+    setPercentage(0);
+    void load();
+    try {
+      await invoke("download_model", { modelId: model.id, url: model.url, filename: model.filename });
+    } catch (failure) {
+      if (downloadingRef.current === model.id) downloadFailed(failure);
+    }
+  };
+
+  const pick = (model: ModelInfo) => {
+    if (!model.downloaded) return;
+    choose(model.id, false).catch((failure) => console.error("Failed to set model", failure));
+  };
+
+  useEvent<ModelDownloadProgress>("model-download-progress", (progress) => {
+    if (progress.model_id === downloadingRef.current) setPercentage(progress.percentage);
+  });
+  useEvent<string>("model-download-complete", async (id) => {
+    markDownloading(null);
+    setPercentage(0);
+    await load();
+    choose(id, false).catch((failure) => console.error("Failed to set model", failure));
+  });
+  useEvent<{ model_id: string }>("model-download-error", (failure) => {
+    if (failure?.model_id === downloadingRef.current) downloadFailed(failure);
+  });
+
+  return (
+    <div className="flex w-full max-w-lg flex-col items-center text-center">
+      <h2 className="text-2xl font-bold text-white">Select Model</h2>
+      <p className="mt-1 text-sm text-white/50">Choose a model to download. Larger models are more accurate but slower.</p>
+      <div className="mt-5 flex w-full flex-col gap-2 text-left">
+        {loading && models.length === 0 && <p className="text-center text-sm text-white/50">Loading models...</p>}
+        {models.map((model) => (
+          <div
+            key={model.id}
+            className={cn("fjordline-tile", selected === model.id && "active")}
+            data-no-drag="true"
+            data-model={model.id}
+            role="radio"
+            aria-checked={selected === model.id}
+            onClick={() => pick(model)}
+          >
+            <div className="radio-dot" />
+            <div className="content flex-1">
+              <div className="flex items-center justify-between">
+                <div className="name">{model.name}</div>
+                <div className="text-xs text-white/50">{model.size_mb} MB</div>
+              </div>
+              <div className="description">{model.id === "Small" ? SMALL_DESCRIPTION : OTHER_DESCRIPTION}</div>
+              {downloading === model.id && (
+                <div className="mt-2 h-1 w-full rounded bg-white/10" data-progress>
+                  <div className="h-1 rounded bg-[var(--accent-main)] transition-all duration-300" style={{ width: `${percentage}%` }} />
+                </div>
+              )}
+              {!model.downloaded && downloading !== model.id && (
+                <button
+                  type="button"
+                  className="fjordline-btn-outline mt-2 px-2 py-0.5 text-xs"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    void download(model);
+                  }}
+                >
+                  Download
+                </button>
+              )}
+            </div>
+          </div>
+        ))}
+      </div>
+      <StepButtons back={back}>
+        <button type="button" className="fjordline-btn disabled:opacity-50" disabled={selected === null} onClick={next}>
+          Continue
+        </button>
+      </StepButtons>
+    </div>
+  );
+}

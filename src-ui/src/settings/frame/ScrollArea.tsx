@@ -1,0 +1,61 @@
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from "react";
+import { SCROLL_VIEWPORT_ATTRIBUTE, SCROLL_VIEWPORT_CLASS } from "../../fjordline";
+
+interface Thumb {
+  top: number;
+  height: number;
+}
+
+// A scrolling viewport with the design system's own vertical bar in place of the native one.
+export const ScrollArea = forwardRef<HTMLDivElement, { className?: string; children: ReactNode }>(function ScrollArea(
+  { className, children },
+  forwarded,
+) {
+  const viewport = useRef<HTMLDivElement>(null);
+  useImperativeHandle(forwarded, () => viewport.current!, []);
+  const [thumb, setThumb] = useState<Thumb | null>(null);
+
+  const measure = useCallback(() => {
+    const view = viewport.current;
+    if (!view) return;
+    const { scrollHeight, clientHeight, scrollTop } = view;
+    if (scrollHeight <= clientHeight) return setThumb(null);
+    const height = Math.max(24, (clientHeight / scrollHeight) * clientHeight);
+    const top = (scrollTop / (scrollHeight - clientHeight)) * (clientHeight - height);
+    setThumb({ top, height });
+  }, []);
+
+  useEffect(() => {
+    const view = viewport.current;
+    if (!view) return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(view);
+    if (view.firstElementChild) observer.observe(view.firstElementChild);
+    return () => observer.disconnect();
+  }, [measure]);
+
+  const viewportProps = { [SCROLL_VIEWPORT_ATTRIBUTE]: "" };
+  return (
+    <div className="relative h-full w-full overflow-hidden">
+      <div
+        ref={viewport}
+        className={SCROLL_VIEWPORT_CLASS}
+        // Our own bar below stands in for the native one.
+        style={{ scrollbarWidth: "none" }}
+        onScroll={measure}
+        {...viewportProps}
+      >
+        <div className={className}>{children}</div>
+      </div>
+      {thumb && (
+        <div className="scrollbar-track absolute top-0 right-0 bottom-0" data-no-drag="true">
+          <div
+            className="scrollbar-thumb absolute right-px left-px"
+            data-no-drag="true"
+            style={{ top: thumb.top, height: thumb.height }}
+          />
+        </div>
+      )}
+    </div>
+  );
+});

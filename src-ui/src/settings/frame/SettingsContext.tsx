@@ -1,0 +1,179 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { invoke } from "../../bridge";
+import { useUpdater, type UpdaterState } from "../general/useUpdater";
+import type { AppSettings, AudioDeviceInfo, ModelInfo, UpdateInfo } from "../types";
+import { initialLoad, selectedModelFrom } from "./initialLoad";
+import { useEvent } from "./useEvent";
+
+export interface SettingsContextValue {
+  settings: AppSettings | null;
+  loading: boolean;
+  isPortable: boolean;
+  microphones: AudioDeviceInfo[];
+  missingPermissions: string[];
+  models: ModelInfo[];
+  selectedModel: string;
+  platform: string;
+  updaterState: UpdaterState;
+  updateSetting: (key: string, value: unknown) => Promise<void>;
+  setSelectedModel: (model: string) => Promise<void>;
+  refreshSettings: () => Promise<void>;
+  refreshDevices: () => Promise<void>;
+  refreshPermissions: () => Promise<void>;
+  refreshModels: () => Promise<void>;
+  checkForUpdatesNow: () => Promise<void>;
+  installUpdateNow: () => Promise<void>;
+}
+
+const SettingsContext = createContext<SettingsContextValue | null>(null);
+
+export function useSettingsContext(): SettingsContextValue {
+  const value = useContext(SettingsContext);
+  if (!value) throw new Error("useSettingsContext must be used within SettingsProvider");
+  return value;
+}
+
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+async function refreshing(what: string, run: () => Promise<void>): Promise<void> {
+  try {
+    await run();
+  } catch (error) {
+    console.error(`Failed to refresh ${what}:`, error);
+  }
+}
+
+export function SettingsProvider({ children }: { children: ReactNode }) {
+  const [settings, setSettings] = useState<AppSettings | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [isPortable, setIsPortable] = useState(false);
+  const [microphones, setMicrophones] = useState<AudioDeviceInfo[]>([]);
+  const [missingPermissions, setMissingPermissions] = useState<string[]>([]);
+  const [models, setModels] = useState<ModelInfo[]>([]);
+  const [selectedModel, setSelectedModelState] = useState("Turbo");
+  const [platform, setPlatform] = useState("windows");
+  const updater = useUpdater();
+  const { setCurrentVersion, applyAvailableUpdate, clearAvailableUpdateState } = updater;
+  // Event handlers compare against the record as it is now, not as it was when they were made.
+  const settingsRef = useRef<AppSettings | null>(null);
+  const permissionsRef = useRef<string[]>([]);
+
+  const holdSettings = useCallback((next: AppSettings | null) => {
+    settingsRef.current = next;
+    setSettings(next);
+  }, []);
+
+  useEffect(() => {
+    let mounted = true;
+    void initialLoad().then((data) => {
+      if (!mounted) return;
+      if (data.settings) holdSettings(data.settings);
+      setPlatform(data.platform);
+      setIsPortable(data.isPortable);
+      setMicrophones(data.microphones);
+      permissionsRef.current = data.missingPermissions;
+      setMissingPermissions(data.missingPermissions);
+      setModels(data.models);
+      setCurrentVersion(data.currentVersion);
+      if (data.availableUpdate) applyAvailableUpdate(data.availableUpdate);
+      else clearAvailableUpdateState();
+      setSelectedModelState((previous) => selectedModelFrom(data.selectedModel, previous));
+      setLoading(false);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, [holdSettings, setCurrentVersion, applyAvailableUpdate, clearAvailableUpdateState]);
+
+  const updateSetting = useCallback(async (key: string, value: unknown) => {
+    try {
+      await invoke("update_setting", { key, value });
+    } catch (error) {
+      console.error(`Failed to update setting ${key}:`, error);
+      throw error;
+    }
+    if (settingsRef.current) holdSettings({ ...settingsRef.current, [key]: value });
+  }, [holdSettings]);
+
+  const refreshSettings = useCallback(
+    () => refreshing("settings", async () => holdSettings(await invoke<AppSettings>("get_settings"))),
+    [holdSettings],
+  );
+
+  const setSelectedModel = useCallback(async (model: string) => {
+    try {
+      await invoke("set_selected_model", { model });
+    } catch (error) {
+      console.error("Failed to set model:", error);
+      throw error;
+    }
+    setSelectedModelState(model);
+    // The native side sends no record for this change, but it moved the model path too.
+    await refreshSettings();
+  }, [refreshSettings]);
+
+  const holdPermissions = useCallback((next: string[]) => {
+    permissionsRef.current = next;
+    setMissingPermissions(next);
+  }, []);
+
+  const refreshDevices = useCallback(
+    () =>
+      refreshing("devices", async () => {
+        const [devices, permissions] = await Promise.all([
+          invoke<AudioDeviceInfo[]>("list_microphones"),
+          invoke<string[]>("check_permissions").catch(() => []),
+        ]);
+        setMicrophones(devices);
+        holdPermissions(permissions);
+      }),
+    [holdPermissions],
+  );
+
+  const refreshPermissions = useCallback(
+    () => refreshing("permissions", async () => holdPermissions(await invoke<string[]>("check_permissions"))),
+    [holdPermissions],
+  );
+
+  const refreshModels = useCallback(
+    () => refreshing("models", async () => setModels(await invoke<ModelInfo[]>("get_available_models"))),
+    [],
+  );
+
+  useEvent<AppSettings>("settings-changed", (record) => {
+    if (!sameJson(record, settingsRef.current)) holdSettings(record);
+  });
+  useEvent("model-download-complete", () => void refreshModels());
+  useEvent<UpdateInfo>("update-available", (update) => applyAvailableUpdate(update));
+  useEvent("update-cleared", () => clearAvailableUpdateState());
+  useEvent<string[]>("permissions-changed", (permissions) => {
+    if (sameJson(permissions, permissionsRef.current)) return;
+    holdPermissions(permissions);
+    if (!permissions.includes("Microphone")) void refreshDevices();
+  });
+
+  const value = useMemo<SettingsContextValue>(
+    () => ({
+      settings,
+      loading,
+      isPortable,
+      microphones,
+      missingPermissions,
+      models,
+      selectedModel,
+      platform,
+      updaterState: updater.state,
+      updateSetting,
+      setSelectedModel,
+      refreshSettings,
+      refreshDevices,
+      refreshPermissions,
+      refreshModels,
+      checkForUpdatesNow: updater.checkForUpdatesNow,
+      installUpdateNow: updater.installUpdateNow,
+    }),
+    [settings, loading, isPortable, microphones, missingPermissions, models, selectedModel, platform, updater,
+      updateSetting, setSelectedModel, refreshSettings, refreshDevices, refreshPermissions, refreshModels],
+  );
+  return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;
+}

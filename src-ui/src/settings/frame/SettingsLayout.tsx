@@ -1,0 +1,37 @@
+import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { useSmartWindowDrag, useUiInteractionTrace } from "../../fjordline";
+import { ScrollArea } from "./ScrollArea";
+import { SettingsSidebar } from "./SettingsSidebar";
+import { WindowControls } from "./WindowControls";
+
+interface Props {
+  activeTab: string;
+  onSelect: (key: string) => void;
+  children: ReactNode;
+}
+
+export function SettingsLayout({ activeTab, onSelect, children }: Props) {
+  useSmartWindowDrag();
+  useUiInteractionTrace("settings-window");
+  const viewport = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    viewport.current?.scrollTo({ top: 0, left: 0, behavior: "instant" });
+  }, [activeTab]);
+  return (
+    <div className="fjordline-body">
+      <div className="window-stack">
+        <div className="window-drag-region" data-drag-region />
+        <WindowControls />
+        <div className="window-inner">
+          <SettingsSidebar activeTab={activeTab} onSelect={onSelect} />
+          <main className="main-content">
+            <ScrollArea ref={viewport} className="p-6 pr-8">
+              {children}
+            </ScrollArea>
+          </main>
+          <div className="grain" />
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,58 @@
+import type { ReactNode } from "react";
+import { cn } from "../../lib/cn";
+
+// The design system's building blocks that every settings tab repeats.
+
+export function SectionHeader({ children }: { children: ReactNode }) {
+  return <div className="fjordline-section-header">{children}</div>;
+}
+
+export function SettingTile(props: { name: string; description?: ReactNode; children?: ReactNode; className?: string; testId?: string }) {
+  return (
+    // A tile that only holds its controls keeps the ordinary pointer.
+    <div className={cn("fjordline-tile", props.className)} style={{ cursor: "default" }} data-setting={props.testId}>
+      <div className="content">
+        <div className="name">{props.name}</div>
+        {props.description && <div className="description">{props.description}</div>}
+      </div>
+      {props.children}
+    </div>
+  );
+}
+
+export function ToggleSwitch(props: { checked: boolean; onChange: (checked: boolean) => void; label: string }) {
+  return (
+    <label className="toggle-switch">
+      <input type="checkbox" aria-label={props.label} checked={props.checked} onChange={(e) => props.onChange(e.target.checked)} />
+      <span className="slider" />
+    </label>
+  );
+}
+
+export function ChoiceTile(props: { active: boolean; onSelect: () => void; children: ReactNode; testId?: string }) {
+  return (
+    <div
+      className={cn("fjordline-tile", props.active && "active")}
+      data-no-drag="true"
+      data-choice={props.testId}
+      role="radio"
+      aria-checked={props.active}
+      onClick={props.onSelect}
+    >
+      <div className="radio-dot" />
+      <div className="content">{props.children}</div>
+    </div>
+  );
+}
+
+export function ErrorBox({ children }: { children: ReactNode }) {
+  return (
+    <div role="alert" className="mt-3 rounded-lg border border-red-700 bg-red-950 p-3 text-sm text-red-300" data-error-box>
+      {children}
+    </div>
+  );
+}
+
+export function NoteBox({ children }: { children: ReactNode }) {
+  return <div className="mt-2 rounded-lg bg-white/5 p-3 text-[11px] text-white/50" data-note>{children}</div>;
+}

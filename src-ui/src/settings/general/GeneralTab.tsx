@@ -1,0 +1,125 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../../bridge";
+import { cn } from "../../lib/cn";
+import { ChoiceTile, ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { useSettingsContext } from "../frame/SettingsContext";
+import { StartupSection } from "./StartupSection";
+import { CLIPBOARD_HANDLINGS, PASTE_METHODS, clipboardNote } from "./pasteOptions";
+import { useHotkeyRecorder } from "./useHotkeyRecorder";
+
+const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
+const modeOf = (value: unknown) => (typeof value === "string" && value.toLowerCase() === "toggle" ? "toggle" : "push_to_talk");
+
+export function GeneralTab() {
+  const { settings, updateSetting, refreshSettings } = useSettingsContext();
+  const [recordingMode, setRecordingMode] = useState(() => modeOf(settings?.recording_mode));
+  const [pasteMethod, setPasteMethod] = useState(() => textOr(settings?.paste_method, "smart"));
+  const [clipboardHandling, setClipboardHandling] = useState(() => textOr(settings?.clipboard_handling, "dont_modify"));
+  // The native side sends no record for binding and mode changes; read it again after them.
+  const recorder = useHotkeyRecorder(() => void refreshSettings());
+  const { syncFromSettingsHotkey } = recorder;
+
+  useEffect(() => {
+    setRecordingMode(modeOf(settings?.recording_mode));
+    setPasteMethod(textOr(settings?.paste_method, "smart"));
+    setClipboardHandling(textOr(settings?.clipboard_handling, "dont_modify"));
+    syncFromSettingsHotkey(settings?.hotkey);
+  }, [settings, syncFromSettingsHotkey]);
+
+  const chooseMode = async (mode: "push_to_talk" | "toggle") => {
+    setRecordingMode(mode);
+    try {
+      await invoke("change_recording_mode", { mode });
+      await refreshSettings();
+    } catch (error) {
+      console.error("Failed to change recording mode:", error);
+    }
+  };
+
+  const choose = (key: string, show: (value: string) => void) => (value: string) => {
+    show(value);
+    updateSetting(key, value).catch(() => undefined);
+  };
+
+  const pasteNote = PASTE_METHODS.find(([value]) => value === pasteMethod)?.[2];
+  const clipboardOnly = pasteMethod === "none";
+
+  return (
+    <div data-tab-content="general">
+      <StartupSection />
+
+      <SectionHeader>Hotkey Bindings</SectionHeader>
+      <SettingTile name="Recording Hotkey" description="Global shortcut to control transcription." testId="hotkey">
+        <div className="flex items-center gap-2">
+          {!recorder.isRecording && (
+            <button type="button" className="fjordline-btn-icon" title="Reset to default" aria-label="Reset to default" onClick={() => void recorder.handleResetHotkey()}>
+              <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
+                <path d="M3 12a9 9 0 0 1 15.5-6.2L21 8" />
+                <path d="M21 3v5h-5" />
+                <path d="M21 12a9 9 0 0 1-15.5 6.2L3 16" />
+                <path d="M3 21v-5h5" />
+              </svg>
+            </button>
+          )}
+          <div
+            ref={recorder.hotkeyRef}
+            className={cn("fjordline-hotkey-display cursor-pointer", recorder.isRecording && "recording")}
+            role="button"
+            tabIndex={0}
+            data-hotkey-display
+            onClick={recorder.startRecording}
+          >
+            {recorder.isRecording
+              ? recorder.formatKeyCombination(recorder.recordedKeys)
+              : recorder.formatHotkeyForDisplay(recorder.currentHotkey)}
+          </div>
+        </div>
+      </SettingTile>
+      <div className="text-[11px] text-white/50">
+        <strong>Tip:</strong> Press <kbd className="rounded bg-white/10 px-1 font-mono">Escape</kbd> at any time to discard and
+        cancel the current recording.
+      </div>
+
+      <SectionHeader>Recording Mode</SectionHeader>
+      <ChoiceTile active={recordingMode === "push_to_talk"} onSelect={() => void chooseMode("push_to_talk")} testId="push_to_talk">
+        <div className="name">Push-to-Talk</div>
+        <div className="description">Hold the hotkey down to record speech. Recording stops when you release.</div>
+      </ChoiceTile>
+      <ChoiceTile active={recordingMode === "toggle"} onSelect={() => void chooseMode("toggle")} testId="toggle">
+        <div className="name">Toggle Mode</div>
+        <div className="description">Press the hotkey once to start recording, and press it again to stop.</div>
+      </ChoiceTile>
+
+      <SectionHeader>Clipboard &amp; Paste</SectionHeader>
+      <SettingTile name="Paste Strategy" description="Choose how the app injects text into other windows." testId="paste_method">
+        <select className="dropdown" aria-label="Paste Strategy" value={pasteMethod} onChange={(e) => choose("paste_method", setPasteMethod)(e.target.value)}>
+          {PASTE_METHODS.map(([value, label]) => (
+            <option key={value} value={value}>{label}</option>
+          ))}
+          {!pasteNote && (
+            <option value={pasteMethod} disabled>{pasteMethod}</option>
+          )}
+        </select>
+      </SettingTile>
+      {pasteNote && <NoteBox>{pasteNote}</NoteBox>}
+      <div className={cn(clipboardOnly && "opacity-40 grayscale")} data-post-paste>
+        <SettingTile name="Post-Paste Action" description="Clipboard state after auto-pasting the text." testId="clipboard_handling">
+          <select
+            className="dropdown"
+            aria-label="Post-Paste Action"
+            disabled={clipboardOnly}
+            value={clipboardHandling}
+            onChange={(e) => choose("clipboard_handling", setClipboardHandling)(e.target.value)}
+          >
+            {CLIPBOARD_HANDLINGS.map(([value, label]) => (
+              <option key={value} value={value}>{label}</option>
+            ))}
+          </select>
+        </SettingTile>
+        <NoteBox>{clipboardNote(clipboardHandling)}</NoteBox>
+      </div>
+
+      {recorder.error && <ErrorBox>{recorder.error}</ErrorBox>}
+    </div>
+  );
+}

@@ -1,0 +1,160 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../../bridge";
+import { ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { errorText } from "../frame/failures";
+import { useSettingsContext } from "../frame/SettingsContext";
+import { useEvent } from "../frame/useEvent";
+import type { ModelDownloadProgress, ModelInfo } from "../types";
+import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "./languageOptions";
+import { ModelTile } from "./ModelTile";
+
+const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
+
+function without<V>(map: Record<string, V>, key: string): Record<string, V> {
+  const { [key]: _dropped, ...rest } = map;
+  return rest;
+}
+
+export function ModelTab() {
+  const { models, selectedModel, settings, setSelectedModel, updateSetting, refreshModels } = useSettingsContext();
+  const [error, setError] = useState<string | null>(null);
+  const [progress, setProgress] = useState<Record<string, ModelDownloadProgress>>({});
+  const [downloading, setDownloading] = useState<ReadonlySet<string>>(new Set());
+  const [language, setLanguage] = useState(() => textOr(settings?.selected_language, "auto"));
+  const [showAll, setShowAll] = useState(false);
+  const [acceleration, setAcceleration] = useState(() => textOr(settings?.hardware_acceleration_mode, "auto"));
+
+  useEffect(() => {
+    setLanguage(textOr(settings?.selected_language, "auto"));
+    setAcceleration(textOr(settings?.hardware_acceleration_mode, "auto"));
+  }, [settings]);
+
+  const stopFollowing = (id: string) => {
+    setDownloading((ids) => new Set([...ids].filter((other) => other !== id)));
+    setProgress((held) => without(held, id));
+  };
+
+  useEvent<ModelDownloadProgress>("model-download-progress", (payload) =>
+    setProgress((held) => ({ ...held, [payload.model_id]: payload })),
+  );
+  useEvent<string>("model-download-complete", (id) => {
+    stopFollowing(id);
+    void refreshModels();
+  });
+  useEvent<{ model_id: string; error: string }>("model-download-error", ({ model_id, error: failure }) => {
+    setError(`Failed to download ${model_id}: ${failure}`);
+    stopFollowing(model_id);
+  });
+
+  const choose = async (model: ModelInfo) => {
+    if (!model.downloaded) return;
+    setError(null);
+    try {
+      await setSelectedModel(model.id);
+    } catch (failure) {
+      setError(`Failed to set model: ${errorText(failure)}`);
+    }
+  };
+
+  const download = async (model: ModelInfo) => {
+    setError(null);
+    setDownloading((ids) => new Set(ids).add(model.id));
+    try {
+      await invoke("download_model", { modelId: model.id, url: model.url, filename: model.filename });
+    } catch (failure) {
+      console.error("Failed to download model:", failure);
+      setError(`Failed to download ${model.id}: ${errorText(failure)}`);
+      setDownloading((ids) => new Set([...ids].filter((other) => other !== model.id)));
+    }
+  };
+
+  const chooseLanguage = async (value: string) => {
+    if (value === SHOW_ALL_LANGUAGES || value === SHOW_FEWER_LANGUAGES) {
+      setShowAll(value === SHOW_ALL_LANGUAGES);
+      return;
+    }
+    setLanguage(value);
+    try {
+      await updateSetting("selected_language", value);
+    } catch (failure) {
+      console.error("Failed to set language:", failure);
+      setError(`Failed to set language: ${errorText(failure)}`);
+    }
+  };
+
+  const chooseAcceleration = async (value: string) => {
+    setAcceleration(value);
+    try {
+      await updateSetting("hardware_acceleration_mode", value);
+    } catch (failure) {
+      console.error("Failed to update hardware acceleration mode:", failure);
+      setError(`Failed to set hardware acceleration: ${errorText(failure)}`);
+    }
+  };
+
+  return (
+    <>
+      <div>
+        <SectionHeader>Whisper Model</SectionHeader>
+        <p>Select the Whisper model for speech recognition.</p>
+        {error && <ErrorBox>{error}</ErrorBox>}
+        <div className="mt-3 flex flex-col" role="radiogroup" aria-label="Whisper Model">
+          {models.map((model) => (
+            <ModelTile
+              key={model.id}
+              model={model}
+              active={model.id === selectedModel}
+              downloading={downloading.has(model.id)}
+              progress={progress[model.id]}
+              onSelect={() => void choose(model)}
+              onDownload={() => void download(model)}
+            />
+          ))}
+        </div>
+      </div>
+
+      <div>
+        <SectionHeader>Recognition Language</SectionHeader>
+        <SettingTile name="Recognition Language" description="Pick a fixed language for much faster results." testId="selected_language">
+          <select className="dropdown" aria-label="Recognition Language" value={language} onChange={(e) => void chooseLanguage(e.target.value)}>
+            {languageEntries(language, showAll).map(([code, name]) => (
+              <option key={code} value={code}>{name}</option>
+            ))}
+          </select>
+        </SettingTile>
+        <NoteBox>
+          It still understands other languages, but mixed-language accuracy can be slightly lower than Auto-Detect. Try both
+          modes and keep what works best for your workflow.
+        </NoteBox>
+      </div>
+
+      <div>
+        <SectionHeader>Performance</SectionHeader>
+        <SettingTile
+          name="Hardware Acceleration"
+          testId="hardware_acceleration_mode"
+          description={
+            <>
+              Auto uses GPU (Vulkan/Metal) when available.
+              <br />
+              CPU-only disables GPU usage for compatibility.
+            </>
+          }
+        >
+          <select className="dropdown" aria-label="Hardware Acceleration" value={acceleration} onChange={(e) => void chooseAcceleration(e.target.value)}>
+            <option value="auto">Auto (Recommended)</option>
+            <option value="cpu_only">CPU Only (Safe Mode)</option>
+          </select>
+        </SettingTile>
+      </div>
+
+      <div>
+        <SectionHeader>Model Tips</SectionHeader>
+        <NoteBox>
+          Small is the recommended default as it provides great accuracy with much faster processing on most CPUs. Use Turbo if
+          you need the highest possible precision and have a powerful machine.
+        </NoteBox>
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,225 @@
+#include "commands/content_commands.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content_fixture.h"
+#include "managers/history/history_manager.h"
+#include "support/sqlite.h"
+
+namespace velloran::commands {
+namespace {
+
+using framework::Answer;
+using framework::Json;
+
+class HistoryCommandsTest : public ContentFixture {
+ protected:
+  std::filesystem::path db_path() const { return data_dir() / settings::kHistoryDbFileName; }
+
+  // Rows 1..count; row n is stamped n minutes after 2026-01-01 00:00:00, so the newest is count.
+  // Odd rows carry every optional field, even rows none.
+  void add_rows(int count) {
+    auto history = managers::history::HistoryManager::create(db_path(), clock_);
+    ASSERT_TRUE(history.has_value());
+    for (int n = 1; n <= count; ++n) {
+      const bool full = n % 2 == 1;
+      auto opt = [&](std::string text) { return full ? std::optional<std::string>(text) : std::nullopt; };
+      ASSERT_TRUE(history->add_transcription_with_context("text " + std::to_string(n), "/a/" + std::to_string(n) + ".ogg",
+                                                          1000 + n, opt("en"), opt("Window"), opt("editor.exe"),
+                                                          opt("https://example.test/"))
+                      .has_value());
+    }
+    run_sql("UPDATE transcriptions SET timestamp = datetime('2026-01-01 00:00:00', '+' || id || ' minutes')");
+  }
+
+  void run_sql(const std::string& sql) {
+    auto db = support::sqlite::Connection::open(db_path(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->execute_batch(sql).has_value());
+  }
+
+  static std::vector<std::int64_t> ids(const Answer& answer) {
+    std::vector<std::int64_t> found;
+    if (answer)
+      for (const auto& entry : *answer) found.push_back(entry.at("id").get<std::int64_t>());
+    return found;
+  }
+
+  static std::vector<std::int64_t> descending(std::int64_t from, std::int64_t to) {
+    std::vector<std::int64_t> values;
+    for (auto id = from; id >= to; --id) values.push_back(id);
+    return values;
+  }
+};
+
+TEST_F(HistoryCommandsTest, WithoutArgumentsTheFiftyNewestComeNewestFirst) {
+  add_rows(60);
+  const Answer answer = call("get_history");
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(ids(answer), descending(60, 11));
+
+  // Every key is present, the optional ones as null when the row has none.
+  const Json full = Json::parse(R"({"id":59,"text":"text 59","timestamp":"2026-01-01T00:59:00+00:00",
+    "audio_file_path":"/a/59.ogg","duration_ms":1059,"language":"en","saved":false,"window_title":"Window",
+    "process_name":"editor.exe","browser_url":"https://example.test/"})");
+  const Json bare = Json::parse(R"({"id":60,"text":"text 60","timestamp":"2026-01-01T01:00:00+00:00",
+    "audio_file_path":"/a/60.ogg","duration_ms":1060,"language":null,"saved":false,"window_title":null,
+    "process_name":null,"browser_url":null})");
+  EXPECT_EQ((*answer)[0], bare);
+  EXPECT_EQ((*answer)[1], full);
+}
+
+TEST_F(HistoryCommandsTest, PagesByLimitAndOffset) {
+  struct Case {
+    Json args;
+    std::vector<std::int64_t> ids;
+  };
+  add_rows(60);
+  const std::vector<Case> cases = {
+      {{{"limit", 1}, {"offset", 0}}, {60}},
+      {{{"limit", 10}, {"offset", 55}}, descending(5, 1)},
+      {{{"offset", 58}}, {2, 1}},
+      {{{"limit", 3}}, {60, 59, 58}},
+      {{{"limit", 5}, {"offset", 60}}, {}},
+      {{{"limit", 5}, {"offset", 1000}}, {}},
+      {{{"limit", 0}}, {}},
+      {{{"limit", nullptr}, {"offset", nullptr}}, descending(60, 11)},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call("get_history", c.args);
+    ASSERT_TRUE(answer.has_value()) << c.args.dump() << ": " << answer.error();
+    EXPECT_EQ(ids(answer), c.ids) << c.args.dump();
+  }
+}
+
+TEST_F(HistoryCommandsTest, TheTrayReadsTheNewestEntryThroughTheSameBody) {
+  add_rows(3);
+  const Answer answer = get_history(1, 0, places_);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_EQ(answer->size(), 1u);
+  EXPECT_EQ((*answer)[0].at("text"), "text 3");
+}
+
+TEST_F(HistoryCommandsTest, ClearingReturnsTheCountAndTellsThePagesOnce) {
+  add_rows(7);
+  EXPECT_EQ(call("clear_history"), Answer(Json(7)));
+  EXPECT_EQ(call("get_history"), Answer(Json::array()));
+  EXPECT_EQ(emitted("history-updated").size(), 1u);
+
+  EXPECT_EQ(call("clear_history"), Answer(Json(0)));
+  const auto told = emitted("history-updated");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].payload, Json(nullptr));
+  EXPECT_FALSE(told[1].target.has_value());
+
+  // A failed emission does not fail the command.
+  app_->fail("emit", "window gone");
+  EXPECT_EQ(call("clear_history"), Answer(Json(0)));
+}
+
+TEST_F(HistoryCommandsTest, AnUnreadableRowFailsTheRead) {
+  add_rows(2);
+  run_sql("UPDATE transcriptions SET timestamp = 'yesterday' WHERE id = 1");
+  const Answer answer = call("get_history");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().rfind("Failed to get history: ", 0), 0u) << answer.error();
+}
+
+TEST_F(HistoryCommandsTest, AnUnopenableDatabaseIsReportedAsSuch) {
+  std::filesystem::create_directories(db_path());
+  for (const char* command : {"get_history", "clear_history"}) {
+    const Answer answer = call(command);
+    ASSERT_FALSE(answer.has_value()) << command;
+    EXPECT_EQ(answer.error().rfind("Failed to initialize history manager: ", 0), 0u) << answer.error();
+  }
+  EXPECT_TRUE(emitted("history-updated").empty());
+}
+
+class CustomWordsTest : public ContentFixture {};
+
+TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    const char* error;  // nullptr: success
+  };
+  using Words = std::vector<std::string>;
+  const Case cases[] = {
+      {"add_custom_word", {{"word", "  Kubernetes "}}, {}, {"Kubernetes"}, nullptr},
+      {"add_custom_word", {{"word", "Kubernetes"}}, {"Kubernetes"}, {"Kubernetes"}, nullptr},
+      {"add_custom_word", {{"word", "<b>"}}, {"a"}, {"a", "b"}, nullptr},
+      {"add_custom_word", {{"word", "   "}}, {"a"}, {}, "Failed to add word: Settings error: Word cannot be empty"},
+      {"add_custom_word", {{"word", "<>&"}}, {"a"}, {}, "Failed to add word: Settings error: Word contains only invalid characters"},
+      {"add_custom_word", {{"word", std::string(51, 'w')}}, {"a"}, {}, "Failed to add word: Settings error: Word cannot exceed 50 characters"},
+      {"remove_custom_word", {{"word", "b"}}, {"b", "a", "b"}, {"a"}, nullptr},
+      {"remove_custom_word", {{"word", "c"}}, {"a"}, {"a"}, nullptr},
+      {"remove_custom_word", {{"word", "A"}}, {"a"}, {"a"}, nullptr},
+      {"update_custom_words", {{"words", Words{" x ", "x", ""}}}, {"a"}, {" x ", "x", ""}, nullptr},
+      {"update_custom_words", {{"words", Json::array()}}, {"a", "b"}, {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+    settings::AppSettings record = file_settings();
+    record.custom_words = c.before;
+    store_settings(record);
+    const auto coordinator_before = coordinator_settings();
+    const auto changes_before = emitted("settings-changed").size();
+
+    const Answer answer = call(c.command, c.args);
+    const auto told = emitted("settings-changed");
+    if (c.error != nullptr) {
+      EXPECT_EQ(answer, Answer(std::unexpected(std::string(c.error))));
+      EXPECT_EQ(file_settings().custom_words, c.before);
+      EXPECT_EQ(coordinator_settings(), coordinator_before);
+      EXPECT_EQ(told.size(), changes_before);
+      continue;
+    }
+    EXPECT_EQ(answer, Answer(Json(nullptr)));
+    EXPECT_EQ(file_settings().custom_words, c.after);
+    EXPECT_EQ(coordinator_settings().custom_words, c.after);
+    ASSERT_EQ(told.size(), changes_before + 1);
+    EXPECT_EQ(told.back().payload.at("custom_words"), Json(c.after));
+    EXPECT_EQ(call("get_custom_words"), Answer(Json(c.after)));
+  }
+}
+
+TEST_F(CustomWordsTest, TheEditedFileCarriesTheEnvironmentOverrides) {
+  settings::AppSettings record = file_settings();
+  record.hotkey = "RightCtrl";
+  store_settings(record);
+  desktop_.environment().set("MARVOLEN_HOTKEY", "F9");
+
+  ASSERT_EQ(call("add_custom_word", {{"word", "Velloran"}}), Answer(Json(nullptr)));
+  std::ifstream file(data_dir() / settings::kSettingsFileName);
+  const Json stored = Json::parse(file);
+  EXPECT_EQ(stored.at("hotkey"), "F9");
+  EXPECT_EQ(stored.at("custom_words"), Json::array({"Velloran"}));
+  EXPECT_EQ(coordinator_settings().hotkey, "F9");
+}
+
+TEST_F(CustomWordsTest, AFailedAnnouncementIsReportedAfterTheChangeIsStored) {
+  app_->fail("emit", "no window");
+  EXPECT_EQ(call("update_custom_words", {{"words", {"a"}}}),
+            Answer(std::unexpected(std::string("Failed to emit settings-changed event: no window"))));
+  EXPECT_EQ(file_settings().custom_words, std::vector<std::string>{"a"});
+  EXPECT_EQ(coordinator_settings().custom_words, std::vector<std::string>{"a"});
+}
+
+TEST_F(CustomWordsTest, ACoordinatorThatCannotStoreLeavesTheEditInTheFileOnly) {
+  coordinator_save_fails_ = true;
+  EXPECT_EQ(call("update_custom_words", {{"words", {"a"}}}),
+            Answer(std::unexpected(std::string("Failed to update settings: Settings error: disk full"))));
+  EXPECT_EQ(file_settings().custom_words, std::vector<std::string>{"a"});
+  EXPECT_TRUE(emitted("settings-changed").empty());
+}
+
+}  // namespace
+}  // namespace velloran::commands

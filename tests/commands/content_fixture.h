@@ -1,0 +1,98 @@
+#pragma once
+// A running command layer over a temporary data folder: the real settings file and history
+// database there, a coordinator that saves through the same file, the framework fake and a
+// manual clock. Calls go through the command table as a page's would.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_services.h"
+#include "commands/content_places.h"
+#include "commands/dispatch.h"
+#include "coordinator_lock.h"
+#include "coordinator_state.h"
+#include "framework/fake/fake_app.h"
+#include "os/sim/sim_desktop.h"
+#include "settings/app_settings.h"
+#include "settings/paths.h"
+#include "temp_dir.h"
+#include "test_coordinator_environment.h"
+
+namespace velloran::commands {
+
+class ContentFixture : public ::testing::Test {
+ protected:
+  ContentFixture() {
+    std::filesystem::create_directories(data_dir());
+    desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_dir().string());
+    desktop_.process().set_current_exe(dir_.path() / "app" / "velloran");
+    desktop_.process().set_current_dir(dir_.path() / "cwd");
+    places_ = ContentPlaces{desktop_.facilities().environment, desktop_.facilities().process, &clock_};
+
+    auto environment = fixtures::test_coordinator_environment(data_dir(), clock_);
+    environment.settings_store.validate = [](const settings::AppSettings& record) {
+      return settings::AppSettings::validate(record);
+    };
+    environment.settings_store.save = [this](const settings::AppSettings& record) -> AppResult<void> {
+      if (coordinator_save_fails_) return std::unexpected(AppError::settings("disk full"));
+      return settings::AppSettings::save(record, *places_.environment, *places_.process);
+    };
+    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(environment));
+    EXPECT_TRUE(coordinator.has_value());
+    coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+    app_->manage(coordinator_);
+    app_->manage(bus_);
+
+    services_->facilities = desktop_.facilities();
+    services_->clock = &clock_;
+    app_->router().set_invoke_handler(make_invoke_handler(app_, services_));
+  }
+
+  std::filesystem::path data_dir() const { return dir_.path() / "data"; }
+  std::filesystem::path models_dir() const { return data_dir() / settings::kModelsFolderName; }
+
+  framework::Answer call(std::string command, framework::Json args = framework::Json::object()) {
+    auto pending = app_->invoke(std::move(command), std::move(args), "main");
+    app_->run_tasks();
+    return pending.answer();
+  }
+
+  std::vector<framework::Emission> emitted(std::string_view event) const {
+    std::vector<framework::Emission> found;
+    for (auto& emission : app_->emissions())
+      if (emission.event == event) found.push_back(emission);
+    return found;
+  }
+
+  settings::AppSettings coordinator_settings() {
+    auto guard = shell::lock_coordinator(*coordinator_);
+    EXPECT_TRUE(guard.has_value());
+    return (**guard)->get_settings();
+  }
+
+  settings::AppSettings file_settings() {
+    auto loaded = settings::AppSettings::load(*places_.environment, *places_.process);
+    EXPECT_TRUE(loaded.has_value());
+    return *loaded;
+  }
+
+  void store_settings(const settings::AppSettings& record) {
+    ASSERT_TRUE(settings::AppSettings::save(record, *places_.environment, *places_.process).has_value());
+  }
+
+  fixtures::TempDir dir_{"content"};
+  support::ManualClock clock_;
+  os::sim::SimDesktop desktop_;
+  ContentPlaces places_;
+  bool coordinator_save_fails_ = false;
+  std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
+  std::shared_ptr<shell::CoordinatorState> coordinator_;
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<CommandServices> services_ = std::make_shared<CommandServices>();
+};
+
+}  // namespace velloran::commands

@@ -1,0 +1,379 @@
+#include "commands/model_download.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/download_progress.h"
+#include "content_fixture.h"
+#include "https_server.h"
+#include "support/log.h"
+
+namespace velloran::commands {
+namespace {
+
+using fixtures::HttpsResponse;
+using fixtures::HttpsServer;
+using framework::Answer;
+using framework::Emission;
+using framework::Json;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+class ModelDownloadTest : public ContentFixture {
+ protected:
+  ModelDownloadTest() { services_->download_ca_file = server_->ca_file(); }
+
+  // A fresh server for the next case, so its requests are the case's own.
+  void restart_server() {
+    server_ = std::make_unique<HttpsServer>();
+    services_->download_ca_file = server_->ca_file();
+  }
+
+  Answer download(const std::string& model_id, const std::string& filename, const std::string& url) {
+    return call("download_model", {{"modelId", model_id}, {"url", url}, {"filename", filename}});
+  }
+
+  // The download events from the index on, in order.
+  std::vector<Emission> download_events(std::size_t from = 0) const {
+    std::vector<Emission> found;
+    const auto all = app_->emissions();
+    for (std::size_t i = from; i < all.size(); ++i)
+      if (all[i].event.starts_with("model-download-")) found.push_back(all[i]);
+    return found;
+  }
+
+  static std::vector<Json> progress_of(const std::vector<Emission>& events) {
+    std::vector<Json> found;
+    for (const auto& e : events)
+      if (e.event == "model-download-progress") found.push_back(e.payload);
+    return found;
+  }
+
+  static std::vector<std::string> outcomes(const std::vector<Emission>& events) {
+    std::vector<std::string> found;
+    for (const auto& e : events)
+      if (e.event != "model-download-progress") found.push_back(e.event);
+    return found;
+  }
+
+  ModelDownloadContext context() {
+    return ModelDownloadContext{places_, services_->model_downloads, {&clock_, services_->download_ca_file}};
+  }
+
+  static void make_sparse(const std::filesystem::path& path, std::uint64_t length) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, length);
+  }
+
+  std::filesystem::path target(std::string_view name) const { return models_dir() / name; }
+
+  std::unique_ptr<HttpsServer> server_ = std::make_unique<HttpsServer>();
+};
+
+// A generated body of `length` bytes, with or without its length, dropped after `cut_after`.
+HttpsResponse body(std::uint64_t length, bool announce_length = true, std::optional<std::uint64_t> cut_after = {}) {
+  HttpsResponse response = HttpsResponse::generated(length);
+  response.announce_length = announce_length;
+  response.cut_after = cut_after;
+  return response;
+}
+
+TEST_F(ModelDownloadTest, ScriptedServersEndInOneOutcomeAndLeaveOnlyACompleteFile) {
+  struct Case {
+    const char* name;
+    std::string model_id;
+    std::string filename;
+    // Scripted at "/file"; the download asks for "/file", or "/r" when it redirects there.
+    std::optional<HttpsResponse> file;
+    std::optional<std::string> redirect;
+    bool completes;
+    std::size_t requests;
+    // Every progress event's total; none: not checked.
+    std::optional<std::uint64_t> total;
+    // The target's length when complete.
+    std::uint64_t length;
+  };
+  const std::string small = "ggml-small-q5_1.bin";
+  const auto port = std::to_string(server_->port());
+  const std::vector<Case> cases = {
+      // Without a length a dropped connection looks complete; the size shows it is not.
+      {"small_without_length", "Small", small, body(3 * kMiB, false), {}, false, 3,
+       199'229'440, 0},
+      {"small_announcing_too_much", "Small", small, body(300'000'000, true, 2 * kMiB), {}, false, 3,
+       199'229'440, 0},
+      {"small_announcing_less", "Small", small, body(150'000'000, true, 2 * kMiB), {}, false, 3,
+       150'000'000, 0},
+      {"not_found", "Small", small, std::nullopt, {}, false, 3, {}, 0},
+      {"cut_with_length", "x", "custom.bin", body(500'000, true, 200'000), {}, false, 3, 500'000, 0},
+      {"unknown_model_without_length", "x", "custom.bin", body(3 * kMiB + 17, false), {},
+       true, 1, {}, 3 * kMiB + 17},
+      {"empty_body", "x", "custom.bin", HttpsResponse::text(200, ""), {}, true, 1, {}, 0},
+      {"https_redirect", "x", "custom.bin", HttpsResponse::generated(1000), "https", true, 2, 1000, 1000},
+      {"http_redirect", "x", "custom.bin", HttpsResponse::generated(1000), "http", false, 3, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart_server();
+    if (c.file) server_->respond("/file", *c.file);
+    std::string url = server_->url(c.file ? "/file" : "/missing");
+    if (c.redirect) {
+      const std::string to = *c.redirect == "https" ? server_->url("/file")
+                                                    : "http://127.0.0.1:" + std::to_string(server_->port()) + "/file";
+      server_->respond("/r", HttpsResponse::redirect(to));
+      url = server_->url("/r");
+    }
+    const auto from = app_->emissions().size();
+    EXPECT_EQ(download(c.model_id, c.filename, url), Answer(Json(nullptr)));
+
+    const auto events = download_events(from);
+    const auto progress = progress_of(events);
+    if (c.completes) {
+      EXPECT_EQ(outcomes(events), std::vector<std::string>{"model-download-complete"});
+      EXPECT_EQ(events.back().payload, Json(c.model_id));
+      ASSERT_TRUE(std::filesystem::is_regular_file(target(c.filename)));
+      EXPECT_EQ(std::filesystem::file_size(target(c.filename)), c.length);
+      if (c.length != 0) {
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), (Json{{"model_id", c.model_id}, {"downloaded", c.length}, {"total", c.length},
+                                         {"percentage", 100}}));
+      } else {
+        EXPECT_TRUE(progress.empty());
+      }
+    } else {
+      EXPECT_EQ(outcomes(events), std::vector<std::string>{"model-download-error"});
+      EXPECT_EQ(events.back().payload.at("model_id"), c.model_id);
+      EXPECT_FALSE(events.back().payload.at("error").get<std::string>().empty());
+      EXPECT_FALSE(std::filesystem::exists(target(c.filename)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(partial_download_path(target(c.filename))));
+    EXPECT_EQ(server_->requests().size(), c.requests);
+    if (c.total) {
+      ASSERT_FALSE(progress.empty());
+      for (const auto& p : progress) ASSERT_EQ(p.at("total"), *c.total) << p.dump();
+    }
+    std::filesystem::remove(target(c.filename));
+  }
+}
+
+TEST_F(ModelDownloadTest, AnUnknownTotalShowsNoPercentageUntilTheEnd) {
+  server_->respond("/file", body(100'000, false));
+  ASSERT_EQ(download("x", "custom.bin", server_->url("/file")), Answer(Json(nullptr)));
+  const auto progress = progress_of(download_events());
+  ASSERT_GE(progress.size(), 2u);
+  for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].at("total"), 0);
+    EXPECT_EQ(progress[i].at("percentage"), 0);
+  }
+  EXPECT_EQ(progress.back().at("total"), 100'000);
+  EXPECT_EQ(progress.back().at("percentage"), 100);
+}
+
+TEST_F(ModelDownloadTest, ThreeFailedAttemptsWaitTwiceAndReportOnce) {
+  log::ScopedCapture capture(log::Level::Warn);
+  const auto start = clock_.steady_now();
+  ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/missing")), Answer(Json(nullptr)));
+  EXPECT_EQ(clock_.steady_now() - start, 3600ms);
+  EXPECT_EQ(server_->requests().size(), 3u);
+  const auto warnings = capture->messages(log::Level::Warn, "commands::content_commands");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "Model Small download attempt 1/3 failed: http status 404. Retrying in 1200 ms");
+  EXPECT_EQ(warnings[1], "Model Small download attempt 2/3 failed: http status 404. Retrying in 2400 ms");
+  const auto events = download_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload, (Json{{"model_id", "Small"}, {"error", "http status 404"}}));
+}
+
+// SHA-256 over the blocks that `next` hands out until it gives an empty one.
+std::string sha256(const std::function<std::string()>& next) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+  for (std::string block = next(); !block.empty(); block = next())
+    EVP_DigestUpdate(digest.get(), block.data(), block.size());
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(digest.get(), out, &length);
+  return std::string(reinterpret_cast<char*>(out), length);
+}
+
+std::string sha256_of_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return sha256([&] {
+    std::string block(kMiB, '\0');
+    file.read(block.data(), static_cast<std::streamsize>(block.size()));
+    block.resize(static_cast<std::size_t>(file.gcount()));
+    return block;
+  });
+}
+
+std::string sha256_of_generated(std::uint64_t total) {
+  std::uint64_t offset = 0;
+  return sha256([&] {
+    const std::uint64_t length = std::min(kMiB, total - offset);
+    std::string block = HttpsServer::generated_bytes(offset, length);
+    offset += length;
+    return block;
+  });
+}
+
+TEST_F(ModelDownloadTest, ASmallModelOfTheMinimumSizeArrivesIntact) {
+  constexpr std::uint64_t kLength = 150 * kMiB;
+  server_->respond("/file", body(kLength));
+  ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
+  const auto events = download_events();
+  EXPECT_EQ(outcomes(events), std::vector<std::string>{"model-download-complete"});
+  EXPECT_EQ(progress_of(events).back(),
+            (Json{{"model_id", "Small"}, {"downloaded", kLength}, {"total", kLength}, {"percentage", 100}}));
+  const auto file = target("ggml-small-q5_1.bin");
+  EXPECT_FALSE(std::filesystem::exists(partial_download_path(file)));
+  ASSERT_EQ(std::filesystem::file_size(file), kLength);
+  EXPECT_TRUE(sha256_of_file(file) == sha256_of_generated(kLength));
+  // Now it counts as present.
+  EXPECT_EQ(call("get_available_models")->at(0).at("downloaded"), true);
+}
+
+TEST_F(ModelDownloadTest, ExistingTargetsAreKeptWhenLargeEnoughAndReplacedOtherwise) {
+  make_sparse(target("ggml-small-q5_1.bin"), 160'000'000);
+  make_sparse(target("custom.bin"), 10);
+  for (const auto& [id, name] : {std::pair{"Small", "ggml-small-q5_1.bin"}, std::pair{"x", "custom.bin"}}) {
+    const auto from = app_->emissions().size();
+    ASSERT_EQ(download(id, name, server_->url("/file")), Answer(Json(nullptr)));
+    const auto events = download_events(from);
+    ASSERT_EQ(events.size(), 1u) << id;
+    EXPECT_EQ(events[0].event, "model-download-complete");
+    EXPECT_EQ(events[0].payload, Json(id));
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_EQ(std::filesystem::file_size(target("ggml-small-q5_1.bin")), 160'000'000u);
+
+  make_sparse(target("ggml-small-q5_1.bin"), 100'000'000);
+  ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/missing")), Answer(Json(nullptr)));
+  EXPECT_FALSE(std::filesystem::exists(target("ggml-small-q5_1.bin")));
+  EXPECT_EQ(server_->requests().size(), 3u);
+}
+
+TEST_F(ModelDownloadTest, AStaleTemporaryFileGoesBeforeTheFirstRequest) {
+  const auto part = partial_download_path(target("ggml-small-q5_1.bin"));
+  make_sparse(part, 5000);
+  server_->respond("/file", HttpsResponse::generated(1000));
+  EXPECT_EQ(download_model(app_, "Small", server_->url("/file"), "ggml-small-q5_1.bin", context()), Answer(Json(nullptr)));
+  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_TRUE(server_->requests().empty());
+  app_->run_tasks();
+  // A body this short is no Small model: three attempts, and no temporary file left.
+  EXPECT_EQ(server_->requests().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+TEST_F(ModelDownloadTest, ASecondCallForARunningDownloadChangesNothing) {
+  server_->respond("/file", HttpsResponse::generated(1000));
+  const auto part = partial_download_path(target("custom.bin"));
+  log::ScopedCapture capture(log::Level::Info);
+  ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
+  // What the running task would have written so far.
+  make_sparse(part, 300);
+  ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
+  EXPECT_EQ(std::filesystem::file_size(part), 300u);
+  EXPECT_TRUE(capture->contains(log::Level::Info, "[COMMANDS] Model x download already in progress"));
+
+  EXPECT_EQ(app_->run_tasks(), 1u);
+  EXPECT_EQ(server_->requests().size(), 1u);
+  EXPECT_EQ(outcomes(download_events()), std::vector<std::string>{"model-download-complete"});
+
+  // Once it is over the target can be asked for again.
+  ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
+  EXPECT_EQ(outcomes(download_events()),
+            (std::vector<std::string>{"model-download-complete", "model-download-complete"}));
+}
+
+TEST_F(ModelDownloadTest, RefusedNamesAndAddressesTouchNothing) {
+  struct Case {
+    std::string model_id;
+    std::string filename;
+    std::string url;  // empty: the server's
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Small", "../ggml-small-q5_1.bin", "", "Invalid model filename: ../ggml-small-q5_1.bin"},
+      {"x", "a/b.bin", "", "Invalid model filename: a/b.bin"},
+      {"x", "/b.bin", "", "Invalid model filename: /b.bin"},
+      {"x", "a\\b.bin", "", "Invalid model filename: a\\b.bin"},
+      {"x", "", "", "Invalid model filename: "},
+      {"x", ".", "", "Invalid model filename: ."},
+      {"x", "..", "", "Invalid model filename: .."},
+      {"x", "C:model.bin", "", "Invalid model filename: C:model.bin"},
+      {"x", std::string("a\0b.bin", 7), "", "Invalid model filename: " + std::string("a\0b.bin", 7)},
+      {"x", "a\nb.bin", "", "Invalid model filename: a\nb.bin"},
+      {"Small", "ggml-large-v3-turbo-q5_0.bin", "", "Model filename ggml-large-v3-turbo-q5_0.bin does not belong to model Small"},
+      {"Small", "small-q5_1.gguf", "", "Model filename small-q5_1.gguf does not belong to model Small"},
+      {"Turbo", "custom.bin", "", "Model filename custom.bin does not belong to model Turbo"},
+      {"x", "ggml-small-q5_1.bin", "", "Model filename ggml-small-q5_1.bin does not belong to model x"},
+      {"small", "SMALL-Q5_1.GGUF", "", "Model filename SMALL-Q5_1.GGUF does not belong to model small"},
+      {"Small", "ggml-small-q5_1.bin", "http://127.0.0.1/ggml-small-q5_1.bin",
+       "Model download URL must use https: http://127.0.0.1/ggml-small-q5_1.bin"},
+      {"x", "custom.bin", "file:///etc/passwd", "Model download URL must use https: file:///etc/passwd"},
+  };
+  for (const auto& c : cases) {
+    const std::string url = c.url.empty() ? server_->url("/file") : c.url;
+    EXPECT_EQ(download(c.model_id, c.filename, url), Answer(std::unexpected(c.error))) << c.filename;
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(models_dir()));
+  EXPECT_TRUE(download_events().empty());
+}
+
+TEST(DownloadProgressTest, TotalsFollowTheModelAndTheAnnouncedLength) {
+  const auto* small = catalogue_entry("Small");
+  const auto* turbo = catalogue_entry("Turbo");
+  struct Case {
+    const ModelCatalogueEntry* model;
+    std::uint64_t announced;
+    std::uint64_t total;
+  };
+  const Case cases[] = {
+      {small, 0, 199'229'440},           {small, 300'000'000, 199'229'440}, {small, 150'000'000, 150'000'000},
+      {small, 219'152'384, 219'152'384}, {small, 219'152'385, 199'229'440}, {turbo, 0, 601'882'624},
+      {turbo, 662'070'886, 662'070'886}, {turbo, 662'070'887, 601'882'624}, {nullptr, 0, 0},
+      {nullptr, 5, 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(progress_total(c.model, c.announced), c.total) << (c.model ? c.model->id : "other") << " " << c.announced;
+}
+
+TEST(DownloadProgressTest, PercentagesAreTruncatedAndCapped) {
+  struct Case {
+    DownloadProgress before;
+    std::uint64_t chunk;
+    DownloadProgress after;
+  };
+  const Case cases[] = {
+      {{0, 100, 0}, 50, {50, 100, 50}},
+      {{50, 100, 50}, 49, {99, 100, 99}},
+      {{0, 3, 0}, 1, {1, 3, 33}},
+      {{99, 100, 99}, 1, {100, 100, 100}},
+      // More than the total: the total grows and the percentage stays at 100.
+      {{90, 100, 90}, 20, {110, 110, 100}},
+      // An unknown total stays unknown.
+      {{0, 0, 0}, 20, {20, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto after = advance_progress(c.before, c.chunk);
+    EXPECT_EQ(after.downloaded, c.after.downloaded);
+    EXPECT_EQ(after.total, c.after.total);
+    EXPECT_EQ(after.percentage, c.after.percentage);
+  }
+  EXPECT_EQ(progress_percentage(5'000'000'000'000ull, 1), 100u);
+  EXPECT_EQ(progress_percentage(5, 0), 0u);
+}
+
+}  // namespace
+}  // namespace velloran::commands
