@@ -51,6 +51,11 @@ std::string TypingTarget::typed() const {
   return typed_;
 }
 
+bool TypingTarget::wait_typed(std::size_t bytes, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return typed_more_.wait_for(lock, limit, [&] { return typed_.size() >= bytes; });
+}
+
 std::vector<std::string> TypingTarget::pasted() const {
   std::lock_guard lock(mutex_);
   return pasted_;
@@ -76,6 +81,7 @@ void TypingTarget::run() {
         } else if (char32_t c = os::linux_os::keysym_character(sym); c != 0 && !(event.xkey.state & ControlMask)) {
           std::lock_guard lock(mutex_);
           support::append_utf8(typed_, c);
+          typed_more_.notify_all();
         }
       } else if (event.type == SelectionNotify && event.xselection.property != None) {
         Atom type = None;

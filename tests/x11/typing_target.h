@@ -4,6 +4,8 @@
 // writes down what it got, as an editor would.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +24,8 @@ class TypingTarget {
   TypingTarget& operator=(const TypingTarget&) = delete;
 
   std::string typed() const;
+  // Waits until at least that many bytes were typed; false when they did not come in time.
+  bool wait_typed(std::size_t bytes, std::chrono::milliseconds limit) const;
   std::vector<std::string> pasted() const;
 
  private:
@@ -32,6 +36,7 @@ class TypingTarget {
   int wake_[2];
   std::atomic<bool> quit_{false};
   mutable std::mutex mutex_;
+  mutable std::condition_variable typed_more_;
   std::string typed_;
   std::vector<std::string> pasted_;
   std::thread thread_;
