@@ -24,9 +24,4 @@ void handle_second_instance(const framework::AppHandle&, const std::vector<std::
   log::info(kRootLogTarget, "Secondary instance invocation received (argv_count={}, cwd={})", args.size(), cwd);
 }
 
-std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus) {
-  app->manage(std::move(bus));
-  return {};
-}
-
 }  // namespace velloran::shell

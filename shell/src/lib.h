@@ -1,6 +1,6 @@
 #pragma once
 // The portable parts of the process entry: what the running application does on exit requests
-// and on a later start of the program, and the stand-in setup.
+// and on a later start of the program. The setup sequence is setup/setup_hook.h.
 
 #include <memory>
 #include <string>
@@ -18,8 +18,5 @@ framework::RunEventHandler run_event_handler();
 
 void handle_second_instance(const framework::AppHandle& app, const std::vector<std::string>& args,
                             const std::string& cwd);
-
-// Until the setup sequence exists: the event bus goes into managed state.
-std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus);
 
 }  // namespace velloran::shell

@@ -77,8 +77,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   // anew after a restart. SIGTERM, SIGINT and SIGHUP end the loop with 0.
   [[noreturn]] void run(const RunEventHandler& handler);
 
-  // A plug-in that needs the app itself; before run only.
+  // A plug-in or command handler that needs the app itself; before run only.
   void add_plugin(std::shared_ptr<Plugin> plugin) { router_.add_plugin(std::move(plugin)); }
+  void set_invoke_handler(InvokeHandler handler) { router_.set_invoke_handler(std::move(handler)); }
 
   // Runs a second instance's request on the main thread.
   void deliver_second_instance(std::vector<std::string> args, std::string cwd);
