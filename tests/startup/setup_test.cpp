@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "app_handle_slot.h"
+#include "core/ui_callback.h"
 #include "hotkey_runtime_ready.h"
 #include "os/sim/sim_desktop.h"
 #include "platform/windows/autostart.h"
@@ -27,7 +29,12 @@ class SetupTest : public TrayFixture {
     desktop_.registry().create_key(kRun);
     desktop_.process().set_current_exe(std::filesystem::path("/opt/velloran/velloran"));
   }
-  ~SetupTest() override { threads_.clear(); }
+  ~SetupTest() override {
+    threads_.clear();
+    // The installed callbacks and the stored handle hold the application.
+    core::reset_ui_callbacks_for_tests();
+    shell::reset_app_handle_slot_for_tests();
+  }
 
   SetupEnvironment setup_environment() {
     SetupEnvironment environment;
@@ -94,6 +101,19 @@ TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
   EXPECT_TRUE(options.transparent && options.always_on_top && options.skip_taskbar);
   EXPECT_EQ(tooltip->calls().back(), (framework::WindowCall{"set_ignore_cursor_events", true}));
   EXPECT_TRUE(logs_->contains(Level::Info, "Application setup completed"));
+  EXPECT_EQ(*shell::app_handle_slot().lock_ignoring_poison(), std::optional<framework::AppHandle>(app_));
+  shell::hotkey_runtime_ready() = false;
+}
+
+TEST_F(SetupTest, TheCoreReportsReachThePagesThroughTheInstalledCallbacks) {
+  write_settings(true, true);
+  ASSERT_TRUE(run_setup());
+  core::emit_ui_state("history-updated");
+  core::report_audio_level(0.5f);
+  std::vector<std::string> events;
+  for (const auto& emission : app_->emissions()) events.push_back(emission.event);
+  EXPECT_NE(std::find(events.begin(), events.end(), "history-updated"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "mic-level"), events.end());
   shell::hotkey_runtime_ready() = false;
 }
 

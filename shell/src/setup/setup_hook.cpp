@@ -1,8 +1,11 @@
 #include "setup/setup_hook.h"
 
+#include "app_handle_slot.h"
 #include "coordinator_event_loop.h"
+#include "core/ui_callback.h"
 #include "hotkey/initialize_hotkeys.h"
 #include "hotkey_runtime_ready.h"
+#include "lib_visualizer_init.h"
 #include "notifications/notifications.h"
 #include "root_log_target.h"
 #include "setup/autostart_sync.h"
@@ -11,6 +14,7 @@
 #include "setup/update_checker_start.h"
 #include "support/log.h"
 #include "tray/tray.h"
+#include "ui_bridge.h"
 
 namespace velloran::shell::setup {
 namespace {
@@ -65,15 +69,24 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
   app->manage(bus);
   if (auto logging = environment.init_log_files(); !logging)
     log::error(kRootLogTarget, "Failed to initialize logging: {}", logging.error());
+  // A poisoned slot stays as it is.
+  if (auto slot = app_handle_slot().lock()) **slot = app;
 
   const auto startup_settings = settings_for_decision(environment);
   hotkey_runtime_ready() = false;
   create_tooltip_window(*app);
+  (void)init_native_visualizer();
 
   const auto decision = decide_startup(startup_settings);
 
   if (auto tray = tray::setup_tray(app, std::move(environment.tray)); !tray)
     log::error(kRootLogTarget, "Failed to setup tray: {}", tray.error());
+
+  // Installed before the coordinator exists, so every report of it reaches the shell.
+  core::set_ui_state_callback([app](std::string_view state) { ui_callback_bridge(app, state); });
+  log::info(kRootLogTarget, "UI state callback configured");
+  core::set_audio_level_callback([app](float level) { emit_mic_level(app, level); });
+  log::info(kRootLogTarget, "Audio level callback configured");
 
   auto created = environment.create_coordinator(settings_for_coordinator(environment), bus);
   if (!created) return fail_setup(app, kCreateFailed, created.error());
