@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/gtk/gtk_tray.h"
+#include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
@@ -242,6 +243,7 @@ void GtkApp::deliver_second_instance(std::vector<std::string> args, std::string 
 }
 
 std::expected<Image, std::string> GtkApp::decode_icon(std::span<const std::uint8_t> bytes) const {
+  if (auto png = largest_png_in_icon(bytes)) bytes = *png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
   bool loaded = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
