@@ -3,7 +3,6 @@
 #include "coordinator_exit.h"
 #include "coordinator_state.h"
 #include "quit_requested.h"
-#include "root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell {
@@ -17,11 +16,6 @@ framework::RunEventHandler run_event_handler() {
     shut_down_coordinator_on_exit(app.state<CoordinatorState>());
     log::flush();
   };
-}
-
-void handle_second_instance(const framework::AppHandle&, const std::vector<std::string>& args,
-                            const std::string& cwd) {
-  log::info(kRootLogTarget, "Secondary instance invocation received (argv_count={}, cwd={})", args.size(), cwd);
 }
 
 }  // namespace velloran::shell

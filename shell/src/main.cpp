@@ -23,6 +23,7 @@
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
 #include "single_instance/single_instance.h"
+#include "startup/window_policy.h"
 #include "support/clock.h"
 #include "support/log.h"
 
@@ -104,7 +105,7 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
       .setup([bus, environment = setup::system_setup_environment(system)](const framework::AppHandle& app) mutable {
         return setup::setup_hook(app, std::move(bus), std::move(environment));
       });
-  if (single_instance) builder.second_instance(handle_second_instance);
+  if (single_instance) builder.second_instance(startup::handle_second_instance);
 
   auto built = builder.build(generate_context_on_thread());
   if (!built) {

@@ -17,14 +17,14 @@ std::uint32_t png_width(std::span<const std::uint8_t> png) {
 
 TEST(LargestPngInIcon, EveryEmbeddedIconGivesItsWidestImage) {
   for (const char* name : {"window-light.ico", "window-dark.ico", "tray-light-update.ico", "tray-dark-update.ico"}) {
-    auto png = largest_png_in_icon(icons::embedded_file(name));
+    auto png = largest_png_in_icon(*shell::embedded_icon(name));
     ASSERT_TRUE(png) << name;
     EXPECT_EQ(png_width(*png), 256u) << name;
   }
 }
 
 TEST(LargestPngInIcon, OtherOrDamagedDataGivesNothing) {
-  const auto icon = icons::embedded_file("window-light.ico");
+  const auto icon = *shell::embedded_icon("window-light.ico");
   std::vector<std::uint8_t> truncated(icon.begin(), icon.begin() + 40);
   std::vector<std::uint8_t> not_an_icon{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
   for (const auto& bytes : {truncated, not_an_icon, std::vector<std::uint8_t>{}})

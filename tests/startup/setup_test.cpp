@@ -9,6 +9,7 @@
 #include "platform/windows/autostart.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
+#include "startup/window_policy.h"
 #include "support/utf16.h"
 #include "test_coordinator_environment.h"
 #include "tray_fixture.h"
@@ -34,6 +35,7 @@ class SetupTest : public TrayFixture {
     // The installed callbacks and the stored handle hold the application.
     core::reset_ui_callbacks_for_tests();
     shell::reset_app_handle_slot_for_tests();
+    shell::startup::reset_onboarding_window_slot_for_tests();
   }
 
   SetupEnvironment setup_environment() {
@@ -122,6 +124,8 @@ struct DecisionRow {
   std::optional<std::string> file;
   std::string decision_line;
   std::string loaded_line;
+  // The window shown at the end of setup; empty for none.
+  std::string shown;
 };
 
 class StartupDecisionTest : public SetupTest, public ::testing::WithParamInterface<DecisionRow> {};
@@ -134,6 +138,11 @@ TEST_P(StartupDecisionTest, TheFirstWindowFollowsTheSettingsFile) {
   ASSERT_TRUE(run_setup());
   EXPECT_TRUE(logs_->contains(Level::Info, row.loaded_line));
   EXPECT_TRUE(logs_->contains(Level::Info, row.decision_line));
+  for (const char* label : {"onboarding", "settings"}) {
+    auto window = app_->window(label);
+    const bool shown = window && window->is_visible().value_or(false);
+    EXPECT_EQ(shown, row.shown == label) << label;
+  }
   shell::hotkey_runtime_ready() = false;
 }
 
@@ -141,16 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, StartupDecisionTest,
     ::testing::Values(
         DecisionRow{"FirstStart", std::nullopt, "Startup Decision: SHOW ONBOARDING",
-                    "Startup Settings Loaded: onboarding_completed=false, start_hidden=true"},
+                    "Startup Settings Loaded: onboarding_completed=false, start_hidden=true", "onboarding"},
         DecisionRow{"StartHidden", R"({"onboarding_completed": true, "start_hidden": true})",
                     "Startup Decision: START HIDDEN (Reason: start_hidden=true, onboarding_completed=true)",
-                    "Startup Settings Loaded: onboarding_completed=true, start_hidden=true"},
+                    "Startup Settings Loaded: onboarding_completed=true, start_hidden=true", ""},
         DecisionRow{"ShowSettings", R"({"onboarding_completed": true, "start_hidden": false})",
                     "Startup Decision: SHOW SETTINGS (Reason: start_hidden=false, onboarding_completed=true) "
                     "[deferred until hotkeys are ready]",
-                    "Startup Settings Loaded: onboarding_completed=true, start_hidden=false"},
+                    "Startup Settings Loaded: onboarding_completed=true, start_hidden=false", "settings"},
         DecisionRow{"CorruptFile", "{not json", "Startup Decision: SHOW ONBOARDING",
-                    "Startup Settings Loaded: onboarding_completed=false, start_hidden=true"}),
+                    "Startup Settings Loaded: onboarding_completed=false, start_hidden=true", "onboarding"}),
     [](const auto& info) { return info.param.name; });
 
 struct FailureRow {

@@ -151,7 +151,7 @@ TEST_F(TrayTest, TheIconFollowsStateAndTheme) {
                       {UpdateAvailable{"2.0.0"}, true, "tray-dark-update.ico"}};
   for (const auto& row : rows) {
     EXPECT_EQ(tray_icon_file(row.state, row.dark), row.file);
-    EXPECT_FALSE(icons::embedded_file(row.file).empty()) << row.file;
+    EXPECT_TRUE(shell::embedded_icon(row.file)) << row.file;
   }
 }
 

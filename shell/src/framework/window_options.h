@@ -1,6 +1,7 @@
 #pragma once
 // How a window is built. Sizes are logical pixels; the window scales them by its monitor.
 
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -33,5 +34,8 @@ struct WindowOptions {
   bool focused = true;
   std::optional<Image> icon{};
 };
+
+// The builder's icon; refused when its pixels do not fill its size.
+std::expected<void, std::string> set_icon(WindowOptions& options, Image icon);
 
 }  // namespace velloran::framework

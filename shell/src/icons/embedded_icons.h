@@ -2,12 +2,13 @@
 // The icon files of shell/icons, built into the program.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
-namespace velloran::icons {
+namespace velloran::shell {
 
-// The bytes of the file of that name ("window-dark.ico"); empty when there is none.
-std::span<const std::uint8_t> embedded_file(std::string_view name);
+// The bytes of an embedded icon by its file name ("window-dark.ico"); none for another name.
+std::optional<std::span<const std::uint8_t>> embedded_icon(std::string_view name);
 
-}  // namespace velloran::icons
+}  // namespace velloran::shell

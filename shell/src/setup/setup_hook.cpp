@@ -12,6 +12,7 @@
 #include "setup/startup_decision.h"
 #include "setup/tooltip_window.h"
 #include "setup/update_checker_start.h"
+#include "startup/window_policy.h"
 #include "support/log.h"
 #include "tray/tray.h"
 #include "ui_bridge.h"
@@ -78,6 +79,12 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
   (void)init_native_visualizer();
 
   const auto decision = decide_startup(startup_settings);
+  if (decision.outcome == StartupDecision::Outcome::ShowOnboarding) {
+    if (auto created = startup::create_onboarding_window(app); !created)
+      log::error(kRootLogTarget, "Failed to create onboarding window: {}", created.error());
+    if (auto shown = startup::show_onboarding_if_needed(environment.load_settings); !shown)
+      log::error(kRootLogTarget, "Failed to show onboarding: {}", shown.error());
+  }
 
   if (auto tray = tray::setup_tray(app, std::move(environment.tray)); !tray)
     log::error(kRootLogTarget, "Failed to setup tray: {}", tray.error());
@@ -111,8 +118,10 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
 
   start_auto_update_checker(app, shared);
 
+  // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {
-    // Opened after the hotkey step whatever its outcome, without waiting for readiness.
+    if (auto opened = startup::open_settings_window(); !opened)
+      log::error(kRootLogTarget, "Failed to show settings window on startup: {}", opened.error());
   }
 
   support::Clock* clock = environment.clock;

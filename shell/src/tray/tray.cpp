@@ -22,7 +22,9 @@ std::shared_ptr<TrayEnvironment> environment_of(const framework::AppHandle& app)
 
 std::expected<framework::Image, std::string> decode_tray_icon(const framework::App& app, const TrayState& state,
                                                               bool dark) {
-  return app.decode_icon(icons::embedded_file(tray_icon_file(state, dark)));
+  auto bytes = embedded_icon(tray_icon_file(state, dark));
+  if (!bytes) return std::unexpected(std::string("icon not embedded"));
+  return app.decode_icon(*bytes);
 }
 
 std::vector<framework::TrayMenuEntry> tray_menu() {

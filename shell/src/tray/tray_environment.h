@@ -10,6 +10,7 @@
 
 #include "framework/app.h"
 #include "os/clipboard.h"
+#include "startup/window_policy.h"
 #include "support/clock.h"
 #include "tray/recent_history.h"
 
@@ -30,8 +31,9 @@ struct TrayEnvironment {
   std::function<UpdateStateRead()> read_update_state = no_stored_update;
   // The window policy's: the settings window opened on a tab, the themed icons on the windows.
   std::function<std::expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
-      open_settings_window_with_tab;
-  std::function<void(const framework::AppHandle&, bool dark)> apply_themed_window_icons;
+      open_settings_window_with_tab = startup::open_settings_window_with_tab;
+  std::function<void(const framework::AppHandle&, bool dark)> apply_themed_window_icons =
+      startup::apply_themed_window_icons;
 };
 
 // This machine's theme; no clipboard.
