@@ -64,6 +64,25 @@ std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const
   return created;
 }
 
+std::expected<std::shared_ptr<Tray>, std::string> FakeApp::create_tray(TrayOptions options) {
+  if (auto failed = failures_.check("create_tray"); !failed) return std::unexpected(failed.error());
+  if (tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
+  auto created = std::make_shared<FakeTray>(std::move(options));
+  std::lock_guard lock(mutex_);
+  trays_.push_back(created);
+  return created;
+}
+
+std::shared_ptr<Tray> FakeApp::get_tray(std::string_view id) const { return tray(id); }
+
+std::shared_ptr<FakeTray> FakeApp::tray(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& t : trays_) {
+    if (t->id() == id) return t;
+  }
+  return nullptr;
+}
+
 std::expected<void, std::string> FakeApp::run_on_main(std::function<void()> fn) {
   if (auto failed = failures_.check("run_on_main"); !failed) return failed;
   std::lock_guard lock(mutex_);
@@ -96,6 +115,13 @@ std::size_t drain(std::mutex& mutex, std::deque<std::function<void()>>& queue) {
 
 std::size_t FakeApp::run_pending() { return drain(mutex_, main_queue_); }
 std::size_t FakeApp::run_tasks() { return drain(mutex_, tasks_); }
+
+std::vector<std::function<void()>> FakeApp::take_tasks() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::function<void()>> taken(std::make_move_iterator(tasks_.begin()), std::make_move_iterator(tasks_.end()));
+  tasks_.clear();
+  return taken;
+}
 
 std::size_t FakeApp::pending() const {
   std::lock_guard lock(mutex_);
