@@ -12,10 +12,12 @@
 #include "framework/placeholder_context.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
+#include "framework/updater/page_commands.h"
 #include "lib.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
 #include "os/linux/launcher.h"
+#include "os/linux/process.h"
 #include "root_log_target.h"
 #include "settings/paths.h"
 #include "single_instance/single_instance.h"
@@ -105,6 +107,10 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   }
   auto app = *built;
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
+  updater->set_backend(std::make_shared<framework::updater::UpdaterPageCommands>(
+      *app, framework::updater::Updater::create(app->context().config.updater,
+                                                {std::make_shared<os::linux_os::LinuxProcessInfo>(),
+                                                 settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
     SingleInstance* instance = single_instance.get();
     instance->listen([app](SecondInstanceRequest request) {

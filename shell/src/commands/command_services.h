@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/update_commands.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
 #include "os/audio_host.h"
@@ -31,6 +32,7 @@ struct CommandServices {
   std::shared_ptr<logging::DiagnosticsExporter> diagnostics;
   std::string support_recipient;
   StartupEntry startup_entry;
+  UpdateServices updates;
 };
 
 }  // namespace velloran::commands

@@ -76,11 +76,7 @@ framework::AppContext generate_context() {
   context.config.identifier = "com.marvolen.app";
   context.config.windows = {overlay_window_options()};
   context.config.content_security_policy = std::string(kContentSecurityPolicy);
-  context.config.updater = {
-      .active = true,
-      .endpoints = {"https://updates.velloran.invalid/api/updates/{{target}}/{{arch}}/{{current_version}}"},
-      .pubkey = {},
-  };
+  context.config.updater = framework::updater::updater_config_from_build_settings();
   context.config.global_script_interface = true;
   context.assets = embedded_asset_table();
   context.default_window_icon = default_window_icon();

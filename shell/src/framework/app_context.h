@@ -9,6 +9,7 @@
 #include "framework/asset_table.h"
 #include "framework/image.h"
 #include "framework/permission_grants.h"
+#include "framework/updater/updater_config.h"
 #include "framework/window_options.h"
 
 namespace velloran::framework {
@@ -27,14 +28,6 @@ struct PackageInfo {
   std::string description;
   std::string package_name;
   std::string authors;
-};
-
-struct UpdaterConfig {
-  bool active = false;
-  // HTTPS addresses with the placeholders {{target}}, {{arch}} and {{current_version}}.
-  std::vector<std::string> endpoints;
-  // The base64 text of a minisign public-key file.
-  std::string pubkey;
 };
 
 struct AppConfig {

@@ -104,11 +104,7 @@ AppContext app_context_without_assets() {
   context.config.identifier = "com.marvolen.app";
   context.config.windows = {overlay_window()};
   context.config.content_security_policy = "default-src 'self'; script-src 'self' 'unsafe-inline'";
-  context.config.updater = {
-      .active = true,
-      .endpoints = {"https://updates.velloran.invalid/api/updates/{{target}}/{{arch}}/{{current_version}}"},
-      .pubkey = {},
-  };
+  context.config.updater = updater::updater_config_from_build_settings();
   context.config.global_script_interface = true;
   context.default_window_icon = plain_icon();
   context.package_info = {
