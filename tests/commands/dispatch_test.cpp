@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_names.h"
+#include "app_handle_slot.h"
 #include "coordinator_state.h"
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_audio_host.h"
@@ -132,6 +133,20 @@ TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
     else
       EXPECT_EQ(answer, framework::Answer(std::unexpected(std::string(c.error)))) << c.command << " " << c.args;
   }
+}
+
+TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
+  shell::reset_app_handle_slot_for_tests();
+  EXPECT_EQ(call("hide_overlay"), framework::Answer(std::unexpected(std::string("App handle not initialized"))));
+  framework::WindowOptions overlay;
+  overlay.label = "overlay";
+  ASSERT_TRUE(app_->create_window(overlay).has_value());
+  **shell::app_handle_slot().lock() = app_;
+  EXPECT_EQ(call("hide_overlay"), framework::Answer(Json(nullptr)));
+  app_->run_pending();
+  EXPECT_FALSE(app_->window("overlay")->visible());
+  EXPECT_EQ(app_->emissions().back().event, "hide-overlay");
+  shell::reset_app_handle_slot_for_tests();
 }
 
 TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {

@@ -23,7 +23,7 @@
 #include "whisper_model_fixture.h"
 
 using namespace velloran;
-using test_support::PulseDaemon;
+using fixtures::PulseDaemon;
 namespace fs = std::filesystem;
 
 namespace {

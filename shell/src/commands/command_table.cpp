@@ -12,6 +12,7 @@
 #include "notifications/notifications.h"
 #include "logging/log_commands.h"
 #include "logging/support_message.h"
+#include "ui_bridge.h"
 
 namespace velloran::commands {
 
@@ -168,7 +169,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
                                              std::move(in.at<std::optional<std::string>>(3)));
           return Answer(Json(nullptr));
         }),
-    row(C::hide_overlay, kNone, not_available),
+    row(C::hide_overlay, kNone, [](Inputs&, const BodyContext&) { return null_answer(shell::hide_overlay()); }),
     row(C::get_app_version, kAppOnly, [](Inputs& in, const BodyContext&) { return get_app_version(*in.app(0)); }),
     row(C::get_platform, kNone, [](Inputs&, const BodyContext&) { return get_platform(); }),
     row(C::get_portable_mode, kNone, [](Inputs&, const BodyContext& c) { return get_portable_mode(c.services); }),

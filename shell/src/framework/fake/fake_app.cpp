@@ -31,7 +31,8 @@ std::expected<void, std::string> FakeApp::record_emission(std::optional<std::str
   if (auto failed = failures_.check("emit"); !failed) return failed;
   if (auto delivered = deliver_event(*this, hub_, event, payload, target); !delivered) return delivered;
   std::lock_guard lock(mutex_);
-  emissions_.push_back({target ? std::optional<std::string>(*target) : std::nullopt, std::string(event), payload});
+  emissions_.push_back({target ? std::optional<std::string>(*target) : std::nullopt, std::string(event), payload,
+                        std::this_thread::get_id()});
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "framework/app.h"
@@ -23,6 +24,8 @@ struct Emission {
   std::optional<std::string> target;
   std::string event;
   Json payload;
+  // The thread that emitted it.
+  std::thread::id thread;
 };
 
 // A page call's answer, which may come after the call returned (a spawned task answers).

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace velloran::shell {
+
+// Starts the visualizer's window thread once, at setup. Always succeeds: a visualizer that
+// cannot start only leaves the dictation without it.
+std::expected<void, std::string> init_native_visualizer();
+
+}  // namespace velloran::shell

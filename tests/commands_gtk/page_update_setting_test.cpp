@@ -1,0 +1,141 @@
+// A settings change made by a page travels the real bridge: the page's call, the program's
+// command handler, the coordinator, settings.json and the "settings-changed" event back.
+
+#include <brotli/encode.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+
+#include "commands/dispatch.h"
+#include "coordinator_state.h"
+#include "core/app_state.h"
+#include "framework/gtk/gtk_app.h"
+#include "os/sim/sim_audio_host.h"
+#include "os/sim/sim_desktop.h"
+#include "os/sim/sim_process_runner.h"
+#include "session_bus.h"
+#include "settings/paths.h"
+#include "temp_dir.h"
+#include "test_coordinator_environment.h"
+#include "xvfb_server.h"
+
+namespace velloran::commands {
+namespace {
+
+using framework::Json;
+
+constexpr std::string_view kPage = R"(<!doctype html>
+<html><head><meta charset="UTF-8"><script src="/test.js"></script></head><body></body></html>
+)";
+
+constexpr std::string_view kScript = R"(
+const bridge = window.__VELLORAN__;
+window.addEventListener('load', async () => {
+  const seen = {};
+  let changed;
+  const arrived = new Promise((resolve) => { changed = resolve; });
+  await bridge.listen('settings-changed', (e) => changed(e.payload));
+  try {
+    seen.answer = await bridge.invoke('update_setting', { key: 'check_updates', value: false });
+    seen.event = await arrived;
+  } catch (e) { seen.error = String(e); }
+  await bridge.invoke('report', seen);
+});
+)";
+
+std::vector<std::uint8_t> compress(std::string_view text) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
+  std::size_t size = out.size();
+  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
+  out.resize(size);
+  return out;
+}
+
+struct TestPages {
+  std::array<std::vector<std::uint8_t>, 2> streams{compress(kPage), compress(kScript)};
+  std::array<framework::AssetEntry, 2> entries{framework::AssetEntry{"/index.html", "text/html", streams[0]},
+                                               framework::AssetEntry{"/test.js", "text/javascript", streams[1]}};
+};
+
+framework::AppContext test_context() {
+  auto pages = std::make_shared<TestPages>();
+  framework::AppContext context;
+  context.config.content_security_policy = "default-src 'self'";
+  context.config.windows = {framework::WindowOptions{.label = "settings", .url = "/", .title = "Test"}};
+  context.assets = framework::AssetTable(pages->entries, {}, {}, pages);
+  context.grants.allow({"plugin:event|listen", "plugin:event|unlisten"}, {"settings"});
+  return context;
+}
+
+TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
+  auto bus_daemon = fixtures::SessionBus::start();
+  auto xvfb = fixtures::XvfbServer::start();
+  ASSERT_TRUE(bus_daemon && xvfb) << "no Xvfb or session bus";
+  for (const auto& [key, value] : bus_daemon->environment()) setenv(key.c_str(), value.c_str(), 1);
+  setenv("DISPLAY", xvfb->display_name().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+
+  fixtures::TempDir dir("page-settings");
+  settings::reset_paths_for_tests();
+  os::sim::SimDesktop desktop;
+  desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
+  auto environment = fixtures::test_coordinator_environment(dir.path(), support::SystemClock::instance());
+  environment.settings_store = core::SettingsStore::settings_file(desktop.facilities());
+  auto bus = std::make_shared<bus::EventBus>();
+  auto coordinator = core::ApplicationCoordinator::create({}, bus, std::move(environment));
+  ASSERT_TRUE(coordinator.has_value());
+  auto state = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+
+  auto services = std::make_shared<CommandServices>();
+  services->facilities = desktop.facilities();
+  services->clock = &support::SystemClock::instance();
+  services->audio_host = std::make_shared<os::sim::SimAudioHost>();
+  services->process_runner = std::make_shared<os::sim::SimProcessRunner>();
+  services->app_data_dir = [&]() -> AppResult<std::filesystem::path> { return dir.path(); };
+  services->startup_entry.is_enabled = []() -> std::expected<bool, std::string> { return false; };
+
+  Json report;
+  std::weak_ptr<framework::gtk::GtkApp> weak;
+  framework::InvokeHandler handler;
+  auto built = framework::gtk::GtkApp::Builder()
+                   .invoke_handler([&](framework::Invocation& call) { return handler(call); })
+                   .command("report",
+                            [&](const Json& args, const std::shared_ptr<framework::Window>&) -> framework::Answer {
+                              report = args;
+                              weak.lock()->request_exit(0);
+                              return nullptr;
+                            })
+                   .setup([&](const framework::AppHandle& app) -> std::expected<void, std::string> {
+                     app->manage(state);
+                     app->manage(bus);
+                     g_timeout_add_seconds(
+                         90,
+                         [](gpointer data) -> gboolean {
+                           static_cast<framework::App*>(data)->request_exit(2);
+                           return G_SOURCE_REMOVE;
+                         },
+                         app.get());
+                     return {};
+                   })
+                   .build(test_context());
+  ASSERT_TRUE(built) << built.error();
+  weak = *built;
+  handler = make_invoke_handler(*built, services);
+  int code = (*built)->run_loop([](framework::App&, framework::RunEvent&) {});
+  ASSERT_EQ(code, 0) << "the page did not report in time";
+
+  EXPECT_FALSE(report.contains("error")) << report.dump();
+  EXPECT_EQ(report["event"]["check_updates"], false) << report.dump();
+  std::ifstream file(dir.path() / settings::kSettingsFileName);
+  ASSERT_TRUE(file.good());
+  Json stored = Json::parse(file);
+  EXPECT_EQ(stored["check_updates"], false);
+  settings::reset_paths_for_tests();
+}
+
+}  // namespace
+}  // namespace velloran::commands

@@ -1,0 +1,353 @@
+#include "ui_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "core/cursor_cache.h"
+#include "framework/fake/fake_app.h"
+#include "held_clock.h"
+#include "lib_visualizer_init.h"
+#include "os/sim/sim_layered_window.h"
+#include "poison.h"
+#include "support/log.h"
+
+namespace velloran::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using framework::Json;
+using framework::WindowCall;
+using platform::windows::VisualizerState;
+
+enum class From { Caller, Main };
+
+struct Sent {
+  From from;
+  std::string event;
+  Json payload;
+  bool operator==(const Sent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sent& sent) {
+  return out << (sent.from == From::Caller ? "caller " : "main ") << sent.event << " " << sent.payload.dump();
+}
+
+class UiBridge : public ::testing::Test {
+ protected:
+  UiBridge() {
+    reset_app_handle_slot_for_tests();
+    reset_tooltip_generations_for_tests();
+    core::reset_cursor_cache_for_tests();
+    core::cache_cursor_position(100, 200);
+    platform::windows::reset_visualizer_for_tests();
+    platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; }});
+    platform::windows::start_visualizer_thread();
+    host_->tick();
+    for (const char* label : {"overlay", "tooltip"}) {
+      framework::WindowOptions options;
+      options.label = label;
+      options.visible = false;
+      EXPECT_TRUE(fake_->create_window(options).has_value());
+    }
+    store_handle();
+  }
+  ~UiBridge() override {
+    clock_.release();
+    threads_.join();
+    host_->stop();
+    platform::windows::reset_visualizer_for_tests();
+    reset_app_handle_slot_for_tests();
+    core::reset_cursor_cache_for_tests();
+  }
+
+  void store_handle() { **app_handle_slot().lock() = app_; }
+
+  TooltipDelay delay() {
+    return {&clock_, [this](std::function<void()> task) { return threads_.start(std::move(task)); }};
+  }
+
+  // Reports the state from a thread of its own, as the coordinator does, then runs the queued
+  // main-thread work here.
+  void report(std::string_view state) {
+    std::thread caller([&] {
+      caller_ = std::this_thread::get_id();
+      ui_callback_bridge(app_, state, delay());
+    });
+    caller.join();
+    fake_->run_pending();
+  }
+
+  std::vector<Sent> sent() const {
+    std::vector<Sent> out;
+    for (const auto& e : fake_->emissions())
+      out.push_back({e.thread == caller_ ? From::Caller : From::Main, e.event, e.payload});
+    return out;
+  }
+  std::vector<std::string> operations(std::string_view label) const {
+    std::vector<std::string> out;
+    for (const auto& call : fake_->window(label)->calls())
+      out.push_back(call.argument.is_null() ? call.operation : call.operation + " " + call.argument.dump());
+    return out;
+  }
+  std::vector<std::string> visualizer_calls() const {
+    std::vector<std::string> out;
+    for (const auto& call : host_->calls())
+      if (!call.starts_with("present")) out.push_back(call);
+    return out;
+  }
+  std::vector<std::string> tooltip_states() const {
+    std::vector<std::string> out;
+    for (const auto& e : fake_->emissions())
+      if (e.event == "tooltip-state") out.push_back(e.payload.get<std::string>());
+    return out;
+  }
+
+  log::ScopedCapture capture_{log::Level::Debug};
+  std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<framework::FakeApp>();
+  framework::AppHandle app_ = fake_;
+  std::shared_ptr<os::sim::SimLayeredWindowHost> host_ = std::make_shared<os::sim::SimLayeredWindowHost>();
+  support::ManualClock visualizer_clock_;
+  fixtures::HeldClock clock_;
+  fixtures::CountedThreads threads_;
+  std::thread::id caller_;
+};
+
+std::string failure_of(const std::expected<void, std::string>& result) { return result ? "" : result.error(); }
+
+const Json kMissingModelNotification = Json::parse(
+    R"({"level":"error","title":"Model Missing","message":"Whisper model not found. Please download it in Settings."})");
+
+struct StateCase {
+  std::string state;
+  std::vector<Sent> sent;
+  std::vector<std::string> overlay;
+  std::vector<std::string> tooltip;
+  std::vector<std::string> visualizer;
+  VisualizerState visualizer_state;
+  std::uint64_t generations;  // each counter's value afterwards
+  bool unknown;
+};
+
+const std::vector<std::string> kTooltipShown{R"(set_position {"x":100,"y":200})", "set_always_on_top true",
+                                             "set_skip_taskbar true", "show"};
+
+const StateCase kStates[] = {
+    {"recording",
+     {{From::Caller, "hotkey-pressed", "start"}, {From::Main, "show-overlay", "recording"},
+      {From::Main, "tooltip-state", "recording"}},
+     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Recording, 1, false},
+    {"processing",
+     {{From::Caller, "hotkey-pressed", "stop"}, {From::Main, "show-overlay", "transcribing"},
+      {From::Main, "tooltip-state", "recording"}},
+     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Processing, 1, false},
+    {"idle",
+     {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "recording"}},
+     {"hide"}, {"hide"}, {"hide"}, VisualizerState::Hidden, 1, false},
+    {"copied",
+     {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "recording"}},
+     {"hide"}, {"hide"}, {"show"}, VisualizerState::Copied, 1, false},
+    {"error-microphone",
+     {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "error-microphone"}},
+     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1, false},
+    {"error-missing-model",
+     {{From::Caller, "notification", kMissingModelNotification}, {From::Main, "hide-overlay", nullptr},
+      {From::Main, "tooltip-state", "error-missing-model"}},
+     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1, false},
+    {"history-updated", {{From::Caller, "history-updated", nullptr}}, {}, {}, {}, VisualizerState::Hidden, 0, false},
+    {"listening", {}, {}, {}, {}, VisualizerState::Hidden, 0, true},
+    {"errorless", {{From::Main, "hide-overlay", nullptr}}, {"hide"}, {}, {}, VisualizerState::Hidden, 0, true},
+};
+
+class UiBridgeState : public UiBridge, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(UiBridgeState, ReachesPagesWindowsAndVisualizer) {
+  const StateCase& c = GetParam();
+  report(c.state);
+  EXPECT_EQ(sent(), c.sent);
+  EXPECT_EQ(operations("overlay"), c.overlay);
+  EXPECT_EQ(operations("tooltip"), c.tooltip);
+  EXPECT_EQ(visualizer_calls(), c.visualizer);
+  EXPECT_EQ(static_cast<VisualizerState>(platform::windows::VISUALIZER_STATE.load()), c.visualizer_state);
+  EXPECT_EQ(microphone_tooltip_generation().load(), c.generations);
+  EXPECT_EQ(missing_model_tooltip_generation().load(), c.generations);
+  EXPECT_TRUE(capture_->contains(log::Level::Debug, "UI state callback received: " + c.state));
+  EXPECT_EQ(capture_->contains(log::Level::Debug, "Unknown UI state: " + c.state), c.unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UiBridgeState, ::testing::ValuesIn(kStates),
+                         [](const auto& info) {
+                           std::string name = info.param.state;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(UiBridge, ARepeatedMicrophoneErrorRestartsTheDelay) {
+  report("error-microphone");
+  clock_.wait_for_sleepers(1);
+  clock_.advance(1s);
+  report("error-microphone");
+  clock_.wait_for_sleepers(2);
+  clock_.advance(400ms);
+  threads_.wait_finished(1);
+  fake_->run_pending();
+  EXPECT_EQ(operations("tooltip").back(), "show") << "the first report's delay ended without effect";
+  clock_.advance(1s);
+  threads_.wait_finished(2);
+  fake_->run_pending();
+  EXPECT_EQ(operations("tooltip").back(), "hide");
+  EXPECT_EQ(tooltip_states(), (std::vector<std::string>{"error-microphone", "error-microphone", "recording"}));
+}
+
+TEST_F(UiBridge, AMissingModelAfterAMicrophoneErrorKeepsItsOwnDelay) {
+  report("error-microphone");
+  clock_.wait_for_sleepers(1);
+  clock_.advance(1s);
+  report("error-missing-model");
+  clock_.wait_for_sleepers(2);
+  clock_.advance(400ms);
+  threads_.wait_finished(1);
+  fake_->run_pending();
+  EXPECT_EQ(operations("tooltip").back(), "show");
+  clock_.advance(1400ms);
+  threads_.wait_finished(2);
+  fake_->run_pending();
+  EXPECT_EQ(operations("tooltip").back(), "hide");
+  EXPECT_EQ(tooltip_states(), (std::vector<std::string>{"error-microphone", "error-missing-model", "recording"}));
+}
+
+TEST_F(UiBridge, RecordingHidesTheErrorTooltipAtOnceAndCancelsItsDelay) {
+  report("error-missing-model");
+  clock_.wait_for_sleepers(1);
+  report("recording");
+  EXPECT_EQ(operations("tooltip").back(), "hide");
+  const auto before = operations("tooltip").size();
+  clock_.advance(2s);
+  threads_.wait_finished(1);
+  EXPECT_EQ(fake_->run_pending(), 0u);
+  EXPECT_EQ(operations("tooltip").size(), before);
+}
+
+TEST_F(UiBridge, WithoutATimerThreadTheNextStateHidesTheTooltip) {
+  std::thread caller([&] { ui_callback_bridge(app_, "error-microphone", {&clock_, [](auto) { return false; }}); });
+  caller.join();
+  fake_->run_pending();
+  EXPECT_TRUE(capture_->contains(
+      log::Level::Warn,
+      "Failed to start the delayed tooltip hide for state 'error-microphone'; it stays until the next state"));
+  EXPECT_EQ(operations("tooltip").back(), "show");
+  report("idle");
+  EXPECT_EQ(operations("tooltip").back(), "hide");
+}
+
+TEST_F(UiBridge, AFailedShowOverlayEmissionLeavesTheOverlayHidden) {
+  std::thread caller([&] { ui_callback_bridge(app_, "recording", delay()); });
+  caller.join();
+  fake_->fail("emit", "page gone");
+  fake_->run_pending();
+  EXPECT_TRUE(operations("overlay").empty());
+  EXPECT_FALSE(fake_->window("overlay")->visible());
+  EXPECT_TRUE(capture_->contains(log::Level::Warn, "Failed to emit show-overlay event on main thread: page gone"));
+  // The tooltip is hidden all the same.
+  EXPECT_EQ(operations("tooltip"), std::vector<std::string>{"hide"});
+}
+
+TEST_F(UiBridge, FailedWindowOperationsOnTheMainThreadAreLoggedAndPassedOver) {
+  fake_->window("tooltip")->fail("set_position", "bad position");
+  fake_->window("overlay")->fail("hide", "gone");
+  report("error-microphone");
+  EXPECT_TRUE(capture_->contains(log::Level::Warn, "Failed to set tooltip position on main thread: bad position"));
+  EXPECT_TRUE(capture_->contains(log::Level::Debug, "Tooltip state emitted successfully: error-microphone"));
+  EXPECT_TRUE(fake_->window("tooltip")->visible());
+  EXPECT_TRUE(capture_->contains(log::Level::Warn, "Failed to hide overlay window on main thread: gone"));
+}
+
+TEST_F(UiBridge, WindowFunctionsReportWhatStoodInTheWay) {
+  struct Case {
+    const char* name;
+    std::function<void(framework::FakeApp&)> arrange;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no handle", [](framework::FakeApp&) { reset_app_handle_slot_for_tests(); }, "App handle not initialized"},
+      {"poisoned", [](framework::FakeApp&) { fixtures::poison(app_handle_slot()); },
+       "Failed to lock app handle: poisoned lock: another task failed inside"},
+      {"queue refused", [](framework::FakeApp& fake) { fake.fail("run_on_main", "loop ended"); },
+       "Failed to queue overlay hide on main thread: loop ended"},
+      {"no overlay", [](framework::FakeApp& fake) { (void)fake.window("overlay")->close(); }, "Overlay window not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_app_handle_slot_for_tests();
+    store_handle();
+    fake_->clear_failure("run_on_main");
+    capture_->clear();
+    c.arrange(*fake_);
+    EXPECT_EQ(failure_of(hide_overlay()), c.error);
+    ui_callback_bridge(app_, "idle", delay());
+    EXPECT_TRUE(capture_->contains(
+        log::Level::Warn, "Failed to hide overlay for state 'idle': " + c.error + ". Continuing without overlay."));
+  }
+  fake_->clear_failure("run_on_main");
+  reset_app_handle_slot_for_tests();
+  capture_->clear();
+  EXPECT_EQ(failure_of(show_overlay("recording")), "App handle not initialized");
+  // The tooltip functions say nothing.
+  show_tooltip(1, 2, "error-microphone");
+  hide_tooltip();
+  EXPECT_TRUE(capture_->messages(log::Level::Warn).empty());
+  EXPECT_TRUE(capture_->contains(log::Level::Debug, "show_tooltip called: x=1, y=2, state=error-microphone"));
+  EXPECT_TRUE(capture_->contains(log::Level::Debug, "hide_tooltip called"));
+}
+
+TEST_F(UiBridge, MicLevelBarsAreClampedThirtyTwoBitValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float level;
+    std::vector<float> bars;
+  };
+  const Case cases[] = {
+      {0.5f, {0.4f, 0.55f, 0.7f, 0.55f, 0.4f}},
+      {1.0f, {0.8f, 1.0f, 1.0f, 1.0f, 0.8f}},
+      {-1.0f, {0, 0, 0, 0, 0}},
+      {nan, {1, 1, 1, 1, 1}},
+      {3.0f, {1, 1, 1, 1, 1}},
+      {0.0f, {0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    emit_mic_level(app_, c.level);
+    const auto last = fake_->emissions().back();
+    EXPECT_EQ(last.event, "mic-level");
+    ASSERT_TRUE(last.payload.is_array());
+    std::vector<float> bars;
+    for (const auto& bar : last.payload) bars.push_back(bar.get<float>());
+    EXPECT_EQ(bars, c.bars);
+  }
+  emit_mic_level(app_, 0.5f);
+  EXPECT_EQ(fake_->emissions().back().payload.dump(), "[0.4,0.55,0.7,0.55,0.4]");
+  capture_->clear();
+  fake_->fail("emit", "page gone");
+  emit_mic_level(app_, 0.5f);
+  EXPECT_TRUE(capture_->records().empty());
+}
+
+TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
+  log::ScopedCapture capture;
+  auto host = std::make_shared<os::sim::SimLayeredWindowHost>();
+  support::ManualClock clock;
+  platform::windows::reset_visualizer_for_tests();
+  platform::windows::configure_visualizer({host, &clock, [](std::function<void()>) { return true; }});
+  EXPECT_TRUE(init_native_visualizer().has_value());
+  host->tick();
+  EXPECT_NE(platform::windows::VISUALIZER_HWND.load(), nullptr);
+  EXPECT_EQ(capture->messages(log::Level::Info, "lib_visualizer_init"),
+            (std::vector<std::string>{"Initializing Native Visualizer window...", "Native Visualizer initialized successfully"}));
+  host->stop();
+  platform::windows::reset_visualizer_for_tests();
+}
+
+}  // namespace
+}  // namespace velloran::shell
