@@ -14,10 +14,12 @@
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
+#include "framework/updater/page_commands.h"
 #include "lib.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
 #include "os/linux/launcher.h"
+#include "os/linux/process.h"
 #include "root_log_target.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
@@ -118,6 +120,10 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
   app->set_invoke_handler(commands::make_invoke_handler(
       app, setup::system_command_services(system, log_target ? log_target->path() : std::nullopt)));
+  updater->set_backend(std::make_shared<framework::updater::UpdaterPageCommands>(
+      *app, framework::updater::Updater::create(app->context().config.updater,
+                                                {std::make_shared<os::linux_os::LinuxProcessInfo>(),
+                                                 settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
     SingleInstance* instance = single_instance.get();
     instance->listen([app](SecondInstanceRequest request) {

@@ -35,9 +35,10 @@ TEST(GenerateContext, IdentityPackageAndPolicy) {
   EXPECT_EQ(context.config.content_security_policy, "default-src 'self'; script-src 'self' 'unsafe-inline'");
   EXPECT_TRUE(context.config.global_script_interface);
   EXPECT_EQ(context.config.frontend_dist, "../src-ui/dist");
-  EXPECT_EQ(context.config.updater.endpoint,
-            framework::updater::updater_config_from_build_settings().endpoint);
-  EXPECT_TRUE(context.config.updater.endpoint.ends_with("/api/updates/{{target}}/{{arch}}/{{current_version}}"));
+  EXPECT_EQ(context.config.updater.endpoints,
+            framework::updater::updater_config_from_build_settings().endpoints);
+  ASSERT_EQ(context.config.updater.endpoints.size(), 1u);
+  EXPECT_TRUE(context.config.updater.endpoints[0].ends_with("/api/updates/{{target}}/{{arch}}/{{current_version}}"));
   EXPECT_EQ(context.package_info.version, (framework::SemanticVersion{1, 0, 15}));
   EXPECT_EQ(context.package_info.version.to_string(), context.config.version);
   EXPECT_EQ(context.package_info.description, "Velloran - Voice Transcription Tool");
