@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bus/event_bus.h"
+#include "commands/update_commands.h"
 #include "core/coordinator.h"
 #include "errors.h"
 #include "os/facilities.h"
@@ -35,6 +36,8 @@ struct SetupEnvironment {
   ThreadStarter start_thread;
   // The event loop's waits.
   support::Clock* clock = &support::SystemClock::instance();
+  // The scheduled update check's; without a clock no schedule starts.
+  commands::UpdateServices updates;
 };
 
 }  // namespace velloran::shell::setup

@@ -116,7 +116,7 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
   if (!hotkeys) log::error(kRootLogTarget, "Failed to initialize hotkeys: {}", hotkeys.error());
   hotkey_runtime_ready() = hotkeys.has_value();
 
-  start_auto_update_checker(app, shared);
+  setup::start_auto_update_checker(app, shared, environment.updates);
 
   // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {

@@ -8,9 +8,29 @@
 #include "os/linux/libnotify_toast_notifier.h"
 #include "os/linux/process_runner.h"
 #include "platform/windows/autostart.h"
+#include "framework/updater/updater_config.h"
+#include "os/linux/process.h"
 #include "platform/windows/visualizer.h"
+#include "settings/paths.h"
+#include "tray/tray.h"
 
 namespace velloran::shell::setup {
+
+namespace {
+
+// The update check of the build's updater settings, the tray following what it stores.
+commands::UpdateServices system_update_services(const core::SystemEnvironment& system) {
+  commands::UpdateServices services;
+  services.make_updater = commands::framework_updater_factory(
+      framework::updater::updater_config_from_build_settings(),
+      {std::make_shared<os::linux_os::LinuxProcessInfo>(), settings::is_portable_mode(), std::nullopt});
+  services.is_portable_mode = [] { return settings::is_portable_mode(); };
+  services.refresh_tray_state = tray::refresh_tray_state;
+  services.clock = system.clock;
+  return services;
+}
+
+}  // namespace
 
 SetupEnvironment system_setup_environment(const core::SystemEnvironment& system) {
   SetupEnvironment environment;
@@ -30,6 +50,7 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   environment.tray.clipboard = system.desktop.clipboard;
   environment.start_thread = platform::windows::start_detached_thread;
   environment.clock = system.clock;
+  environment.updates = system_update_services(system);
   return environment;
 }
 
@@ -43,6 +64,7 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
   services->app_data_dir = system.data_dir_source();
   services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(
       logging::system_diagnostics_sources(system, std::move(active_log_file)));
+  services->updates = system_update_services(system);
   services->support_recipient = std::string(logging::support_address());
   services->startup_entry.set = [facilities = system.facilities](bool enabled) -> std::expected<void, std::string> {
     auto written = platform::windows::set_autostart(facilities, enabled);
@@ -59,8 +81,7 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
 
 void install_system_desktop_services(const core::SystemEnvironment& system) {
   notifications::set_toast_notifier(std::make_shared<os::linux_os::LibnotifyToastNotifier>());
-  // No layered-window host on this desktop yet: the visualizer reports itself unavailable.
-  platform::windows::configure_visualizer({.windows = nullptr, .clock = system.clock});
+  platform::windows::configure_visualizer({.windows = system.desktop.layered_windows, .clock = system.clock});
 }
 
 }  // namespace velloran::shell::setup

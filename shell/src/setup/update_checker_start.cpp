@@ -2,6 +2,10 @@
 
 namespace velloran::shell::setup {
 
-void start_auto_update_checker(const framework::AppHandle&, const std::shared_ptr<CoordinatorState>&) {}
+void start_auto_update_checker(const framework::AppHandle& app, const std::shared_ptr<CoordinatorState>& coordinator,
+                               const commands::UpdateServices& services) {
+  if (!services.clock) return;
+  commands::start_auto_update_checker(app, coordinator, services);
+}
 
 }  // namespace velloran::shell::setup

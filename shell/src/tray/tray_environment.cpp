@@ -1,10 +1,16 @@
 #include "tray/tray_environment.h"
 
+#include "commands/update_commands.h"
 #include "settings/paths.h"
 
 namespace velloran::shell::tray {
 
-UpdateStateRead no_stored_update() { return std::optional<std::string>(); }
+UpdateStateRead stored_update_version() {
+  auto stored = commands::read_update_state();
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::optional<std::string>();
+  return std::optional<std::string>((*stored)->version);
+}
 
 TrayEnvironment system_tray_environment() {
   TrayEnvironment environment;

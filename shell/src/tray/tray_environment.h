@@ -19,8 +19,8 @@ namespace velloran::shell::tray {
 // The version of the stored update, nothing when none is stored; an error when it cannot be read.
 using UpdateStateRead = std::expected<std::optional<std::string>, std::string>;
 
-// Until the update check stores updates there is never one.
-UpdateStateRead no_stored_update();
+// The version of the update the update check stored.
+UpdateStateRead stored_update_version();
 
 struct TrayEnvironment {
   support::Clock* clock = &support::SystemClock::instance();
@@ -28,7 +28,7 @@ struct TrayEnvironment {
   // Null: the clipboard cannot be written.
   std::shared_ptr<os::Clipboard> clipboard;
   std::function<HistoryRead(std::size_t limit, std::size_t offset)> read_history = read_recent_history;
-  std::function<UpdateStateRead()> read_update_state = no_stored_update;
+  std::function<UpdateStateRead()> read_update_state = stored_update_version;
   // The window policy's: the settings window opened on a tab, the themed icons on the windows.
   std::function<std::expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
       open_settings_window_with_tab = startup::open_settings_window_with_tab;
