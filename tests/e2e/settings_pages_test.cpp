@@ -68,6 +68,20 @@ std::vector<managers::history::TranscriptionRecord> history_rows(const fs::path&
   return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
 }
 
+// The end of the program's log files, to tell why something never came.
+std::string log_tail(const fs::path& data_dir, std::size_t lines = 40) {
+  std::vector<std::string> tail;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);) tail.push_back(entry.path().filename().string() + ": " + line);
+  }
+  if (tail.size() > lines) tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(lines));
+  std::string text;
+  for (const auto& line : tail) text += line + "\n";
+  return text;
+}
+
 class SettingsPagesTest : public ::testing::Test {
  protected:
   // Starts the program and makes its settings window, open and loaded, the current one.
@@ -235,8 +249,9 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
         rows = history_rows(data_dir());
         return !rows.empty();
       },
-      120s))
-      << "no history row";
+      // Recognition on a busy CPU falls back through its temperatures for minutes.
+      300s))
+      << "no history row; the log ends:\n" << log_tail(data_dir());
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows.front();
   Json card;
