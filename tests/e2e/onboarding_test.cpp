@@ -98,17 +98,24 @@ class OnboardingTest : public DrivenProgramTest {
     return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
   }
 
-  // Right Ctrl held through XTest while a second of tone plays into the microphone.
-  void dictate() {
-    auto pressed = program_->xdotool({"keydown", "Control_R"});
-    ASSERT_TRUE(pressed) << pressed.error();
-    auto fed = program_->desktop().feed_microphone(
-        fixtures::tone(fixtures::PulseDaemon::kMicrophoneRate, fixtures::PulseDaemon::kMicrophoneRate, 1, 0.5f));
-    auto released = program_->xdotool({"keyup", "Control_R"});
-    ASSERT_TRUE(fed) << fed.error();
-    ASSERT_TRUE(released) << released.error();
+  // Right Ctrl through XTest.
+  void hotkey(bool down) {
+    auto sent = program_->xdotool({down ? "keydown" : "keyup", "Control_R"});
+    ASSERT_TRUE(sent) << sent.error();
   }
 
+  // A second of tone into the microphone.
+  void speak() {
+    auto fed = program_->desktop().feed_microphone(
+        fixtures::tone(fixtures::PulseDaemon::kMicrophoneRate, fixtures::PulseDaemon::kMicrophoneRate, 1, 0.5f));
+    ASSERT_TRUE(fed) << fed.error();
+  }
+
+  void dictate() {
+    ASSERT_NO_FATAL_FAILURE(hotkey(true));
+    speak();
+    ASSERT_NO_FATAL_FAILURE(hotkey(false));
+  }
 };
 
 TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictatesIntoAnotherWindow) {
@@ -163,8 +170,15 @@ TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictate
   // The real hotkey passes the step's test, and its release shows the stop.
   ASSERT_TRUE(eventually([&] { return shows_step("hotkey"); }, 10s));
   ASSERT_TRUE(eventually([&] { return page_text_has("Press the hotkey now to verify it works."); }, 10s));
-  ASSERT_NO_FATAL_FAILURE(dictate());
-  EXPECT_TRUE(eventually([&] { return page_text_has("Works perfectly! You are ready to go."); }, 30s));
+  ASSERT_NO_FATAL_FAILURE(hotkey(true));
+  EXPECT_TRUE(eventually(
+      [&] {
+        return page_text_has("Works perfectly! You are ready to go.") && page_text_has("Detected: Start Recording");
+      },
+      30s))
+      << "holding the hotkey did not pass the test";
+  speak();
+  ASSERT_NO_FATAL_FAILURE(hotkey(false));
   EXPECT_TRUE(eventually([&] { return page_text_has("Detected: Stop Recording"); }, 30s))
       << "the hotkey's release never showed the stop";
   // This dictation is finished before the next one starts.
