@@ -4,35 +4,20 @@
 
 #include <algorithm>
 
-#include "driven_program.h"
+#include "driven_program_test.h"
 
 namespace velloran::e2e {
 namespace {
 
-class WebDriverTest : public ::testing::Test {
+class WebDriverTest : public DrivenProgramTest {
  protected:
-  void SetUp() override {
-#ifndef VELLORAN_AUTOMATION
-    GTEST_SKIP() << "the program is built without VELLORAN_AUTOMATION";
-#endif
+  fixtures::DesktopSessionOptions options() const override {
     fixtures::DesktopSessionOptions options;
     options.settings = settings::AppSettings::default_settings(false);
     options.settings->onboarding_completed = true;
     options.settings->start_hidden = true;
-    auto started = DrivenProgram::start(options);
-    ASSERT_TRUE(started) << started.error();
-    program_ = std::move(*started);
+    return options;
   }
-
-  void TearDown() override {
-    if (!program_) return;
-    auto ended = program_->end_session();
-    EXPECT_TRUE(ended) << ended.error();
-  }
-
-  WebDriverClient& driver() { return program_->driver(); }
-
-  std::unique_ptr<DrivenProgram> program_;
 };
 
 TEST_F(WebDriverTest, TheSessionNamesTheProgramAndReadsTheDocumentOfItsHiddenOverlay) {
