@@ -65,8 +65,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
 
-// A driver closing a page's window closes it as the user would.
-void on_automation_close(WebKitWebView*, gpointer data) { (void)static_cast<GtkWebWindow*>(data)->close(); }
+// A driver closing a page's window ends it, as a browser's window ends: a page that only hides
+// on a user's close would stay behind, and ending the session would fail on it.
+void on_automation_close(WebKitWebView*, gpointer data) { static_cast<GtkWebWindow*>(data)->end(); }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
@@ -250,6 +251,9 @@ WindowResult<> GtkWebWindow::close() {
   return with_window<void>([&] {
     if (close_requested()) gtk_widget_destroy(window_);
   });
+}
+void GtkWebWindow::end() {
+  if (window_) gtk_widget_destroy(window_);
 }
 WindowResult<> GtkWebWindow::minimize() { return with_window<void>([&] { gtk_window_iconify(GTK_WINDOW(window_)); }); }
 WindowResult<> GtkWebWindow::unminimize() {

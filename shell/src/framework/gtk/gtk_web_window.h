@@ -53,6 +53,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // Signal handlers, on the main thread.
   bool close_requested();
   void destroyed();
+  // Destroys the window without asking its close handler.
+  void end();
   void script_message(const std::string& message, void* reply, void* context);
 
  private:
