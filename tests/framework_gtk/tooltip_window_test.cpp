@@ -1,5 +1,6 @@
-// The tooltip window on a real display: placed in root-window pixels, kept above, and letting
-// clicks through to whatever lies below it.
+// The tooltip window on a real display: placed in root-window pixels, kept above and out of the
+// taskbar, see-through where the screen can blend, and letting clicks through to whatever lies
+// below it.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 // Last: its macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace velloran::framework::gtk {
 namespace {
@@ -31,6 +33,7 @@ struct Seen {
   std::optional<fixtures::X11WindowFacts> facts;
   bool stacked_above_below = false;
   bool click_reached_below = false;
+  bool screen_can_blend = false;
 };
 
 struct Probe {
@@ -63,6 +66,12 @@ bool stacked_above(Display* display, unsigned long upper, unsigned long lower) {
   return upper_at && lower_at && *upper_at > *lower_at;
 }
 
+// A 32-bit true-colour visual is what a see-through window is drawn with.
+bool screen_can_blend(Display* display) {
+  XVisualInfo info;
+  return XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) != 0;
+}
+
 bool click_reaches(fixtures::X11TestClient& x11, unsigned long window, PhysicalPosition at) {
   Display* display = x11.display();
   XSelectInput(display, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask | ButtonPressMask);
@@ -92,6 +101,7 @@ gboolean probe_once(gpointer data) {
   if (!probe.seen->facts || !probe.seen->facts->viewable) return G_SOURCE_CONTINUE;
   probe.seen->root_position = root_position_of(display, *xid);
   if (probe.seen->root_position->x != kTarget.x || probe.seen->root_position->y != kTarget.y) return G_SOURCE_CONTINUE;
+  probe.seen->screen_can_blend = screen_can_blend(display);
   probe.seen->stacked_above_below = stacked_above(display, *xid, probe.below);
   probe.seen->click_reached_below = click_reaches(*probe.x11, probe.below, {kTarget.x + 20, kTarget.y + 20});
   probe.app->request_exit(0);
@@ -128,6 +138,11 @@ TEST(TooltipWindowTest, SitsAtItsRootPositionAboveOtherWindowsAndLetsClicksThrou
   EXPECT_EQ(seen.root_position->y, kTarget.y);
   ASSERT_EQ(code, 0);
   EXPECT_TRUE(seen.facts->above);
+  EXPECT_TRUE(seen.facts->skip_taskbar);
+  EXPECT_TRUE(seen.facts->takes_no_input);
+  if (seen.screen_can_blend) {
+    EXPECT_EQ(seen.facts->depth, 32);
+  }
   EXPECT_TRUE(seen.stacked_above_below);
   EXPECT_TRUE(seen.click_reached_below);
 }
