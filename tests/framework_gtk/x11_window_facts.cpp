@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ bool undecorated(Display* display, unsigned long window) {
   return none;
 }
 
+// A window without an input shape of its own reports one rectangle, its whole area.
+bool input_shape_empty(Display* display, unsigned long window) {
+  int count = 0, ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+  if (rectangles) XFree(rectangles);
+  return count == 0;
+}
+
 }  // namespace
 
 std::optional<X11WindowFacts> x11_window_facts(Display* display, unsigned long window) {
@@ -59,6 +68,7 @@ std::optional<X11WindowFacts> x11_window_facts(Display* display, unsigned long w
       .skip_taskbar = has_state(display, window, "_NET_WM_STATE_SKIP_TASKBAR"),
       .skip_pager = has_state(display, window, "_NET_WM_STATE_SKIP_PAGER"),
       .undecorated = undecorated(display, window),
+      .takes_no_input = input_shape_empty(display, window),
   };
 }
 

@@ -17,6 +17,8 @@ struct X11WindowFacts {
   bool skip_taskbar = false;
   bool skip_pager = false;
   bool undecorated = false;
+  // An empty input shape: pointer events go to whatever lies below.
+  bool takes_no_input = false;
 };
 
 std::optional<X11WindowFacts> x11_window_facts(_XDisplay* display, unsigned long window);

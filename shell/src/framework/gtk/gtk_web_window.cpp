@@ -63,6 +63,17 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<GtkWebWindow*>(data)->close_requested() ? FALSE : TRUE;
 }
 
+// GTK's own centring picks the middle monitor of the list; ours is the primary one.
+void centre_on_primary_monitor(GtkWindow* window, int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
 
 // A driver closing a page's window ends it, as a browser's window ends: a page that only hides
@@ -127,7 +138,10 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   gtk_window_set_skip_pager_hint(w, options.skip_taskbar);
   gtk_window_set_focus_on_map(w, options.focused);
   gtk_window_set_deletable(w, options.closable);
-  if (options.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  if (options.centered) {
+    centre_on_primary_monitor(w, static_cast<int>(std::lround(options.inner_size.width)),
+                              static_cast<int>(std::lround(options.inner_size.height)));
+  }
   if (options.transparent) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
       gtk_widget_set_visual(window, visual);
@@ -270,17 +284,9 @@ WindowResult<> GtkWebWindow::toggle_maximize() {
 }
 WindowResult<> GtkWebWindow::center() {
   return with_window<void>([&] {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                     : gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    centre_on_primary_monitor(GTK_WINDOW(window_), width, height);
   });
 }
 WindowResult<> GtkWebWindow::set_focus() { return with_window<void>([&] { gtk_window_present(GTK_WINDOW(window_)); }); }
