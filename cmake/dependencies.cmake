@@ -14,9 +14,10 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The desktop on Linux: keyboard events, synthetic keys, windows and accessibility.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
-# The visualizer's drawing and its shaped window; toasts through the notification server.
+# The visualizer's drawing, its shaped window and the compositing manager it watches; toasts
+# through the notification server.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
-pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
+pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext xfixes)
 pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 # Tests only: an independent Ogg Opus reader checks the files we write.
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)

@@ -3,7 +3,6 @@
 #include "coordinator_exit.h"
 #include "coordinator_state.h"
 #include "quit_requested.h"
-#include "root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell {
@@ -17,11 +16,6 @@ framework::RunEventHandler run_event_handler() {
     shut_down_coordinator_on_exit(app.state<CoordinatorState>());
     log::flush();
   };
-}
-
-std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus) {
-  app->manage(std::move(bus));
-  return {};
 }
 
 }  // namespace velloran::shell

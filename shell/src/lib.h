@@ -1,12 +1,7 @@
 #pragma once
-// The portable parts of the process entry: what the running application does on exit requests,
-// and the stand-in setup.
+// The portable parts of the process entry: what the running application does on exit requests.
+// The setup sequence is setup/setup_hook.h, the second-instance answer startup/window_policy.h.
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "bus/event_bus.h"
 #include "framework/app.h"
 #include "framework/run_event.h"
 
@@ -15,8 +10,5 @@ namespace velloran::shell {
 // Refuses every exit request until Quit was chosen; on the final exit shuts the managed
 // coordinator down and flushes the log.
 framework::RunEventHandler run_event_handler();
-
-// Until the setup sequence exists: the event bus goes into managed state.
-std::expected<void, std::string> setup_stand_in(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus);
 
 }  // namespace velloran::shell

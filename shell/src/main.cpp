@@ -8,16 +8,22 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app_context/generate_context.h"
+#include "commands/dispatch.h"
+#include "core/system_environment.h"
 #include "framework/gtk/gtk_app.h"
-#include "framework/placeholder_context.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
+#include "framework/updater/page_commands.h"
 #include "lib.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
 #include "os/linux/launcher.h"
+#include "os/linux/process.h"
 #include "root_log_target.h"
 #include "settings/paths.h"
+#include "setup/setup_hook.h"
+#include "setup/system_setup.h"
 #include "single_instance/single_instance.h"
 #include "startup/window_policy.h"
 #include "support/clock.h"
@@ -30,7 +36,7 @@ using framework::AppContext;
 
 void* build_context(void* out) {
   try {
-    *static_cast<AppContext*>(out) = framework::placeholder_context();
+    *static_cast<AppContext*>(out) = app_context::generate_context();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the generated context panicked during its creation: %s\n", e.what());
     std::_Exit(101);
@@ -79,7 +85,11 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
 
   logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
-  logging::install_log_target(logging::choose_log_target(files, std::cerr));
+  auto log_target = logging::choose_log_target(files, std::cerr);
+  logging::install_log_target(log_target);
+
+  const core::SystemEnvironment system = core::system_environment();
+  setup::install_system_desktop_services(system);
 
   std::vector<std::string> args(argv, argv + argc);
   std::unique_ptr<SingleInstance> single_instance;
@@ -94,7 +104,9 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   builder.plugin(updater)
       .launcher(std::make_shared<os::linux_os::LinuxLauncher>())
       .arguments(args)
-      .setup([bus](const framework::AppHandle& app) mutable { return setup_stand_in(app, std::move(bus)); });
+      .setup([bus, environment = setup::system_setup_environment(system)](const framework::AppHandle& app) mutable {
+        return setup::setup_hook(app, std::move(bus), std::move(environment));
+      });
   if (single_instance) builder.second_instance(startup::handle_second_instance);
 
   auto built = builder.build(generate_context_on_thread());
@@ -106,6 +118,12 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   }
   auto app = *built;
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
+  app->set_invoke_handler(commands::make_invoke_handler(
+      app, setup::system_command_services(system, log_target ? log_target->path() : std::nullopt)));
+  updater->set_backend(std::make_shared<framework::updater::UpdaterPageCommands>(
+      *app, framework::updater::Updater::create(app->context().config.updater,
+                                                {std::make_shared<os::linux_os::LinuxProcessInfo>(),
+                                                 settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
     SingleInstance* instance = single_instance.get();
     instance->listen([app](SecondInstanceRequest request) {

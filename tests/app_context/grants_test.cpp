@@ -1,7 +1,7 @@
 // The pages' grants as the router applies them: program commands for every window, a plug-in
 // command only when granted, and then for the four windows alike.
 
-#include "context/grants.h"
+#include "app_context/grants.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ class Grants : public ::testing::Test {
       reached_.insert("hide_overlay");
       return nullptr;
     });
-    app_.router().set_grants(context::permission_grants());
+    app_.router().set_grants(app_context::permission_grants());
   }
 
   // Whether the call ran; a refusal must carry the router's text and reach nothing.
@@ -107,13 +107,31 @@ TEST_F(Grants, AGrantedCommandNoPlugInHasIsNotFound) {
 
 TEST(GrantsList, HoldsOneHundredAndOneDistinctCommands) {
   std::set<std::string> keys;
-  for (const auto& [plugin, commands] : context::granted_plugins()) {
+  for (const auto& [plugin, commands] : app_context::granted_plugins()) {
     for (const auto command : commands) {
       keys.insert(std::string(plugin) + "|" + std::string(command));
     }
   }
   EXPECT_EQ(keys.size(), 101u);
-  EXPECT_EQ(context::permission_grants().command_count(), 101u);
+  EXPECT_EQ(app_context::permission_grants().command_count(), 101u);
+}
+
+TEST(AppGrantsTest, EveryGrantIsForTheFourWindowsAlike) {
+  auto grants = app_context::permission_grants();
+  EXPECT_EQ(grants.command_count(), 101u);
+  for (auto label : {"onboarding", "overlay", "settings", "tooltip"}) {
+    for (auto command : {"plugin:event|listen", "plugin:window|close", "plugin:window|internal_toggle_maximize",
+                         "plugin:process|restart", "plugin:updater|download_and_install"}) {
+      EXPECT_TRUE(grants.allows(command, label)) << command << " " << label;
+    }
+    for (auto command : {"plugin:shell|open", "plugin:log|log", "plugin:global-shortcut|register",
+                         "plugin:window|set_always_on_top", "plugin:window|set_ignore_cursor_events",
+                         "plugin:window|maximize", "plugin:window|create", "get_settings"}) {
+      EXPECT_FALSE(grants.allows(command, label)) << command << " " << label;
+    }
+  }
+  EXPECT_FALSE(grants.allows("plugin:event|listen", "Settings"));
+  EXPECT_FALSE(grants.allows("plugin:event|listen", "settings-2"));
 }
 
 }  // namespace

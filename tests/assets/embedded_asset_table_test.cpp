@@ -1,6 +1,6 @@
 // The table built into the program, read through the framework's lookup.
 
-#include "context/embedded_asset_table.h"
+#include "app_context/embedded_asset_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +16,29 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EmbeddedAssetTable, ServesEveryFileOfTheFrontEndFolder) {
-  const auto table = context::embedded_asset_table();
+  const auto table = app_context::embedded_asset_table();
   const std::string mark = " nonce=\"" + std::string(framework::kStyleNoncePlaceholder) + "\"";
   std::size_t files = 0;
   std::size_t scripts = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(VELLORAN_FRONTEND_DIR)) {
+  for (const auto& entry : fs::recursive_directory_iterator(VELLORAN_EMBEDDED_FRONTEND_DIR)) {
     if (!entry.is_regular_file()) {
       continue;
     }
     ++files;
-    const auto key = "/" + entry.path().lexically_relative(VELLORAN_FRONTEND_DIR).generic_string();
+    const auto key = "/" + entry.path().lexically_relative(VELLORAN_EMBEDDED_FRONTEND_DIR).generic_string();
     SCOPED_TRACE(key);
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto served = table.lookup(key);
     ASSERT_TRUE(served);
-    auto bytes = served->bytes;
-    for (auto at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark)) {
-      bytes.erase(at, mark.size());
-    }
-    EXPECT_EQ(bytes, original);
+    // The page build may bring the mark itself; the generator adds it where it lacks.
+    const auto unmarked = [&](std::string bytes) {
+      for (auto at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark)) {
+        bytes.erase(at, mark.size());
+      }
+      return bytes;
+    };
+    EXPECT_EQ(unmarked(served->bytes), unmarked(original));
     if (key.ends_with(".js")) {
       ++scripts;
       EXPECT_EQ(std::ranges::count(table.global_script_hashes(), openssl_hash_source(entry.path())), 1);
@@ -50,7 +53,7 @@ TEST(EmbeddedAssetTable, ServesEveryFileOfTheFrontEndFolder) {
 }
 
 TEST(EmbeddedAssetTable, InlineStylesOfOverlayAndTooltipCarryTheNoncePlaceholder) {
-  const auto table = context::embedded_asset_table();
+  const auto table = app_context::embedded_asset_table();
   for (const auto key : {"/overlay.html", "/tooltip.html"}) {
     const auto page = table.lookup(key);
     ASSERT_TRUE(page) << key;

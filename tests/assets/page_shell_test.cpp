@@ -31,7 +31,10 @@ const std::vector<ShellCase> kShellCases = {
      "<script type=module src=/a.js></script>"},
     {"two inline scripts in order", "<script>1</script><p><script type=\"module\">\n2\n</script>",
      "<script>1</script><p><script type=\"module\">\n2\n</script>", {"1", "\n2\n"}},
-    {"placeholder already there", "<p>PH</p>", std::nullopt},
+    {"placeholder already the nonce", "<style nonce=\"PH\">a{}</style>", "<style nonce=\"PH\">a{}</style>"},
+    {"placeholder outside a nonce", "<p>PH</p>", std::nullopt},
+    {"placeholder in a script", "<style nonce=\"PH\">a{}</style><script>'PH'</script>", std::nullopt},
+    {"placeholder in a style's text", "<style>/*PH*/</style>", std::nullopt},
     {"style without end tag", "<style>a{}", std::nullopt},
     {"tag cut off", "<style media=\"x", std::nullopt},
 };

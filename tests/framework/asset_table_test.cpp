@@ -3,7 +3,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include "framework/placeholder_context.h"
+#include "app_context/generate_context.h"
 
 namespace velloran::framework {
 namespace {
@@ -53,8 +53,8 @@ TEST(AssetTableTest, PageAddressesMapToTheirKeys) {
   for (auto [path, key] : cases) EXPECT_EQ(asset_key_for_path(path), key) << path;
 }
 
-TEST(AssetTableTest, ThePlaceholderServesTheFourPages) {
-  AppContext context = placeholder_context();
+TEST(AssetTableTest, TheApplicationServesTheFourPages) {
+  AppContext context = app_context::generate_context();
   for (std::string_view path : {"/", "/?tab=history", "/onboarding.html", "/overlay.html", "/tooltip.html"}) {
     auto page = context.assets.lookup(asset_key_for_path(path));
     ASSERT_TRUE(page) << path;
@@ -63,7 +63,7 @@ TEST(AssetTableTest, ThePlaceholderServesTheFourPages) {
   }
   EXPECT_EQ(context.assets.lookup("/unknown.html").error(), AssetLookupError::NotFound);
   // The table outlives the context it was copied from.
-  AssetTable copy = placeholder_context().assets;
+  AssetTable copy = app_context::generate_context().assets;
   EXPECT_TRUE(copy.lookup("/index.html"));
 }
 

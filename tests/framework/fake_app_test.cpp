@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app_permission_grants.h"
 
 namespace velloran::framework {
 namespace {
@@ -107,24 +106,6 @@ TEST(FakeAppTest, PageWindowCommandsActOnTheCallingWindow) {
             Answer(std::unexpected(std::string("Command plugin:window|set_size not allowed on window settings"))));
   EXPECT_EQ(app.invoke("plugin:window|hide", Json::object(), "tooltip").answer(),
             Answer(std::unexpected(std::string("window not found: tooltip"))));
-}
-
-TEST(AppGrantsTest, EveryGrantIsForTheFourWindowsAlike) {
-  auto grants = app_permission_grants();
-  EXPECT_EQ(grants.command_count(), 101u);
-  for (auto label : {"onboarding", "overlay", "settings", "tooltip"}) {
-    for (auto command : {"plugin:event|listen", "plugin:window|close", "plugin:window|internal_toggle_maximize",
-                         "plugin:process|restart", "plugin:updater|download_and_install"}) {
-      EXPECT_TRUE(grants.allows(command, label)) << command << " " << label;
-    }
-    for (auto command : {"plugin:shell|open", "plugin:log|log", "plugin:global-shortcut|register",
-                         "plugin:window|set_always_on_top", "plugin:window|set_ignore_cursor_events",
-                         "plugin:window|maximize", "plugin:window|create", "get_settings"}) {
-      EXPECT_FALSE(grants.allows(command, label)) << command << " " << label;
-    }
-  }
-  EXPECT_FALSE(grants.allows("plugin:event|listen", "Settings"));
-  EXPECT_FALSE(grants.allows("plugin:event|listen", "settings-2"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "framework/placeholder_context.h"
+#include "app_context/generate_context.h"
 
 namespace velloran::framework {
 namespace {
@@ -24,7 +24,7 @@ TEST(PagePolicyTest, HashesJoinScriptSourcesAndTheNonceStyleSources) {
 }
 
 TEST(PagePolicyTest, EveryResponseGetsAFreshNonceInPolicyAndPage) {
-  AppContext context = placeholder_context();
+  AppContext context = app_context::generate_context();
   std::set<std::string> nonces;
   for (int i = 0; i < 3; ++i) {
     std::string nonce = fresh_style_nonce();
@@ -40,7 +40,7 @@ TEST(PagePolicyTest, EveryResponseGetsAFreshNonceInPolicyAndPage) {
 }
 
 TEST(PagePolicyTest, UnknownPathsAreNotFoundButStillCarryThePolicy) {
-  AppContext context = placeholder_context();
+  AppContext context = app_context::generate_context();
   auto settings = serve_page(context, "/?tab=history", "n");
   EXPECT_EQ(settings.status, 200);
   EXPECT_NE(settings.body.find("Velloran Settings"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "eventually.h"
 #include "session_bus.h"
 #include "temp_dir.h"
+#include "x11_test_client.h"
 #include "xvfb_server.h"
 
 namespace velloran::fixtures {
@@ -87,6 +88,44 @@ TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWithOne) {
   std::string text = read_all(errors);
   EXPECT_NE(text.find("Failed to configure log file target: "), std::string::npos) << text;
   EXPECT_NE(text.find("Velloran needs an X11 display"), std::string::npos) << text;
+}
+
+TEST_F(ExecutableTest, PortableCopiesRunSideBySide) {
+  // Each copy keeps its data beside itself.
+  environment_["MARVOLEN_APP_DATA_DIR"] = "";
+  TempDir first_copy("velloran-portable");
+  TempDir second_copy("velloran-portable");
+  std::vector<ChildProcess> copies;
+  for (const auto* copy : {&first_copy, &second_copy}) {
+    const auto program = copy->path() / "velloran";
+    std::error_code error;
+    std::filesystem::create_hard_link(VELLORAN_EXECUTABLE, program, error);
+    if (error) std::filesystem::copy_file(VELLORAN_EXECUTABLE, program);
+    std::ofstream(copy->path() / "portable.flag");
+    auto started = ChildProcess::start({program.string()}, environment_);
+    ASSERT_TRUE(started) << started.error();
+    copies.push_back(std::move(*started));
+  }
+  // Both reach the display at once: neither handed over to the other.
+  X11TestClient x11(xvfb_->display_name());
+  ASSERT_TRUE(eventually(
+      [&] {
+        return x11.find_window(static_cast<std::uint32_t>(copies[0].pid()), "") &&
+               x11.find_window(static_cast<std::uint32_t>(copies[1].pid()), "");
+      },
+      std::chrono::seconds(60)));
+  EXPECT_FALSE(std::filesystem::exists(instance_socket()));
+  // The display is reached before the loop that turns SIGTERM into the final exit starts, so
+  // the copies are ended outright; what they logged before is in their files already.
+  for (auto& copy : copies) {
+    ASSERT_EQ(::kill(copy.pid(), SIGKILL), 0);
+    copy.wait();
+  }
+  for (const auto* copy : {&first_copy, &second_copy}) {
+    EXPECT_NE(logs_text(copy->path() / "data").find("Skipping single-instance enforcement in portable mode"),
+              std::string::npos)
+        << copy->path();
+  }
 }
 
 }  // namespace

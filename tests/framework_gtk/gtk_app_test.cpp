@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <thread>
 
-#include "session_bus.h"
-#include "xvfb_server.h"
+#include "gtk_test_display.h"
+#include "run_limit.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -48,24 +47,7 @@ window.addEventListener('load', async () => {
 });
 )";
 
-struct Display {
-  fixtures::SessionBus bus;
-  fixtures::XvfbServer xvfb;
-};
-
-// GTK meets one display per process, so the display lives as long as the process.
-void ensure_display() {
-  static std::unique_ptr<Display> display = [] {
-    auto bus = fixtures::SessionBus::start();
-    auto xvfb = fixtures::XvfbServer::start();
-    if (!bus || !xvfb) return std::unique_ptr<Display>();
-    for (const auto& [key, value] : bus->environment()) setenv(key.c_str(), value.c_str(), 1);
-    setenv("DISPLAY", xvfb->display_name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    return std::make_unique<Display>(Display{std::move(*bus), std::move(*xvfb)});
-  }();
-  ASSERT_NE(display, nullptr) << "no Xvfb or session bus";
-}
+void ensure_display() { ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus"; }
 
 std::vector<std::uint8_t> compress(std::string_view text) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
@@ -117,13 +99,7 @@ TEST(GtkAppTest, APageCallsCommandsAndHearsEventsUnderItsPolicy) {
                    })
                    .setup([](const AppHandle& app) -> std::expected<void, std::string> {
                      // The page reports within this limit or the run ends with 2.
-                     g_timeout_add_seconds(
-                         90,
-                         [](gpointer data) -> gboolean {
-                           static_cast<App*>(data)->request_exit(2);
-                           return G_SOURCE_REMOVE;
-                         },
-                         app.get());
+                     fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })
                    .build(test_context());

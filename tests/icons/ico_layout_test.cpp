@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app_context/generate_context.h"
 
 namespace {
 
@@ -59,11 +63,62 @@ TEST_P(IconFile, HoldsSixTrueColourPngImagesInTheExpectedOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Icons, IconFile,
                          ::testing::Values("window-light.ico", "window-dark.ico", "tray-light-update.ico",
-                                           "tray-dark-update.ico"),
+                                           "tray-dark-update.ico", "icon.ico"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase_if(name, [](char c) { return c == '-' || c == '.'; });
                            return name;
                          });
+
+// The application's packaging icons as the context lists them: PNG files of their sizes, and
+// an .icns container whose entries are PNG images of the sizes their types stand for.
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<PngSize> png_size(const std::vector<unsigned char>& bytes, std::size_t at = 0) {
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < at + 24 || !std::equal(std::begin(signature), std::end(signature), bytes.begin() + at)) {
+    return std::nullopt;
+  }
+  return PngSize{big32(bytes, at + 16), big32(bytes, at + 20)};
+}
+
+TEST(ApplicationIcons, EveryListedIconIsWhatItsNameSays) {
+  const auto context = velloran::app_context::generate_context();
+  ASSERT_EQ(context.config.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                            "icons/128x128@2x.png", "icons/icon.icns",
+                                                            "icons/icon.ico"}));
+  const std::pair<const char*, std::uint32_t> pngs[] = {
+      {"32x32.png", 32}, {"128x128.png", 128}, {"128x128@2x.png", 256}};
+  for (const auto& [file, side] : pngs) {
+    const auto size = png_size(read_file(kIcons / file));
+    ASSERT_TRUE(size) << file;
+    EXPECT_EQ(size->width, side) << file;
+    EXPECT_EQ(size->height, side) << file;
+  }
+
+  const auto icns = read_file(kIcons / "icon.icns");
+  ASSERT_GE(icns.size(), 8u);
+  EXPECT_EQ(std::string(icns.begin(), icns.begin() + 4), "icns");
+  EXPECT_EQ(big32(icns, 4), icns.size());
+  const std::map<std::string, std::uint32_t> sides = {{"ic11", 32}, {"ic12", 64},  {"ic07", 128}, {"ic13", 256},
+                                                      {"ic08", 256}, {"ic14", 512}, {"ic09", 512}, {"ic10", 1024}};
+  std::size_t entries = 0;
+  for (std::size_t at = 8; at < icns.size(); ++entries) {
+    ASSERT_LE(at + 8, icns.size());
+    const std::string type(icns.begin() + at, icns.begin() + at + 4);
+    const std::uint32_t length = big32(icns, at + 4);
+    ASSERT_GT(length, 8u) << type;
+    ASSERT_LE(at + length, icns.size()) << type;
+    ASSERT_TRUE(sides.contains(type)) << type;
+    const auto size = png_size(icns, at + 8);
+    ASSERT_TRUE(size) << type << " is not PNG-compressed";
+    EXPECT_EQ(size->width, sides.at(type)) << type;
+    EXPECT_EQ(size->height, sides.at(type)) << type;
+    at += length;
+  }
+  EXPECT_GT(entries, 0u);
+}
 
 }  // namespace

@@ -19,12 +19,5 @@ TEST(RunEventsTest, ExitIsRefusedUntilQuitWasChosen) {
   quit_requested() = false;
 }
 
-TEST(RunEventsTest, TheStandInSetupManagesTheEventBus) {
-  auto app = std::make_shared<framework::FakeApp>();
-  auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
-  ASSERT_TRUE(setup_stand_in(app, bus));
-  EXPECT_EQ(app->state<bus::EventBus>(), bus);
-}
-
 }  // namespace
 }  // namespace velloran::shell

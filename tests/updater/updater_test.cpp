@@ -35,6 +35,10 @@ UpdaterEnvironment environment_for(const HttpsServer& server, std::filesystem::p
   return UpdaterEnvironment{process, portable, server.ca_file()};
 }
 
+UpdaterConfig config_for(std::string endpoint, std::string key) {
+  return UpdaterConfig{.active = true, .endpoints = {std::move(endpoint)}, .pubkey = std::move(key)};
+}
+
 TEST(UpdaterConfigTest, BuildingAnUpdaterNeedsAnHttpsEndpointAndAKeyFile) {
   const SigningKey key = SigningKey::generate();
   const std::string good_endpoint = "https://updates.example.invalid" + endpoint_path;
@@ -45,13 +49,21 @@ TEST(UpdaterConfigTest, BuildingAnUpdaterNeedsAnHttpsEndpointAndAKeyFile) {
   };
   const std::vector<Row> rows = {
       {"the_build_default", updater_config_from_build_settings(), "no update public key is configured"},
-      {"no_endpoint", {"", key.configured_key()}, "no update endpoint is configured"},
-      {"plain_http", {"http://updates.example.invalid/x", key.configured_key()}, "the update endpoint must use https"},
-      {"no_key", {good_endpoint, ""}, "no update public key is configured"},
-      {"key_not_base64", {good_endpoint, "RWQ not a key"}, "the update public key is invalid"},
-      {"bare_key_line", {good_endpoint, key.public_key_file().substr(key.public_key_file().find('\n') + 1)},
+      {"no_endpoint", config_for("", key.configured_key()), "no update endpoint is configured"},
+      {"no_endpoint_list", {.active = true, .endpoints = {}, .pubkey = key.configured_key()},
+       "no update endpoint is configured"},
+      {"not_active", {.active = false, .endpoints = {good_endpoint}, .pubkey = key.configured_key()},
+       "the updater is not active"},
+      {"plain_http", config_for("http://updates.example.invalid/x", key.configured_key()),
+       "the update endpoint must use https"},
+      {"a_later_endpoint_plain_http",
+       {.active = true, .endpoints = {good_endpoint, "http://updates.example.invalid/x"}, .pubkey = key.configured_key()},
+       "the update endpoint must use https"},
+      {"no_key", config_for(good_endpoint, ""), "no update public key is configured"},
+      {"key_not_base64", config_for(good_endpoint, "RWQ not a key"), "the update public key is invalid"},
+      {"bare_key_line", config_for(good_endpoint, key.public_key_file().substr(key.public_key_file().find('\n') + 1)),
        "the update public key is invalid"},
-      {"usable", {good_endpoint, key.configured_key()}, ""},
+      {"usable", config_for(good_endpoint, key.configured_key()), ""},
   };
   for (const Row& row : rows) {
     auto updater = Updater::create(row.config, UpdaterEnvironment{std::make_shared<os::sim::SimProcessInfo>(), false, {}});
@@ -62,8 +74,9 @@ TEST(UpdaterConfigTest, BuildingAnUpdaterNeedsAnHttpsEndpointAndAKeyFile) {
       EXPECT_TRUE(updater.error().starts_with(row.error)) << row.name << ": " << updater.error();
     }
   }
-  EXPECT_EQ(updater_config_from_build_settings().endpoint,
-            "https://updates.velloran.invalid/api/updates/{{target}}/{{arch}}/{{current_version}}");
+  EXPECT_EQ(updater_config_from_build_settings().endpoints,
+            std::vector<std::string>{"https://updates.velloran.invalid/api/updates/{{target}}/{{arch}}/{{current_version}}"});
+  EXPECT_TRUE(updater_config_from_build_settings().active);
 }
 
 std::string description(std::string_view version, std::string_view extra = R"(, "pub_date": "2026-12-01T09:30:00+01:00", "notes": "Fixes")") {
@@ -116,7 +129,7 @@ TEST_P(CheckTest, AsksWithTargetArchAndVersionAndReadsTheAnswer) {
   HttpsServer server;
   server.respond(expected_check_path(), row.response);
   const SigningKey key = SigningKey::generate();
-  auto updater = Updater::create({server.url(endpoint_path), key.configured_key()}, environment_for(server));
+  auto updater = Updater::create(config_for(server.url(endpoint_path), key.configured_key()), environment_for(server));
   ASSERT_TRUE(updater) << updater.error();
 
   const auto found = updater->check();
@@ -157,7 +170,7 @@ TEST(UpdaterCheckTest, OnThisMachineAsksForLinuxOnItsArchitecture) {
 TEST(UpdaterCheckTest, AnUpdateWithoutDateOrNotesHasNeither) {
   HttpsServer server;
   server.respond(expected_check_path(), HttpsResponse::text(200, description("1.0.16", R"(, "notes": null)")));
-  auto updater = Updater::create({server.url(endpoint_path), SigningKey::generate().configured_key()},
+  auto updater = Updater::create(config_for(server.url(endpoint_path), SigningKey::generate().configured_key()),
                                  environment_for(server));
   ASSERT_TRUE(updater);
   const auto found = updater->check();
@@ -169,7 +182,7 @@ TEST(UpdaterCheckTest, AnUpdateWithoutDateOrNotesHasNeither) {
 TEST(UpdaterCheckTest, PortableModeFindsNothingWithoutAsking) {
   HttpsServer server;
   server.respond(expected_check_path(), HttpsResponse::text(200, description("9.0.0")));
-  auto updater = Updater::create({server.url(endpoint_path), SigningKey::generate().configured_key()},
+  auto updater = Updater::create(config_for(server.url(endpoint_path), SigningKey::generate().configured_key()),
                                  environment_for(server, "/sim/app/velloran", true));
   ASSERT_TRUE(updater);
   const auto found = updater->check();
@@ -185,11 +198,33 @@ TEST(UpdaterCheckTest, AClosedPortIsANetworkError) {
   endpoint = gone->url(endpoint_path);
   const UpdaterEnvironment environment = environment_for(*gone);
   gone.reset();
-  auto updater = Updater::create({endpoint, SigningKey::generate().configured_key()}, environment);
+  auto updater = Updater::create(config_for(endpoint, SigningKey::generate().configured_key()), environment);
   ASSERT_TRUE(updater);
   const auto found = updater->check();
   ASSERT_FALSE(found);
   EXPECT_TRUE(found.error().starts_with("network error: ")) << found.error();
+}
+
+TEST(UpdaterCheckTest, TheEndpointsAreAskedInOrderUntilOneAnswers) {
+  HttpsServer server;
+  server.respond(expected_check_path(), HttpsResponse::text(200, description("1.0.16")));
+  const std::string closed = [] { return HttpsServer().url(endpoint_path); }();
+  UpdaterConfig config{.active = true,
+                       .endpoints = {closed, server.url(endpoint_path)},
+                       .pubkey = SigningKey::generate().configured_key()};
+  auto updater = Updater::create(config, environment_for(server));
+  ASSERT_TRUE(updater);
+  const auto found = updater->check();
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->version, "1.0.16");
+
+  config.endpoints = {server.url("/elsewhere"), closed};
+  auto failing = Updater::create(config, environment_for(server));
+  ASSERT_TRUE(failing);
+  const auto last = failing->check();
+  ASSERT_FALSE(last);
+  EXPECT_TRUE(last.error().starts_with("network error: ")) << last.error();
 }
 
 // --- Installation ---
@@ -236,7 +271,7 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
   server.respond("/velloran-2.0.0", row.package);
   const SigningKey release = SigningKey::generate();
   const SigningKey other = SigningKey::generate();
-  auto updater = Updater::create({server.url(endpoint_path), release.configured_key()}, environment_for(server, exe));
+  auto updater = Updater::create(config_for(server.url(endpoint_path), release.configured_key()), environment_for(server, exe));
   ASSERT_TRUE(updater);
 
   Update update{"1.0.15", "2.0.0", {}, {}, server.url("/velloran-2.0.0"), ""};
@@ -277,6 +312,28 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
 INSTANTIATE_TEST_SUITE_P(Installs, InstallTest, ::testing::ValuesIn(install_cases()),
                          [](const auto& info) { return info.param.name; });
 
+TEST(InstallTest, ASecondInstallGoesToThePathReadWhenTheUpdaterWasMade) {
+  fixtures::TempDir folder("install-twice");
+  const auto exe = folder.path() / "velloran";
+  std::ofstream(exe, std::ios::binary) << old_executable;
+  HttpsServer server;
+  server.respond("/p", HttpsResponse::generated(1000));
+  const SigningKey key = SigningKey::generate();
+  auto process = std::make_shared<os::sim::SimProcessInfo>();
+  process->set_current_exe(exe);
+  auto updater = Updater::create(config_for(server.url(endpoint_path), key.configured_key()),
+                                 UpdaterEnvironment{process, false, server.ca_file()});
+  ASSERT_TRUE(updater);
+  const Update update{"1.0.15", "2.0.0", {}, {}, server.url("/p"), key.sign(HttpsServer::generated_bytes(0, 1000))};
+  ASSERT_TRUE(updater->download_and_install(update, {}));
+  // Once replaced, the running process's own link names the deleted file.
+  process->set_current_exe(std::filesystem::path(exe.string() + " (deleted)"));
+  ASSERT_TRUE(updater->download_and_install(update, {}));
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{exe});
+}
+
 TEST(InstallTest, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
   fixtures::TempDir folder("install-blocked");
   // Tests run as root, so permissions stop nothing: a path through a regular file does.
@@ -285,7 +342,7 @@ TEST(InstallTest, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
   HttpsServer server;
   server.respond("/p", HttpsResponse::generated(1000));
   const SigningKey key = SigningKey::generate();
-  auto updater = Updater::create({server.url(endpoint_path), key.configured_key()},
+  auto updater = Updater::create(config_for(server.url(endpoint_path), key.configured_key()),
                                  environment_for(server, not_a_folder / "velloran"));
   ASSERT_TRUE(updater);
   int events = 0;

@@ -10,6 +10,10 @@
 #include "eventually.h"
 #include "platform/windows/input_hooks.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "os/linux/x11/x11_clipboard.h"
+#include "os/linux/x11/x11_desktop_windows.h"
+#include "services/smart_insert.h"
+#include "typing_target.h"
 #include "x11_desktop_fixture.h"
 
 namespace velloran::testing {
@@ -80,6 +84,23 @@ TEST_F(HotkeyOnX11Test, OurOwnCtrlVStartsNothing) {
   auto events = next_events(4);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[1], "Start");
+  EXPECT_EQ(manager_->hotkey_press_count(), 1u);
+}
+
+TEST_F(HotkeyOnX11Test, OurPasteStartsNoDictationWhenTheHotkeyIsLeftCtrl) {
+  TypingTarget target(display(), "XTerm");
+  start("LeftCtrl");
+  xdotool({"mousemove", "5", "5"});
+  services::SmartInsertService insertion({std::make_shared<os::linux_os::X11DesktopWindows>(display()), synthetic_,
+                                          std::make_shared<os::linux_os::X11Clipboard>(display()),
+                                          &support::SystemClock::instance()});
+  auto used = insertion.insert_text("dictation ", settings::PasteMethod::CtrlV,
+                                    settings::ClipboardHandling::CopyToClipboard);
+  ASSERT_TRUE(used.has_value()) << used.error();
+  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+  // The user's own press comes after ours from elsewhere: a dictation of ours would come first.
+  xdotool({"mousemove", "30", "40", "key", "Control_L"});
+  EXPECT_EQ(next_events(4), (std::vector<std::string>{"Cursor(30, 40)", "Start", "Cursor(30, 40)", "Stop"}));
   EXPECT_EQ(manager_->hotkey_press_count(), 1u);
 }
 

@@ -1,10 +1,13 @@
 // Smart insertion on a private display: typed into a focused window through XTest, pasted
 // through our clipboard with Ctrl+V, and the user's clipboard text given back.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "child_process.h"
 #include "eventually.h"
@@ -24,6 +27,24 @@ namespace {
 using services::InsertStrategy;
 using settings::ClipboardHandling;
 using settings::PasteMethod;
+
+// Time moves only by the service's own waits, and the test acts inside the one it names: the
+// first (index 0) comes before the keystroke, the next ones are the restore's polls.
+class WaitHookClock final : public support::Clock {
+ public:
+  explicit WaitHookClock(std::function<void(int)> on_wait) : on_wait_(std::move(on_wait)) {}
+  std::chrono::steady_clock::time_point steady_now() const override { return time_.steady_now(); }
+  std::chrono::system_clock::time_point system_now() const override { return time_.system_now(); }
+  void sleep_for(std::chrono::nanoseconds duration) override {
+    time_.advance(duration);
+    on_wait_(waits_++);
+  }
+
+ private:
+  support::ManualClock time_;
+  std::function<void(int)> on_wait_;
+  int waits_ = 0;
+};
 
 class InsertionOnX11 : public X11DesktopFixture {
  protected:
@@ -64,6 +85,27 @@ TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
     restored |= line.starts_with("SmartInsertService: clipboard_restore=restored wait_ms=");
   EXPECT_TRUE(restored);
   EXPECT_TRUE(target.typed().empty());
+}
+
+TEST_F(InsertionOnX11, AProgramCopyingDuringTheRestoreWaitKeepsItsText) {
+  TypingTarget target(display(), "XTerm");
+  auto previous = xclip_copy("previous text");
+  std::optional<fixtures::ChildProcess> user_copy;
+  WaitHookClock clock([&](int wait) {
+    if (wait != 1) return;
+    // The target has read the dictation; the user copies before the restore is due.
+    EXPECT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+    user_copy.emplace(xclip_copy("copied meanwhile"));
+  });
+  services::SmartInsertService service({windows_, synthetic_, clipboard_, &clock});
+  auto used = service.insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
+  ASSERT_TRUE(used.has_value()) << used.error();
+  EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+  EXPECT_EQ(target.pasted(), std::vector<std::string>{"dictation "});
+  EXPECT_EQ(xclip_paste(), "copied meanwhile");
+  EXPECT_THAT(log_->messages(log::Level::Info),
+              ::testing::Contains("SmartInsertService: clipboard_restore=skipped(user_changed_clipboard) wait_ms=25 "
+                                  "mismatch_streak=1 required_streak=1"));
 }
 
 TEST_F(InsertionOnX11, TypingReachesTheFocusedWindowExactlyAndLeavesTheClipboardAlone) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands/download_claims.h"
+#include "commands/update_commands.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
 #include "os/audio_host.h"
@@ -38,6 +39,7 @@ struct CommandServices {
   std::shared_ptr<DownloadClaims> model_downloads = std::make_shared<DownloadClaims>();
   // Certificates the downloads trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> download_ca_file;
+  UpdateServices updates;
 };
 
 }  // namespace velloran::commands

@@ -9,6 +9,7 @@
 #include "commands/model_download.h"
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
+#include "commands/update_commands.h"
 #include "hotkey/binding_commands.h"
 #include "hotkey/mode_commands.h"
 #include "notifications/notifications.h"
@@ -56,11 +57,6 @@ constexpr std::array<DeclaredInput, 4> kEmitNotification{kApp, DeclaredInput{K::
 constexpr std::array<DeclaredInput, 4> kEmitCriticalError{kApp, DeclaredInput{K::Text, "title"}, DeclaredInput{K::Text, "message"},
                                                       DeclaredInput{K::OptionalText, "details"}};
 constexpr std::array<DeclaredInput, 2> kDebugSetMissingPermissions{kApp, DeclaredInput{K::TextList, "missing"}};
-
-// Bodies that other parts of the program supply once they are built in.
-Answer not_available(Inputs&, const BodyContext& context) {
-  return std::unexpected(fmt::format("{} is not available yet", context.command));
-}
 
 template <typename T>
 Answer text_answer(logging::TextResult<T> result) {
@@ -149,10 +145,13 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         }),
     row(C::set_autopaste, kSetAutopaste,
         [](Inputs& in, const BodyContext&) { return set_autopaste(in.coordinator(0), in.at<bool>(1)); }),
-    row(C::get_available_update, kNone, not_available),
-    row(C::clear_available_update, kAppOnly, not_available),
-    row(C::check_for_updates_now, kAppOnly, not_available, true),
-    row(C::debug_set_available_update, kDebugSetAvailableUpdate, not_available),
+    row(C::get_available_update, kNone, [](Inputs&, const BodyContext&) { return get_available_update(); }),
+    row(C::clear_available_update, kAppOnly,
+        [](Inputs& in, const BodyContext& c) { return clear_available_update(in.app(0), c.services.updates); }),
+    row(C::check_for_updates_now, kAppOnly,
+        [](Inputs& in, const BodyContext& c) { return check_for_updates_now(in.app(0), c.services.updates); }, true),
+    row(C::debug_set_available_update, kDebugSetAvailableUpdate,
+        [](Inputs&, const BodyContext&) { return debug_set_available_update(); }),
     row(C::change_binding, kChangeBinding,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [&](shell::CoordinatorState& s) {

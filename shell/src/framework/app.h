@@ -15,6 +15,7 @@
 #include "framework/image.h"
 #include "framework/json.h"
 #include "framework/managed_state.h"
+#include "framework/tray.h"
 #include "framework/window.h"
 #include "framework/window_options.h"
 
@@ -35,6 +36,11 @@ class App {
   // Null when no window has the label.
   virtual std::shared_ptr<Window> get_window(std::string_view label) const = 0;
   virtual std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) = 0;
+
+  // Fails when a tray of the identifier exists or the desktop has no notification area.
+  virtual std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) = 0;
+  // Null when no tray has the identifier. Any thread.
+  virtual std::shared_ptr<Tray> get_tray(std::string_view id) const = 0;
 
   // Queues fn for the main thread and returns at once.
   virtual std::expected<void, std::string> run_on_main(std::function<void()> fn) = 0;

@@ -9,6 +9,7 @@
 #include "framework/asset_table.h"
 #include "framework/image.h"
 #include "framework/permission_grants.h"
+#include "framework/updater/updater_config.h"
 #include "framework/window_options.h"
 
 namespace velloran::framework {
@@ -29,14 +30,6 @@ struct PackageInfo {
   std::string authors;
 };
 
-struct UpdaterConfig {
-  bool active = false;
-  // HTTPS addresses with the placeholders {{target}}, {{arch}} and {{current_version}}.
-  std::vector<std::string> endpoints;
-  // The base64 text of a minisign public-key file.
-  std::string pubkey;
-};
-
 struct AppConfig {
   std::string product_name;
   std::string version;
@@ -47,6 +40,11 @@ struct AppConfig {
   std::string content_security_policy;
   UpdaterConfig updater;
   bool global_script_interface = false;
+  // Where the embedded pages were built, relative to the shell's folder.
+  std::string frontend_dist;
+  // The packaging icons, relative to the shell's folder; the first image of the .ico is also
+  // the default window icon.
+  std::vector<std::string> icons;
 };
 
 struct AppContext {

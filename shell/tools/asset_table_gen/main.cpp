@@ -8,46 +8,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "asset_manifest.h"
-#include "context/content_security_policy.h"
+#include "app_context/content_security_policy.h"
 #include "depfile.h"
 #include "embedded_front_end.h"
 #include "front_end_folder.h"
 #include "framework/page_response.h"
+#include "replace_file.h"
 #include "table_source.h"
 
 namespace {
 
 using namespace velloran::asset_table_gen;
 using velloran::framework::kStyleNoncePlaceholder;
-
-// Written beside the target and renamed over it, so an interrupted run leaves no half file
-// that the next build would take as up to date.
-bool write_file(const std::filesystem::path& path, std::string_view text) {
-  auto partial = path;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) {
-      fmt::print(stderr, "asset_table_gen: cannot write {}\n", partial);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    fmt::print(stderr, "asset_table_gen: cannot write {}: {}\n", path, error.message());
-    return false;
-  }
-  return true;
-}
 
 int fail(std::string_view message) {
   fmt::print(stderr, "asset_table_gen: {}\n", message);
@@ -85,16 +63,16 @@ int main(int argc, char** argv) {
   }
   const auto manifest = asset_manifest_text(*front_end, kStyleNoncePlaceholder, [](const auto& hashes) {
     const std::vector<std::string_view> views(hashes.begin(), hashes.end());
-    return velloran::framework::content_security_policy(velloran::context::kContentSecurityPolicy, views,
+    return velloran::framework::content_security_policy(velloran::app_context::kContentSecurityPolicy, views,
                                                         kStyleNoncePlaceholder);
   });
   auto inputs = folder->folders;
   for (const auto& file : folder->files) {
     inputs.push_back(file.path);
   }
-  if (!write_file(options["--manifest"], manifest) ||
-      !write_file(source, table_source_text(*front_end, options["--function"])) ||
-      !write_file(options["--depfile"], depfile_text(source, inputs))) {
+  if (!replace_file("asset_table_gen", options["--manifest"], manifest) ||
+      !replace_file("asset_table_gen", source, table_source_text(*front_end, options["--function"])) ||
+      !replace_file("asset_table_gen", options["--depfile"], depfile_text(source, inputs))) {
     return 1;
   }
   return 0;

@@ -93,11 +93,9 @@ std::optional<StartTag> read_start_tag(std::string_view html, std::size_t at) {
 }  // namespace
 
 std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder) {
-  if (html.find(nonce_placeholder) != std::string_view::npos) {
-    return std::unexpected(fmt::format("the page already contains {}", nonce_placeholder));
-  }
   const auto folded = lowered(html);
   MarkedShell shell;
+  std::size_t styles = 0;
   std::size_t copied = 0;
   std::size_t at = 0;
   while (at < html.size()) {
@@ -127,6 +125,7 @@ std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, s
       return std::unexpected(fmt::format("<{}> at offset {} has no end tag", tag->name, at));
     }
     if (tag->name == "style") {
+      ++styles;
       shell.html.append(html.substr(copied, tag->name_end - copied));
       shell.html.append(fmt::format(" nonce=\"{}\"", nonce_placeholder));
       copied = tag->name_end;
@@ -145,6 +144,17 @@ std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, s
     at = close;
   }
   shell.html.append(html.substr(copied));
+  // The placeholder may stand only as our nonces (a shell may bring it there itself, as the page
+  // build does for its own test server): the framework replaces it wherever it stands, which
+  // would change an inline script after it was hashed.
+  std::size_t placeholders = 0;
+  for (auto found = shell.html.find(nonce_placeholder); found != std::string::npos;
+       found = shell.html.find(nonce_placeholder, found + nonce_placeholder.size())) {
+    ++placeholders;
+  }
+  if (placeholders != styles) {
+    return std::unexpected(fmt::format("the page contains {} outside the nonce of a style", nonce_placeholder));
+  }
   return shell;
 }
 

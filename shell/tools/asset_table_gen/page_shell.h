@@ -15,8 +15,7 @@ struct MarkedShell {
   std::vector<std::string> inline_scripts;  // the exact text between the tags, in document order
 };
 
-// Refuses a shell that already holds the placeholder: the framework replaces it wherever it
-// stands, which would change an inline script after it was hashed.
+// Refuses a shell that holds the placeholder anywhere but as the nonce of a style element.
 std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder);
 
 }  // namespace velloran::asset_table_gen

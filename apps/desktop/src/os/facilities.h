@@ -10,6 +10,7 @@
 #include "os/endpoint_volume.h"
 #include "os/environment.h"
 #include "os/keyboard_hook.h"
+#include "os/layered_window.h"
 #include "os/launcher.h"
 #include "os/process_info.h"
 #include "os/registry.h"
@@ -38,13 +39,15 @@ struct AudioFacilities {
 // This machine's sound server and processors; nothing connects before it is used.
 AudioFacilities system_audio_facilities();
 
-// The user's desktop: keys in and out, windows, the accessibility tree, the clipboard.
+// The user's desktop: keys in and out, windows, the accessibility tree, the clipboard, and the
+// host of the small see-through windows drawn beside the pointer.
 struct DesktopFacilities {
   std::shared_ptr<KeyboardHook> keyboard;
   std::shared_ptr<SyntheticInput> synthetic_input;
   std::shared_ptr<DesktopWindows> windows;
   std::shared_ptr<UiAutomation> automation;
   std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<LayeredWindowHost> layered_windows;
 };
 
 // The desktop of this session on the given display (empty: $DISPLAY); nothing connects

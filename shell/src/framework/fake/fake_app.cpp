@@ -1,7 +1,7 @@
 #include "framework/fake/fake_app.h"
 
-#include "framework/app_permission_grants.h"
-#include "framework/placeholder_context.h"
+#include "app_context/generate_context.h"
+#include "app_context/grants.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
 
@@ -18,12 +18,12 @@ Answer FakeCall::answer() const {
   return *box_->answer;
 }
 
-FakeApp::FakeApp() : FakeApp(app_context_without_assets().package_info) {}
+FakeApp::FakeApp() : FakeApp(app_context::package_info()) {}
 
 FakeApp::FakeApp(PackageInfo package) : package_(std::move(package)) {
   router_.add_plugin(std::make_shared<EventPlugin>(*this, hub_));
   router_.add_plugin(std::make_shared<WindowPlugin>());
-  router_.set_grants(app_permission_grants());
+  router_.set_grants(app_context::permission_grants());
 }
 
 std::expected<void, std::string> FakeApp::record_emission(std::optional<std::string_view> target,
@@ -64,6 +64,25 @@ std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const
   return created;
 }
 
+std::expected<std::shared_ptr<Tray>, std::string> FakeApp::create_tray(TrayOptions options) {
+  if (auto failed = failures_.check("create_tray"); !failed) return std::unexpected(failed.error());
+  if (tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
+  auto created = std::make_shared<FakeTray>(std::move(options));
+  std::lock_guard lock(mutex_);
+  trays_.push_back(created);
+  return created;
+}
+
+std::shared_ptr<Tray> FakeApp::get_tray(std::string_view id) const { return tray(id); }
+
+std::shared_ptr<FakeTray> FakeApp::tray(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& t : trays_) {
+    if (t->id() == id) return t;
+  }
+  return nullptr;
+}
+
 std::expected<void, std::string> FakeApp::run_on_main(std::function<void()> fn) {
   if (auto failed = failures_.check("run_on_main"); !failed) return failed;
   std::lock_guard lock(mutex_);
@@ -96,6 +115,13 @@ std::size_t drain(std::mutex& mutex, std::deque<std::function<void()>>& queue) {
 
 std::size_t FakeApp::run_pending() { return drain(mutex_, main_queue_); }
 std::size_t FakeApp::run_tasks() { return drain(mutex_, tasks_); }
+
+std::vector<std::function<void()>> FakeApp::take_tasks() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::function<void()>> taken(std::make_move_iterator(tasks_.begin()), std::make_move_iterator(tasks_.end()));
+  tasks_.clear();
+  return taken;
+}
 
 std::size_t FakeApp::pending() const {
   std::lock_guard lock(mutex_);

@@ -2,8 +2,8 @@
 // The application for tests: windows that record what is done to them, a log of emissions, a
 // main-thread queue the test drains, spawned tasks the test runs, and page calls through the
 // real router with the application's grants and the event and window plug-ins. Emission,
-// queueing, window creation and icon decoding fail on request ("emit", "run_on_main",
-// "create_window", "decode_icon").
+// queueing, window and tray creation and icon decoding fail on request ("emit", "run_on_main",
+// "create_window", "create_tray", "decode_icon").
 
 #include <deque>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/fake/fake_tray.h"
 #include "framework/fake/fake_window.h"
 #include "framework/fake/scripted_failures.h"
 #include "framework/run_event.h"
@@ -46,6 +47,7 @@ class FakeCall {
 
 class FakeApp final : public App {
  public:
+  // The application's own package information and grants.
   FakeApp();
   explicit FakeApp(PackageInfo package);
 
@@ -54,6 +56,8 @@ class FakeApp final : public App {
                                            const Json& payload) override;
   std::shared_ptr<Window> get_window(std::string_view label) const override;
   std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
+  std::shared_ptr<Tray> get_tray(std::string_view id) const override;
   std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
@@ -67,12 +71,17 @@ class FakeApp final : public App {
 
   // The fake window of the label, null when there is none.
   std::shared_ptr<FakeWindow> window(std::string_view label) const;
+  // The fake tray of the identifier, null when there is none.
+  std::shared_ptr<FakeTray> tray(std::string_view id) const;
   std::vector<Emission> emissions() const;
   // Runs queued main-thread work, also work queued meanwhile, until none is left; how many ran.
   std::size_t run_pending();
   std::size_t pending() const;
   // Runs the spawned tasks on the calling thread, also tasks spawned meanwhile.
   std::size_t run_tasks();
+  // The spawned tasks not yet run, in spawn order, for a test that runs only some of them
+  // (one that never ends, among others).
+  std::vector<std::function<void()>> take_tasks();
 
   // The handler request_exit consults, as the running loop would.
   void set_run_event_handler(RunEventHandler handler);
@@ -94,6 +103,7 @@ class FakeApp final : public App {
   CommandRouter router_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<FakeWindow>> windows_;
+  std::vector<std::shared_ptr<FakeTray>> trays_;
   std::vector<Emission> emissions_;
   std::deque<std::function<void()>> main_queue_;
   std::deque<std::function<void()>> tasks_;

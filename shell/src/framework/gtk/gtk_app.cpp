@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/gtk/automation.h"
+#include "framework/gtk/gtk_tray.h"
+#include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
+#include "single_instance/single_instance.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
@@ -121,6 +125,10 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "velloran");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "velloran");
+  if (automation_requested(arguments_)) {
+    automation_ = true;
+    enable_automation(web_context_, context_.package_info.version);
+  }
 }
 
 GtkApp::~GtkApp() { g_object_unref(web_context_); }
@@ -150,6 +158,27 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     windows_.emplace(options.label, window);
     return window;
   });
+}
+
+std::expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions options) {
+  return on_main([&]() -> std::expected<std::shared_ptr<Tray>, std::string> {
+    if (get_tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
+    // The icon files go where only this user can write.
+    auto folder = shell::single_instance_folder();
+    if (!folder) return std::unexpected(folder.error());
+    std::string id = options.id;
+    auto tray = GtkTray::create(*this, std::move(options), *folder);
+    if (!tray) return std::unexpected(tray.error());
+    std::lock_guard lock(mutex_);
+    trays_.emplace(std::move(id), *tray);
+    return *tray;
+  });
+}
+
+std::shared_ptr<Tray> GtkApp::get_tray(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  auto found = trays_.find(id);
+  return found == trays_.end() ? nullptr : found->second;
 }
 
 std::expected<void, std::string> GtkApp::run_on_main(std::function<void()> fn) {
@@ -219,6 +248,7 @@ void GtkApp::deliver_second_instance(std::vector<std::string> args, std::string 
 }
 
 std::expected<Image, std::string> GtkApp::decode_icon(std::span<const std::uint8_t> bytes) const {
+  if (auto png = largest_png_in_icon(bytes)) bytes = *png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
   bool loaded = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);

@@ -20,6 +20,7 @@ using WebKitWebContext = struct _WebKitWebContext;
 
 namespace velloran::framework::gtk {
 
+class GtkTray;
 class GtkWebWindow;
 
 using SetupFn = std::function<std::expected<void, std::string>(const AppHandle& app)>;
@@ -60,6 +61,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
                                            const Json& payload) override;
   std::shared_ptr<Window> get_window(std::string_view label) const override;
   std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
+  std::shared_ptr<Tray> get_tray(std::string_view id) const override;
   std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
@@ -74,8 +77,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   // anew after a restart. SIGTERM, SIGINT and SIGHUP end the loop with 0.
   [[noreturn]] void run(const RunEventHandler& handler);
 
-  // A plug-in that needs the app itself; before run only.
+  // A plug-in or command handler that needs the app itself; before run only.
   void add_plugin(std::shared_ptr<Plugin> plugin) { router_.add_plugin(std::move(plugin)); }
+  void set_invoke_handler(InvokeHandler handler) { router_.set_invoke_handler(std::move(handler)); }
 
   // Runs a second instance's request on the main thread.
   void deliver_second_instance(std::vector<std::string> args, std::string cwd);
@@ -92,6 +96,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   EventHub& event_hub() { return hub_; }
   os::Launcher* launcher() const { return launcher_.get(); }
   WebKitWebContext* web_context() const { return web_context_; }
+  // Started for a WebDriver: page views are created for it.
+  bool controlled_by_automation() const { return automation_; }
   void window_destroyed(const std::string& label);
 
  private:
@@ -111,11 +117,13 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   std::string executable_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
+  bool automation_ = false;
   const RunEventHandler* run_event_handler_ = nullptr;
   std::function<void()> before_restart_;
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+  std::map<std::string, std::shared_ptr<GtkTray>, std::less<>> trays_;
   std::optional<int> exit_code_;
   bool restart_ = false;
   bool loop_running_ = false;

@@ -65,6 +65,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
 
+// A driver closing a page's window closes it as the user would.
+void on_automation_close(WebKitWebView*, gpointer data) { (void)static_cast<GtkWebWindow*>(data)->close(); }
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   char* text = jsc_value_to_string(value);
@@ -143,7 +146,8 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   webkit_user_script_unref(script);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                            "user-content-manager", manager, nullptr));
+                                            "user-content-manager", manager, "is-controlled-by-automation",
+                                            app.controlled_by_automation(), nullptr));
   g_object_unref(manager);
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -151,7 +155,13 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  if (app.controlled_by_automation()) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), self.get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // GTK sizes a window that cannot be resized by its content alone, ignoring the default size.
+  if (!options.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(std::lround(options.inner_size.width)),
+                                static_cast<int>(std::lround(options.inner_size.height)));
+  }
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   self->window_ = window;
@@ -303,8 +313,10 @@ WindowResult<> GtkWebWindow::set_ignore_cursor_events(bool ignore) {
 WindowResult<> GtkWebWindow::set_size(PhysicalSize size) {
   return with_window<void>([&] {
     int scale = gtk_widget_get_scale_factor(window_);
-    gtk_window_resize(GTK_WINDOW(window_), std::max<int>(1, static_cast<int>(size.width) / scale),
-                      std::max<int>(1, static_cast<int>(size.height) / scale));
+    const int width = std::max<int>(1, static_cast<int>(size.width) / scale);
+    const int height = std::max<int>(1, static_cast<int>(size.height) / scale);
+    if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    gtk_window_resize(GTK_WINDOW(window_), width, height);
   });
 }
 WindowResult<> GtkWebWindow::set_position(PhysicalPosition position) {

@@ -54,16 +54,20 @@ std::string_view update_arch() {
 }
 
 Updater::Updater(UpdaterConfig config, MinisignPublicKey key, UpdaterEnvironment environment)
-    : config_(std::move(config)), key_(key), environment_(std::move(environment)) {}
+    : config_(std::move(config)),
+      key_(key),
+      environment_(std::move(environment)),
+      executable_(environment_.process->current_exe()) {}
 
 std::expected<Updater, std::string> Updater::create(const UpdaterConfig& config, UpdaterEnvironment environment) {
+  if (!environment.process) return std::unexpected(std::string("no process information for the updater"));
   auto key = validate_updater_config(config);
   if (!key) return std::unexpected(key.error());
   return Updater(config, *key, std::move(environment));
 }
 
-std::string Updater::check_url() const {
-  std::string url = config_.endpoint;
+std::string Updater::check_url(std::string_view endpoint) {
+  std::string url(endpoint);
   replace_all(url, "{{target}}", update_target());
   replace_all(url, "{{arch}}", update_arch());
   replace_all(url, "{{current_version}}", logging::app_version());
@@ -72,6 +76,15 @@ std::string Updater::check_url() const {
 
 std::expected<std::optional<Update>, std::string> Updater::check() const {
   if (environment_.portable) return std::optional<Update>();
+  std::expected<std::optional<Update>, std::string> answer;
+  for (const auto& endpoint : config_.endpoints) {
+    answer = check_endpoint(endpoint);
+    if (answer) break;
+  }
+  return answer;
+}
+
+std::expected<std::optional<Update>, std::string> Updater::check_endpoint(std::string_view endpoint) const {
   const net::HttpsClient client({20s, 60s, environment_.ca_file});
   std::string body;
   net::ResponseHandler handler;
@@ -82,7 +95,7 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
     body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     return {};
   };
-  const auto head = client.get(check_url(), handler);
+  const auto head = client.get(check_url(endpoint), handler);
   if (!head) return std::unexpected(failure_text(head.error()));
   if (head->status == 204) return std::optional<Update>();
   if (head->status != 200) return std::unexpected("http status " + std::to_string(head->status));
@@ -98,10 +111,9 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
 }
 
 std::expected<PackageFile, std::string> Updater::download(const Update& update, const DownloadEventSink& events) const {
-  auto executable = environment_.process->current_exe();
-  if (!executable) return std::unexpected("cannot locate the running executable: " + executable.error());
+  if (!executable_) return std::unexpected("cannot locate the running executable: " + executable_.error());
   // Made before the request, so a folder that cannot take the new file fails before any download.
-  auto package = PackageFile::create_beside(*executable);
+  auto package = PackageFile::create_beside(*executable_);
   if (!package) return std::unexpected(package.error());
 
   const net::HttpsClient client({20s, 1800s, environment_.ca_file});

@@ -56,9 +56,10 @@ class Updater {
  public:
   static std::expected<Updater, std::string> create(const UpdaterConfig& config, UpdaterEnvironment environment);
 
-  // The endpoint with target, architecture and running version filled in.
-  std::string check_url() const;
-  // None when the service offers nothing newer, and always in portable mode.
+  // An endpoint with target, architecture and running version filled in.
+  static std::string check_url(std::string_view endpoint);
+  // None when the service offers nothing newer, and always in portable mode. The endpoints are
+  // asked in order until one answers; a failure is the last one's.
   std::expected<std::optional<Update>, std::string> check() const;
 
   // Streams the package into a file beside the executable and checks its signature.
@@ -68,10 +69,13 @@ class Updater {
 
  private:
   Updater(UpdaterConfig config, MinisignPublicKey key, UpdaterEnvironment environment);
+  std::expected<std::optional<Update>, std::string> check_endpoint(std::string_view endpoint) const;
 
   UpdaterConfig config_;
   MinisignPublicKey key_;
   UpdaterEnvironment environment_;
+  // Read once: after an installation the running process's own link names the replaced file.
+  std::expected<std::filesystem::path, std::string> executable_;
 };
 
 }  // namespace velloran::framework::updater

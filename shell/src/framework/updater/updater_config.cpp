@@ -3,13 +3,16 @@
 namespace velloran::framework::updater {
 
 UpdaterConfig updater_config_from_build_settings() {
-  return UpdaterConfig{VELLORAN_UPDATE_ENDPOINT, VELLORAN_UPDATE_PUBKEY};
+  return UpdaterConfig{.active = true, .endpoints = {VELLORAN_UPDATE_ENDPOINT}, .pubkey = VELLORAN_UPDATE_PUBKEY};
 }
 
 std::expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config) {
-  if (config.endpoint.empty()) return std::unexpected("no update endpoint is configured");
-  if (!config.endpoint.starts_with("https://")) {
-    return std::unexpected("the update endpoint must use https: " + config.endpoint);
+  if (!config.active) return std::unexpected("the updater is not active");
+  if (config.endpoints.empty() || config.endpoints.front().empty()) {
+    return std::unexpected("no update endpoint is configured");
+  }
+  for (const auto& endpoint : config.endpoints) {
+    if (!endpoint.starts_with("https://")) return std::unexpected("the update endpoint must use https: " + endpoint);
   }
   if (config.pubkey.empty()) return std::unexpected("no update public key is configured");
   auto key = decode_minisign_public_key(config.pubkey);

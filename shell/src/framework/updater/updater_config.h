@@ -1,24 +1,30 @@
 #pragma once
-// How the updater reaches the update service and which key update packages are signed with.
+// How the updater reaches the update service and which key update packages are signed with; the
+// application context carries it.
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "framework/updater/minisign.h"
 
-namespace velloran::framework::updater {
+namespace velloran::framework {
 
 struct UpdaterConfig {
-  // An https address; "{{target}}", "{{arch}}" and "{{current_version}}" are filled per check.
-  std::string endpoint;
+  bool active = false;
+  // https addresses; "{{target}}", "{{arch}}" and "{{current_version}}" are filled per check.
+  std::vector<std::string> endpoints;
   // The minisign public-key file, base64-encoded as one line.
   std::string pubkey;
 };
 
-// The VELLORAN_UPDATE_ENDPOINT and VELLORAN_UPDATE_PUBKEY build settings.
+namespace updater {
+
+// Active, with the VELLORAN_UPDATE_ENDPOINT and VELLORAN_UPDATE_PUBKEY build settings.
 UpdaterConfig updater_config_from_build_settings();
 
-// The key, once the configuration is usable: both values set, the endpoint https.
+// The key, once the configuration is usable: active, an endpoint, every endpoint https, a key.
 std::expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config);
 
-}  // namespace velloran::framework::updater
+}  // namespace updater
+}  // namespace velloran::framework

@@ -9,6 +9,7 @@
 #include "os/linux/x11/x11_clipboard.h"
 #include "os/linux/x11/x11_desktop_windows.h"
 #include "os/linux/x11/x11_keyboard_hook.h"
+#include "os/linux/x11/x11_layered_window.h"
 #include "os/linux/x11/x11_synthetic_input.h"
 
 namespace velloran::os {
@@ -42,6 +43,7 @@ DesktopFacilities system_desktop_facilities(const std::string& display_name) {
   f.windows = std::make_shared<linux_os::X11DesktopWindows>(display_name);
   f.automation = std::make_shared<linux_os::AtspiAutomation>();
   f.clipboard = std::make_shared<linux_os::X11Clipboard>(display_name);
+  f.layered_windows = std::make_shared<linux_os::X11LayeredWindowHost>(display_name);
   return f;
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// The layered window on X11: an override-redirect window on a 32-bit ARGB visual, on a
+// connection and thread of its own (the thread that runs it). Clicks go through it to the
+// windows below (an empty input shape). Without a compositing manager the server draws no
+// per-pixel alpha, so the window's shape then follows the opaque part of each frame.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os/layered_window.h"
+
+namespace velloran::os::linux_os {
+
+class X11LayeredWindowHost final : public LayeredWindowHost {
+ public:
+  // An empty display name means $DISPLAY; nothing connects before run.
+  explicit X11LayeredWindowHost(std::string display_name);
+
+  std::expected<void, std::string> run(const LayeredWindowOptions& options,
+                                       const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
+                                       const std::function<void(LayeredWindow&)>& on_timer) override;
+
+  // Ends the running loop, and any later one at once, and waits until run has returned.
+  void stop();
+
+  class Window;
+
+ private:
+  std::string display_name_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  bool stopping_ = false;
+  int running_ = 0;
+  std::vector<std::weak_ptr<Window>> windows_;
+};
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,95 @@
+#pragma once
+// The one available update of the running process: found on a schedule or when the user asks,
+// stored for the tray and the pages, and announced once per version (page event, in-app
+// notification, toast). Installing is the settings page's own work through the updater plug-in.
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "coordinator_state.h"
+#include "framework/app.h"
+#include "framework/json.h"
+#include "framework/responder.h"
+#include "framework/updater/updater.h"
+#include "support/clock.h"
+#include "support/guarded.h"
+
+namespace velloran::commands {
+
+inline constexpr std::string_view kUpdateLogTarget = "commands::update_commands";
+
+inline constexpr std::chrono::seconds UPDATE_FIRST_DELAY{45};
+inline constexpr std::chrono::seconds UPDATE_CHECK_INTERVAL{21600};
+
+struct UpdateInfo {
+  std::string current_version;
+  std::string version;
+  // "2026-12-01 10:30:00 +01:00"
+  std::optional<std::string> date;
+  std::optional<std::string> body;
+  bool operator==(const UpdateInfo&) const = default;
+};
+
+// All four keys in this order; an absent date or body is null.
+framework::Json to_json(const UpdateInfo& info);
+UpdateInfo update_info_from(const framework::updater::Update& update);
+
+// One check of the framework's updater, and how one is built from the application.
+using UpdateCheck = std::function<std::expected<std::optional<framework::updater::Update>, std::string>()>;
+using UpdaterFactory = std::function<std::expected<UpdateCheck, std::string>(const framework::AppHandle& app)>;
+
+// The real updater of the application context's settings.
+UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
+                                         framework::updater::UpdaterEnvironment environment);
+
+// What the update check reaches besides the application; filled at the composition root.
+struct UpdateServices {
+  // Unset: every check fails as a configuration without an updater.
+  UpdaterFactory make_updater;
+  // Unset: not portable.
+  std::function<bool()> is_portable_mode;
+  // The tray's icon and tooltip follow the stored update; unset: no tray to refresh.
+  std::function<void(const framework::AppHandle& app)> refresh_tray_state;
+  // Unset: the program's toast (show_notification_forward).
+  std::function<std::expected<void, std::string>(std::string_view title, std::string_view message)> show_toast;
+  // The schedule waits on it; required by start_auto_update_checker.
+  support::Clock* clock = nullptr;
+};
+
+// --- The two process-wide slots, each behind its own lock, never held together ---
+support::Guarded<std::optional<UpdateInfo>>& update_state_slot();
+support::Guarded<std::optional<std::string>>& last_notified_update_version_slot();
+// Both empty and unpoisoned again.
+void reset_update_state_for_tests();
+
+std::expected<std::optional<UpdateInfo>, std::string> read_update_state();
+// Replaces the stored update; forget_last_notified also empties the last announced version.
+std::expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified);
+void emit_update_cleared(const framework::AppHandle& app);
+
+// One check: stores what it finds, refreshes the tray and announces a version not announced yet.
+std::expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
+                                                                        const UpdateServices& services);
+// Whether a scheduled pass checks: not portable, the coordinator at hand and check_updates on.
+bool update_check_precondition(shell::CoordinatorState& coordinator, const UpdateServices& services);
+
+// Setup calls it once. The product never requests the stop; the task ends with the process.
+void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::CoordinatorState> coordinator,
+                               UpdateServices services, std::stop_token stop = {});
+// 45 s, then a pass every 21600 s counted from the end of the previous one, skipped or not.
+void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::CoordinatorState>& coordinator,
+                            const UpdateServices& services, const std::stop_token& stop);
+
+// --- Commands ---
+framework::Answer check_for_updates_now(const framework::AppHandle& app, const UpdateServices& services);
+framework::Answer get_available_update();
+framework::Answer clear_available_update(const framework::AppHandle& app, const UpdateServices& services);
+framework::Answer debug_set_available_update();
+
+}  // namespace velloran::commands

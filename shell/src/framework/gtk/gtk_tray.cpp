@@ -1,0 +1,104 @@
+#include "framework/gtk/gtk_tray.h"
+
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include "framework/gtk/gtk_app.h"
+
+namespace velloran::framework::gtk {
+namespace {
+
+struct ItemBinding {
+  const GtkTray* tray;
+  std::string id;
+};
+
+void on_item_activated(GtkMenuItem*, gpointer data) {
+  auto* binding = static_cast<ItemBinding*>(data);
+  binding->tray->item_chosen(binding->id);
+}
+
+void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
+
+std::expected<void, std::string> write_png(const Image& icon, const std::filesystem::path& path) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t(icon.width) * icon.height * 4)
+    return std::unexpected(std::string("the icon image is empty or malformed"));
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(icon.width),
+                                                int(icon.height), int(icon.width * 4));
+  g_bytes_unref(bytes);
+  GError* error = nullptr;
+  bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (saved) return {};
+  std::string message = error ? error->message : "cannot write the icon file";
+  if (error) g_error_free(error);
+  return std::unexpected(message);
+}
+
+}  // namespace
+
+GtkTray::GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder)
+    : app_(app), id_(std::move(id)), handler_(std::move(handler)), icon_folder_(std::move(icon_folder)) {}
+
+std::expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app, TrayOptions options,
+                                                                     std::filesystem::path icon_folder) {
+  std::shared_ptr<GtkTray> tray(new GtkTray(app, options.id, std::move(options.on_menu_event), std::move(icon_folder)));
+  tray->menu_ = gtk_menu_new();
+  g_object_ref_sink(tray->menu_);
+  for (const auto& entry : options.menu) {
+    GtkWidget* widget = nullptr;
+    if (const auto* item = std::get_if<TrayMenuItem>(&entry)) {
+      widget = gtk_menu_item_new_with_label(item->text.c_str());
+      g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activated), new ItemBinding{tray.get(), item->id},
+                            free_binding, GConnectFlags(0));
+    } else {
+      widget = gtk_separator_menu_item_new();
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), widget);
+    gtk_widget_show(widget);
+  }
+  const std::string indicator_id = app.package_info().name.empty() ? options.id : app.package_info().name + "-" + options.id;
+  tray->indicator_ = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_icon_theme_path(tray->indicator_, tray->icon_folder_.c_str());
+  if (auto shown = tray->show_icon(options.icon); !shown) return std::unexpected(shown.error());
+  app_indicator_set_title(tray->indicator_, options.tooltip.c_str());
+  app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
+  app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return tray;
+}
+
+GtkTray::~GtkTray() {
+  if (indicator_) g_object_unref(indicator_);
+  if (menu_) g_object_unref(menu_);
+  std::error_code ignored;
+  if (!icon_file_.empty()) std::filesystem::remove(icon_file_, ignored);
+}
+
+std::expected<void, std::string> GtkTray::show_icon(const Image& icon) {
+  const std::string stem = "tray-" + id_ + "-" + std::to_string(::getpid()) + "-" + std::to_string(++icon_serial_);
+  const auto file = icon_folder_ / (stem + ".png");
+  if (auto written = write_png(icon, file); !written) return written;
+  app_indicator_set_icon_full(indicator_, stem.c_str(), id_.c_str());
+  std::error_code ignored;
+  if (!icon_file_.empty()) std::filesystem::remove(icon_file_, ignored);
+  icon_file_ = file;
+  return {};
+}
+
+std::expected<void, std::string> GtkTray::set_icon(const Image& icon) {
+  return app_.on_main([&] { return show_icon(icon); });
+}
+
+std::expected<void, std::string> GtkTray::set_tooltip(const std::string& tooltip) {
+  return app_.on_main([&]() -> std::expected<void, std::string> {
+    app_indicator_set_title(indicator_, tooltip.c_str());
+    return {};
+  });
+}
+
+void GtkTray::item_chosen(const std::string& item_id) const {
+  if (handler_) handler_(item_id);
+}
+
+}  // namespace velloran::framework::gtk

@@ -1,0 +1,49 @@
+#pragma once
+// A tray icon on the StatusNotifier protocol (libayatana-appindicator): the menu is exported
+// over D-Bus, the tooltip is the indicator's title (hosts show it), and each icon is a PNG in
+// the program's private runtime folder under a fresh name, so hosts never show a cached one.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "framework/tray.h"
+
+using AppIndicator = struct _AppIndicator;
+using GtkWidget = struct _GtkWidget;
+
+namespace velloran::framework::gtk {
+
+class GtkApp;
+
+class GtkTray final : public Tray {
+ public:
+  // On the main thread.
+  static std::expected<std::shared_ptr<GtkTray>, std::string> create(GtkApp& app, TrayOptions options,
+                                                                     std::filesystem::path icon_folder);
+  ~GtkTray() override;
+  GtkTray(const GtkTray&) = delete;
+  GtkTray& operator=(const GtkTray&) = delete;
+
+  const std::string& id() const override { return id_; }
+  std::expected<void, std::string> set_icon(const Image& icon) override;
+  std::expected<void, std::string> set_tooltip(const std::string& tooltip) override;
+
+  // For the menu items' signal.
+  void item_chosen(const std::string& item_id) const;
+
+ private:
+  GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder);
+  std::expected<void, std::string> show_icon(const Image& icon);
+
+  GtkApp& app_;
+  const std::string id_;
+  const TrayMenuHandler handler_;
+  const std::filesystem::path icon_folder_;
+  AppIndicator* indicator_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  std::uint64_t icon_serial_ = 0;
+  std::filesystem::path icon_file_;
+};
+
+}  // namespace velloran::framework::gtk

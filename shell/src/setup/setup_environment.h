@@ -1,0 +1,43 @@
+#pragma once
+// What the setup sequence is put together from, so tests can make each step fail: the two
+// settings loads, the log files, the coordinator's creation, initialization and service start,
+// the start-at-sign-in entry's store, the tray's environment and how the event-loop thread
+// starts. The real one comes from system_setup_environment (setup/system_setup.h).
+
+#include <functional>
+#include <memory>
+
+#include "bus/event_bus.h"
+#include "commands/update_commands.h"
+#include "core/coordinator.h"
+#include "errors.h"
+#include "os/facilities.h"
+#include "settings/app_settings.h"
+#include "support/clock.h"
+#include "tray/tray_environment.h"
+
+namespace velloran::shell::setup {
+
+using CoordinatorFactory = std::function<AppResult<std::unique_ptr<core::ApplicationCoordinator>>(
+    settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus)>;
+using CoordinatorStep = std::function<AppResult<void>(core::ApplicationCoordinator& coordinator)>;
+// Starts a detached thread running the task; false when none can be started.
+using ThreadStarter = std::function<bool(std::function<void()> task)>;
+
+struct SetupEnvironment {
+  std::function<AppResult<settings::AppSettings>()> load_settings;
+  std::function<std::expected<void, std::string>()> init_log_files;
+  CoordinatorFactory create_coordinator;
+  CoordinatorStep initialize_coordinator = [](core::ApplicationCoordinator& c) { return c.initialize(); };
+  CoordinatorStep start_services = [](core::ApplicationCoordinator& c) { return c.start_services(); };
+  // Where the start-at-sign-in entry is read and written.
+  os::Facilities facilities;
+  tray::TrayEnvironment tray;
+  ThreadStarter start_thread;
+  // The event loop's waits.
+  support::Clock* clock = &support::SystemClock::instance();
+  // The scheduled update check's; without a clock no schedule starts.
+  commands::UpdateServices updates;
+};
+
+}  // namespace velloran::shell::setup

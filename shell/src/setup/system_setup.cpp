@@ -1,0 +1,87 @@
+#include "setup/system_setup.h"
+
+#include <iostream>
+
+#include "logging/build_info.h"
+#include "logging/log_files.h"
+#include "notifications.h"
+#include "os/linux/libnotify_toast_notifier.h"
+#include "os/linux/process_runner.h"
+#include "platform/windows/autostart.h"
+#include "framework/updater/updater_config.h"
+#include "os/linux/process.h"
+#include "platform/windows/visualizer.h"
+#include "settings/paths.h"
+#include "tray/tray.h"
+
+namespace velloran::shell::setup {
+
+namespace {
+
+// The update check of the build's updater settings, the tray following what it stores.
+commands::UpdateServices system_update_services(const core::SystemEnvironment& system) {
+  commands::UpdateServices services;
+  services.make_updater = commands::framework_updater_factory(
+      framework::updater::updater_config_from_build_settings(),
+      {std::make_shared<os::linux_os::LinuxProcessInfo>(), settings::is_portable_mode(), std::nullopt});
+  services.is_portable_mode = [] { return settings::is_portable_mode(); };
+  services.refresh_tray_state = tray::refresh_tray_state;
+  services.clock = system.clock;
+  return services;
+}
+
+}  // namespace
+
+SetupEnvironment system_setup_environment(const core::SystemEnvironment& system) {
+  SetupEnvironment environment;
+  environment.load_settings = [facilities = system.facilities] {
+    return settings::AppSettings::load(*facilities.environment, *facilities.process);
+  };
+  environment.init_log_files = [files = logging::LogFiles(system.data_dir_source(), *system.clock)] {
+    return files.init_log_files(std::cerr);
+  };
+  environment.create_coordinator = [coordinator = core::system_coordinator_environment(system)](
+                                        settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
+    return core::ApplicationCoordinator::create(std::move(settings), std::move(bus), coordinator);
+  };
+  environment.facilities = system.facilities;
+  environment.tray = tray::system_tray_environment();
+  environment.tray.clock = system.clock;
+  environment.tray.clipboard = system.desktop.clipboard;
+  environment.start_thread = platform::windows::start_detached_thread;
+  environment.clock = system.clock;
+  environment.updates = system_update_services(system);
+  return environment;
+}
+
+std::shared_ptr<const commands::CommandServices> system_command_services(
+    const core::SystemEnvironment& system, std::optional<std::filesystem::path> active_log_file) {
+  auto services = std::make_shared<commands::CommandServices>();
+  services->facilities = system.facilities;
+  services->audio_host = system.audio.audio_host;
+  services->process_runner = std::make_shared<os::linux_os::LinuxProcessRunner>();
+  services->clock = system.clock;
+  services->app_data_dir = system.data_dir_source();
+  services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(
+      logging::system_diagnostics_sources(system, std::move(active_log_file)));
+  services->updates = system_update_services(system);
+  services->support_recipient = std::string(logging::support_address());
+  services->startup_entry.set = [facilities = system.facilities](bool enabled) -> std::expected<void, std::string> {
+    auto written = platform::windows::set_autostart(facilities, enabled);
+    if (!written) return std::unexpected(written.error().message());
+    return {};
+  };
+  services->startup_entry.is_enabled = [facilities = system.facilities]() -> std::expected<bool, std::string> {
+    auto enabled = platform::windows::is_autostart_enabled(facilities);
+    if (!enabled) return std::unexpected(enabled.error().message());
+    return *enabled;
+  };
+  return services;
+}
+
+void install_system_desktop_services(const core::SystemEnvironment& system) {
+  notifications::set_toast_notifier(std::make_shared<os::linux_os::LibnotifyToastNotifier>());
+  platform::windows::configure_visualizer({.windows = system.desktop.layered_windows, .clock = system.clock});
+}
+
+}  // namespace velloran::shell::setup

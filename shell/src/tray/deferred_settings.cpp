@@ -1,0 +1,58 @@
+#include "tray/deferred_settings.h"
+
+#include "hotkey_runtime_ready.h"
+#include "hotkey_runtime_reset.h"
+#include "support/log.h"
+#include "support/option_text.h"
+#include "tray/tray.h"
+
+namespace velloran::shell::tray {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool hotkeys_ready(const framework::AppHandle& app) {
+  return is_hotkey_runtime_ready(app->state<CoordinatorState>());
+}
+
+// The hook forgets its held keys before the window takes the focus.
+std::expected<void, std::string> reset_and_open(const framework::AppHandle& app, const std::optional<std::string>& tab) {
+  if (auto coordinator = app->state<CoordinatorState>()) reset_hotkey_runtime_state(*coordinator);
+  auto environment = app->state<TrayEnvironment>();
+  if (!environment || !environment->open_settings_window_with_tab)
+    return std::unexpected(std::string("Settings window not available"));
+  return environment->open_settings_window_with_tab(app, tab);
+}
+
+}  // namespace
+
+std::expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
+                                                                  std::optional<std::string> tab) {
+  if (hotkeys_ready(app)) return reset_and_open(app, tab);
+  log::info(kLogTarget,
+            "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab={})",
+            support::option_text(tab));
+  auto environment = app->state<TrayEnvironment>();
+  support::Clock* clock = environment ? environment->clock : &support::SystemClock::instance();
+  app->spawn([app, tab = std::move(tab), clock] { open_settings_after_hotkey_ready(app, tab, *clock); });
+  return {};
+}
+
+void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::optional<std::string> tab,
+                                      support::Clock& clock) {
+  for (int attempt = 0; attempt < kHotkeyReadyChecks;) {
+    ++attempt;
+    if (hotkeys_ready(app)) {
+      if (auto opened = reset_and_open(app, tab); !opened)
+        log::error(kLogTarget, "Failed to open deferred settings window after hotkey readiness: {}", opened.error());
+      return;
+    }
+    clock.sleep_for(120ms);
+  }
+  log::warn(kLogTarget, "Timed out waiting for hotkey readiness; opening settings window anyway (tab={})",
+            support::option_text(tab));
+  if (auto opened = reset_and_open(app, tab); !opened)
+    log::error(kLogTarget, "Failed to open settings window after readiness timeout: {}", opened.error());
+}
+
+}  // namespace velloran::shell::tray

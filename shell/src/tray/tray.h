@@ -1,0 +1,34 @@
+#pragma once
+// The one tray icon, "main", with its menu: Settings, History, Copy Last Transcription, Quit.
+// Its icon and tooltip follow the stored update and the system theme.
+
+#include <expected>
+#include <string>
+
+#include "framework/app.h"
+#include "tray/tray_environment.h"
+#include "tray/tray_state.h"
+
+namespace velloran::shell::tray {
+
+inline constexpr std::string_view kLogTarget = "shell::tray";
+inline constexpr std::string_view kMainTrayId = "main";
+
+// Builds the tray, starts the theme watcher and keeps the tray, the Quit flag and the
+// environment in managed state.
+std::expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment);
+
+// On the main thread, for the chosen item.
+void handle_tray_menu_event(const framework::AppHandle& app, const std::string& item_id);
+
+// Any thread: the stored update and the theme applied to the tray; failures are logged.
+void refresh_tray_state(const framework::AppHandle& app);
+std::expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state);
+
+// Every 2 s one theme_watch_step, for as long as the application exists.
+void watch_system_theme(const std::weak_ptr<framework::App>& app, bool dark_at_start);
+// Reads the theme once; a change from `remembered` refreshes the tray and the window icons and
+// is remembered.
+void theme_watch_step(const framework::AppHandle& app, bool& remembered);
+
+}  // namespace velloran::shell::tray

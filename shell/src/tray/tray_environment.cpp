@@ -1,0 +1,21 @@
+#include "tray/tray_environment.h"
+
+#include "commands/update_commands.h"
+#include "settings/paths.h"
+
+namespace velloran::shell::tray {
+
+UpdateStateRead stored_update_version() {
+  auto stored = commands::read_update_state();
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::optional<std::string>();
+  return std::optional<std::string>((*stored)->version);
+}
+
+TrayEnvironment system_tray_environment() {
+  TrayEnvironment environment;
+  environment.uses_dark_theme = [] { return settings::system_uses_dark_theme(); };
+  return environment;
+}
+
+}  // namespace velloran::shell::tray

@@ -1,0 +1,42 @@
+#pragma once
+// What the tray reads and waits through besides the application: the clock of its waits, the
+// system theme, the clipboard, the history and the stored update. Kept in managed state by
+// setup_tray; a tray set up without one uses this machine's.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/app.h"
+#include "os/clipboard.h"
+#include "startup/window_policy.h"
+#include "support/clock.h"
+#include "tray/recent_history.h"
+
+namespace velloran::shell::tray {
+
+// The version of the stored update, nothing when none is stored; an error when it cannot be read.
+using UpdateStateRead = std::expected<std::optional<std::string>, std::string>;
+
+// The version of the update the update check stored.
+UpdateStateRead stored_update_version();
+
+struct TrayEnvironment {
+  support::Clock* clock = &support::SystemClock::instance();
+  std::function<bool()> uses_dark_theme;
+  // Null: the clipboard cannot be written.
+  std::shared_ptr<os::Clipboard> clipboard;
+  std::function<HistoryRead(std::size_t limit, std::size_t offset)> read_history = read_recent_history;
+  std::function<UpdateStateRead()> read_update_state = stored_update_version;
+  // The window policy's: the settings window opened on a tab, the themed icons on the windows.
+  std::function<std::expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
+      open_settings_window_with_tab = startup::open_settings_window_with_tab;
+  std::function<void(const framework::AppHandle&, bool dark)> apply_themed_window_icons =
+      startup::apply_themed_window_icons;
+};
+
+// This machine's theme; no clipboard.
+TrayEnvironment system_tray_environment();
+
+}  // namespace velloran::shell::tray

@@ -1,0 +1,42 @@
+#pragma once
+// The program started by WebKitWebDriver inside a desktop session, with a driver session on
+// it: what every end-to-end test of the pages begins with.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_session.h"
+#include "webdriver_client.h"
+#include "webkit_driver.h"
+
+namespace velloran::e2e {
+
+class DrivenProgram {
+ public:
+  static std::expected<std::unique_ptr<DrivenProgram>, std::string> start(
+      const fixtures::DesktopSessionOptions& options);
+
+  fixtures::DesktopSession& desktop() { return *desktop_; }
+  WebDriverClient& driver() { return *client_; }
+  // What the new session answered.
+  const Json& capabilities() const { return capabilities_; }
+
+  // Makes the window whose page has the title the current one.
+  std::expected<void, std::string> switch_to_page(const std::string& title);
+  // xdotool (synthetic input through XTest) on the session's display.
+  std::expected<void, std::string> xdotool(const std::vector<std::string>& arguments);
+  // Ends the driver's session, which ends the program.
+  std::expected<void, std::string> end_session() { return client_->delete_session(); }
+
+ private:
+  DrivenProgram() = default;
+  // Declared in the order they start.
+  std::unique_ptr<fixtures::DesktopSession> desktop_;
+  std::unique_ptr<WebKitDriver> driver_;
+  std::unique_ptr<WebDriverClient> client_;
+  Json capabilities_;
+};
+
+}  // namespace velloran::e2e

@@ -1,0 +1,140 @@
+#include "webdriver_client.h"
+
+#include <curl/curl.h>
+
+namespace velloran::e2e {
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+template <typename T>
+std::expected<T, std::string> as(std::expected<Json, std::string> value) {
+  if (!value) return std::unexpected(value.error());
+  try {
+    return value->get<T>();
+  } catch (const Json::exception&) {
+    return std::unexpected(std::string("unexpected answer: ") + value->dump());
+  }
+}
+
+std::expected<void, std::string> done(const std::expected<Json, std::string>& value) {
+  if (!value) return std::unexpected(value.error());
+  return {};
+}
+
+}  // namespace
+
+struct WebDriverClient::Handle {
+  CURL* curl = curl_easy_init();
+  ~Handle() { curl_easy_cleanup(curl); }
+};
+
+WebDriverClient::WebDriverClient(int port)
+    : base_("http://127.0.0.1:" + std::to_string(port)), handle_(std::make_unique<Handle>()) {}
+
+WebDriverClient::~WebDriverClient() = default;
+
+std::expected<Json, std::string> WebDriverClient::send(std::string_view method, const std::string& path,
+                                                       const std::optional<Json>& body) {
+  CURL* curl = handle_->curl;
+  if (!curl) return std::unexpected(std::string("no transfer handle"));
+  curl_easy_reset(curl);
+  std::string url = base_ + path;
+  std::string method_text(method);
+  std::string request = body ? body->dump() : std::string();
+  std::string answer;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  // Starting a session starts the program: that may take a while on a busy machine.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 180L);
+  if (body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  if (code != CURLE_OK) return std::unexpected(method_text + " " + path + ": " + curl_easy_strerror(code));
+
+  Json parsed = Json::parse(answer, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("value"))
+    return std::unexpected(method_text + " " + path + ": not a WebDriver answer: " + answer);
+  Json value = parsed["value"];
+  if (value.is_object() && value.contains("error"))
+    return std::unexpected(value["error"].get<std::string>() + ": " + value.value("message", std::string()));
+  return value;
+}
+
+std::string WebDriverClient::session_path(std::string_view rest) const {
+  return "/session/" + session_id_ + std::string(rest);
+}
+
+bool WebDriverClient::ready() {
+  auto status = send("GET", "/status");
+  return status && status->value("ready", false);
+}
+
+std::expected<Json, std::string> WebDriverClient::new_session(const Json& capabilities) {
+  auto created = send("POST", "/session", capabilities);
+  if (!created) return std::unexpected(created.error());
+  if (!created->contains("sessionId")) return std::unexpected("no session id in " + created->dump());
+  session_id_ = (*created)["sessionId"].get<std::string>();
+  return created->value("capabilities", Json::object());
+}
+
+std::expected<void, std::string> WebDriverClient::delete_session() {
+  if (session_id_.empty()) return {};
+  auto deleted = send("DELETE", session_path(""));
+  session_id_.clear();
+  return done(deleted);
+}
+
+std::expected<std::vector<std::string>, std::string> WebDriverClient::window_handles() {
+  return as<std::vector<std::string>>(send("GET", session_path("/window/handles")));
+}
+
+std::expected<std::string, std::string> WebDriverClient::current_window() {
+  return as<std::string>(send("GET", session_path("/window")));
+}
+
+std::expected<void, std::string> WebDriverClient::switch_to_window(const std::string& handle) {
+  return done(send("POST", session_path("/window"), Json{{"handle", handle}}));
+}
+
+std::expected<std::string, std::string> WebDriverClient::new_window() {
+  auto created = send("POST", session_path("/window/new"), Json{{"type", "window"}});
+  if (!created) return std::unexpected(created.error());
+  if (!created->contains("handle")) return std::unexpected("no handle in " + created->dump());
+  return (*created)["handle"].get<std::string>();
+}
+
+std::expected<std::string, std::string> WebDriverClient::title() {
+  return as<std::string>(send("GET", session_path("/title")));
+}
+
+std::expected<std::string, std::string> WebDriverClient::current_url() {
+  return as<std::string>(send("GET", session_path("/url")));
+}
+
+std::expected<std::string, std::string> WebDriverClient::page_source() {
+  return as<std::string>(send("GET", session_path("/source")));
+}
+
+std::expected<Json, std::string> WebDriverClient::execute_script(std::string_view body, Json arguments) {
+  return send("POST", session_path("/execute/sync"), Json{{"script", body}, {"args", std::move(arguments)}});
+}
+
+std::expected<Json, std::string> WebDriverClient::execute_async_script(std::string_view body, Json arguments) {
+  return send("POST", session_path("/execute/async"), Json{{"script", body}, {"args", std::move(arguments)}});
+}
+
+}  // namespace velloran::e2e

@@ -1,0 +1,58 @@
+#pragma once
+// A W3C WebDriver client over HTTP on loopback: the commands the end-to-end tests use, each
+// answering the command's "value" or the driver's error as "<error>: <message>".
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velloran::e2e {
+
+using Json = nlohmann::json;
+
+class WebDriverClient {
+ public:
+  explicit WebDriverClient(int port);
+  ~WebDriverClient();
+  WebDriverClient(const WebDriverClient&) = delete;
+  WebDriverClient& operator=(const WebDriverClient&) = delete;
+
+  // Whether the driver says it can take a new session.
+  bool ready();
+  // Starts the session that the later commands go to; its capabilities.
+  std::expected<Json, std::string> new_session(const Json& capabilities);
+  std::expected<void, std::string> delete_session();
+
+  std::expected<std::vector<std::string>, std::string> window_handles();
+  std::expected<std::string, std::string> current_window();
+  std::expected<void, std::string> switch_to_window(const std::string& handle);
+  // A new top-level browsing context; its handle.
+  std::expected<std::string, std::string> new_window();
+  std::expected<std::string, std::string> title();
+  std::expected<std::string, std::string> current_url();
+  std::expected<std::string, std::string> page_source();
+  // The function body runs in the current window with `arguments`; what it returns.
+  std::expected<Json, std::string> execute_script(std::string_view body, Json arguments = Json::array());
+  // The same, finished when the body calls its last argument.
+  std::expected<Json, std::string> execute_async_script(std::string_view body, Json arguments = Json::array());
+
+  // Any command: its "value".
+  std::expected<Json, std::string> send(std::string_view method, const std::string& path,
+                                        const std::optional<Json>& body = std::nullopt);
+
+ private:
+  std::string session_path(std::string_view rest) const;
+
+  std::string base_;
+  std::string session_id_;
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace velloran::e2e
