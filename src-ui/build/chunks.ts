@@ -4,6 +4,8 @@ const rules: ReadonlyArray<readonly [RegExp, string]> = [
   [/vite\/modulepreload-polyfill/, "modulepreload-polyfill"],
   [/\/src\/bridge\//, "bridge-vendor"],
   [/\/src\/fjordline\//, "Fjordline"],
+  // The hotkey grammar is shared by the settings page and the wizard, as the design system is.
+  [/\/src\/hotkeys\//, "Fjordline"],
   [/\/src\/performance\//, "PerformanceMonitor"],
   [/\/src\/styles\/globals\.css/, "globals"],
   [/\/node_modules\/(react-dom|scheduler)\//, "globals"],

@@ -1,14 +1,12 @@
 // A settings change made by a page travels the real bridge: the page's call, the program's
 // command handler, the coordinator, settings.json and the "settings-changed" event back.
 
-#include <brotli/encode.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 
+#include "brotli_stream.h"
 #include "commands/dispatch.h"
 #include "coordinator_state.h"
 #include "core/app_state.h"
@@ -16,11 +14,11 @@
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_process_runner.h"
-#include "session_bus.h"
+#include "gtk_test_display.h"
+#include "run_limit.h"
 #include "settings/paths.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
-#include "xvfb_server.h"
 
 namespace velloran::commands {
 namespace {
@@ -46,13 +44,11 @@ window.addEventListener('load', async () => {
 });
 )";
 
+// Pages compressed as the asset table's generator compresses them.
 std::vector<std::uint8_t> compress(std::string_view text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
+  auto stream = asset_table_gen::brotli_compress(text);
+  EXPECT_TRUE(stream.has_value());
+  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
 }
 
 struct TestPages {
@@ -72,12 +68,7 @@ framework::AppContext test_context() {
 }
 
 TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
-  auto bus_daemon = fixtures::SessionBus::start();
-  auto xvfb = fixtures::XvfbServer::start();
-  ASSERT_TRUE(bus_daemon && xvfb) << "no Xvfb or session bus";
-  for (const auto& [key, value] : bus_daemon->environment()) setenv(key.c_str(), value.c_str(), 1);
-  setenv("DISPLAY", xvfb->display_name().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
+  ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus";
 
   fixtures::TempDir dir("page-settings");
   settings::reset_paths_for_tests();
@@ -112,13 +103,8 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
                    .setup([&](const framework::AppHandle& app) -> std::expected<void, std::string> {
                      app->manage(state);
                      app->manage(bus);
-                     g_timeout_add_seconds(
-                         90,
-                         [](gpointer data) -> gboolean {
-                           static_cast<framework::App*>(data)->request_exit(2);
-                           return G_SOURCE_REMOVE;
-                         },
-                         app.get());
+                     // The page reports within this limit or the run ends with 2.
+                     fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })
                    .build(test_context());

@@ -137,4 +137,56 @@ std::expected<Json, std::string> WebDriverClient::execute_async_script(std::stri
   return send("POST", session_path("/execute/async"), Json{{"script", body}, {"args", std::move(arguments)}});
 }
 
+namespace {
+
+constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
+std::expected<std::string, std::string> element_id(const Json& reference) {
+  if (!reference.is_object() || !reference.contains(kElementKey))
+    return std::unexpected("not an element: " + reference.dump());
+  return reference[kElementKey].get<std::string>();
+}
+
+}  // namespace
+
+Json WebDriverClient::element_reference(const std::string& element) { return Json{{kElementKey, element}}; }
+
+std::expected<void, std::string> WebDriverClient::set_implicit_wait(std::chrono::milliseconds wait) {
+  return done(send("POST", session_path("/timeouts"), Json{{"implicit", wait.count()}}));
+}
+
+std::expected<std::string, std::string> WebDriverClient::find_element(const std::string& css) {
+  auto found = send("POST", session_path("/element"), Json{{"using", "css selector"}, {"value", css}});
+  if (!found) return std::unexpected(css + ": " + found.error());
+  return element_id(*found);
+}
+
+std::expected<std::vector<std::string>, std::string> WebDriverClient::find_elements(const std::string& css) {
+  auto found = send("POST", session_path("/elements"), Json{{"using", "css selector"}, {"value", css}});
+  if (!found) return std::unexpected(css + ": " + found.error());
+  std::vector<std::string> elements;
+  for (const auto& reference : *found) {
+    auto id = element_id(reference);
+    if (!id) return std::unexpected(id.error());
+    elements.push_back(*id);
+  }
+  return elements;
+}
+
+std::expected<void, std::string> WebDriverClient::click(const std::string& element) {
+  return done(send("POST", session_path("/element/" + element + "/click"), Json::object()));
+}
+
+std::expected<void, std::string> WebDriverClient::send_keys(const std::string& element, std::string_view text) {
+  return done(send("POST", session_path("/element/" + element + "/value"), Json{{"text", text}}));
+}
+
+std::expected<void, std::string> WebDriverClient::clear(const std::string& element) {
+  return done(send("POST", session_path("/element/" + element + "/clear"), Json::object()));
+}
+
+std::expected<std::string, std::string> WebDriverClient::text(const std::string& element) {
+  return as<std::string>(send("GET", session_path("/element/" + element + "/text")));
+}
+
 }  // namespace velloran::e2e

@@ -42,6 +42,19 @@ class WebDriverClient {
   // The same, finished when the body calls its last argument.
   std::expected<Json, std::string> execute_async_script(std::string_view body, Json arguments = Json::array());
 
+  // Elements by CSS selector in the current window; finding waits up to the implicit wait.
+  std::expected<void, std::string> set_implicit_wait(std::chrono::milliseconds wait);
+  std::expected<std::string, std::string> find_element(const std::string& css);
+  std::expected<std::vector<std::string>, std::string> find_elements(const std::string& css);
+  std::expected<void, std::string> click(const std::string& element);
+  // Real key input, as a user types it (React sees every keystroke).
+  std::expected<void, std::string> send_keys(const std::string& element, std::string_view text);
+  std::expected<void, std::string> clear(const std::string& element);
+  // The rendered text.
+  std::expected<std::string, std::string> text(const std::string& element);
+  // An element argument for execute_script.
+  static Json element_reference(const std::string& element);
+
   // Any command: its "value".
   std::expected<Json, std::string> send(std::string_view method, const std::string& path,
                                         const std::optional<Json>& body = std::nullopt);

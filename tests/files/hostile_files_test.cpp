@@ -153,7 +153,7 @@ class HostileFiles : public ::testing::Test {
     fs::create_directories(data);
   }
 
-  fixtures::TempDir dir{"hostile-files"};
+  fixtures::TempDir dir{"hostile-files", fixtures::TempReach::OtherUsers};
   fs::path data = dir.path() / "data";
   fs::path victim = dir.path() / "outside" / "victim";
   std::optional<Entry> kept;

@@ -1,6 +1,6 @@
+#include "brotli_stream.h"
 #include "framework/gtk/gtk_app.h"
 
-#include <brotli/encode.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -49,13 +49,11 @@ window.addEventListener('load', async () => {
 
 void ensure_display() { ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus"; }
 
+// Pages compressed as the asset table's generator compresses them.
 std::vector<std::uint8_t> compress(std::string_view text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
+  auto stream = asset_table_gen::brotli_compress(text);
+  EXPECT_TRUE(stream.has_value());
+  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
 }
 
 struct TestPages {

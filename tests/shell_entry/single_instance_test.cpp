@@ -57,7 +57,7 @@ class Received {
 using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
 
 TEST(SingleInstanceTest, ALaterStartHandsOverAndAnotherUsersRequestIsDropped) {
-  fixtures::TempDir folder("velloran-instance");
+  fixtures::TempDir folder("velloran-instance", fixtures::TempReach::OtherUsers);
   auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*first));

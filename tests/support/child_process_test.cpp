@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "child_process.h"
+#include "session_bus.h"
 
 namespace velloran::fixtures {
 namespace {
@@ -47,6 +52,28 @@ TEST(ChildProcessTest, ChildDiesWhenItsStarterIsKilled) {
   int status = wait_for(reaper);
   ASSERT_TRUE(WIFEXITED(status)) << "the started program outlived its starter";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+bool gone_or_zombie(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(status, line)) return true;
+  return line[line.rfind(')') + 2] == 'Z';
+}
+
+// What a bus starts on demand is no child of the test; it must still go with the bus.
+TEST(ChildProcessTest, AnOrphanWithTheBusEnvironmentEndsWithTheBus) {
+  pid_t orphan = -1;
+  {
+    auto bus = SessionBus::start();
+    ASSERT_TRUE(bus) << bus.error();
+    auto started = start_reporting({"sh", "-c", "sleep 1000 >/dev/null 2>&1 & echo $! >&{fd}"}, bus->environment());
+    ASSERT_TRUE(started) << started.error();
+    orphan = std::stoi(started->report);
+    EXPECT_EQ(started->process.wait(), 0);
+    ASSERT_FALSE(gone_or_zombie(orphan));
+  }
+  EXPECT_TRUE(gone_or_zombie(orphan));
 }
 
 TEST(ChildProcessTest, MissingProgramIsReportedByStart) {

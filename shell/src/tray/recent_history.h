@@ -1,18 +1,16 @@
 #pragma once
-// The newest transcriptions as the history command reads them: a manager of its own on the
-// history database, without an event bus, dropped after the one read.
+// The newest transcriptions' texts, read through the history command's own body.
 
 #include <cstddef>
 #include <expected>
 #include <string>
 #include <vector>
 
-#include "managers/history/transcription_record.h"
-
 namespace velloran::shell::tray {
 
-using HistoryRead = std::expected<std::vector<managers::history::TranscriptionRecord>, std::string>;
+using HistoryRead = std::expected<std::vector<std::string>, std::string>;
 
+// This process's data folder, as the running program sees it.
 HistoryRead read_recent_history(std::size_t limit, std::size_t offset);
 
 }  // namespace velloran::shell::tray

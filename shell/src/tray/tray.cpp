@@ -40,7 +40,7 @@ std::expected<void, std::string> copy_last_transcription(const TrayEnvironment& 
     log::warn(kLogTarget, "No transcription history entries found");
     return std::unexpected(std::string("No transcription history entries found"));
   }
-  const std::string& text = newest->front().text;
+  const std::string& text = newest->front();
   if (auto written = services::set_clipboard_text(environment.clipboard.get(), text); !written)
     return std::unexpected("Failed to write clipboard: " + written.error());
   log::info(kLogTarget, "Copied most recent transcription to clipboard ({} chars)", text.size());

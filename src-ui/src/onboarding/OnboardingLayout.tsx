@@ -1,26 +1,11 @@
 import type { ReactNode } from "react";
-import { getCurrentWindow } from "../bridge";
 import { cn } from "../lib/cn";
+import { WindowControls } from "../fjordline/WindowControls";
 import { ONBOARDING_STEPS, type OnboardingStep } from "./onboardingSteps";
 
+// "Close" closes the window and leaves onboarding unfinished.
 export function OnboardingWindowControls() {
-  const run = (action: "minimize" | "close") =>
-    getCurrentWindow()[action]().catch((error) => console.error(`Failed to ${action} window:`, error));
-  return (
-    <div className="window-controls right">
-      <button type="button" className="window-control-btn" title="Minimize" aria-label="Minimize" onClick={() => run("minimize")}>
-        <svg viewBox="0 0 10 10" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
-          <line x1="2" y1="5" x2="8" y2="5" />
-        </svg>
-      </button>
-      <button type="button" className="window-control-btn close" title="Close" aria-label="Close" onClick={() => run("close")}>
-        <svg viewBox="0 0 10 10" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
-          <line x1="2" y1="2" x2="8" y2="8" />
-          <line x1="8" y1="2" x2="2" y2="8" />
-        </svg>
-      </button>
-    </div>
-  );
+  return <WindowControls closeAction="close" />;
 }
 
 function StepDots({ step }: { step: OnboardingStep | null }) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { downloadPercentage, downloadSizeMb } from "../../src/settings/model/downloadProgress";
-import { languageEntries, SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES } from "../../src/settings/model/languageOptions";
+import { languageEntries, SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES } from "../../src/fjordline/languageOptions";
 
 const MIB = 1024 * 1024;
 const progress = (percentage: number, downloaded: number, total: number) => ({ model_id: "Small", percentage, downloaded, total });

@@ -8,14 +8,14 @@
 namespace velloran::framework::gtk {
 namespace {
 
-// A session's "new window": hidden, blank, gone when the session closes it.
+// A session's "new window": blank, shown so that it takes input, gone when the session closes it.
 WebKitWebView* create_blank_window(WebKitAutomationSession*, gpointer data) {
   auto* context = static_cast<WebKitWebContext*>(data);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_show_all(window);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   webkit_web_view_load_uri(view, "about:blank");
   return view;

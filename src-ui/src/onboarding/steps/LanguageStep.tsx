@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
-import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../settings/model/languageOptions";
+import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
-import { useEvent } from "../../settings/frame/useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../../settings/types";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";

@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
-import { cn } from "../../lib/cn";
-import { SectionHeader, SettingTile, ToggleSwitch } from "../frame/controls";
+import { CircularArrowsIcon, SectionHeader, SettingTile, ToggleSwitch } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { useMicLevelMonitor } from "./useMicLevelMonitor";
 
@@ -159,12 +158,7 @@ export function AudioTab() {
             ))}
           </select>
           <button type="button" className="fjordline-btn-icon" title="Refresh devices" aria-label="Refresh devices" onClick={() => void refresh()}>
-            <svg className={cn(refreshingDevices && "animate-spin")} width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
-              <path d="M3 12a9 9 0 0 1 15.5-6.2L21 8" />
-              <path d="M21 3v5h-5" />
-              <path d="M21 12a9 9 0 0 1-15.5 6.2L3 16" />
-              <path d="M3 21v-5h5" />
-            </svg>
+            <CircularArrowsIcon spinning={refreshingDevices} />
           </button>
         </div>
       </div>

@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { useEvent } from "../frame/useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 import type { CriticalErrorPayload } from "../types";
 import { CriticalErrorDialog } from "./CriticalErrorDialog";
 

@@ -3,7 +3,7 @@ import { invoke } from "../../bridge";
 import { useUpdater, type UpdaterState } from "../general/useUpdater";
 import type { AppSettings, AudioDeviceInfo, ModelInfo, UpdateInfo } from "../types";
 import { initialLoad, selectedModelFrom } from "./initialLoad";
-import { useEvent } from "./useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 
 export interface SettingsContextValue {
   settings: AppSettings | null;

@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { useSmartWindowDrag, useUiInteractionTrace } from "../../fjordline";
 import { ScrollArea } from "./ScrollArea";
 import { SettingsSidebar } from "./SettingsSidebar";
-import { WindowControls } from "./WindowControls";
+import { WindowControls } from "../../fjordline/WindowControls";
 
 interface Props {
   activeTab: string;

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useSettingsContext } from "./SettingsContext";
 import { SettingsLayout } from "./SettingsLayout";
 import { DEFAULT_TAB, SETTINGS_TABS, isTabKey, tabFromQuery } from "./tabs";
-import { useEvent } from "./useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 
 export function SettingsTabRouter() {
   const { loading, settings } = useSettingsContext();

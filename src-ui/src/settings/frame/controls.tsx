@@ -56,3 +56,15 @@ export function ErrorBox({ children }: { children: ReactNode }) {
 export function NoteBox({ children }: { children: ReactNode }) {
   return <div className="mt-2 rounded-lg bg-white/5 p-3 text-[11px] text-white/50" data-note>{children}</div>;
 }
+
+// Circular arrows: the reset and refresh buttons.
+export function CircularArrowsIcon({ spinning = false }: { spinning?: boolean }) {
+  return (
+    <svg className={cn(spinning && "animate-spin")} width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
+      <path d="M3 12a9 9 0 0 1 15.5-6.2L21 8" />
+      <path d="M21 3v5h-5" />
+      <path d="M21 12a9 9 0 0 1-15.5 6.2L3 16" />
+      <path d="M3 21v-5h5" />
+    </svg>
+  );
+}

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
-import { ChoiceTile, ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ChoiceTile, CircularArrowsIcon, ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { StartupSection } from "./StartupSection";
 import { CLIPBOARD_HANDLINGS, PASTE_METHODS, clipboardNote } from "./pasteOptions";
@@ -53,12 +53,7 @@ export function GeneralTab() {
         <div className="flex items-center gap-2">
           {!recorder.isRecording && (
             <button type="button" className="fjordline-btn-icon" title="Reset to default" aria-label="Reset to default" onClick={() => void recorder.handleResetHotkey()}>
-              <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
-                <path d="M3 12a9 9 0 0 1 15.5-6.2L21 8" />
-                <path d="M21 3v5h-5" />
-                <path d="M21 12a9 9 0 0 1-15.5 6.2L3 16" />
-                <path d="M3 21v-5h5" />
-              </svg>
+              <CircularArrowsIcon />
             </button>
           )}
           <div

@@ -4,7 +4,7 @@ import { SCROLL_VIEWPORT_ATTRIBUTE } from "../../fjordline";
 import { cn } from "../../lib/cn";
 import { SectionHeader } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
-import { useEvent } from "../frame/useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 import { HistoryEntryCard } from "./HistoryEntryCard";
 import { HISTORY_PAGE_SIZE, appendOlderPage, type HistoryEntry } from "./historyEntry";
 

@@ -3,9 +3,9 @@ import { invoke } from "../../bridge";
 import { ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
 import { errorText } from "../frame/failures";
 import { useSettingsContext } from "../frame/SettingsContext";
-import { useEvent } from "../frame/useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../types";
-import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "./languageOptions";
+import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
 import { ModelTile } from "./ModelTile";
 
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from "react";
-import { useEvent } from "../frame/useEvent";
+import { useEvent } from "../../fjordline/useEvent";
 import type { NotificationPayload } from "../types";
 import { Toast, type ToastItem } from "./Toast";
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { listen, type BridgeEvent } from "../../bridge";
+import { listen, type BridgeEvent } from "../bridge";
 
 // Listens to a native event for as long as the component is mounted; the handler may change
 // between renders without a new subscription. A refused subscription leaves the event unheard.

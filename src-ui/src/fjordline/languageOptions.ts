@@ -1,4 +1,4 @@
-import { ALL_LANGUAGE_OPTIONS, AUTO_LANGUAGE, LANGUAGE_NAMES, SHORT_LANGUAGE_OPTIONS, type LanguageOption } from "../../fjordline";
+import { ALL_LANGUAGE_OPTIONS, AUTO_LANGUAGE, LANGUAGE_NAMES, SHORT_LANGUAGE_OPTIONS, type LanguageOption } from "./languages";
 
 export const SHOW_ALL_LANGUAGES = "__show_all_languages__";
 export const SHOW_FEWER_LANGUAGES = "__show_fewer_languages__";
