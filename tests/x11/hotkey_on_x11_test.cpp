@@ -128,6 +128,19 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
   EXPECT_EQ(escape->keysym, XK_Escape);
 }
 
+// Another program holding Escape when a recording starts only delays our grab.
+TEST_F(HotkeyOnX11Test, EscapeHeldByAnotherClientIsGrabbedOnceItLetsGo) {
+  focus_test_window();
+  start("RightCtrl");
+  ASSERT_TRUE(client_->hold_key_grab(XK_Escape));
+  manager_->shared_state().recording_active.store(true);
+  // The hook hears this Escape only after its turn has tried, and failed, to grab the key.
+  xdotool({"key", "Escape"});
+  EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});
+  client_->let_go_of_key_grab(XK_Escape);
+  EXPECT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
+}
+
 TEST(HotkeyWithoutDisplay, StartFailsWithTheHookText) {
   bus::EventBus bus = bus::new_event_channel();
   auto keyboard = std::make_shared<os::linux_os::X11KeyboardHook>(":65002", std::make_shared<os::linux_os::InjectionLedger>());

@@ -113,10 +113,14 @@ void HookConnection::refresh_grabs() {
   Window root = DefaultRootWindow(display);
   for (unsigned keycode : grabbed_)
     if (!wanted.contains(keycode)) XUngrabKey(display, static_cast<int>(keycode), AnyModifier, root);
-  for (unsigned keycode : wanted)
-    if (!grabbed_.contains(keycode))
-      XGrabKey(display, static_cast<int>(keycode), AnyModifier, root, False, GrabModeAsync, GrabModeSync);
-  grabbed_ = std::move(wanted);
+  std::erase_if(grabbed_, [&](unsigned keycode) { return !wanted.contains(keycode); });
+  for (unsigned keycode : wanted) {
+    if (grabbed_.contains(keycode)) continue;
+    // Another client may hold the key for a moment; a refused grab is tried again next turn.
+    ProtocolErrorTrap trap(display);
+    XGrabKey(display, static_cast<int>(keycode), AnyModifier, root, False, GrabModeAsync, GrabModeSync);
+    if (!trap.sync_failed()) grabbed_.insert(keycode);
+  }
   XFlush(display);
 }
 

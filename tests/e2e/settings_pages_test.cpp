@@ -1,0 +1,286 @@
+// The settings window of the real program, driven as a user drives it: changes on its tabs
+// reaching settings.json, a diagnostics archive exported from it, and a dictation arriving in
+// its History tab and cleared from there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "driven_program.h"
+#include "eventually.h"
+#include "managers/history/history_manager.h"
+#include "sim_audio_system.h"
+#include "support/clock.h"
+#include "temp_dir.h"
+#include "typing_target.h"
+// Xlib's macros last: they clash with names in the headers above.
+#include "xclip.h"
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace velloran::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using fixtures::eventually;
+
+constexpr std::string_view kSettingsTitle = "Velloran Settings";
+// Control stays down to the end of one send_keys, so each chord is a call of its own.
+constexpr std::string_view kSelectAll = "\uE009a";
+constexpr std::string_view kPaste = "\uE009v";
+
+// Onboarding done and start_hidden off: the settings window opens at start.
+fixtures::DesktopSessionOptions settings_window_at_start(bool with_model) {
+  fixtures::DesktopSessionOptions options;
+  options.settings = settings::AppSettings::default_settings(false);
+  options.settings->onboarding_completed = true;
+  options.settings->start_hidden = false;
+  options.with_model = with_model;
+  return options;
+}
+
+// settings.json as stored now; discarded while it cannot be read whole.
+Json stored_settings(const fs::path& data_dir) {
+  std::ifstream file(data_dir / "settings.json");
+  return Json::parse(file, nullptr, false);
+}
+
+bool stores(const fs::path& data_dir, const Json& expected) {
+  const Json stored = stored_settings(data_dir);
+  if (!stored.is_object()) return false;
+  for (const auto& [key, value] : expected.items())
+    if (!stored.contains(key) || stored[key] != value) return false;
+  return true;
+}
+
+::testing::AssertionResult done(const std::expected<void, std::string>& result) {
+  if (result) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << result.error();
+}
+
+std::vector<managers::history::TranscriptionRecord> history_rows(const fs::path& data_dir) {
+  auto history = managers::history::HistoryManager::create(data_dir / "history.db", support::SystemClock::instance());
+  if (!history) return {};
+  auto recent = history->get_recent(10, 0);
+  return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
+}
+
+// The end of the program's log files, to tell why something never came.
+std::string log_tail(const fs::path& data_dir, std::size_t lines = 40) {
+  std::vector<std::string> tail;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);) tail.push_back(entry.path().filename().string() + ": " + line);
+  }
+  if (tail.size() > lines) tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(lines));
+  std::string text;
+  for (const auto& line : tail) text += line + "\n";
+  return text;
+}
+
+class SettingsPagesTest : public ::testing::Test {
+ protected:
+  // Starts the program and makes its settings window, open and loaded, the current one.
+  void start(bool with_model) {
+#ifndef VELLORAN_AUTOMATION
+    GTEST_SKIP() << "the program is built without VELLORAN_AUTOMATION";
+#endif
+    auto started = DrivenProgram::start(settings_window_at_start(with_model));
+    ASSERT_TRUE(started) << started.error();
+    program_ = std::move(*started);
+    ASSERT_TRUE(eventually([&] { return program_->switch_to_page(std::string(kSettingsTitle)).has_value(); }, 60s))
+        << "no settings window";
+    ASSERT_TRUE(eventually(
+        [&] {
+          return program_->xdotool({"search", "--onlyvisible", "--name", "^" + std::string(kSettingsTitle) + "$"})
+              .has_value();
+        },
+        30s))
+        << "the settings window is not shown";
+    auto waited = driver().set_implicit_wait(20s);
+    ASSERT_TRUE(waited) << waited.error();
+    // The frame draws its sidebar once the first load has ended.
+    auto sidebar = driver().find_element(".fjordline-sidebar .nav-item");
+    ASSERT_TRUE(sidebar) << sidebar.error();
+  }
+
+  void TearDown() override {
+    if (!program_) return;
+    // The driver closes each window as a user would, and the settings window only hides, so
+    // the driver answers that a window is missing; ending the driver ends the program anyway.
+    (void)program_->end_session();
+  }
+
+  WebDriverClient& driver() { return program_->driver(); }
+  const fs::path& data_dir() { return program_->desktop().data_dir(); }
+
+  // The first element of that selector whose rendered text is the text.
+  std::expected<std::string, std::string> element_with_text(const std::string& css, const std::string& text) {
+    // Finding one first waits for the page to draw them.
+    if (auto first = driver().find_element(css); !first) return first;
+    auto elements = driver().find_elements(css);
+    if (!elements) return std::unexpected(elements.error());
+    for (const auto& element : *elements) {
+      auto shown = driver().text(element);
+      if (shown && *shown == text) return element;
+    }
+    return std::unexpected("no " + css + " reads \"" + text + "\"");
+  }
+
+  std::expected<void, std::string> click(const std::string& css) {
+    auto element = driver().find_element(css);
+    if (!element) return std::unexpected(element.error());
+    return driver().click(*element);
+  }
+
+  std::expected<void, std::string> click_text(const std::string& css, const std::string& text) {
+    auto element = element_with_text(css, text);
+    if (!element) return std::unexpected(element.error());
+    return driver().click(*element);
+  }
+
+  std::expected<void, std::string> open_tab(const std::string& label) { return click_text(".nav-item", label); }
+
+  // What the script answers; null when it fails, so that it can be polled.
+  Json page(std::string_view script, Json arguments = Json::array()) {
+    auto answer = driver().execute_script(script, std::move(arguments));
+    return answer ? *answer : Json();
+  }
+
+  Json field_value(const std::string& css) {
+    return page("const field = document.querySelector(arguments[0]); return field ? field.value : null;", Json{css});
+  }
+
+  std::unique_ptr<DrivenProgram> program_;
+};
+
+TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveLandsInTheDiagnosticsFolder) {
+  start(false);
+  if (!program_) return;
+
+  // General: "Start hidden" stores lite mode with it; the paste strategy stores its word.
+  EXPECT_EQ(page("return document.querySelector('input[aria-label=\"Start hidden\"]').checked;"), false);
+  ASSERT_TRUE(done(click("[data-setting=\"start_hidden\"] .slider")));
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"start_hidden", true}, {"lite_mode", true}}); }, 20s))
+      << stored_settings(data_dir()).dump();
+  ASSERT_TRUE(done(click_text("select[aria-label=\"Paste Strategy\"] option", "Standard (Ctrl+V)")));
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"paste_method", "ctrl_v"}}); }, 20s))
+      << stored_settings(data_dir()).dump();
+
+  // Advanced: retention 7 is stored; 400 arrives in one change (pasted), is refused and leaves 7.
+  ASSERT_TRUE(done(open_tab("Advanced")));
+  const std::string retention = "input[aria-label=\"History Retention\"]";
+  auto field = driver().find_element(retention);
+  ASSERT_TRUE(field) << field.error();
+  EXPECT_EQ(field_value(retention), Json("30"));
+  ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
+  ASSERT_TRUE(done(driver().send_keys(*field, "7")));
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"history_retention_days", 7}}); }, 20s))
+      << stored_settings(data_dir()).dump();
+  EXPECT_EQ(field_value(retention), Json("7"));
+
+  fixtures::TempDir clip_dir("retention-clip");
+  Display* observer = XOpenDisplay(program_->desktop().display_name().c_str());
+  ASSERT_NE(observer, nullptr);
+  auto holder = testing::xclip_copy(program_->desktop().display_name(), observer, clip_dir.path(), "400");
+  XCloseDisplay(observer);
+  ASSERT_TRUE(holder) << holder.error();
+  ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
+  ASSERT_TRUE(done(driver().send_keys(*field, kPaste)));
+  EXPECT_EQ(field_value(retention), Json("400"));
+  // update_setting answers in the order the page asks: once a later change is stored, the
+  // refusal of 400 has been given.
+  ASSERT_TRUE(done(click_text("select[aria-label=\"Logging Verbosity\"] option", "Debug")));
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"logging_level", "debug"}}); }, 20s))
+      << stored_settings(data_dir()).dump();
+  EXPECT_TRUE(stores(data_dir(), {{"history_retention_days", 7}})) << stored_settings(data_dir()).dump();
+  // The stored record changed, so the field shows the stored number again.
+  EXPECT_TRUE(eventually([&] { return field_value(retention) == Json("7"); }, 10s)) << field_value(retention);
+
+  // Diagnostics: the archive line names a file in the data folder's diagnostics folder.
+  ASSERT_TRUE(done(open_tab("Diagnostics")));
+  ASSERT_TRUE(done(click_text(".download-btn", "Export ZIP")));
+  std::string line;
+  ASSERT_TRUE(eventually(
+      [&] {
+        const Json shown = page("const line = document.querySelector('[data-archive-path]'); return line ? line.textContent : null;");
+        if (shown.is_string()) line = shown.get<std::string>();
+        return !line.empty();
+      },
+      60s))
+      << "no archive line";
+  constexpr std::string_view kLead = "Archive saved to: ";
+  ASSERT_TRUE(line.starts_with(kLead)) << line;
+  const fs::path archive = line.substr(kLead.size());
+  std::error_code error;
+  EXPECT_TRUE(fs::is_regular_file(archive, error)) << archive;
+  EXPECT_EQ(archive.extension(), ".zip");
+  EXPECT_TRUE(fs::equivalent(archive.parent_path(), data_dir() / "diagnostics", error)) << archive;
+}
+
+TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItEmptiesTheDatabase) {
+  start(true);
+  if (!program_) return;
+  ASSERT_TRUE(done(open_tab("History")));
+  auto empty = driver().find_element("[data-history-empty]");
+  ASSERT_TRUE(empty) << empty.error();
+
+  // The dictation goes into a text window of its own, not into the page.
+  testing::TypingTarget target(program_->desktop().display_name(), "Gedit");
+  Display* keys = XOpenDisplay(program_->desktop().display_name().c_str());
+  ASSERT_NE(keys, nullptr);
+  const KeyCode right_ctrl = XKeysymToKeycode(keys, XK_Control_R);
+  XTestFakeKeyEvent(keys, right_ctrl, True, CurrentTime);
+  XFlush(keys);
+  auto fed = program_->desktop().feed_microphone(
+      fixtures::tone(fixtures::PulseDaemon::kMicrophoneRate, fixtures::PulseDaemon::kMicrophoneRate, 1, 0.5f));
+  XTestFakeKeyEvent(keys, right_ctrl, False, CurrentTime);
+  XFlush(keys);
+  XCloseDisplay(keys);
+  ASSERT_TRUE(fed) << fed.error();
+
+  std::vector<managers::history::TranscriptionRecord> rows;
+  ASSERT_TRUE(eventually(
+      [&] {
+        rows = history_rows(data_dir());
+        return !rows.empty();
+      },
+      // Recognition on a busy CPU falls back through its temperatures for minutes.
+      300s))
+      << "no history row; the log ends:\n" << log_tail(data_dir());
+  ASSERT_EQ(rows.size(), 1u);
+  const auto& row = rows.front();
+  Json card;
+  EXPECT_TRUE(eventually(
+      [&] {
+        card = page(R"JS(
+          const first = document.querySelector('[data-history-entry]');
+          return first ? { id: first.dataset.historyEntry, text: first.querySelector('[data-history-text]').textContent } : null;
+        )JS");
+        return card.is_object();
+      },
+      30s))
+      << "the dictation never reached the tab";
+  EXPECT_EQ(card, (Json{{"id", std::to_string(row.id)}, {"text", row.text}}));
+  EXPECT_EQ(page("return document.querySelectorAll('[data-history-entry]').length;"), 1);
+
+  // Two clicks: the first asks for confirmation, the second clears.
+  ASSERT_TRUE(done(click("[data-clear-history]")));
+  auto button = driver().find_element("[data-clear-history]");
+  ASSERT_TRUE(button) << button.error();
+  EXPECT_TRUE(eventually([&] { return driver().text(*button).value_or("") == "Confirm Clear"; }, 10s));
+  EXPECT_FALSE(history_rows(data_dir()).empty()) << "one click deleted the history";
+  ASSERT_TRUE(done(driver().click(*button)));
+  empty = driver().find_element("[data-history-empty]");
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(driver().text(*empty).value_or(""),
+            "No transcriptions yet. Everything you say will be recorded here for quick access.");
+  EXPECT_TRUE(history_rows(data_dir()).empty());
+}
+
+}  // namespace
+}  // namespace velloran::e2e
