@@ -2,10 +2,14 @@
 // recognition on the real library with the tiny model.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <latch>
+#include <thread>
 
 #include "core/audio_service.h"
 #include "core/audio_service/capture_session.h"
+#include "core/whisper/library.h"
 #include "poison.h"
 #include "service_rig.h"
 #include "support/log.h"
@@ -42,6 +46,55 @@ AudioService& record(ServiceRig& rig, const Recording& recording) {
   EXPECT_TRUE(service.stop_recording().has_value());
   return service;
 }
+
+// A library whose inference waits until the test lets it go, and which tells when its model is
+// freed.
+struct HeldInference {
+  std::latch entered{1};
+  std::latch released{1};
+  std::atomic<bool> model_freed = false;
+};
+
+class HeldState final : public whisper::InferenceState {
+ public:
+  HeldState(std::shared_ptr<whisper::LoadedModel> model, HeldInference& held) : model_(std::move(model)), held_(held) {}
+  int run(const whisper::DecodeParams&, std::span<const float>) override {
+    held_.entered.count_down();
+    held_.released.wait();
+    return 0;
+  }
+  int segment_count() const override { return 0; }
+  const char* segment_text(int) const override { return nullptr; }
+
+ private:
+  std::shared_ptr<whisper::LoadedModel> model_;
+  HeldInference& held_;
+};
+
+class HeldModel final : public whisper::LoadedModel {
+ public:
+  explicit HeldModel(HeldInference& held) : held_(held) {}
+  ~HeldModel() override { held_.model_freed = true; }
+  std::unique_ptr<whisper::InferenceState> create_state() override {
+    return std::make_unique<HeldState>(shared_from_this(), held_);
+  }
+  std::optional<std::vector<std::int32_t>> tokenize(const std::string&, int) override { return std::nullopt; }
+
+ private:
+  HeldInference& held_;
+};
+
+class HeldLibrary final : public whisper::RecognitionLibrary {
+ public:
+  explicit HeldLibrary(HeldInference& held) : held_(held) {}
+  std::shared_ptr<whisper::LoadedModel> load(const std::string&, const whisper::ContextParams&) override {
+    return std::make_shared<HeldModel>(held_);
+  }
+  std::vector<whisper::GpuDevice> gpu_devices() override { return {}; }
+
+ private:
+  HeldInference& held_;
+};
 
 class StopPipeline : public ::testing::Test {
  protected:
@@ -211,6 +264,29 @@ TEST_F(StopPipeline, SettingsChangedMeanwhileReachTheTranscription) {
   EXPECT_TRUE(await_result(service).has_value());
   EXPECT_TRUE(capture->contains(Level::Info, "Whisper decode options: no_timestamps=true flash_attn=true"));
   EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Debug, "Injected "));
+}
+
+// The recognition thread must be done with the model and the service's parts before the
+// service is gone; a process that ends right after would otherwise pull them from under it.
+TEST_F(StopPipeline, DestroyingTheServiceWaitsForItsTranscription) {
+  HeldInference held;
+  auto device = rig.add_device("Desk Microphone", 16000);
+  auto parts = rig.system.parts(rig.data_dir(), rig.clock, rig.load_settings);
+  parts.recognition.library = std::make_shared<HeldLibrary>(held);
+  auto created = AudioService::create(std::move(parts));
+  ASSERT_TRUE(created.has_value());
+  rig.service = std::move(*created);
+  ASSERT_TRUE(rig.service->initialize(rig.settings).has_value());
+  ASSERT_TRUE(rig.service->start_recording().has_value());
+  device->push_buffer(tone(16000, 16000));
+  ASSERT_TRUE(device->wait_until_delivered());
+  ASSERT_TRUE(rig.service->stop_recording().has_value());
+  held.entered.wait();
+
+  std::thread destroyer([&] { rig.service.reset(); });
+  held.released.count_down();
+  destroyer.join();
+  EXPECT_TRUE(held.model_freed);
 }
 
 }  // namespace

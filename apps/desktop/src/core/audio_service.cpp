@@ -44,7 +44,10 @@ AudioService::AudioService(AudioServiceParts parts)
       ducker_(std::move(parts.ducker)) {}
 
 // Dropping the stream stops capture and waits for the capture thread.
-AudioService::~AudioService() = default;
+AudioService::~AudioService() {
+  std::unique_lock lock(transcriptions_->mutex);
+  transcriptions_->ended.wait(lock, [&] { return transcriptions_->running == 0; });
+}
 
 AppResult<void> AudioService::initialize(const settings::AppSettings& settings) {
   log::info(kTarget, "AudioService: Initializing with mute_while_recording={}", settings.mute_while_recording);

@@ -48,6 +48,7 @@ class AudioService final : public bus::Service {
  public:
   // Loads no model and opens no device.
   static std::expected<std::unique_ptr<AudioService>, ServiceError> create(AudioServiceParts parts);
+  // Waits for the transcription threads it started.
   ~AudioService() override;
   AudioService(const AudioService&) = delete;
   AudioService& operator=(const AudioService&) = delete;
@@ -137,6 +138,13 @@ class AudioService final : public bus::Service {
     bool running = false;
   };
   std::shared_ptr<WarmupState> warmup_ = std::make_shared<WarmupState>();
+  // Counts the transcription threads still running; the service outlives every one of them.
+  struct TranscriptionThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = 0;
+  };
+  std::shared_ptr<TranscriptionThreads> transcriptions_ = std::make_shared<TranscriptionThreads>();
   float silence_gate_level_ = 28.0f;
   bool recording_active_ = false;
   bool mute_while_recording_ = false;

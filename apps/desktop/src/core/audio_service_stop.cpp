@@ -76,6 +76,17 @@ void AudioService::send_at_once(whisper::TranscriptionResult result) {
 void AudioService::hand_to_transcription(std::vector<float> samples) {
   auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
   transcription_receiver_ = std::move(receiver);
+  {
+    std::lock_guard lock(transcriptions_->mutex);
+    ++transcriptions_->running;
+  }
+  auto finished = [state = transcriptions_] {
+    {
+      std::lock_guard lock(state->mutex);
+      --state->running;
+    }
+    state->ended.notify_all();
+  };
   // A thread that cannot be started still answers, with an error text.
   whisper::spawn_transcription(recognition_, whisper::TranscriptionJob{
                                                  .result = std::move(sender),
@@ -89,6 +100,7 @@ void AudioService::hand_to_transcription(std::vector<float> samples) {
                                                  .flash_attn = effective_flash_attn(),
                                                  .no_timestamps = effective_no_timestamps(),
                                                  .cpu_only = cpu_only_,
+                                                 .finished = std::move(finished),
                                              });
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "support/log.h"
 #include "support/unicode_case.h"
@@ -210,11 +211,18 @@ void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
 
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   ResultSender fallback = job.result;
+  std::function<void()> finished = job.finished;
   try {
-    std::thread(transcription_thread, std::move(runtime), std::move(job)).detach();
+    std::thread([runtime = std::move(runtime), job = std::move(job)]() mutable {
+      auto done = std::exchange(job.finished, {});
+      // The body's copies of the runtime and the job are gone once it returns.
+      transcription_thread(std::move(runtime), std::move(job));
+      if (done) done();
+    }).detach();
   } catch (const std::system_error& e) {
     log::error(kTarget, "Could not start transcription thread: {}", e.what());
     (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", e.what())));
+    if (finished) finished();
   }
 }
 

@@ -44,6 +44,8 @@ struct TranscriptionJob {
   bool flash_attn = false;
   bool no_timestamps = false;
   bool cpu_only = false;
+  // Called once the thread has let go of everything it holds, also when it cannot start.
+  std::function<void()> finished = {};
 };
 
 inline constexpr int kMaxPromptTokens = 256;
