@@ -110,9 +110,8 @@ class SettingsPagesTest : public ::testing::Test {
 
   void TearDown() override {
     if (!program_) return;
-    // The driver closes each window as a user would, and the settings window only hides, so
-    // the driver answers that a window is missing; ending the driver ends the program anyway.
-    (void)program_->end_session();
+    auto ended = program_->end_session();
+    EXPECT_TRUE(ended) << ended.error();
   }
 
   WebDriverClient& driver() { return program_->driver(); }
