@@ -105,15 +105,14 @@ TEST_F(PillPagesWithoutModelTest, TheHotkeyShowsTheWideErrorPillSayingModelMissi
   const int pointer_x = 312, pointer_y = 207;
   ASSERT_TRUE(done(program_->xdotool({"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)})));
   ASSERT_TRUE(done(program_->hotkey(true)));
-  // The window reports its place only while it is shown, and it hides again on its own. On a
-  // busy machine the first read after the show has given the corner of the screen, so the
-  // place is the one it settles at.
+  // The driver gives a hidden window the corner of the screen, so the rect at the pointer is
+  // the shown window's; it hides again on its own after a while.
   const WindowRect at_pointer{pointer_x, pointer_y, 116, 40};
   std::vector<WindowRect> seen_rects;
   EXPECT_TRUE(eventually(
       [&] {
         auto rect = driver().window_rect();
-        if (rect && rect->width > 0 && (seen_rects.empty() || seen_rects.back() != *rect)) seen_rects.push_back(*rect);
+        if (rect && (seen_rects.empty() || seen_rects.back() != *rect)) seen_rects.push_back(*rect);
         return rect && *rect == at_pointer;
       },
       30s))
