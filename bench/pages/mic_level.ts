@@ -1,34 +1,37 @@
 // Drives the overlay and tooltip pages with 200 "mic-level" events a second for 10 s in
 // Chromium and prints the script time per display frame and the layouts the updates caused.
 // Targets: under 1 ms of script a frame; no layout from the tooltip's level updates.
-// The script time includes the in-page sender and the fake bridge, so it is an upper bound.
+// The in-page sender and the fake bridge cost script time of their own, so each page first
+// gets the same events under a name only a no-op listener hears; the page's own share is
+// the difference between the two runs.
 // Run: cd src-ui && npm run build && npm run bench:pages
-import { startHarness } from "../../src-ui/test/pages/browser";
+import { startHarness, type PageHarness } from "../../src-ui/test/pages/browser";
 
 const EVENTS_PER_SECOND = 200;
 const SECONDS = 10;
+const REFERENCE_EVENT = "mic-level-reference";
 
-interface Metrics {
-  ScriptDuration: number;
-  LayoutCount: number;
-  RecalcStyleCount: number;
+type Page = Awaited<ReturnType<PageHarness["open"]>>;
+
+interface Run {
+  frames: number;
+  scriptMs: number;
+  layouts: number;
+  styleRecalcs: number;
 }
 
-async function measure(path: string, label: string, ready: string, harness: Awaited<ReturnType<typeof startHarness>>) {
-  const page = await harness.open(path, { label });
-  await page.waitForFunction(() => window.__fakeBridge__!.listenerCount("mic-level") === 1);
-  if (label === "overlay") await page.evaluate(() => window.__fakeBridge__!.emit("show-overlay", "recording"));
-  await page.waitForFunction((selector) => document.querySelector(selector) !== null, ready);
+// Sends the events under this name from inside the page and counts the display frames.
+async function drive(page: Page, event: string): Promise<Run> {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
-  const read = async (): Promise<Metrics> => {
+  const read = async () => {
     const { metrics } = await cdp.send("Performance.getMetrics");
     const value = (name: string) => metrics.find((m) => m.name === name)?.value ?? 0;
-    return { ScriptDuration: value("ScriptDuration"), LayoutCount: value("LayoutCount"), RecalcStyleCount: value("RecalcStyleCount") };
+    return { script: value("ScriptDuration"), layouts: value("LayoutCount"), recalcs: value("RecalcStyleCount") };
   };
   const before = await read();
   const frames = await page.evaluate(
-    ([rate, seconds]) =>
+    ([name, rate, seconds]) =>
       new Promise<number>((done) => {
         let frameCount = 0;
         let running = true;
@@ -44,7 +47,7 @@ async function measure(path: string, label: string, ready: string, harness: Awai
           const due = Math.min(total, Math.floor(((performance.now() - started) / 1000) * rate));
           for (; sent < due; sent++) {
             const level = 0.5 + 0.45 * Math.sin(sent / 7);
-            window.__fakeBridge__!.emit("mic-level", [0.8 * level, 1.1 * level, 1.4 * level, 1.1 * level, 0.8 * level].map((v) => Math.min(1, v)));
+            window.__fakeBridge__!.emit(name, [0.8 * level, 1.1 * level, 1.4 * level, 1.1 * level, 0.8 * level].map((v) => Math.min(1, v)));
           }
           if (sent >= total) {
             clearInterval(timer);
@@ -53,14 +56,34 @@ async function measure(path: string, label: string, ready: string, harness: Awai
           }
         }, 5);
       }),
-    [EVENTS_PER_SECOND, SECONDS] as const,
+    [event, EVENTS_PER_SECOND, SECONDS] as const,
   );
   const after = await read();
-  const scriptMs = (after.ScriptDuration - before.ScriptDuration) * 1000;
+  await cdp.detach();
+  return {
+    frames,
+    scriptMs: (after.script - before.script) * 1000,
+    layouts: after.layouts - before.layouts,
+    styleRecalcs: after.recalcs - before.recalcs,
+  };
+}
+
+const perFrame = (run: Run) => run.scriptMs / Math.max(1, run.frames);
+
+async function measure(path: string, label: string, ready: string, harness: PageHarness) {
+  const page = await harness.open(path, { label });
+  await page.waitForFunction(() => window.__fakeBridge__!.listenerCount("mic-level") === 1);
+  if (label === "overlay") await page.evaluate(() => window.__fakeBridge__!.emit("show-overlay", "recording"));
+  await page.waitForFunction((selector) => document.querySelector(selector) !== null, ready);
+  await page.evaluate((name) => window.__VELLORAN__!.listen(name, () => {}), REFERENCE_EVENT);
+  const reference = await drive(page, REFERENCE_EVENT);
+  const levels = await drive(page, "mic-level");
+  const own = perFrame(levels) - perFrame(reference);
   console.log(
-    `${label}: ${EVENTS_PER_SECOND * SECONDS} events, ${frames} frames, ` +
-      `script ${(scriptMs / Math.max(1, frames)).toFixed(3)} ms/frame (target < 1), ` +
-      `layouts ${after.LayoutCount - before.LayoutCount}, style recalcs ${after.RecalcStyleCount - before.RecalcStyleCount}`,
+    `${label}: ${EVENTS_PER_SECOND * SECONDS} events, ${levels.frames} frames, ` +
+      `page script ${own.toFixed(3)} ms/frame (target < 1; ${perFrame(levels).toFixed(3)} with the sender, ` +
+      `${perFrame(reference).toFixed(3)} for the sender alone), ` +
+      `layouts ${levels.layouts} (${reference.layouts} for the sender alone), style recalcs ${levels.styleRecalcs}`,
   );
   await page.close();
 }

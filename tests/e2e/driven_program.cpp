@@ -1,5 +1,9 @@
 #include "driven_program.h"
 
+#include <fstream>
+
+#include "sim_audio_system.h"
+
 namespace velloran::e2e {
 
 std::expected<std::unique_ptr<DrivenProgram>, std::string> DrivenProgram::start(
@@ -39,6 +43,29 @@ std::expected<void, std::string> DrivenProgram::xdotool(const std::vector<std::s
   if (!status) return std::unexpected(status.error());
   if (*status != 0) return std::unexpected("xdotool ended with " + std::to_string(*status));
   return {};
+}
+
+std::expected<void, std::string> DrivenProgram::hotkey(bool down) {
+  return xdotool({down ? "keydown" : "keyup", "Control_R"});
+}
+
+std::expected<void, std::string> DrivenProgram::speak() {
+  constexpr auto rate = fixtures::PulseDaemon::kMicrophoneRate;
+  return desktop_->feed_microphone(fixtures::tone(rate, rate, 1, 0.5f));
+}
+
+std::string DrivenProgram::log_tail(std::size_t lines) const {
+  namespace fs = std::filesystem;
+  std::vector<std::string> tail;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(desktop_->data_dir() / "logs", error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);) tail.push_back(entry.path().filename().string() + ": " + line);
+  }
+  if (tail.size() > lines) tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(lines));
+  std::string text;
+  for (const auto& line : tail) text += line + "\n";
+  return text;
 }
 
 }  // namespace velloran::e2e

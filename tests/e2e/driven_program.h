@@ -27,6 +27,12 @@ class DrivenProgram {
   std::expected<void, std::string> switch_to_page(const std::string& title);
   // xdotool (synthetic input through XTest) on the session's display.
   std::expected<void, std::string> xdotool(const std::vector<std::string>& arguments);
+  // The default hotkey, Right Ctrl, pressed or released through XTest.
+  std::expected<void, std::string> hotkey(bool down);
+  // A second of loud tone into the pipe microphone, in real time.
+  std::expected<void, std::string> speak();
+  // The last lines of the program's log files, to tell why something never came.
+  std::string log_tail(std::size_t lines = 40) const;
   // Ends the driver's session, which ends the program.
   std::expected<void, std::string> end_session() { return client_->delete_session(); }
 

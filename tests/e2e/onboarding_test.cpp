@@ -15,7 +15,6 @@
 #include "settings/app_settings.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
-#include "sim_audio_system.h"
 #include "support/clock.h"
 #include "typing_target.h"
 
@@ -98,16 +97,13 @@ class OnboardingTest : public DrivenProgramTest {
     return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
   }
 
-  // Right Ctrl through XTest.
   void hotkey(bool down) {
-    auto sent = program_->xdotool({down ? "keydown" : "keyup", "Control_R"});
+    auto sent = program_->hotkey(down);
     ASSERT_TRUE(sent) << sent.error();
   }
 
-  // A second of tone into the microphone.
   void speak() {
-    auto fed = program_->desktop().feed_microphone(
-        fixtures::tone(fixtures::PulseDaemon::kMicrophoneRate, fixtures::PulseDaemon::kMicrophoneRate, 1, 0.5f));
+    auto fed = program_->speak();
     ASSERT_TRUE(fed) << fed.error();
   }
 

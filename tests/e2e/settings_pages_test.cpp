@@ -10,15 +10,12 @@
 #include "driven_program.h"
 #include "eventually.h"
 #include "managers/history/history_manager.h"
-#include "sim_audio_system.h"
 #include "support/clock.h"
 #include "temp_dir.h"
 #include "typing_target.h"
 // Xlib's macros last: they clash with names in the headers above.
 #include "xclip.h"
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace velloran::e2e {
 namespace {
@@ -66,20 +63,6 @@ std::vector<managers::history::TranscriptionRecord> history_rows(const fs::path&
   if (!history) return {};
   auto recent = history->get_recent(10, 0);
   return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
-}
-
-// The end of the program's log files, to tell why something never came.
-std::string log_tail(const fs::path& data_dir, std::size_t lines = 40) {
-  std::vector<std::string> tail;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);) tail.push_back(entry.path().filename().string() + ": " + line);
-  }
-  if (tail.size() > lines) tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(lines));
-  std::string text;
-  for (const auto& line : tail) text += line + "\n";
-  return text;
 }
 
 class SettingsPagesTest : public ::testing::Test {
@@ -230,16 +213,9 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
 
   // The dictation goes into a text window of its own, not into the page.
   testing::TypingTarget target(program_->desktop().display_name(), "Gedit");
-  Display* keys = XOpenDisplay(program_->desktop().display_name().c_str());
-  ASSERT_NE(keys, nullptr);
-  const KeyCode right_ctrl = XKeysymToKeycode(keys, XK_Control_R);
-  XTestFakeKeyEvent(keys, right_ctrl, True, CurrentTime);
-  XFlush(keys);
-  auto fed = program_->desktop().feed_microphone(
-      fixtures::tone(fixtures::PulseDaemon::kMicrophoneRate, fixtures::PulseDaemon::kMicrophoneRate, 1, 0.5f));
-  XTestFakeKeyEvent(keys, right_ctrl, False, CurrentTime);
-  XFlush(keys);
-  XCloseDisplay(keys);
+  ASSERT_TRUE(done(program_->hotkey(true)));
+  auto fed = program_->speak();
+  ASSERT_TRUE(done(program_->hotkey(false)));
   ASSERT_TRUE(fed) << fed.error();
 
   std::vector<managers::history::TranscriptionRecord> rows;
@@ -250,7 +226,7 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
       },
       // Recognition on a busy CPU falls back through its temperatures for minutes.
       300s))
-      << "no history row; the log ends:\n" << log_tail(data_dir());
+      << "no history row; the log ends:\n" << program_->log_tail();
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows.front();
   Json card;

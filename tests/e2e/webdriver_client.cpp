@@ -121,6 +121,17 @@ std::expected<std::string, std::string> WebDriverClient::title() {
   return as<std::string>(send("GET", session_path("/title")));
 }
 
+std::expected<WindowRect, std::string> WebDriverClient::window_rect() {
+  auto rect = send("GET", session_path("/window/rect"));
+  if (!rect) return std::unexpected(rect.error());
+  try {
+    return WindowRect{(*rect).at("x").get<int>(), (*rect).at("y").get<int>(), (*rect).at("width").get<int>(),
+                      (*rect).at("height").get<int>()};
+  } catch (const Json::exception&) {
+    return std::unexpected("not a window rect: " + rect->dump());
+  }
+}
+
 std::expected<std::string, std::string> WebDriverClient::current_url() {
   return as<std::string>(send("GET", session_path("/url")));
 }

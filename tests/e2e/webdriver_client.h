@@ -6,6 +6,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,18 @@
 namespace velloran::e2e {
 
 using Json = nlohmann::json;
+
+// A top-level window's place and outer size in screen pixels.
+struct WindowRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowRect&, const WindowRect&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const WindowRect& rect) {
+    return out << rect.width << "x" << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+  }
+};
 
 class WebDriverClient {
  public:
@@ -35,6 +48,8 @@ class WebDriverClient {
   // A new top-level browsing context; its handle.
   std::expected<std::string, std::string> new_window();
   std::expected<std::string, std::string> title();
+  // The current window's rect as the driver reads it from the window system.
+  std::expected<WindowRect, std::string> window_rect();
   std::expected<std::string, std::string> current_url();
   std::expected<std::string, std::string> page_source();
   // The function body runs in the current window with `arguments`; what it returns.

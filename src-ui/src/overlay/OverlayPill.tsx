@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { invoke, listen, type UnlistenFn } from "../bridge";
 import { cn } from "../lib/cn";
 import { OverlayCheckIcon } from "./OverlayCheckIcon";
-import { OverlayLevelBars } from "./OverlayLevelBars";
+import { OverlayLevelBars, type LevelBarsHandle } from "./OverlayLevelBars";
 import { overlayInputVector, SILENT_LEVELS, smoothLevels, type Levels } from "./levels";
 import { overlayLook, overlayMessage } from "./overlayState";
 
@@ -11,7 +11,9 @@ const COPIED_HIDE_DELAY_MS = 2000;
 export function OverlayPill() {
   const [visible, setVisible] = useState(false);
   const [state, setState] = useState("recording");
-  const [shownLevels, setShownLevels] = useState<Levels>(SILENT_LEVELS);
+  // The levels of the last frame: the bars draw them, and start from them when they appear.
+  const shownLevels = useRef<Levels>(SILENT_LEVELS);
+  const bars = useRef<LevelBarsHandle>(null);
   const smoothed = useRef<Levels>(SILENT_LEVELS);
   const pending = useRef<Levels | null>(null);
   const frame = useRef<number | null>(null);
@@ -33,7 +35,10 @@ export function OverlayPill() {
       if (frame.current !== null) return;
       frame.current = requestAnimationFrame(() => {
         frame.current = null;
-        if (pending.current) setShownLevels(pending.current);
+        if (pending.current) {
+          shownLevels.current = pending.current;
+          bars.current?.draw(pending.current);
+        }
         pending.current = null;
       });
     };
@@ -103,7 +108,7 @@ export function OverlayPill() {
   return (
     <div className={cn("recording-overlay", visible && "fade-in")} role="status" aria-live="polite" aria-label={look.label}>
       <div className="overlay-middle">
-        {look.content === "bars" && <OverlayLevelBars levels={shownLevels} />}
+        {look.content === "bars" && <OverlayLevelBars initial={shownLevels.current} ref={bars} />}
         {look.content === "dots" && (
           <span className="transcribing-text" role="status">
             ...
