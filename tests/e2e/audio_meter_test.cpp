@@ -1,6 +1,7 @@
 // The Audio tab's level meter on the real program: it follows a tone played into the virtual
 // microphone while the settings window has the focus, rests at 0 while another window has it,
-// and follows the tone again once the focus is back.
+// and follows the tone again once the focus is back. A driven page's capture is granted by the
+// driver's session, so the web view's own answer is tested in the GTK suite.
 
 #include <gtest/gtest.h>
 
