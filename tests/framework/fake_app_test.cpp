@@ -108,5 +108,32 @@ TEST(FakeAppTest, PageWindowCommandsActOnTheCallingWindow) {
             Answer(std::unexpected(std::string("window not found: tooltip"))));
 }
 
+TEST(FakeAppTest, APageAsksItsWindowsFocusAndOnlyItsOwnPageHearsTheChanges) {
+  FakeApp app;
+  ASSERT_TRUE(app.create_window({.label = "settings"}));
+  ASSERT_TRUE(app.create_window({.label = "overlay", .focused = false}));
+  for (auto label : {"settings", "overlay"}) {
+    auto listened = app.invoke("plugin:event|listen", Json{{"event", "window-focus-changed"}, {"handler", 1u}}, label);
+    ASSERT_TRUE(listened.answer().has_value()) << listened.answer().error();
+  }
+  auto focused = [&](const char* label) { return app.invoke("plugin:window|is_focused", Json::object(), label).answer(); };
+  EXPECT_EQ(focused("settings"), Answer(true));
+  EXPECT_EQ(focused("overlay"), Answer(false));
+
+  auto settings = app.window("settings");
+  settings->set_focused(false);
+  settings->set_focused(false);
+  settings->set_focused(true);
+  EXPECT_EQ(focused("settings"), Answer(true));
+  std::vector<Json> heard;
+  for (const auto& message : settings->channel_messages()) heard.push_back(message.payload.at("payload"));
+  // A focus that stays as it was tells nothing.
+  EXPECT_EQ(heard, (std::vector<Json>{false, true}));
+  EXPECT_TRUE(app.window("overlay")->channel_messages().empty());
+
+  settings->fail("is_focused", "window destroyed");
+  EXPECT_EQ(focused("settings"), Answer(std::unexpected(std::string("window destroyed"))));
+}
+
 }  // namespace
 }  // namespace velloran::framework

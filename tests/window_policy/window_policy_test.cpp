@@ -65,7 +65,7 @@ TEST_F(WindowPolicy, ANewSettingsWindowOpensOnTheTabItWasAskedFor) {
   EXPECT_EQ(o.inner_size.height, 568);
   EXPECT_FALSE(o.resizable || o.maximizable || o.visible || o.focused || o.decorations || o.shadow ||
                o.always_on_top || o.skip_taskbar);
-  EXPECT_TRUE(o.transparent && o.centered && o.minimizable && o.closable);
+  EXPECT_TRUE(o.transparent && o.centered && o.minimizable && o.closable && o.microphone_capture);
   ASSERT_TRUE(o.icon.has_value());
   EXPECT_EQ(operations("settings"), concat({"show"}, kToFront));
   EXPECT_TRUE(settings()->visible());
@@ -280,6 +280,7 @@ TEST_F(WindowPolicy, OnboardingIsCreatedHiddenAndShownWhenNotCompleted) {
   EXPECT_EQ(window->options().title, "Welcome to Velloran");
   EXPECT_FALSE(window->visible());
   EXPECT_TRUE(window->options().icon.has_value());
+  EXPECT_FALSE(window->options().microphone_capture);
 
   ASSERT_TRUE(show_onboarding_if_needed(not_completed).has_value());
   EXPECT_EQ(operations("onboarding"), (std::vector<std::string>{"show", "set_focus"}));

@@ -72,6 +72,8 @@ class Window {
   virtual WindowResult<PhysicalPosition> outer_position() = 0;
   virtual WindowResult<double> scale_factor() = 0;
   virtual WindowResult<bool> is_visible() = 0;
+  // Whether the window has the keyboard focus.
+  virtual WindowResult<bool> is_focused() = 0;
   virtual WindowResult<std::string> title() = 0;
   // Runs a script in the page; queued, its outcome is not awaited.
   virtual WindowResult<> eval(std::string script) = 0;

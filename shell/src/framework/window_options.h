@@ -32,6 +32,8 @@ struct WindowOptions {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool focused = true;
+  // The page may capture the microphone: media streams on, and its own audio-only requests granted.
+  bool microphone_capture = false;
   std::optional<Image> icon{};
 };
 

@@ -87,6 +87,8 @@ std::expected<void, std::string> create_settings_window(const AppHandle& app, co
     url = "/?tab=" + *tab;
   }
   auto options = full_size_window("settings", std::move(url), "Velloran Settings");
+  // The Audio tab's level meter listens to the microphone.
+  options.microphone_capture = true;
   if (auto icon = with_themed_icon(*app, options); !icon)
     return std::unexpected(fmt::format("Failed to set settings window icon: {}", icon.error()));
   auto created = app->create_window(options);

@@ -4,6 +4,7 @@
 #include "app_context/grants.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
+#include "framework/window_focus.h"
 
 namespace velloran::framework {
 
@@ -58,7 +59,8 @@ std::shared_ptr<FakeWindow> FakeApp::window(std::string_view label) const {
 std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const WindowOptions& options) {
   if (auto failed = failures_.check("create_window"); !failed) return std::unexpected(failed.error());
   if (window(options.label)) return std::unexpected("a window with label `" + options.label + "` already exists");
-  auto created = std::make_shared<FakeWindow>(options);
+  auto created = std::make_shared<FakeWindow>(
+      options, [this, label = options.label](bool focused) { tell_focus_changed(*this, label, focused); });
   std::lock_guard lock(mutex_);
   windows_.push_back(created);
   return created;

@@ -4,11 +4,13 @@
 
 namespace velloran::framework {
 
-FakeWindow::FakeWindow(WindowOptions options)
+FakeWindow::FakeWindow(WindowOptions options, std::function<void(bool)> focus_changed)
     : options_(std::move(options)),
+      focus_changed_(std::move(focus_changed)),
       size_{static_cast<std::uint32_t>(std::lround(options_.inner_size.width)),
             static_cast<std::uint32_t>(std::lround(options_.inner_size.height))},
-      visible_(options_.visible) {}
+      visible_(options_.visible),
+      focused_(options_.visible && options_.focused) {}
 
 WindowResult<> FakeWindow::record(std::string_view operation, Json argument) {
   auto outcome = failures_.check(operation);
@@ -78,6 +80,11 @@ WindowResult<bool> FakeWindow::is_visible() {
   if (auto r = record("is_visible"); !r) return std::unexpected(r.error());
   return visible();
 }
+WindowResult<bool> FakeWindow::is_focused() {
+  if (auto r = record("is_focused"); !r) return std::unexpected(r.error());
+  std::lock_guard lock(mutex_);
+  return focused_;
+}
 WindowResult<std::string> FakeWindow::title() {
   if (auto r = record("title"); !r) return std::unexpected(r.error());
   return options_.title;
@@ -113,6 +120,15 @@ bool FakeWindow::closed() const {
 void FakeWindow::set_scale(double scale) {
   std::lock_guard lock(mutex_);
   scale_ = scale;
+}
+
+void FakeWindow::set_focused(bool focused) {
+  {
+    std::lock_guard lock(mutex_);
+    if (focused_ == focused) return;
+    focused_ = focused;
+  }
+  if (focus_changed_) focus_changed_(focused);
 }
 
 WindowEvent FakeWindow::fire(WindowEvent::Kind kind) {

@@ -25,7 +25,8 @@ struct ChannelMessage {
 
 class FakeWindow final : public Window {
  public:
-  explicit FakeWindow(WindowOptions options);
+  // focus_changed hears each change of the focus the test scripts.
+  explicit FakeWindow(WindowOptions options, std::function<void(bool)> focus_changed = {});
 
   const std::string& label() const override { return options_.label; }
   WindowResult<> show() override;
@@ -49,6 +50,7 @@ class FakeWindow final : public Window {
   WindowResult<PhysicalPosition> outer_position() override;
   WindowResult<double> scale_factor() override;
   WindowResult<bool> is_visible() override;
+  WindowResult<bool> is_focused() override;
   WindowResult<std::string> title() override;
   WindowResult<> eval(std::string script) override;
   WindowResult<> send_channel(std::uint32_t channel_id, Json payload) override;
@@ -61,6 +63,8 @@ class FakeWindow final : public Window {
   bool visible() const;
   bool closed() const;
   void set_scale(double scale);
+  // The desktop gives the window the focus or takes it away.
+  void set_focused(bool focused);
   void fail(std::string_view operation, std::string message) { failures_.fail(operation, std::move(message)); }
   void clear_failure(std::string_view operation) { failures_.clear(operation); }
   // Delivers an event to the handler as the desktop would; a close request that nobody
@@ -78,10 +82,12 @@ class FakeWindow final : public Window {
   std::vector<WindowCall> calls_;
   std::vector<ChannelMessage> channel_messages_;
   WindowEventHandler handler_;
+  std::function<void(bool)> focus_changed_;
   PhysicalSize size_;
   PhysicalPosition position_;
   double scale_ = 1.0;
   bool visible_;
+  bool focused_;
   bool closed_ = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include "framework/gtk/gtk_app.h"
 #include "framework/gtk/page_bridge.h"
+#include "framework/permission_decision.h"
+#include "framework/window_focus.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
@@ -79,6 +81,33 @@ void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->d
 // A driver closing a page's window ends it, as a browser's window ends: a page that only hides
 // on a user's close would stay behind, and ending the session would fail on it.
 void on_automation_close(WebKitWebView*, gpointer data) { static_cast<GtkWebWindow*>(data)->end(); }
+
+void on_active_changed(GObject*, GParamSpec*, gpointer data) { static_cast<GtkWebWindow*>(data)->focus_changed(); }
+
+PermissionKind permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    return capture_kind(webkit_user_media_permission_is_for_audio_device(media),
+                        webkit_user_media_permission_is_for_video_device(media),
+                        webkit_user_media_permission_is_for_display_device(media));
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::DeviceInfo;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  return PermissionKind::Other;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  const auto* window = static_cast<GtkWebWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (window->allows_microphone_capture() && allows_permission(permission_kind(request), uri ? uri : "", kOrigin)) {
+    webkit_permission_request_allow(request);
+  } else {
+    log::info(kLogTarget, "Refused a permission request of the {} page", window->label());
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
@@ -170,6 +199,9 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  self->microphone_capture_ = options.microphone_capture;
+  if (options.microphone_capture) webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self.get());
   if (app.controlled_by_automation()) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), self.get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // GTK sizes a window that cannot be resized by its content alone, ignoring the default size.
@@ -179,6 +211,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), self.get());
   self->window_ = window;
   self->view_ = view;
 
@@ -369,6 +402,12 @@ WindowResult<double> GtkWebWindow::scale_factor() {
 }
 WindowResult<bool> GtkWebWindow::is_visible() {
   return with_window<bool>([&] { return static_cast<bool>(gtk_widget_get_visible(window_)); });
+}
+WindowResult<bool> GtkWebWindow::is_focused() {
+  return with_window<bool>([&] { return static_cast<bool>(gtk_window_is_active(GTK_WINDOW(window_))); });
+}
+void GtkWebWindow::focus_changed() {
+  if (window_) tell_focus_changed(app_, label_, gtk_window_is_active(GTK_WINDOW(window_)));
 }
 WindowResult<std::string> GtkWebWindow::title() {
   return with_window<std::string>([&] {

@@ -45,6 +45,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   WindowResult<PhysicalPosition> outer_position() override;
   WindowResult<double> scale_factor() override;
   WindowResult<bool> is_visible() override;
+  WindowResult<bool> is_focused() override;
   WindowResult<std::string> title() override;
   WindowResult<> eval(std::string script) override;
   WindowResult<> send_channel(std::uint32_t channel_id, Json payload) override;
@@ -56,6 +57,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // Destroys the window without asking its close handler.
   void end();
   void script_message(const std::string& message, void* reply, void* context);
+  void focus_changed();
+  bool allows_microphone_capture() const { return microphone_capture_; }
 
  private:
   GtkWebWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
@@ -69,6 +72,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool ignore_cursor_events_ = false;
+  bool microphone_capture_ = false;
   std::mutex handler_mutex_;
   WindowEventHandler handler_;
 };

@@ -46,6 +46,7 @@ const std::map<std::string_view, Operation>& operations() {
       {"outer_position", op<&Window::outer_position>()},
       {"scale_factor", op<&Window::scale_factor>()},
       {"is_visible", op<&Window::is_visible>()},
+      {"is_focused", op<&Window::is_focused>()},
       {"title", op<&Window::title>()},
   };
   return table;
