@@ -6,7 +6,7 @@
 #include <array>
 #include <fstream>
 
-#include "brotli_stream.h"
+#include "compressed_asset.h"
 #include "commands/dispatch.h"
 #include "coordinator_state.h"
 #include "core/app_state.h"
@@ -44,15 +44,9 @@ window.addEventListener('load', async () => {
 });
 )";
 
-// Pages compressed as the asset table's generator compresses them.
-std::vector<std::uint8_t> compress(std::string_view text) {
-  auto stream = asset_table_gen::brotli_compress(text);
-  EXPECT_TRUE(stream.has_value());
-  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
-}
-
 struct TestPages {
-  std::array<std::vector<std::uint8_t>, 2> streams{compress(kPage), compress(kScript)};
+  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage),
+                                                   fixtures::compressed_asset(kScript)};
   std::array<framework::AssetEntry, 2> entries{framework::AssetEntry{"/index.html", "text/html", streams[0]},
                                                framework::AssetEntry{"/test.js", "text/javascript", streams[1]}};
 };

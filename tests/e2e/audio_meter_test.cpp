@@ -55,13 +55,7 @@ class ToneLoop {
 class AudioMeterTest : public DrivenProgramTest {
  protected:
   // Onboarding done and start_hidden off: the settings window opens at start.
-  fixtures::DesktopSessionOptions options() const override {
-    fixtures::DesktopSessionOptions options;
-    options.settings = settings::AppSettings::default_settings(false);
-    options.settings->onboarding_completed = true;
-    options.settings->start_hidden = false;
-    return options;
-  }
+  fixtures::DesktopSessionOptions options() const override { return fixtures::onboarded_session(false, false); }
 
   // The meter's percentage, or the failure text it shows instead; null before it is drawn.
   Json meter() {

@@ -8,17 +8,8 @@
 namespace velloran::fixtures {
 namespace {
 
-DesktopSessionOptions hidden_start_with_model() {
-  DesktopSessionOptions options;
-  options.settings = settings::AppSettings::default_settings(false);
-  options.settings->onboarding_completed = true;
-  options.settings->start_hidden = true;
-  options.with_model = true;
-  return options;
-}
-
 TEST(DesktopSessionTest, TheProgramRunsInItAndSigtermEndsItWithZero) {
-  auto session = DesktopSession::start(hidden_start_with_model());
+  auto session = DesktopSession::start(onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
   DesktopSession& desktop = **session;
   ASSERT_TRUE(desktop.start_program());

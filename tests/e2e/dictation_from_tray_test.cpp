@@ -24,15 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-DesktopSessionOptions hidden_start_with_model() {
-  DesktopSessionOptions options;
-  options.settings = settings::AppSettings::default_settings(false);
-  options.settings->onboarding_completed = true;
-  options.settings->start_hidden = true;
-  options.with_model = true;
-  return options;
-}
-
 std::vector<float> one_second_tone() {
   std::vector<float> samples(PulseDaemon::kMicrophoneRate);
   for (std::size_t i = 0; i < samples.size(); ++i)
@@ -115,7 +106,7 @@ void press_right_ctrl(Display* display, bool down) {
 }
 
 TEST(DictationFromTrayTest, DictateCopyFromTheTrayAndQuit) {
-  auto session = DesktopSession::start(hidden_start_with_model());
+  auto session = DesktopSession::start(onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
   DesktopSession& desktop = **session;
   ASSERT_TRUE(desktop.start_program());

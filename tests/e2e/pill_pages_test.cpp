@@ -21,16 +21,6 @@ using fixtures::eventually;
 constexpr const char* kTooltipPage = "Velloran Tooltip";
 constexpr const char* kOverlayPage = "Velloran Overlay";
 
-// Onboarding done and started into the tray, as after a login.
-fixtures::DesktopSessionOptions tray_start(bool with_model) {
-  fixtures::DesktopSessionOptions options;
-  options.settings = settings::AppSettings::default_settings(false);
-  options.settings->onboarding_completed = true;
-  options.settings->start_hidden = true;
-  options.with_model = with_model;
-  return options;
-}
-
 ::testing::AssertionResult done(const std::expected<void, std::string>& result) {
   if (result) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << result.error();
@@ -90,7 +80,7 @@ class PillPagesTest : public DrivenProgramTest {
 
 class PillPagesWithoutModelTest : public PillPagesTest {
  protected:
-  fixtures::DesktopSessionOptions options() const override { return tray_start(false); }
+  fixtures::DesktopSessionOptions options() const override { return fixtures::onboarded_session(true, false); }
 };
 
 TEST_F(PillPagesWithoutModelTest, TheHotkeyShowsTheWideErrorPillSayingModelMissingAtThePointer) {
@@ -135,7 +125,7 @@ TEST_F(PillPagesWithoutModelTest, TheHotkeyShowsTheWideErrorPillSayingModelMissi
 
 class PillPagesWithModelTest : public PillPagesTest {
  protected:
-  fixtures::DesktopSessionOptions options() const override { return tray_start(true); }
+  fixtures::DesktopSessionOptions options() const override { return fixtures::onboarded_session(true, true); }
 };
 
 // What a snapshot of the overlay shows.

@@ -29,16 +29,6 @@ constexpr std::string_view kSettingsTitle = "Velloran Settings";
 constexpr std::string_view kSelectAll = "\uE009a";
 constexpr std::string_view kPaste = "\uE009v";
 
-// Onboarding done and start_hidden off: the settings window opens at start.
-fixtures::DesktopSessionOptions settings_window_at_start(bool with_model) {
-  fixtures::DesktopSessionOptions options;
-  options.settings = settings::AppSettings::default_settings(false);
-  options.settings->onboarding_completed = true;
-  options.settings->start_hidden = false;
-  options.with_model = with_model;
-  return options;
-}
-
 // settings.json as stored now; discarded while it cannot be read whole.
 Json stored_settings(const fs::path& data_dir) {
   std::ifstream file(data_dir / "settings.json");
@@ -72,7 +62,7 @@ class SettingsPagesTest : public ::testing::Test {
 #ifndef VELLORAN_AUTOMATION
     GTEST_SKIP() << "the program is built without VELLORAN_AUTOMATION";
 #endif
-    auto started = DrivenProgram::start(settings_window_at_start(with_model));
+    auto started = DrivenProgram::start(fixtures::onboarded_session(false, with_model));
     ASSERT_TRUE(started) << started.error();
     program_ = std::move(*started);
     ASSERT_TRUE(eventually([&] { return program_->switch_to_page(std::string(kSettingsTitle)).has_value(); }, 60s))

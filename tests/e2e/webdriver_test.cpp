@@ -11,13 +11,7 @@ namespace {
 
 class WebDriverTest : public DrivenProgramTest {
  protected:
-  fixtures::DesktopSessionOptions options() const override {
-    fixtures::DesktopSessionOptions options;
-    options.settings = settings::AppSettings::default_settings(false);
-    options.settings->onboarding_completed = true;
-    options.settings->start_hidden = true;
-    return options;
-  }
+  fixtures::DesktopSessionOptions options() const override { return fixtures::onboarded_session(true, false); }
 };
 
 TEST_F(WebDriverTest, TheSessionNamesTheProgramAndReadsTheDocumentOfItsHiddenOverlay) {

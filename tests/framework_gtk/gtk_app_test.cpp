@@ -1,4 +1,4 @@
-#include "brotli_stream.h"
+#include "compressed_asset.h"
 #include "framework/gtk/gtk_app.h"
 
 #include <glib.h>
@@ -49,15 +49,9 @@ window.addEventListener('load', async () => {
 
 void ensure_display() { ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus"; }
 
-// Pages compressed as the asset table's generator compresses them.
-std::vector<std::uint8_t> compress(std::string_view text) {
-  auto stream = asset_table_gen::brotli_compress(text);
-  EXPECT_TRUE(stream.has_value());
-  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
-}
-
 struct TestPages {
-  std::array<std::vector<std::uint8_t>, 2> streams{compress(kPage), compress(kScript)};
+  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage),
+                                                   fixtures::compressed_asset(kScript)};
   std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
                                     AssetEntry{"/test.js", "text/javascript", streams[1]}};
   // Any hash in script-src turns 'unsafe-inline' off, as the real pages' hashes do.

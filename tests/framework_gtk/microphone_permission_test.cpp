@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "brotli_stream.h"
+#include "compressed_asset.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "pulse_daemon.h"
@@ -35,14 +35,9 @@ async function outcome(constraints) {
 window.addEventListener('load', async () => bridge.invoke('report', { audio: await outcome({ audio: true }) }));
 )";
 
-std::vector<std::uint8_t> compress(std::string_view text) {
-  auto stream = asset_table_gen::brotli_compress(text);
-  EXPECT_TRUE(stream.has_value());
-  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
-}
-
 struct CapturePages {
-  std::array<std::vector<std::uint8_t>, 2> streams{compress(kPage), compress(kScript)};
+  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage),
+                                                   fixtures::compressed_asset(kScript)};
   std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
                                     AssetEntry{"/capture.js", "text/javascript", streams[1]}};
 };

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "brotli_stream.h"
+#include "compressed_asset.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "run_limit.h"
@@ -35,14 +35,9 @@ window.addEventListener('load', async () => {
 });
 )";
 
-std::vector<std::uint8_t> compress(std::string_view text) {
-  auto stream = asset_table_gen::brotli_compress(text);
-  EXPECT_TRUE(stream.has_value());
-  return stream ? std::vector<std::uint8_t>(stream->begin(), stream->end()) : std::vector<std::uint8_t>();
-}
-
 struct FocusPages {
-  std::array<std::vector<std::uint8_t>, 2> streams{compress(kPage), compress(kScript)};
+  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage),
+                                                   fixtures::compressed_asset(kScript)};
   std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
                                     AssetEntry{"/focus.js", "text/javascript", streams[1]}};
 };
