@@ -2,7 +2,10 @@ import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   test: {
-    fileParallelism: false,
+    // Two files at a time: each page file waits on its own Chromium about as long as it
+    // computes, so a second one fills the gaps even on two cores.
+    maxWorkers: 2,
+    minWorkers: 1,
     projects: [
       {
         test: {
