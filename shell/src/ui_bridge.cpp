@@ -229,7 +229,7 @@ void hide_tooltip() {
 }
 
 void show_overlay_on_main_thread(const AppHandle& app, const std::shared_ptr<Window>& window, const std::string& state) {
-  if (auto emitted = app->emit("show-overlay", Json(state)); !emitted) {
+  if (auto emitted = app->emit_held("overlay", "show-overlay", Json(state)); !emitted) {
     log::warn(kRootLogTarget, "Failed to emit show-overlay event on main thread: {}", emitted.error());
     return;
   }
@@ -238,7 +238,7 @@ void show_overlay_on_main_thread(const AppHandle& app, const std::shared_ptr<Win
 }
 
 void hide_overlay_on_main_thread(const AppHandle& app, const std::shared_ptr<Window>& window) {
-  if (auto emitted = app->emit("hide-overlay", nullptr); !emitted)
+  if (auto emitted = app->emit_held("overlay", "hide-overlay", nullptr); !emitted)
     log::warn(kRootLogTarget, "Failed to emit hide-overlay event on main thread: {}", emitted.error());
   if (auto hidden = window->hide(); !hidden)
     log::warn(kRootLogTarget, "Failed to hide overlay window on main thread: {}", hidden.error());
@@ -248,7 +248,7 @@ void show_tooltip_on_main_thread(const AppHandle& app, const std::shared_ptr<Win
                                  std::int32_t y, const std::string& state) {
   if (auto placed = window->set_position({x, y}); !placed)
     log::warn(kRootLogTarget, "Failed to set tooltip position on main thread: {}", placed.error());
-  if (auto emitted = app->emit("tooltip-state", Json(state)); emitted)
+  if (auto emitted = app->emit_held("tooltip", "tooltip-state", Json(state)); emitted)
     log::debug(kRootLogTarget, "Tooltip state emitted successfully: {}", state);
   else
     log::warn(kRootLogTarget, "Failed to emit tooltip state on main thread: {}", emitted.error());
@@ -259,7 +259,7 @@ void show_tooltip_on_main_thread(const AppHandle& app, const std::shared_ptr<Win
 }
 
 void hide_tooltip_on_main_thread(const AppHandle& app, const std::shared_ptr<Window>& window) {
-  (void)app->emit("tooltip-state", Json("recording"));
+  (void)app->emit_held("tooltip", "tooltip-state", Json("recording"));
   if (auto hidden = window->hide(); !hidden)
     log::warn(kRootLogTarget, "Failed to hide tooltip on main thread: {}", hidden.error());
 }

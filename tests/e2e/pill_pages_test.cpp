@@ -56,14 +56,18 @@ class PillPagesTest : public DrivenProgramTest {
     return ::testing::AssertionFailure() << "no page \"" << title << "\"";
   }
 
-  // Sends the event from the current page to every page and waits until the condition holds
-  // there: its listeners are in place before the program's own events come.
+  // Sends the event from the current page to every page until the condition holds there: its
+  // listeners are in place before the program's own events come. An event sent before the page
+  // registered its listener is dropped, so it is sent again until it is heard.
   ::testing::AssertionResult hears(const std::string& event, const Json& payload, const std::string& condition) {
-    auto sent = driver().execute_script("return window.__VELLORAN__.emit(arguments[0], arguments[1]).then(() => true);",
-                                        Json::array({event, payload}));
-    if (!sent) return ::testing::AssertionFailure() << event << ": " << sent.error();
-    if (eventually([&] { return page("return " + condition + ";") == true; }, 30s))
-      return ::testing::AssertionSuccess();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto sent = driver().execute_script(
+          "return window.__VELLORAN__.emit(arguments[0], arguments[1]).then(() => true);", Json::array({event, payload}));
+      if (!sent) return ::testing::AssertionFailure() << event << ": " << sent.error();
+      if (eventually([&] { return page("return " + condition + ";") == true; }, 1s))
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "the page never showed " << event << " " << payload.dump();
   }
 

@@ -242,6 +242,32 @@ TEST_F(UiBridge, WithoutATimerThreadTheNextStateHidesTheTooltip) {
   EXPECT_EQ(operations("tooltip").back(), "hide");
 }
 
+// The overlay page may register its listeners after a dictation began (at start-up, say): it is
+// sent the current state as it listens, and nothing once the overlay was hidden again.
+TEST_F(UiBridge, AnOverlayPageThatListensLateIsSentTheCurrentState) {
+  auto listen = [&](std::string_view event, std::uint32_t channel) {
+    auto call = fake_->invoke("plugin:event|listen", Json{{"event", event}, {"handler", channel}}, "overlay");
+    ASSERT_TRUE(call.answer()) << call.answer().error();
+  };
+  auto payloads = [&] {
+    std::vector<Json> out;
+    for (const auto& message : fake_->window("overlay")->channel_messages())
+      out.push_back(Json::array({message.payload["event"], message.payload["payload"]}));
+    return out;
+  };
+  report("recording");
+  listen("show-overlay", 1);
+  listen("hide-overlay", 2);
+  EXPECT_EQ(payloads(), (std::vector<Json>{Json::array({"show-overlay", "recording"})}));
+
+  report("processing");
+  report("idle");
+  const auto before = payloads();
+  EXPECT_EQ(before.back(), Json::array({"hide-overlay", nullptr}));
+  listen("show-overlay", 3);
+  EXPECT_EQ(payloads(), before);
+}
+
 TEST_F(UiBridge, AFailedShowOverlayEmissionLeavesTheOverlayHidden) {
   std::thread caller([&] { ui_callback_bridge(app_, "recording", delay()); });
   caller.join();

@@ -16,4 +16,9 @@ std::expected<void, std::string> deliver_event(const App& app, const EventHub& h
   return {};
 }
 
+std::expected<void, std::string> App::emit_held(std::string_view topic, std::string_view event, const Json& payload) {
+  event_hub().hold(std::string(topic), std::string(event), payload);
+  return emit(event, payload);
+}
+
 }  // namespace velloran::framework

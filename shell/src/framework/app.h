@@ -32,6 +32,8 @@ class App {
   virtual std::expected<void, std::string> emit(std::string_view event, const Json& payload) = 0;
   virtual std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
                                                    const Json& payload) = 0;
+  // Emits the event and holds it as the topic's current state (see EventHub::hold). Any thread.
+  std::expected<void, std::string> emit_held(std::string_view topic, std::string_view event, const Json& payload);
 
   // Null when no window has the label.
   virtual std::shared_ptr<Window> get_window(std::string_view label) const = 0;
@@ -64,6 +66,8 @@ class App {
   std::shared_ptr<T> state() const {
     return managed_.state<T>();
   }
+
+  virtual EventHub& event_hub() = 0;
 
  private:
   ManagedState managed_;

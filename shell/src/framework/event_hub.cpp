@@ -31,6 +31,24 @@ std::vector<EventListener> EventHub::listeners(std::string_view event,
   return found;
 }
 
+void EventHub::hold(std::string topic, std::string event, Json payload) {
+  std::lock_guard lock(mutex_);
+  auto same_topic = std::ranges::find(held_, topic, &HeldEvent::topic);
+  if (same_topic == held_.end()) {
+    held_.push_back({std::move(topic), std::move(event), std::move(payload)});
+  } else {
+    same_topic->event = std::move(event);
+    same_topic->payload = std::move(payload);
+  }
+}
+
+std::optional<Json> EventHub::held(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  auto found = std::ranges::find(held_, event, &HeldEvent::event);
+  if (found == held_.end()) return std::nullopt;
+  return found->payload;
+}
+
 Json EventHub::message(const EventListener& listener, const Json& payload) {
   return Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
 }

@@ -32,10 +32,22 @@ class EventHub {
 
   static Json message(const EventListener& listener, const Json& payload);
 
+  // The last event of a topic (a window's shown state, say), replaced by the topic's next one:
+  // a page that starts listening to that event later is sent it, so it shows the current state
+  // however late it registers.
+  void hold(std::string topic, std::string event, Json payload);
+  std::optional<Json> held(std::string_view event) const;
+
  private:
+  struct HeldEvent {
+    std::string topic;
+    std::string event;
+    Json payload;
+  };
   mutable std::mutex mutex_;
   std::uint32_t next_id_ = 1;
   std::vector<EventListener> listeners_;
+  std::vector<HeldEvent> held_;
 };
 
 }  // namespace velloran::framework

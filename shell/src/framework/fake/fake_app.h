@@ -66,6 +66,7 @@ class FakeApp final : public App {
   std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
 
   CommandRouter& router() { return router_; }
+  EventHub& event_hub() override { return hub_; }
   // A call from the page of the window `label` (which need not exist).
   FakeCall invoke(std::string command, Json args, std::string label);
 

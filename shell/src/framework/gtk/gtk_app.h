@@ -93,7 +93,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   // For the windows.
   const AppContext& context() const { return context_; }
   const CommandRouter& router() const { return router_; }
-  EventHub& event_hub() { return hub_; }
+  EventHub& event_hub() override { return hub_; }
   os::Launcher* launcher() const { return launcher_.get(); }
   WebKitWebContext* web_context() const { return web_context_; }
   // Started for a WebDriver: page views are created for it.

@@ -8,13 +8,19 @@ namespace {
 
 using Result = std::expected<Json, std::string>;
 
-Result listen(EventHub& hub, const Invocation& call) {
+Result listen(const App& app, EventHub& hub, const Invocation& call) {
   auto event = string_arg(call.args, "event", call.command);
   if (!event) return std::unexpected(event.error());
   if (auto valid = check_event_name(*event); !valid) return std::unexpected(valid.error());
   auto channel = id_arg(call.args, "handler", call.command);
   if (!channel) return std::unexpected(channel.error());
-  return hub.listen(std::move(*event), call.window_label, *channel);
+  const std::uint32_t id = hub.listen(*event, call.window_label, *channel);
+  // The page's channel exists before it asks, so the held state reaches it ahead of the answer.
+  if (auto payload = hub.held(*event)) {
+    if (auto window = app.get_window(call.window_label))
+      (void)window->send_channel(*channel, EventHub::message({id, *event, call.window_label, *channel}, *payload));
+  }
+  return id;
 }
 
 Result unlisten(EventHub& hub, const Invocation& call) {
@@ -47,7 +53,7 @@ Result emit(App& app, const Invocation& call, bool to_window) {
 bool EventPlugin::handle(std::string_view command, Invocation& call) {
   Result result;
   if (command == "listen") {
-    result = listen(hub_, call);
+    result = listen(app_, hub_, call);
   } else if (command == "unlisten") {
     result = unlisten(hub_, call);
   } else if (command == "emit" || command == "emit_to") {

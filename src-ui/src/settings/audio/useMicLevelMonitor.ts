@@ -27,21 +27,24 @@ export function matchInputDevice(devices: readonly MediaDeviceInfo[], name: stri
     ?.deviceId;
 }
 
-// Present until the framework first answers, then as the focus notifications say.
+// Present until the framework first answers, then as the focus notifications say. The question
+// is asked once the listener is in place: a change before that would reach no listener.
 function useWindowFocus(): boolean {
   const [focused, setFocused] = useState(true);
   useEffect(() => {
     let live = true;
     let unlisten: (() => void) | undefined;
     const window = getCurrentWindow();
-    window
-      .isFocused()
-      .then((answer) => live && setFocused(answer))
-      .catch(() => undefined);
+    const ask = () =>
+      window
+        .isFocused()
+        .then((answer) => live && setFocused(answer))
+        .catch(() => undefined);
     window
       .onFocusChanged((next) => live && setFocused(next))
       .then((stop) => (live ? (unlisten = stop) : stop()))
-      .catch(() => undefined);
+      .catch(() => undefined)
+      .then(ask);
     return () => {
       live = false;
       unlisten?.();
