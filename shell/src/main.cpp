@@ -111,10 +111,11 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
 
   auto built = builder.build(generate_context_on_thread());
   if (!built) {
-    std::fprintf(stderr, "%s\n", built.error().c_str());
-    log::error(kRootLogTarget, "{}", built.error());
+    const std::string message = "Building the application failed: " + built.error();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    log::error(kRootLogTarget, "{}", message);
     log::flush();
-    std::_Exit(1);
+    std::_Exit(101);
   }
   auto app = *built;
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));

@@ -13,6 +13,9 @@ const rules: ReadonlyArray<readonly [RegExp, string]> = [
   [/\/node_modules\/(clsx|tailwind-merge)\//, "ui-vendor"],
   // The class-name merger travels with the two libraries it wraps.
   [/\/src\/lib\/cn\.ts/, "ui-vendor"],
+  // The pages reach the core through the module wrapper, which travels with the element
+  // runtime; the document renderer requires the core itself.
+  [/\/node_modules\/react\/index\.js\?commonjs-es-import$/, "ui-vendor"],
   [/\/node_modules\/react\//, "view-vendor"],
 ];
 

@@ -130,6 +130,16 @@ TEST_F(ContextServiceTest, PoisonedCacheFailsEveryUse) {
             "Platform error: Failed to lock context cache for clearing: " + poisoned);
 }
 
+TEST_F(ContextServiceTest, OnlyInitializeLogsAndAppliesTheSetting) {
+  log::ScopedCapture capture(log::Level::Trace);
+  auto service = make(true);
+  EXPECT_TRUE(capture->records().empty());
+  ASSERT_TRUE(service.initialize(with_context(false)).has_value());
+  EXPECT_EQ(capture->messages(log::Level::Debug),
+            std::vector<std::string>{"[CONTEXT] ContextAwarenessService initialized with enabled=false"});
+  EXPECT_EQ(service.capture_context()->window_title, "Unknown");
+}
+
 TEST(DurationText, LargestUnitWithItsSignificantFraction) {
   struct Case {
     std::chrono::nanoseconds duration;

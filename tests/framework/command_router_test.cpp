@@ -22,6 +22,7 @@ class RouterTest : public ::testing::Test {
     ASSERT_TRUE(app.create_window({.label = "stray"}));
     app.router().set_invoke_handler([this](Invocation& call) {
       handler_saw.push_back(call.command);
+      if (call.command == "taken_but_throws") (void)call.args.at("x");
       if (call.command != "taken") return false;
       call.responder.resolve("from handler");
       return true;
@@ -67,10 +68,13 @@ TEST_F(RouterTest, RoutesEachNameToItsOwnerOrFailsWithTheFrameworkText) {
 }
 
 TEST_F(RouterTest, AJsonAccessThatThrowsBecomesTheCallsError) {
-  auto call = app.invoke("added", Json::object(), "settings");
-  ASSERT_TRUE(call.answered());
-  ASSERT_FALSE(call.answer());
-  EXPECT_NE(call.answer().error().find("key 'x' not found"), std::string::npos);
+  // An added command and one the application's handler takes.
+  for (const char* command : {"added", "taken_but_throws"}) {
+    auto call = app.invoke(command, Json::object(), "settings");
+    ASSERT_TRUE(call.answered()) << command;
+    ASSERT_FALSE(call.answer()) << command;
+    EXPECT_NE(call.answer().error().find("key 'x' not found"), std::string::npos) << command;
+  }
 }
 
 TEST(ResponderTest, AnswersOnceAndFailsACallItDrops) {

@@ -74,7 +74,7 @@ TEST_F(ExecutableTest, ASecondStartHandsItsArgumentsToTheFirstAndSigtermEndsItWi
   EXPECT_EQ(first->wait(), 0);
 }
 
-TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWithOne) {
+TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWith101) {
   TempDir scratch("velloran-stderr");
   // A regular file where the data folder should be: no logs folder can be made in it.
   std::ofstream(scratch.path() / "blocked") << "x";
@@ -84,10 +84,10 @@ TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWithOne) {
   auto status = run_program({"sh", "-c", std::string("exec \"$0\" 2>\"$1\""), VELLORAN_EXECUTABLE, errors.string()},
                             environment_);
   ASSERT_TRUE(status) << status.error();
-  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(*status, 101);
   std::string text = read_all(errors);
   EXPECT_NE(text.find("Failed to configure log file target: "), std::string::npos) << text;
-  EXPECT_NE(text.find("Velloran needs an X11 display"), std::string::npos) << text;
+  EXPECT_NE(text.find("Building the application failed: Velloran needs an X11 display"), std::string::npos) << text;
 }
 
 TEST_F(ExecutableTest, PortableCopiesRunSideBySide) {

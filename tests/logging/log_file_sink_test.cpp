@@ -40,29 +40,20 @@ TEST(LogFileSink, AppendsToTheDaysFile) {
             "earlier line\n[2026-12-14][01:00:00][logging][INFO] one\n[2026-12-14][01:00:01][audio][ERROR] two\n");
 }
 
-TEST(LogFileSink, AFileOverTheLimitIsKeptOnceAndStartedAfresh) {
-  struct Case {
-    std::size_t size;
-    bool set_aside;
-  };
-  for (const Case c : {Case{kLogFileSizeLimit, false}, Case{kLogFileSizeLimit + 1, true}}) {
-    SCOPED_TRACE(c.size);
+TEST(LogFileSink, AFileOverTheLimitIsStartedAfreshAndNoCopyKept) {
+  for (const std::size_t size : {kLogFileSizeLimit, kLogFileSizeLimit + 1}) {
+    SCOPED_TRACE(size);
+    const bool afresh = size > kLogFileSizeLimit;
     fixtures::TempDir temp("sink");
     fs::path file = temp.path() / "app-2026-12-14.log";
-    const std::string before(c.size, 'a');
+    const std::string before(size, 'a');
     write_file(file, before);
-    write_file(temp.path() / "app-2026-12-14.log.old", "older copy");
     auto sink = LogFileSink::open(temp.path(), "app-2026-12-14");
     ASSERT_TRUE(sink) << sink.error();
     (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:00Z"));
     const std::string line = "[2026-12-14][01:00:00][logging][INFO] after\n";
-    if (c.set_aside) {
-      EXPECT_EQ(read_file(file), line);
-      EXPECT_EQ(read_file(previous_log_copy(file)), before);
-    } else {
-      EXPECT_EQ(read_file(file), before + line);
-      EXPECT_EQ(read_file(previous_log_copy(file)), "older copy");
-    }
+    EXPECT_EQ(read_file(file), afresh ? line : before + line);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
   }
 }
 

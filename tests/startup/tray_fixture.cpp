@@ -74,6 +74,7 @@ void TrayFixture::run_tasks_but_watcher() {
   // setup_tray spawns the watcher first.
   auto tasks = app_->take_tasks();
   for (std::size_t i = 1; i < tasks.size(); ++i) tasks[i]();
+  app_->run_pending();
 }
 
 }  // namespace velloran::testing

@@ -47,7 +47,8 @@ class TrayFixture : public ::testing::Test {
   void manage_coordinator();
   void add_history_row(const std::string& text);
   framework::FakeTray& tray() { return *app_->tray(shell::tray::kMainTrayId); }
-  // Runs the tasks spawned so far except the theme watcher, which never ends.
+  // Runs the tasks spawned so far except the theme watcher, which never ends, then the
+  // main-thread work they queued.
   void run_tasks_but_watcher();
 
   fixtures::TempDir dir_{"tray"};

@@ -56,23 +56,13 @@ Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app,
   auto guard = shell::lock_coordinator(coordinator);
   if (!guard) return std::unexpected(std::move(guard).error());
   auto& current = **guard;
-  const auto before = current->get_settings();
-  auto record = before;
+  auto record = current->get_settings();
   if (auto applied = apply_setting(key, value, record); !applied) return std::unexpected(std::move(applied).error());
 
-  const bool writes_startup_entry = key == "autostart";
-  if (writes_startup_entry) {
+  if (key == "autostart") {
     if (auto written = startup_entry.set(record.autostart); !written) return std::unexpected(std::move(written).error());
   }
-  if (auto stored = current->update_settings(record); !stored) {
-    // The entry was written for a record that was not stored: put it back so both agree.
-    if (writes_startup_entry) {
-      if (auto restored = startup_entry.set(before.autostart); !restored)
-        log::error(kTarget, "{}Failed to restore the start-up entry after a failed settings update: {}", kCommandTag,
-                   restored.error());
-    }
-    return update_failed(stored.error());
-  }
+  if (auto stored = current->update_settings(record); !stored) return update_failed(stored.error());
   if (auto told = announce(app, record); !told) return std::unexpected(std::move(told).error());
   log::info(kTarget, "{}Setting '{}' updated and propagated to all services", kCommandTag, key);
   return Json(nullptr);

@@ -51,8 +51,9 @@ class App {
 
   // Asks the loop to end with the code; the run-event handler may refuse.
   virtual void request_exit(int code) = 0;
-  // Ends the process and starts the executable again with the same arguments.
-  virtual void request_restart() = 0;
+  // Ends the process and starts the executable again with the same arguments. Fails at once,
+  // ending nothing, when the executable cannot be started again.
+  virtual std::expected<void, std::string> request_restart() = 0;
 
   virtual const PackageInfo& package_info() const = 0;
   virtual std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const = 0;

@@ -27,7 +27,13 @@ void CommandRouter::route(Invocation call) const {
     route_to_plugin(call);
     return;
   }
-  if (invoke_handler_ && invoke_handler_(call)) return;
+  try {
+    if (invoke_handler_ && invoke_handler_(call)) return;
+  } catch (const std::exception& e) {
+    // As on the other routes: a body that throws fails its call, not the process.
+    call.responder.reject(e.what());
+    return;
+  }
   auto command = commands_.find(call.command);
   if (command == commands_.end()) {
     call.responder.reject(not_found(call.command));

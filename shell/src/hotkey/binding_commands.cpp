@@ -10,31 +10,20 @@ namespace velloran::shell::hotkey {
 namespace {
 using support::log_value;
 
-enum class OnFailure { KeepWhatTheUpdateLeft, RestorePrevious };
-
 // Stores the hotkey through update_settings under one hold of the lock.
 std::expected<AppResult<void>, std::string> store_hotkey(CoordinatorState& state, const std::string& hotkey,
-                                                         std::string_view lock_failure_prefix, OnFailure on_failure) {
+                                                         std::string_view lock_failure_prefix) {
   auto guard = lock_coordinator_directly(state, lock_failure_prefix);
   if (!guard) return std::unexpected(std::move(guard).error());
   auto& coordinator = **guard;
   auto settings = coordinator->get_settings();
-  const std::string previous = settings.hotkey;
   settings.hotkey = hotkey;
-  auto updated = coordinator->update_settings(settings);
-  // A failed save still leaves the new record in memory, where resume_binding would put it on
-  // the hook although the user was told it failed: go back to the previous one.
-  if (!updated && on_failure == OnFailure::RestorePrevious && coordinator->get_settings().hotkey != previous) {
-    settings.hotkey = previous;
-    (void)coordinator->update_settings(settings);
-  }
-  return updated;
+  return coordinator->update_settings(settings);
 }
 
 // The old hotkey back in the settings and on the hook; the rollback's own failure, if any.
 std::expected<std::optional<std::string>, std::string> roll_back(CoordinatorState& state, const std::string& old_hotkey) {
-  auto restored =
-      store_hotkey(state, old_hotkey, "Failed to lock coordinator for rollback: ", OnFailure::KeepWhatTheUpdateLeft);
+  auto restored = store_hotkey(state, old_hotkey, "Failed to lock coordinator for rollback: ");
   if (!restored) return std::unexpected(std::move(restored).error());
   if (!*restored) return fmt::format("Failed to rollback settings: {}", restored->error().message());
   if (auto applied = apply_hotkey_to_runtime(state, old_hotkey); !applied) return applied.error();
@@ -63,7 +52,7 @@ std::expected<BindingChangeResult, std::string> change_binding(CoordinatorState&
   auto old_hotkey = stored_hotkey(state);
   if (!old_hotkey) return std::unexpected(std::move(old_hotkey).error());
 
-  auto stored = store_hotkey(state, new_binding, "Failed to lock coordinator: ", OnFailure::RestorePrevious);
+  auto stored = store_hotkey(state, new_binding, "Failed to lock coordinator: ");
   if (!stored) return std::unexpected(std::move(stored).error());
   if (!*stored) {
     const std::string message = stored->error().message();

@@ -12,7 +12,7 @@
 
 namespace velloran::shell::hotkey {
 
-inline constexpr std::string_view kLogTarget = "shell::hotkey";
+inline constexpr std::string_view kLogTarget = "hotkey";
 
 using CommandResult = std::expected<void, std::string>;
 

@@ -16,23 +16,14 @@ std::string format_log_line(const log::Record& record) {
                      log::level_name(record.level), record.message);
 }
 
-fs::path previous_log_copy(const fs::path& log_file) {
-  fs::path copy = log_file;
-  copy += ".old";
-  return copy;
-}
-
 std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,
                                                                            std::string_view stem) {
   fs::path path = folder / (std::string(stem) + ".log");
-  // The file that explains a crash is usually the large one, so it is kept once, not deleted.
+  // An oversized file is emptied, not kept aside: its lines may hold dictated text.
   std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (!ec && size > kLogFileSizeLimit) {
-    fs::rename(path, previous_log_copy(path), ec);
-    if (ec) return std::unexpected(os_error_text(ec));
-  }
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  const auto size = fs::file_size(path, ec);
+  const bool start_afresh = !ec && size > kLogFileSizeLimit;
+  std::FILE* file = std::fopen(path.c_str(), start_afresh ? "wb" : "ab");
   if (!file) return std::unexpected(os_error_text(errno));
   return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(file, FileCloser{true}), path));
 }

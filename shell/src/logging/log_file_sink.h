@@ -16,13 +16,10 @@
 
 namespace velloran::logging {
 
-// A file larger than this when it is opened is set aside and started afresh.
+// A file larger than this when it is opened is started afresh.
 inline constexpr std::uintmax_t kLogFileSizeLimit = 40000;
 
 std::string format_log_line(const log::Record& record);
-
-// Where a file over the limit is kept: "<name>.old", replacing an older copy.
-std::filesystem::path previous_log_copy(const std::filesystem::path& log_file);
 
 class LogFileSink final : public log::Sink {
  public:

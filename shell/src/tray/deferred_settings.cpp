@@ -24,6 +24,15 @@ std::expected<void, std::string> reset_and_open(const framework::AppHandle& app,
   return environment->open_settings_window_with_tab(app, tab);
 }
 
+// The look-up and creation of the window happen on the main thread, one opening after the
+// other: two waiting openings on workers would both find no window and both create one.
+void open_on_main(const framework::AppHandle& app, std::optional<std::string> tab, std::string_view failure) {
+  auto queued = app->run_on_main([app, tab = std::move(tab), failure] {
+    if (auto opened = reset_and_open(app, tab); !opened) log::error(kLogTarget, "{}{}", failure, opened.error());
+  });
+  if (!queued) log::error(kLogTarget, "{}{}", failure, queued.error());
+}
+
 }  // namespace
 
 std::expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
@@ -43,16 +52,14 @@ void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::opti
   for (int attempt = 0; attempt < kHotkeyReadyChecks;) {
     ++attempt;
     if (hotkeys_ready(app)) {
-      if (auto opened = reset_and_open(app, tab); !opened)
-        log::error(kLogTarget, "Failed to open deferred settings window after hotkey readiness: {}", opened.error());
+      open_on_main(app, std::move(tab), "Failed to open deferred settings window after hotkey readiness: ");
       return;
     }
     clock.sleep_for(120ms);
   }
   log::warn(kLogTarget, "Timed out waiting for hotkey readiness; opening settings window anyway (tab={})",
             support::option_text(tab));
-  if (auto opened = reset_and_open(app, tab); !opened)
-    log::error(kLogTarget, "Failed to open settings window after readiness timeout: {}", opened.error());
+  open_on_main(app, std::move(tab), "Failed to open settings window after readiness timeout: ");
 }
 
 }  // namespace velloran::shell::tray

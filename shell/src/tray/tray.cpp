@@ -4,6 +4,7 @@
 #include "quit_requested.h"
 #include "root_log_target.h"
 #include "services/clipboard.h"
+#include "startup/window_policy.h"
 #include "support/log.h"
 #include "tray/deferred_settings.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using framework::TrayMenuItem;
-
-constexpr std::string_view kWindowPolicyTarget = "shell::startup::window_policy";
 
 std::shared_ptr<TrayEnvironment> environment_of(const framework::AppHandle& app) {
   if (auto environment = app->state<TrayEnvironment>()) return environment;
@@ -54,7 +53,7 @@ void apply_window_icons(const framework::AppHandle& app, const TrayEnvironment& 
 }  // namespace
 
 std::expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment) {
-  log::info(kWindowPolicyTarget, "Setting up system tray...");
+  log::info(startup::kLogTarget, "Setting up system tray...");
   log::info(kLogTarget, "Creating system tray icon...");
   auto shared = std::make_shared<TrayEnvironment>(std::move(environment));
   const bool dark = shared->uses_dark_theme();

@@ -11,7 +11,7 @@
 
 namespace velloran::shell::tray {
 
-inline constexpr std::string_view kLogTarget = "shell::tray";
+inline constexpr std::string_view kLogTarget = "tray";
 inline constexpr std::string_view kMainTrayId = "main";
 
 // Builds the tray, starts the theme watcher and keeps the tray, the Quit flag and the

@@ -56,11 +56,14 @@ void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& 
 void ApplicationCoordinator::initialize_context_service(bus::ServiceRegistry& registry,
                                                         const settings::AppSettings& settings) {
   log::debug(kTarget, "Initializing ContextAwarenessService");
-  // The builder applies the setting; initialize is not called.
   auto service = std::make_unique<services::ContextAwarenessService>(
       kContextCacheAge, settings.context_awareness_enabled,
       platform::windows::ContextCapture{environment_.desktop.windows, environment_.desktop.automation,
                                         environment_.clock});
+  if (auto initialized = service->initialize(settings); !initialized) {
+    log::error(kTarget, "Failed to initialize ContextAwarenessService: {}", initialized.error().message());
+    return;
+  }
   log::info(kTarget, "ContextAwarenessService initialized successfully");
   registry.register_service(std::move(service));
 }

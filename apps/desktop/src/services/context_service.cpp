@@ -21,9 +21,7 @@ WindowContext fallback_context(const support::Clock& clock) {
 
 ContextAwarenessService::ContextAwarenessService(std::chrono::nanoseconds cache_duration, bool enabled,
                                                  platform::windows::ContextCapture capture)
-    : cache_duration_(cache_duration), enabled_(enabled), capture_(std::move(capture)) {
-  log::debug(kTarget, "[CONTEXT] {} initialized with enabled={}", name(), enabled);
-}
+    : cache_duration_(cache_duration), enabled_(enabled), capture_(std::move(capture)) {}
 
 AppResult<void> ContextAwarenessService::initialize(const settings::AppSettings& settings) {
   enabled_ = settings.context_awareness_enabled;

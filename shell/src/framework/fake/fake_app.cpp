@@ -139,12 +139,14 @@ void FakeApp::request_exit(int code) {
   finish(code);
 }
 
-void FakeApp::request_restart() {
+std::expected<void, std::string> FakeApp::request_restart() {
+  if (auto failed = failures_.check("request_restart"); !failed) return failed;
   {
     std::lock_guard lock(mutex_);
     restart_requested_ = true;
   }
   finish(0);
+  return {};
 }
 
 void FakeApp::finish(int code) {

@@ -61,7 +61,7 @@ class FakeApp final : public App {
   std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
-  void request_restart() override;
+  std::expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return package_; }
   std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "framework/gtk/automation.h"
@@ -195,9 +197,13 @@ void GtkApp::request_exit(int code) {
   });
 }
 
-void GtkApp::request_restart() {
+std::expected<void, std::string> GtkApp::request_restart() {
+  // Checked before anything ends: past the final exit no page is left to hear of a failure.
+  if (executable_.empty()) return std::unexpected(std::string("the program's own path could not be read at start"));
+  if (::access(executable_.c_str(), X_OK) != 0)
+    return std::unexpected(fmt::format("{} cannot be started: {}", executable_, std::strerror(errno)));
   std::weak_ptr<GtkApp> weak = weak_from_this();
-  (void)run_on_main([weak] {
+  return run_on_main([weak] {
     auto self = weak.lock();
     if (!self) return;
     {
@@ -332,7 +338,11 @@ void GtkApp::run(const RunEventHandler& handler) {
     if (argv.empty()) argv.push_back(executable_.data());
     argv.push_back(nullptr);
     execv(executable_.c_str(), argv.data());
-    std::fprintf(stderr, "Failed to restart %s\n", executable_.c_str());
+    const int error = errno;
+    std::fprintf(stderr, "Failed to restart %s: %s\n", executable_.c_str(), std::strerror(error));
+    log::error(kLogTarget, "Failed to restart {}: {}", executable_, std::strerror(error));
+    log::flush();
+    code = 1;
   }
   std::fflush(nullptr);
   _exit(code);

@@ -66,7 +66,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
-  void request_restart() override;
+  std::expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return context_.package_info; }
   std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
 

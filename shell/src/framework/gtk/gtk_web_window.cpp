@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "framework/answer_envelope.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/gtk/page_bridge.h"
 #include "framework/permission_decision.h"
@@ -131,8 +132,7 @@ struct PendingReply {
     g_object_unref(context);
   }
   void send(const Answer& answer) const {
-    Json envelope = answer ? Json{{"ok", *answer}} : Json{{"error", answer.error()}};
-    JSCValue* value = jsc_value_new_string(context, envelope.dump().c_str());
+    JSCValue* value = jsc_value_new_string(context, answer_envelope(answer).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
