@@ -17,7 +17,7 @@ enum class Chord { CtrlV, CtrlShiftV, ShiftInsertPrimary };
 struct TerminalClass {
   std::string_view name;
   // Console classes are matched anywhere in the class; the X class names, short and common
-  // words among them ("st"), only as the whole class or one of its dash or dot parts' ends.
+  // words among them ("st"), only as a whole word of it.
   bool substring;
   Chord chord;
 };
@@ -52,7 +52,8 @@ constexpr std::array<TerminalClass, 27> kTerminals{{
     {"deepin-terminal", false, Chord::CtrlShiftV},
 }};
 
-// "st-256color", "gnome-terminal-server", "org.wezfurlong.wezterm" name their terminal too.
+// The whole class, or its first part before a dash ("st-256color") or last after a dot
+// ("org.wezfurlong.wezterm").
 bool names_terminal(std::string_view lowered, std::string_view name) {
   if (lowered == name) return true;
   if (lowered.starts_with(name) && lowered.size() > name.size() && lowered[name.size()] == '-') return true;
