@@ -24,7 +24,7 @@ struct InsertionRig {
   }
   ~InsertionRig() { core::reset_ui_callbacks_for_tests(); }
 
-  services::InsertionDesktop desktop() { return {windows, input, clipboard, &clock}; }
+  services::InsertionDesktop desktop() { return {windows, input, clipboard, &clock, primary}; }
 
   // A foreground window of that class, with a focused control of that class when given one.
   os::WindowId show_window(std::u16string window_class, std::optional<std::u16string> focus_class = std::nullopt) {
@@ -57,6 +57,7 @@ struct InsertionRig {
   std::shared_ptr<os::sim::SimSyntheticInput> input =
       std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
   std::shared_ptr<os::sim::SimClipboard> clipboard = std::make_shared<os::sim::SimClipboard>(clock);
+  std::shared_ptr<os::sim::SimClipboard> primary = std::make_shared<os::sim::SimClipboard>(clock);
   std::vector<std::string> ui_states;
 };
 

@@ -170,5 +170,22 @@ TEST_F(NotificationServer, SilentServerTimesOutEachAttempt) {
                                "; fallback failed: " + timeout);
 }
 
+// Slower than our wait, but it answers: the attempt given up on is the one toast, and the
+// fallback does not show a second.
+TEST_F(NotificationServer, ALateAnswerIsTheOneToast) {
+  start_server("body");
+  replace_notify("import time\ntime.sleep(1.5)\nret = dbus.UInt32(7)");
+  auto notifier = std::make_shared<os::linux_os::LibnotifyToastNotifier>();
+  set_toast_notifier(notifier);
+  auto shown = show_notification("Copied", "Transcription copied to clipboard");
+  reset_toast_notifier_for_tests();
+  notifier.reset();  // the worker has finished every request it took
+  EXPECT_TRUE(shown.has_value()) << shown.error();
+  auto log = calls();
+  const auto first = log.find("'Notify'");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("'Notify'", first + 1), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace velloran::notifications

@@ -72,7 +72,7 @@ class InsertionOnX11 : public X11DesktopFixture {
 };
 
 TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
-  TypingTarget target(display(), "XTerm");
+  TypingTarget target(display(), "Mousepad");
   auto previous = xclip_copy("previous text");
   auto used = service().insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value()) << used.error();
@@ -88,7 +88,7 @@ TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
 }
 
 TEST_F(InsertionOnX11, AProgramCopyingDuringTheRestoreWaitKeepsItsText) {
-  TypingTarget target(display(), "XTerm");
+  TypingTarget target(display(), "Mousepad");
   auto previous = xclip_copy("previous text");
   std::optional<fixtures::ChildProcess> user_copy;
   WaitHookClock clock([&](int wait) {

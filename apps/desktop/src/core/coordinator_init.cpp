@@ -44,7 +44,8 @@ void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& 
   log::debug(kTarget, "Initializing ClipboardService");
   auto service = std::make_unique<services::ClipboardService>(
       settings.auto_paste, services::InsertionDesktop{environment_.desktop.windows, environment_.desktop.synthetic_input,
-                                                      environment_.desktop.clipboard, environment_.clock});
+                                                      environment_.desktop.clipboard, environment_.clock,
+                                                      environment_.desktop.primary_selection});
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize ClipboardService: {}", initialized.error().message());
     return;

@@ -47,6 +47,8 @@ struct DesktopFacilities {
   std::shared_ptr<DesktopWindows> windows;
   std::shared_ptr<UiAutomation> automation;
   std::shared_ptr<Clipboard> clipboard;
+  // The selection terminals of the xterm family paste; none where the desktop has no such thing.
+  std::shared_ptr<Clipboard> primary_selection;
   std::shared_ptr<LayeredWindowHost> layered_windows;
 };
 

@@ -3,6 +3,7 @@
 // Every step fails with the system's text; elements are only valid in the session that
 // found them.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -38,8 +39,10 @@ class UiAutomation {
   virtual ~UiAutomation() = default;
   // Prepares the calling thread for the accessibility calls; any thread may call it.
   virtual std::expected<void, std::string> initialize_thread() = 0;
-  // A client of the accessibility system for this thread.
-  virtual std::expected<std::unique_ptr<AutomationSession>, std::string> connect() = 0;
+  // A client of the accessibility system for this thread. Its calls give up at the deadline,
+  // also when an application they reach does not answer.
+  virtual std::expected<std::unique_ptr<AutomationSession>, std::string> connect(
+      std::chrono::steady_clock::time_point deadline) = 0;
 };
 
 }  // namespace velloran::os

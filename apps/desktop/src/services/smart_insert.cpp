@@ -16,8 +16,7 @@ constexpr std::string_view kTarget = "marvolen::services::smart_insert";
 // The target application reads the clipboard only after it has been told it changed.
 constexpr std::chrono::milliseconds kBeforePasteKeys{50};
 
-constexpr std::uint32_t kControlKey = 0x11;
-constexpr std::uint32_t kVKey = 0x56;
+constexpr std::string_view kNoSyntheticInput = "this desktop cannot send synthetic input";
 
 }  // namespace
 
@@ -43,10 +42,14 @@ std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::
   log::info(kTarget, "SmartInsertService: Processing text insertion (len={}, method={})", text.size(),
             settings::log_name(method));
   InsertStrategy strategy = InsertStrategy::CopyOnly;
+  PasteKeys paste = ctrl_v_paste();
   switch (method) {
-    case settings::PasteMethod::Smart:
-      strategy = detect_strategy();
+    case settings::PasteMethod::Smart: {
+      auto choice = detect_strategy();
+      strategy = choice.strategy;
+      paste = std::move(choice.paste);
       break;
+    }
     case settings::PasteMethod::CtrlV:
     case settings::PasteMethod::ShiftInsert:
       strategy = InsertStrategy::ClipboardTransient;
@@ -64,7 +67,7 @@ std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::
     case InsertStrategy::DirectInjection:
       return direct_injection(text);
     case InsertStrategy::ClipboardTransient:
-      return clipboard_transient(text, handling);
+      return clipboard_transient(text, paste, handling);
     case InsertStrategy::CopyOnly:
       break;
   }
@@ -72,28 +75,46 @@ std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::
   return InsertStrategy::CopyOnly;
 }
 
-InsertStrategy SmartInsertService::direct_injection(std::string_view text) {
+std::expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text) {
+  if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
   std::optional<os::WindowId> target = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
   if (target) {
     if (auto focus = desktop_.windows->focused_control(*target)) target = focus;
   }
-  // Fire and forget: whether the control took the characters is not known here.
-  if (desktop_.input) (void)desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text));
+  // Whether the control took the characters is not known here, only whether they went out.
+  if (auto typed = desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text)); !typed)
+    return fall_back_to_copy_only("DirectInjection", typed.error(), text);
   log::debug(kTarget, "SmartInsertService: DirectInjection completed (silent)");
   return InsertStrategy::DirectInjection;
 }
 
-void SmartInsertService::press_paste_keys() {
-  if (!desktop_.input) return;
+std::expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste) {
+  if (!desktop_.input) return std::unexpected(std::string(kNoSyntheticInput));
   auto& input = *desktop_.input;
-  (void)input.send_key(kControlKey, os::KeyDirection::Down);
-  (void)input.send_key(kVKey, os::KeyDirection::Down);
-  (void)input.send_key(kVKey, os::KeyDirection::Up);
-  (void)input.send_key(kControlKey, os::KeyDirection::Up);
+  std::size_t pressed = 0;
+  std::expected<void, std::string> result;
+  for (; pressed < paste.chord.size(); ++pressed) {
+    result = input.send_key(paste.chord[pressed], os::KeyDirection::Down);
+    if (!result) break;
+  }
+  // Released in reverse, also after a failure: a modifier left down would change the user's typing.
+  while (pressed > 0) {
+    auto released = input.send_key(paste.chord[--pressed], os::KeyDirection::Up);
+    if (result && !released) result = std::move(released);
+  }
+  return result;
+}
+
+std::expected<InsertStrategy, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
+                                                                                      std::string_view reason,
+                                                                                      std::string_view text) {
+  log::warn(kTarget, "Tier {} failed: {}. Falling back to CopyOnly.", tier, reason);
+  if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
+  return InsertStrategy::CopyOnly;
 }
 
 std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
-    std::string_view text, settings::ClipboardHandling handling) {
+    std::string_view text, const PasteKeys& paste, settings::ClipboardHandling handling) {
   std::optional<std::string> saved;
   if (auto previous = read_clipboard_text(desktop_.clipboard.get())) {
     saved = std::move(*previous);
@@ -104,14 +125,16 @@ std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transie
               previous.error());
   }
 
-  if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) {
-    log::warn(kTarget, "Tier ClipboardTransient failed: {}. Falling back to CopyOnly.", written.error());
-    if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
-    return InsertStrategy::CopyOnly;
+  if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written)
+    return fall_back_to_copy_only("ClipboardTransient", written.error(), text);
+  if (paste.from_primary_selection) {
+    if (auto selected = write_clipboard_text(desktop_.primary_selection.get(), text); !selected)
+      return fall_back_to_copy_only("ClipboardTransient", selected.error(), text);
   }
 
   desktop_.clock->sleep_for(kBeforePasteKeys);
-  press_paste_keys();
+  if (auto pressed = press_paste_keys(paste); !pressed)
+    return fall_back_to_copy_only("ClipboardTransient", pressed.error(), text);
 
   if (handling == settings::ClipboardHandling::DontModify) {
     if (saved)

@@ -12,6 +12,7 @@
 #include "os/clipboard.h"
 #include "os/desktop_windows.h"
 #include "os/synthetic_input.h"
+#include "services/terminal_classes.h"
 #include "settings/enums.h"
 #include "support/clock.h"
 
@@ -29,6 +30,8 @@ struct InsertionDesktop {
   std::shared_ptr<os::Clipboard> clipboard;
   // The waits before the keystroke and of the restore; must outlive the service.
   support::Clock* clock = &support::SystemClock::instance();
+  // The selection a terminal of the xterm family pastes from; none on desktops without one.
+  std::shared_ptr<os::Clipboard> primary_selection{};
 };
 
 class SmartInsertService {
@@ -42,11 +45,18 @@ class SmartInsertService {
   std::expected<void, std::string> notify_copy_only(std::string_view text);
 
  private:
-  InsertStrategy detect_strategy();
-  InsertStrategy direct_injection(std::string_view text);
-  std::expected<InsertStrategy, std::string> clipboard_transient(std::string_view text,
+  struct Choice {
+    InsertStrategy strategy;
+    PasteKeys paste;
+  };
+  Choice detect_strategy();
+  std::expected<InsertStrategy, std::string> direct_injection(std::string_view text);
+  std::expected<InsertStrategy, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
                                                                  settings::ClipboardHandling handling);
-  void press_paste_keys();
+  // Keys not pressed leave the text where it is: on the clipboard, announced as copied.
+  std::expected<InsertStrategy, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
+                                                                    std::string_view text);
+  std::expected<void, std::string> press_paste_keys(const PasteKeys& paste);
   // Gives the clipboard the saved text back once nobody else has changed it.
   void restore_clipboard(std::string_view inserted, const std::string& saved);
 

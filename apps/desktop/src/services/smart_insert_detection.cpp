@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view kTarget = "marvolen::services::smart_insert";
 constexpr std::size_t kClassBufferUnits = 256;
 
-constexpr std::array<std::string_view, 4> kTerminalClasses{"consolewindowclass", "cascadia", "windowsterminal", "mintty"};
 constexpr std::array<std::string_view, 5> kBrowserClasses{"chrome", "edge", "firefox", "mozilla", "opera"};
 constexpr std::array<std::string_view, 9> kKnownAppClasses{"slack", "discord", "teams", "telegram", "whatsapp",
                                                            "vscode", "code", "idea", "sublime"};
@@ -31,11 +30,11 @@ std::string class_of(os::DesktopWindows& windows, os::WindowId window) {
 
 }  // namespace
 
-InsertStrategy SmartInsertService::detect_strategy() {
+SmartInsertService::Choice SmartInsertService::detect_strategy() {
   auto foreground = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
   if (!foreground) {
     log::info(kTarget, "SmartInsertService: No foreground window -> CopyOnly");
-    return InsertStrategy::CopyOnly;
+    return {InsertStrategy::CopyOnly, ctrl_v_paste()};
   }
   auto& windows = *desktop_.windows;
   const auto focus = windows.focused_control(*foreground);
@@ -43,17 +42,17 @@ InsertStrategy SmartInsertService::detect_strategy() {
   const std::string lowered = to_lower(window_class);
   log::debug(kTarget, "SmartInsertService: Window='{}', hasFocusedControl={}", window_class, focus.has_value());
 
-  const bool terminal = contains_any(lowered, kTerminalClasses);
+  const auto terminal = terminal_paste_keys(lowered);
   if (!focus && !terminal) {
     log::info(kTarget, "SmartInsertService: No focused control detected -> Defaulting to ClipboardTransient (Optimistic)");
-    return InsertStrategy::ClipboardTransient;
+    return {InsertStrategy::ClipboardTransient, ctrl_v_paste()};
   }
   const std::string focus_class = focus ? to_lower(class_of(windows, *focus)) : std::string();
   log::debug(kTarget, "SmartInsertService: FocusClass='{}'", focus_class);
 
   if (focus_class.find("edit") != std::string::npos || lowered.find("notepad") != std::string::npos) {
     log::info(kTarget, "SmartInsertService: WM_CHAR compatible (Edit/Notepad) -> DirectInjection");
-    return InsertStrategy::DirectInjection;
+    return {InsertStrategy::DirectInjection, ctrl_v_paste()};
   }
   if (terminal) {
     log::info(kTarget, "SmartInsertService: Terminal detected -> ClipboardTransient");
@@ -64,7 +63,7 @@ InsertStrategy SmartInsertService::detect_strategy() {
   } else {
     log::info(kTarget, "SmartInsertService: Unknown window '{}' -> ClipboardTransient (Optimistic)", window_class);
   }
-  return InsertStrategy::ClipboardTransient;
+  return {InsertStrategy::ClipboardTransient, terminal.value_or(ctrl_v_paste())};
 }
 
 }  // namespace velloran::services

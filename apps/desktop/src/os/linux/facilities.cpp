@@ -43,6 +43,7 @@ DesktopFacilities system_desktop_facilities(const std::string& display_name) {
   f.windows = std::make_shared<linux_os::X11DesktopWindows>(display_name);
   f.automation = std::make_shared<linux_os::AtspiAutomation>();
   f.clipboard = std::make_shared<linux_os::X11Clipboard>(display_name);
+  f.primary_selection = std::make_shared<linux_os::X11Clipboard>(display_name, linux_os::X11Selection::Primary);
   f.layered_windows = std::make_shared<linux_os::X11LayeredWindowHost>(display_name);
   return f;
 }

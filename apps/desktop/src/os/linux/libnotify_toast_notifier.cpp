@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <fmt/format.h>
 
 #include "support/channel.h"
@@ -12,11 +14,19 @@ namespace velloran::os::linux_os {
 
 namespace {
 
+// Who decides an attempt first: the worker with its answer, or the caller giving up on it.
+enum class Attempt { Pending, Answered, Abandoned };
+
 struct Request {
   std::string app_id, title, message;
-  std::shared_ptr<std::atomic<bool>> abandoned;
+  std::shared_ptr<std::atomic<Attempt>> state;
   support::OneShot<std::expected<void, std::string>>::Sender reply;
 };
+
+bool claim(std::atomic<Attempt>& state, Attempt outcome) {
+  Attempt pending = Attempt::Pending;
+  return state.compare_exchange_strong(pending, outcome);
+}
 
 bool is_desktop_file_id(std::string_view id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
@@ -64,10 +74,22 @@ LibnotifyToastNotifier::LibnotifyToastNotifier(std::chrono::milliseconds answer_
   auto [tx, rx] = support::Channel<Request>::create();
   worker_ = std::make_shared<Worker>(Worker{std::move(tx), std::move(rx)});
   thread_ = std::thread([worker = worker_] {
+    // The text of an attempt that reached the server after its caller had given up on it.
+    std::optional<std::pair<std::string, std::string>> shown_late;
     while (auto request = worker->receiver.recv()) {
-      // An attempt its caller gave up on is not shown late.
-      if (request->abandoned->load()) continue;
-      (void)std::move(request->reply).send(show_now(*request));
+      auto late = std::exchange(shown_late, std::nullopt);
+      // An attempt its caller gave up on before it started is not shown late.
+      if (request->state->load() == Attempt::Abandoned) continue;
+      // The retry of that attempt: the toast is on the screen already, a second would double it.
+      if (late && late->first == request->title && late->second == request->message) {
+        if (claim(*request->state, Attempt::Answered)) (void)std::move(request->reply).send({});
+        continue;
+      }
+      auto shown = show_now(*request);
+      if (claim(*request->state, Attempt::Answered))
+        (void)std::move(request->reply).send(std::move(shown));
+      else if (shown)
+        shown_late.emplace(request->title, request->message);
     }
     if (notify_is_initted()) notify_uninit();
   });
@@ -82,14 +104,16 @@ LibnotifyToastNotifier::~LibnotifyToastNotifier() {
 std::expected<void, std::string> LibnotifyToastNotifier::show(std::string_view app_id, std::string_view title,
                                                               std::string_view message) {
   auto [reply, answer] = support::OneShot<std::expected<void, std::string>>::create();
-  auto abandoned = std::make_shared<std::atomic<bool>>(false);
-  if (!worker_->sender.send({std::string(app_id), std::string(title), std::string(message), abandoned, std::move(reply)}))
+  auto state = std::make_shared<std::atomic<Attempt>>(Attempt::Pending);
+  if (!worker_->sender.send({std::string(app_id), std::string(title), std::string(message), state, std::move(reply)}))
     return std::unexpected(std::string("the notification thread has ended"));
   auto result = answer.recv_timeout(answer_limit_);
-  if (!result) {
-    abandoned->store(true);
-    return std::unexpected(fmt::format("the notification server did not answer within {} ms", answer_limit_.count()));
+  if (!result && !claim(*state, Attempt::Abandoned)) {
+    // The answer came as the wait ended and is on its way.
+    result = answer.recv_timeout(answer_limit_);
   }
+  if (!result)
+    return std::unexpected(fmt::format("the notification server did not answer within {} ms", answer_limit_.count()));
   return *result;
 }
 

@@ -8,6 +8,7 @@ std::expected<void, std::string> SimSyntheticInput::send_key(std::uint32_t vk_co
   {
     std::lock_guard lock(mutex_);
     if (failure_) return std::unexpected(*failure_);
+    if (key_failure_ && key_failure_->first == vk_code) return std::unexpected(key_failure_->second);
   }
   KeyEvent event{
       .message = direction == KeyDirection::Down ? key_message::kKeyDown : key_message::kKeyUp,
@@ -52,6 +53,11 @@ std::vector<SimSyntheticInput::Sent> SimSyntheticInput::sent() const {
 void SimSyntheticInput::fail_with(std::optional<std::string> error) {
   std::lock_guard lock(mutex_);
   failure_ = std::move(error);
+}
+
+void SimSyntheticInput::fail_key(std::uint32_t vk_code, std::string error) {
+  std::lock_guard lock(mutex_);
+  key_failure_.emplace(vk_code, std::move(error));
 }
 
 }  // namespace velloran::os::sim

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/sim/sim_keyboard_hook.h"
@@ -38,6 +39,8 @@ class SimSyntheticInput final : public SyntheticInput {
   void on_characters(std::function<void(WindowId, std::u16string_view)> observer);
   // The next sends of keys and characters fail with this text until cleared with nullopt.
   void fail_with(std::optional<std::string> error);
+  // Only sends of this virtual key fail, as on a keyboard that has no key for it.
+  void fail_key(std::uint32_t vk_code, std::string error);
 
  private:
   std::shared_ptr<SimKeyboardHook> keyboard_;
@@ -46,6 +49,7 @@ class SimSyntheticInput final : public SyntheticInput {
   std::vector<CharMessage> char_messages_;
   std::function<void(WindowId, std::u16string_view)> characters_observer_;
   std::optional<std::string> failure_;
+  std::optional<std::pair<std::uint32_t, std::string>> key_failure_;
 };
 
 }  // namespace velloran::os::sim

@@ -91,7 +91,8 @@ std::expected<void, std::string> SimUiAutomation::enter(Step step) {
 
 std::expected<void, std::string> SimUiAutomation::initialize_thread() { return enter(Step::InitializeThread); }
 
-std::expected<std::unique_ptr<AutomationSession>, std::string> SimUiAutomation::connect() {
+std::expected<std::unique_ptr<AutomationSession>, std::string> SimUiAutomation::connect(
+    std::chrono::steady_clock::time_point) {
   if (auto entered = enter(Step::Connect); !entered) return std::unexpected(entered.error());
   return std::make_unique<SimSession>(*this);
 }

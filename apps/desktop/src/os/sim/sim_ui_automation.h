@@ -38,7 +38,8 @@ class SimUiAutomation final : public UiAutomation {
   void release_hangs();
 
   std::expected<void, std::string> initialize_thread() override;
-  std::expected<std::unique_ptr<AutomationSession>, std::string> connect() override;
+  std::expected<std::unique_ptr<AutomationSession>, std::string> connect(
+      std::chrono::steady_clock::time_point deadline) override;
 
   // Used by the sessions.
   std::expected<void, std::string> enter(Step step);

@@ -72,8 +72,9 @@ AppResult<services::WindowContext> capture_foreground_context(const ContextCaptu
 std::optional<std::string> extract_browser_url(const ContextCapture& capture, std::uint32_t process_id) {
   log::debug(kTarget, "[CONTEXT] Attempting to extract URL from browser (PID: {})", process_id);
   auto [sender, receiver] = support::OneShot<AddressResult>::create();
+  const auto deadline = std::chrono::steady_clock::now() + capture.address_wait;
   try {
-    std::thread(browser_url_thread, capture.automation, process_id, std::move(sender)).detach();
+    std::thread(browser_url_thread, capture.automation, process_id, std::move(sender), deadline).detach();
   } catch (const std::system_error& error) {
     // The sender went with the failed start: the wait below ends at once.
     log::warn(kTarget, "[CONTEXT] URL extraction failed: {}", error.what());
@@ -97,18 +98,19 @@ std::optional<std::string> extract_browser_url(const ContextCapture& capture, st
 }
 
 void browser_url_thread(std::shared_ptr<os::UiAutomation> automation, std::uint32_t process_id,
-                        support::OneShot<AddressResult>::Sender sender) {
-  AddressResult result = automation ? read_address_bar_url(*automation, process_id)
+                        support::OneShot<AddressResult>::Sender sender, std::chrono::steady_clock::time_point deadline) {
+  AddressResult result = automation ? read_address_bar_url(*automation, process_id, deadline)
                                     : AddressResult(std::unexpected(AppError::platform(
                                           "Failed to initialize UI Automation: no accessibility facility")));
   // Nobody listens any more when the caller gave up; the answer is dropped.
   (void)std::move(sender).send(std::move(result));
 }
 
-AddressResult read_address_bar_url(os::UiAutomation& automation, std::uint32_t process_id) {
+AddressResult read_address_bar_url(os::UiAutomation& automation, std::uint32_t process_id,
+                                   std::chrono::steady_clock::time_point deadline) {
   auto fail = [](std::string text) -> AddressResult { return std::unexpected(AppError::platform(std::move(text))); };
   if (auto ready = automation.initialize_thread(); !ready) return fail("Failed to initialize COM: " + ready.error());
-  auto session = automation.connect();
+  auto session = automation.connect(deadline);
   if (!session) return fail("Failed to initialize UI Automation: " + session.error());
   auto root = (*session)->root();
   if (!root) return fail("Failed to get root element: " + root.error());

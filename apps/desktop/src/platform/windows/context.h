@@ -34,10 +34,13 @@ AppResult<services::WindowContext> capture_foreground_context(const ContextCaptu
 std::optional<std::string> extract_browser_url(const ContextCapture& capture, std::uint32_t process_id);
 
 using AddressResult = AppResult<std::optional<std::string>>;
+// The read gives up at the deadline: the thread never outlives the wait by more than a call.
 void browser_url_thread(std::shared_ptr<os::UiAutomation> automation, std::uint32_t process_id,
-                        support::OneShot<AddressResult>::Sender sender);
+                        support::OneShot<AddressResult>::Sender sender, std::chrono::steady_clock::time_point deadline);
 
-AddressResult read_address_bar_url(os::UiAutomation& automation, std::uint32_t process_id);
+AddressResult read_address_bar_url(os::UiAutomation& automation, std::uint32_t process_id,
+                                   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                                    std::chrono::seconds(2));
 
 // Whether the process name (lower-cased) names a browser.
 bool is_browser_process(std::string_view process_name);

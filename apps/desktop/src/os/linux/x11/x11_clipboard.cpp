@@ -53,12 +53,13 @@ ClipboardFailure failure(ClipboardFailure::Kind kind, std::string description = 
 
 class X11Clipboard::Owner {
  public:
-  static std::expected<std::unique_ptr<Owner>, std::string> start(const std::string& display_name) {
+  static std::expected<std::unique_ptr<Owner>, std::string> start(const std::string& display_name,
+                                                                 X11Selection selection) {
     auto display = open_display(display_name);
     if (!display) return std::unexpected(display.error());
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return std::unexpected(std::string("cannot make a wake-up pipe"));
-    return std::unique_ptr<Owner>(new Owner(std::move(*display), fds[0], fds[1]));
+    return std::unique_ptr<Owner>(new Owner(std::move(*display), selection, fds[0], fds[1]));
   }
 
   ~Owner() {
@@ -92,12 +93,12 @@ class X11Clipboard::Owner {
     Clock::time_point last_activity;
   };
 
-  Owner(DisplayPtr display, int wake_read, int wake_write)
+  Owner(DisplayPtr display, X11Selection selection, int wake_read, int wake_write)
       : display_(std::move(display)), wake_read_(wake_read), wake_write_(wake_write) {
     Display* d = display_.get();
     window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, window_, PropertyChangeMask);
-    clipboard_ = atom("CLIPBOARD");
+    clipboard_ = selection == X11Selection::Primary ? XA_PRIMARY : atom("CLIPBOARD");
     targets_ = atom("TARGETS");
     timestamp_ = atom("TIMESTAMP");
     utf8_ = atom("UTF8_STRING");
@@ -392,7 +393,8 @@ std::expected<std::string, ClipboardFailure> X11Clipboard::Owner::receive_in_pie
 
 void X11Clipboard::Owner::hand_to_manager() {
   Display* d = display_.get();
-  if (!owned_ || XGetSelectionOwner(d, manager_) == None) return;
+  // Managers keep the clipboard only; a selection is gone with whoever made it.
+  if (!owned_ || clipboard_ == XA_PRIMARY || XGetSelectionOwner(d, manager_) == None) return;
   XConvertSelection(d, manager_, save_targets_, transfer_property_, window_, CurrentTime);
   XEvent event;
   // The manager asks for our text meanwhile; wait_for serves it.
@@ -401,14 +403,15 @@ void X11Clipboard::Owner::hand_to_manager() {
     log::debug(kTarget, "The clipboard manager did not take the clipboard text");
 }
 
-X11Clipboard::X11Clipboard(std::string display_name) : display_name_(std::move(display_name)) {}
+X11Clipboard::X11Clipboard(std::string display_name, X11Selection selection)
+    : display_name_(std::move(display_name)), selection_(selection) {}
 
 X11Clipboard::~X11Clipboard() = default;
 
 std::expected<void, ClipboardFailure> X11Clipboard::on_owner_thread(const std::function<void(Owner&)>& work) {
   std::lock_guard lock(mutex_);
   if (!owner_) {
-    auto started = Owner::start(display_name_);
+    auto started = Owner::start(display_name_, selection_);
     if (!started) return std::unexpected(failure(ClipboardFailure::Kind::NotSupported, started.error()));
     owner_ = std::move(*started);
   }

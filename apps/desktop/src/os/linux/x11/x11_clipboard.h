@@ -16,10 +16,13 @@
 
 namespace velloran::os::linux_os {
 
+// Which selection: CLIPBOARD, or PRIMARY (what the xterm family pastes).
+enum class X11Selection { Clipboard, Primary };
+
 class X11Clipboard final : public Clipboard {
  public:
   // An empty display name means $DISPLAY; nothing connects before the first call.
-  explicit X11Clipboard(std::string display_name);
+  explicit X11Clipboard(std::string display_name, X11Selection selection = X11Selection::Clipboard);
   ~X11Clipboard() override;
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -34,6 +37,7 @@ class X11Clipboard final : public Clipboard {
   std::expected<void, ClipboardFailure> on_owner_thread(const std::function<void(Owner&)>& work);
 
   std::string display_name_;
+  X11Selection selection_;
   std::mutex mutex_;
   std::unique_ptr<Owner> owner_;
 };

@@ -1,0 +1,136 @@
+// Dictation into real programs under a window manager: terminals running `cat > file` in the
+// foreground (each pasting with its own keys, the xterm family from the primary selection)
+// and a GTK entry. What arrives is read back from the file the program writes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "child_process.h"
+#include "eventually.h"
+#include "os/linux/x11/x11_clipboard.h"
+#include "os/linux/x11/x11_desktop_windows.h"
+#include "services/smart_insert.h"
+#include "session_bus.h"
+#include "support/utf16.h"
+#include "temp_dir.h"
+#include "window_manager.h"
+#include "x11_desktop_fixture.h"
+
+namespace velloran::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using services::InsertStrategy;
+using settings::ClipboardHandling;
+using settings::PasteMethod;
+
+// Writes the entry's text to the file named by its argument on every change.
+constexpr std::string_view kEntryProgram = R"(
+import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk
+Gdk.set_program_class('EntryTarget')
+window = Gtk.Window(title='entry target')
+entry = Gtk.Entry()
+def changed(widget):
+    with open(sys.argv[1], 'w') as f:
+        f.write(widget.get_text())
+entry.connect('changed', changed)
+window.add(entry)
+window.connect('destroy', Gtk.main_quit)
+window.show_all()
+open(sys.argv[1], 'w').close()
+Gtk.main()
+)";
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+class TerminalInsertion : public X11DesktopFixture {
+ protected:
+  void SetUp() override {
+    X11DesktopFixture::SetUp();
+    auto manager = fixtures::WindowManager::start(display());
+    ASSERT_TRUE(manager.has_value()) << manager.error();
+    manager_.emplace(std::move(*manager));
+    auto bus = fixtures::SessionBus::start();
+    ASSERT_TRUE(bus.has_value()) << bus.error();
+    bus_.emplace(std::move(*bus));
+    windows_ = std::make_shared<os::linux_os::X11DesktopWindows>(display());
+    clipboard_ = std::make_shared<os::linux_os::X11Clipboard>(display());
+    primary_ = std::make_shared<os::linux_os::X11Clipboard>(display(), os::linux_os::X11Selection::Primary);
+  }
+
+  // Starts the program with the output file in its arguments; returns once its window has the
+  // focus and the file exists (the program is ready to take input).
+  void start(std::vector<std::string> argv, const std::string& window_class) {
+    auto environment = bus_->environment();
+    environment["DISPLAY"] = display();
+    environment["LANG"] = "C.UTF-8";
+    environment["LC_ALL"] = "C.UTF-8";
+    environment["NO_AT_BRIDGE"] = "1";
+    auto child = fixtures::ChildProcess::start(argv, environment);
+    ASSERT_TRUE(child.has_value()) << child.error();
+    program_.emplace(std::move(*child));
+    ASSERT_TRUE(fixtures::eventually(
+        [&] {
+          auto foreground = windows_->foreground_window();
+          return foreground && support::utf16_to_utf8_lossy(windows_->class_name(*foreground, 256)) == window_class &&
+                 windows_->focused_control(*foreground) && std::filesystem::exists(output());
+        },
+        60s))
+        << "no focused " << window_class << " window";
+  }
+
+  std::filesystem::path output() const { return dir_.path() / "out.txt"; }
+  // `cat > file` with the terminal in non-canonical mode, so that a line needs no Return.
+  std::string cat_command() const { return "stty -icanon; exec cat > '" + output().string() + "'"; }
+
+  void expect_dictation_arrives(const std::string& text) {
+    services::SmartInsertService service({windows_, synthetic_, clipboard_, &support::SystemClock::instance(), primary_});
+    auto used = service.insert_text(text, PasteMethod::Smart, ClipboardHandling::CopyToClipboard);
+    ASSERT_TRUE(used.has_value()) << used.error();
+    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == text; }, 60s))
+        << "the file holds '" << read_file(output()).value_or("(nothing)") << "'";
+  }
+
+  fixtures::TempDir dir_{"terminal_insertion"};
+  std::optional<fixtures::WindowManager> manager_;
+  std::optional<fixtures::SessionBus> bus_;
+  std::shared_ptr<os::linux_os::X11DesktopWindows> windows_;
+  std::shared_ptr<os::linux_os::X11Clipboard> clipboard_;
+  std::shared_ptr<os::linux_os::X11Clipboard> primary_;
+  std::optional<fixtures::ChildProcess> program_;
+};
+
+const std::string kDictation = "dictated na\u00EFve Gr\u00FC\u00DFe";
+
+TEST_F(TerminalInsertion, XtermGetsTheTextFromThePrimarySelection) {
+  start({"xterm", "-u8", "-e", "sh", "-c", cat_command()}, "XTerm");
+  expect_dictation_arrives(kDictation);
+}
+
+TEST_F(TerminalInsertion, AVteTerminalGetsTheTextWithItsOwnPasteKeys) {
+  start({"xfce4-terminal", "--disable-server", "-x", "sh", "-c", cat_command()}, "Xfce4-terminal");
+  expect_dictation_arrives(kDictation);
+}
+
+TEST_F(TerminalInsertion, AGtkEntryGetsTheTextWithCtrlV) {
+  const auto script = dir_.path() / "entry_target.py";
+  std::ofstream(script) << kEntryProgram;
+  start({"/usr/bin/python3", script.string(), output().string()}, "EntryTarget");
+  expect_dictation_arrives(kDictation);
+}
+
+}  // namespace
+}  // namespace velloran::testing
