@@ -7,6 +7,8 @@ set(VELLORAN_UNITY_ALONE
   apps/desktop/src/core/whisper/whisper_library.cpp
   apps/desktop/src/os/linux/libnotify_toast_notifier.cpp
   apps/desktop/src/settings/settings_file.cpp
+  tests/fixtures/https_server.cpp
+  tests/fixtures/x11_test_client.cpp
 )
 
 function(velloran_unity_exclusions target)
