@@ -1,4 +1,4 @@
-import "./fjordline.css";
+import "./layered.css";
 
 export {
   LANGUAGE_NAMES,
