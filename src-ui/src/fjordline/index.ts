@@ -19,3 +19,4 @@ export {
 } from "./smartDrag";
 export { describeElement } from "./describeElement";
 export { useUiInteractionTrace, isUiTraceEnabled, traceRecord } from "./uiTrace";
+export { onActivateKey } from "./activateKeys";
