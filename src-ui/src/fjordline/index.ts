@@ -1,4 +1,4 @@
-import "./fjordline.css";
+import "./layered.css";
 
 export {
   LANGUAGE_NAMES,
@@ -19,3 +19,4 @@ export {
 } from "./smartDrag";
 export { describeElement } from "./describeElement";
 export { useUiInteractionTrace, isUiTraceEnabled, traceRecord } from "./uiTrace";
+export { onActivateKey } from "./activateKeys";

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { callsOf, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
+import { callsOf, emit, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
 import { SETTINGS, binding, fake, openSettings, selectTab, text } from "./settingsPage";
 
 let harness: PageHarness;
@@ -160,6 +160,21 @@ describe("general tab: hotkey recording", () => {
     await settle(page);
     expect(await commands()).toEqual(["suspend_binding", "resume_binding"]);
     expect(await display()).toBe("Right Ctrl");
+  });
+
+  it.each<[string, (p: Page) => Promise<unknown>]>([
+    ["another tab chosen in the sidebar", (p) => p.click('.nav-item[data-tab="audio"]')],
+    ["the tray's History", (p) => emit(p, "navigate-to-tab", "history")],
+  ])("leaving the tab during a recording by %s resumes the binding once", async (_name, leave) => {
+    await open({ answers: { get_history: [] } });
+    await startRecording();
+    await page.keyboard.down("ShiftLeft");
+    await leave(page);
+    await until(page, () => document.querySelector("[data-hotkey-display]") === null);
+    await until(page, () => window.__fakeBridge__!.callsOf("resume_binding").length > 0);
+    await page.keyboard.up("ShiftLeft");
+    await settle(page);
+    expect(await commands()).toEqual(["suspend_binding", "resume_binding"]);
   });
 
   it.each<[string, Record<string, unknown>, Record<string, string>, string]>([

@@ -150,6 +150,25 @@ describe("settings frame: tabs", () => {
     expect(await page.getAttribute("[data-choice=toggle]", "aria-checked")).toBe("true");
   });
 
+  it.each<[string, unknown]>([
+    ["nothing", null],
+    ["a name alone", "Microphone"],
+    ["a record", { missing: ["Microphone"] }],
+    ["a list of numbers", [1, 2]],
+  ])("ignores a permissions-changed payload of %s and logs it", async (_name, payload) => {
+    await open();
+    const logged: string[] = [];
+    page.on("console", (message) => logged.push(message.text()));
+    await emit(page, "permissions-changed", payload);
+    await settle(page);
+    await page.click('.nav-item[data-tab="audio"]');
+    await settle(page);
+    expect(await page.isVisible('.nav-item[data-tab="audio"].active')).toBe(true);
+    expect(await page.$("[data-permission-tile]")).toBeNull();
+    expect(await callsOf(page, "list_microphones")).toHaveLength(1);
+    expect(logged.some((line) => line.includes("permissions-changed"))).toBe(true);
+  });
+
   it("reads the devices again when the microphone permission is no longer missing", async () => {
     await open();
     await emit(page, "permissions-changed", ["Microphone"]);

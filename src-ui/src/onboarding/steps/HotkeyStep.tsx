@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke, listen } from "../../bridge";
 import { bindingFromTokens, formatHotkeyForDisplay, formatKeyCombination, matchesHotkey, useKeyCapture } from "../../hotkeys";
+import { onActivateKey } from "../../fjordline";
 import { cn } from "../../lib/cn";
 import type { BindingChangeResult } from "../../settings/types";
 import { StepButtons } from "../OnboardingLayout";
@@ -116,6 +117,7 @@ export function HotkeyStep({ settings, hold, next, back }: StepProps) {
           tabIndex={0}
           data-hotkey-display
           onClick={() => void startCapture()}
+          onKeyDown={onActivateKey(() => void startCapture())}
         >
           {capturing ? formatKeyCombination(captured) : formatHotkeyForDisplay(shown)}
         </div>

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
+import { onActivateKey } from "../../fjordline";
 import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../../settings/types";
 import { StepButtons } from "../OnboardingLayout";
@@ -115,7 +116,9 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
             data-model={model.id}
             role="radio"
             aria-checked={selected === model.id}
+            tabIndex={0}
             onClick={() => pick(model)}
+            onKeyDown={(event) => event.target === event.currentTarget && onActivateKey(() => pick(model))(event)}
           >
             <div className="radio-dot" />
             <div className="content flex-1">

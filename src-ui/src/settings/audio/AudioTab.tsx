@@ -130,8 +130,9 @@ export function AudioTab() {
       {permissionMissing && <PermissionTile />}
 
       <SectionHeader>Input Devices</SectionHeader>
-      <div className="fjordline-tile cursor-default" data-setting="microphone">
-        <div className="content">
+      {/* A narrow window puts the list under the description rather than squeezing it. */}
+      <div className="fjordline-tile cursor-default flex-wrap" data-setting="microphone">
+        <div className="content min-w-48">
           <div className="name">Active Microphone</div>
           <div className="description">Select the source for speech transcription.</div>
           <div className="mic-meter-row">
@@ -176,7 +177,7 @@ export function AudioTab() {
           <span className="mic-meter-value">{Math.round(gate)}%</span>
         </div>
         <div className="silence-gate-row">
-          <span>More sensitive</span>
+          <span className="silence-gate-label">More sensitive</span>
           <div className="volume-container silence-gate-slider-container">
             <input
               type="range"
@@ -193,7 +194,7 @@ export function AudioTab() {
               onBlur={letGo}
             />
           </div>
-          <span>Stricter gate</span>
+          <span className="silence-gate-label">Stricter gate</span>
         </div>
         <div className="text-[11px] text-white/50" data-gate-note>
           Default: 28%. Increase this if pauses produce random text.{savingGate ? " Saving..." : ""}

@@ -1,4 +1,4 @@
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from "react";
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type PointerEvent, type ReactNode } from "react";
 import { SCROLL_VIEWPORT_ATTRIBUTE, SCROLL_VIEWPORT_CLASS } from "../../fjordline";
 
 interface Thumb {
@@ -34,6 +34,39 @@ export const ScrollArea = forwardRef<HTMLDivElement, { className?: string; child
     return () => observer.disconnect();
   }, [measure]);
 
+  // The content moves as far as the thumb does, scaled by how much more content there is.
+  const dragThumb = (event: PointerEvent<HTMLDivElement>) => {
+    const view = viewport.current;
+    if (!view || !thumb || event.button !== 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const handle = event.currentTarget;
+    handle.setPointerCapture(event.pointerId);
+    const startY = event.clientY;
+    const startTop = view.scrollTop;
+    const ratio = (view.scrollHeight - view.clientHeight) / Math.max(1, view.clientHeight - thumb.height);
+    const move = (next: globalThis.PointerEvent) => {
+      view.scrollTop = startTop + (next.clientY - startY) * ratio;
+    };
+    const end = () => {
+      handle.removeEventListener("pointermove", move);
+      handle.removeEventListener("pointerup", end);
+      handle.removeEventListener("pointercancel", end);
+    };
+    handle.addEventListener("pointermove", move);
+    handle.addEventListener("pointerup", end);
+    handle.addEventListener("pointercancel", end);
+  };
+
+  // A press on the track pages toward it, as a native bar does.
+  const pageToward = (event: PointerEvent<HTMLDivElement>) => {
+    const view = viewport.current;
+    if (!view || !thumb || event.button !== 0 || event.target !== event.currentTarget) return;
+    const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
+    const page = view.clientHeight * 0.9;
+    view.scrollTop += offset < thumb.top ? -page : offset > thumb.top + thumb.height ? page : 0;
+  };
+
   const viewportProps = { [SCROLL_VIEWPORT_ATTRIBUTE]: "" };
   return (
     <div className="relative h-full w-full overflow-hidden">
@@ -48,10 +81,11 @@ export const ScrollArea = forwardRef<HTMLDivElement, { className?: string; child
         <div className={className}>{children}</div>
       </div>
       {thumb && (
-        <div className="scrollbar-track absolute top-0 right-0 bottom-0" data-no-drag="true">
+        <div className="scrollbar-track absolute top-0 right-0 bottom-0" data-no-drag="true" onPointerDown={pageToward}>
           <div
             className="scrollbar-thumb absolute right-px left-px"
             data-no-drag="true"
+            onPointerDown={dragThumb}
             style={{ top: thumb.top, height: thumb.height }}
           />
         </div>

@@ -146,7 +146,12 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   useEvent("model-download-complete", () => void refreshModels());
   useEvent<UpdateInfo>("update-available", (update) => applyAvailableUpdate(update));
   useEvent("update-cleared", () => clearAvailableUpdateState());
-  useEvent<string[]>("permissions-changed", (permissions) => {
+  useEvent<unknown>("permissions-changed", (permissions) => {
+    // A payload of another shape would break every later render that reads the list.
+    if (!Array.isArray(permissions) || !permissions.every((name) => typeof name === "string")) {
+      console.warn("Ignoring permissions-changed payload that is not a list of names:", permissions);
+      return;
+    }
     if (sameJson(permissions, permissionsRef.current)) return;
     holdPermissions(permissions);
     if (!permissions.includes("Microphone")) void refreshDevices();

@@ -24,8 +24,9 @@ export function SettingsLayout({ activeTab, onSelect, children }: Props) {
         <WindowControls />
         <div className="window-inner">
           <SettingsSidebar activeTab={activeTab} onSelect={onSelect} />
-          <main className="main-content">
-            <ScrollArea ref={viewport} className="p-6 pr-8">
+          {/* The top padding stays outside the scrolling box, so nothing scrolls under the window controls. */}
+          <main className="main-content pt-6">
+            <ScrollArea ref={viewport} className="px-6 pr-8 pb-6">
               {children}
             </ScrollArea>
           </main>

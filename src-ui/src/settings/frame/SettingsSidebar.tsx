@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from "react";
+import { onActivateKey } from "../../fjordline";
 import { cn } from "../../lib/cn";
 import { SidebarLogo } from "./SidebarLogo";
 import { useSettingsContext } from "./SettingsContext";
@@ -15,11 +15,6 @@ function warningFor(key: string, missingPermissions: string[], updateVersion: st
 
 export function SettingsSidebar({ activeTab, onSelect }: { activeTab: string; onSelect: (key: string) => void }) {
   const { missingPermissions, updaterState } = useSettingsContext();
-  const onKey = (key: string) => (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    onSelect(key);
-  };
   return (
     <aside className="fjordline-sidebar relative">
       <nav className="fjordline-sidebar-nav">
@@ -34,7 +29,7 @@ export function SettingsSidebar({ activeTab, onSelect }: { activeTab: string; on
               aria-current={key === activeTab ? "page" : undefined}
               className={cn("nav-item", key === activeTab && "active")}
               onClick={() => onSelect(key)}
-              onKeyDown={onKey(key)}
+              onKeyDown={onActivateKey(() => onSelect(key))}
             >
               <span>{label}</span>
               {warning && (

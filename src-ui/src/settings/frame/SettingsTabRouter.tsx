@@ -25,7 +25,9 @@ export function SettingsTabRouter() {
       {tab.key === DEFAULT_TAB ? (
         <Tab key={tab.key} />
       ) : (
-        <div key={tab.key} className="flex flex-col gap-4" data-tab-content={tab.key}>
+        // A block stack, so the 16 px between children merge with the design system's own margins
+        // and a section header stands as far from its first tile as on the General tab.
+        <div key={tab.key} className="[&>*+*]:mt-4 [&>.fjordline-section-header:not(:first-child)]:mt-8" data-tab-content={tab.key}>
           <Tab />
         </div>
       )}

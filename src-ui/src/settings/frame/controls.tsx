@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { onActivateKey } from "../../fjordline";
 import { cn } from "../../lib/cn";
 
 // The design system's building blocks that every settings tab repeats.
@@ -37,7 +38,9 @@ export function ChoiceTile(props: { active: boolean; onSelect: () => void; child
       data-choice={props.testId}
       role="radio"
       aria-checked={props.active}
+      tabIndex={0}
       onClick={props.onSelect}
+      onKeyDown={onActivateKey(props.onSelect)}
     >
       <div className="radio-dot" />
       <div className="content">{props.children}</div>

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
+import { onActivateKey } from "../../fjordline";
 import { ChoiceTile, CircularArrowsIcon, ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { StartupSection } from "./StartupSection";
@@ -63,6 +64,7 @@ export function GeneralTab() {
             tabIndex={0}
             data-hotkey-display
             onClick={recorder.startRecording}
+            onKeyDown={onActivateKey(recorder.startRecording)}
           >
             {recorder.isRecording
               ? recorder.formatKeyCombination(recorder.recordedKeys)

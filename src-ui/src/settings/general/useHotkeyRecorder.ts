@@ -23,6 +23,8 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
   const held = useRef(new Set<string>());
   const changed = useRef(onBindingChanged);
   changed.current = onBindingChanged;
+  // Whether the native hotkey is ours to resume: the tab can go away in the middle of a recording.
+  const suspended = useRef(false);
 
   const syncFromSettingsHotkey = useCallback((hotkey: string | null | undefined) => {
     if (typeof hotkey === "string") setCurrentHotkey((shown) => (shown === hotkey ? shown : hotkey));
@@ -48,6 +50,7 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
 
   const finish = useCallback(async (tokens: string[]) => {
     setIsRecording(false);
+    suspended.current = false;
     if (tokens.length > 0) {
       const binding = bindingFromTokens(tokens);
       await applyBinding(() => invoke<BindingChangeResult>("change_binding", { newBinding: binding }), binding, "Failed to change hotkey:");
@@ -62,6 +65,7 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
     setRecordedKeys([]);
     setError(null);
     setIsRecording(true);
+    suspended.current = true;
     invoke("suspend_binding").catch((e) => console.error("Failed to suspend binding:", e));
   }, [isRecording]);
 
@@ -107,6 +111,15 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
       window.removeEventListener("click", onClick, true);
     };
   }, [isRecording, finish]);
+
+  useEffect(
+    () => () => {
+      if (!suspended.current) return;
+      suspended.current = false;
+      void resume();
+    },
+    [],
+  );
 
   const handleResetHotkey = useCallback(
     () => applyBinding(() => invoke<BindingChangeResult>("reset_binding"), "", "Failed to reset hotkey:"),

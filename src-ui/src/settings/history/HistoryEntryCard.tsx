@@ -45,18 +45,19 @@ export function HistoryEntryCard({ entry }: { entry: HistoryEntry }) {
       <div className="min-w-0 flex-1">
         <div className="fjordline-history-meta" data-history-meta>
           <span className="font-semibold">{formatTimestamp(entry.timestamp)}</span>
-          <span> • </span>
+          <span className="separator"> • </span>
           <span>{formatDuration(entry.duration_ms)}</span>
           {present(entry.language) && (
             <>
-              <span> • </span>
+              <span className="separator"> • </span>
               <span>{entry.language.toUpperCase()}</span>
             </>
           )}
         </div>
-        <p className="fjordline-history-text" data-history-text>
+        {/* Not a paragraph: the content area dims paragraphs, and the entry's text is white. */}
+        <div className="fjordline-history-text" data-history-text>
           {entry.text}
-        </p>
+        </div>
         {hasFooter && (
           <div className="mt-2 flex flex-wrap gap-x-3 border-t border-white/10 pt-2 text-[10px] text-white/40" data-history-footer>
             {present(entry.window_title) && (

@@ -154,7 +154,8 @@ export function HistoryTab() {
   const confirming = confirmPending && !clearing;
   return (
     <>
-      <div className="flex items-center justify-between">
+      {/* The row stands in for the header's own space below it, as on the other tabs. */}
+      <div className="flex items-end justify-between gap-4 [&>.fjordline-section-header]:mb-0">
         <SectionHeader>Transcription History</SectionHeader>
         {(platform === "windows" || platform === "macos") && (
           <button

@@ -133,7 +133,7 @@ export function VocabularyTab() {
         )}
       </div>
 
-      <SettingTile name="Import & Export" description="Bulk manage your vocabulary using text transfers." className="flex-col items-stretch">
+      <SettingTile name="Import & Export" description="Bulk manage your vocabulary using text transfers." className="flex-col items-stretch" testId="import-export">
         <div className="mt-3 grid grid-cols-2 gap-2">
           <button
             type="button"
