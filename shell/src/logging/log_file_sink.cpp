@@ -32,7 +32,7 @@ std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const
     fs::rename(path, previous_log_copy(path), ec);
     if (ec) return std::unexpected(os_error_text(ec));
   }
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  std::FILE* file = std::fopen(path.c_str(), "abe");
   if (!file) return std::unexpected(os_error_text(errno));
   return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(file, FileCloser{true}), path));
 }
