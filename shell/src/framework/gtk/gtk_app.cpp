@@ -284,7 +284,7 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
   std::vector<guint> signal_sources;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) signal_sources.push_back(g_unix_signal_add(signal, end_on_signal, this));
   // The loop cannot go on without the display: the exit handler runs from there instead.
-  end_on_lost_display([this, &handler] {
+  LostDisplayGuard lost_display([this, &handler] {
     RunEvent exit{Exit{0}};
     handler(*this, exit);
   });

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "support/log.h"
 
@@ -48,10 +49,14 @@ std::atomic<bool> ending{false};
 
 }  // namespace
 
-void end_on_lost_display(std::function<void()> shutdown) {
-  delete shutdown_slot;
+LostDisplayGuard::LostDisplayGuard(std::function<void()> shutdown) {
   shutdown_slot = new std::function<void()>(std::move(shutdown));
-  XSetIOErrorHandler(on_lost_connection);
+  previous_ = XSetIOErrorHandler(on_lost_connection);
+}
+
+LostDisplayGuard::~LostDisplayGuard() {
+  XSetIOErrorHandler(previous_);
+  delete std::exchange(shutdown_slot, nullptr);
 }
 
 }  // namespace velloran::framework::gtk

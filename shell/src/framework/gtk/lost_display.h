@@ -4,10 +4,22 @@
 
 #include <functional>
 
+struct _XDisplay;
+
 namespace velloran::framework::gtk {
 
-// Replaces Xlib's handler of a lost connection, for every display of the process; the last
-// call's shutdown is the one run. Call after GTK has opened its display (it sets its own).
-void end_on_lost_display(std::function<void()> shutdown);
+// Replaces Xlib's handler of a lost connection, for every display of the process, while the
+// guard lives; the handler it replaced comes back after. Take it after GTK has opened its
+// display (GTK sets its own handler then). One at a time.
+class LostDisplayGuard {
+ public:
+  explicit LostDisplayGuard(std::function<void()> shutdown);
+  ~LostDisplayGuard();
+  LostDisplayGuard(const LostDisplayGuard&) = delete;
+  LostDisplayGuard& operator=(const LostDisplayGuard&) = delete;
+
+ private:
+  int (*previous_)(_XDisplay*);
+};
 
 }  // namespace velloran::framework::gtk
