@@ -99,8 +99,13 @@ void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders)
   pid_t holder = -1;
   ASSERT_EQ(::read(ready[0], &holder, sizeof holder), static_cast<ssize_t>(sizeof holder));
   ::close(ready[0]);
-  holders.add(child);
-  if (holder != child) holders.add(holder);
+  if (holder != child) {
+    // The copy is gone for good before the next start knocks; only its orphan holds on.
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    holders.add(holder);
+  } else {
+    holders.add(child);
+  }
   if (state == FirstCopy::Stopped) {
     ASSERT_EQ(::kill(child, SIGSTOP), 0);
   }

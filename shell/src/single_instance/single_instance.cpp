@@ -45,8 +45,10 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
   return address;
 }
 
-// What the running copy sends back once it has taken a request.
+// What the running copy sends back once it has read a request: taken, or refused as malformed
+// (it is alive all the same, so the sender does not take its place).
 constexpr char kTaken = '1';
+constexpr char kRefused = '0';
 constexpr auto kAnswerLimit = std::chrono::seconds(1);
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline) {
@@ -92,6 +94,7 @@ std::expected<HandOver, std::string> hand_over(const std::filesystem::path& sock
       char answer = 0;
       ssize_t got = ::recv(socket.get(), &answer, 1, 0);
       if (got < 0 && errno == EINTR) continue;
+      if (got == 1 && answer == kRefused) return std::unexpected(std::string("the running copy refused the request"));
       return got == 1 && answer == kTaken ? HandOver::Taken : HandOver::NoAnswer;
     }
   }
@@ -273,6 +276,7 @@ void SingleInstance::serve(std::function<void(SecondInstanceRequest)> on_request
       auto request = parse_second_instance_message(peer.message);
       if (!request) {
         log::warn(kRootLogTarget, "Dropped a second-instance request: {}", request.error());
+        (void)::send(peer.fd.get(), &kRefused, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         continue;
       }
       (void)::send(peer.fd.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
