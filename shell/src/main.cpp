@@ -140,4 +140,9 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
 }  // namespace
 }  // namespace velloran::shell
 
-int main(int argc, char** argv) { velloran::shell::run(argc, argv); }
+int main(int argc, char** argv) {
+  // On a failed assertion ggml would fork a debugger that outlives the abort and keeps our
+  // descriptors (the single-instance lock among them); set while the process is still one thread.
+  setenv("GGML_NO_BACKTRACE", "1", 1);
+  velloran::shell::run(argc, argv);
+}

@@ -214,6 +214,17 @@ TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
   EXPECT_EQ(history_rows()[0].duration_ms, 1000u);  // both halves kept
 }
 
+// The exit of a signal or a lost display shuts the coordinator down mid-recording.
+TEST_F(Dictation, AShutdownDuringARecordingRestoresTheSystemVolume) {
+  auto& coordinator = start();
+  send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
+  speak(kRate / 2);
+  ASSERT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  coordinator.shutdown();
+  EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / platform::windows::kRecoverySnapshotFileName));
+}
+
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
   auto& coordinator = start();
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
@@ -448,7 +459,7 @@ TEST_F(Dictation, ARegistryPoisonedOnceTheCaptureStoppedKeepsTheTextButNeverShow
   EXPECT_TRUE(pasted_.items().empty());
 }
 
-TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndNothingIsKept) {
+TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {
   const auto broken_model = dir_.path() / "broken-model.bin";
   std::ofstream(broken_model) << "not a model";
   audio_.env->set("WHISPER_MODEL", broken_model.string());
@@ -462,6 +473,8 @@ TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndNothingIsKept) {
   EXPECT_TRUE(handling_errors_.items().empty());  // the stop itself succeeded
   EXPECT_TRUE(history_rows().empty());
   EXPECT_FALSE(coordinator.state()->is_processing());
+  // Put there before recognition started, so an engine that ends the process cannot lose it.
+  EXPECT_EQ(files_in(dir_.path() / "failsafe", ".wav"), 1u);
 }
 
 TEST_F(Dictation, AJobThatCannotBeQueuedGoesToTheJournalAndIsStillPasted) {

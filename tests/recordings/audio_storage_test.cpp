@@ -1,6 +1,8 @@
 #include "managers/audio_storage.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -183,18 +185,49 @@ TEST_F(AudioStorage, FailedOpusOutputIsRemovedBeforeTheWav) {
   }
 }
 
-TEST_F(AudioStorage, WavFailureIsTheResult) {
+TEST_F(AudioStorage, WavFailureIsTheResultAndLeavesNoFile) {
+  const std::pair<std::string, std::string> cases[] = {
+      {".wav", "File system error: Failed to write WAV file: No space left on device (os error 28)"},
+      {".json", "File system error: Failed to write metadata file: No space left on device (os error 28)"},
+  };
+  for (const auto& [failing, message] : cases) {
+    SCOPED_TRACE(failing);
+    RecordingWriters writers;
+    writers.make_encoder = [] {
+      return AppResult<std::unique_ptr<audio_files::OpusFrameEncoder>>(
+          std::unexpected(AppError::audio_encoding("Failed to create Opus encoder: invalid argument")));
+    };
+    writers.write_file = disk_full_for(failing);
+    const auto manager = make(std::move(writers));
+    auto saved = manager.save_recording(tone(320, 20));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), AppError::Kind::FileSystem);
+    EXPECT_EQ(saved.error().message(), message);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    fs::remove_all(root);
+  }
+}
+
+// The real writer under a file size limit, as on a full disk: no partial recording stays.
+TEST_F(AudioStorage, FullDiskLeavesNoPartialRecording) {
   RecordingWriters writers;
   writers.make_encoder = [] {
     return AppResult<std::unique_ptr<audio_files::OpusFrameEncoder>>(
         std::unexpected(AppError::audio_encoding("Failed to create Opus encoder: invalid argument")));
   };
-  writers.write_file = disk_full_for(".wav");
   const auto manager = make(std::move(writers));
-  auto saved = manager.save_recording(tone(320, 20));
+  struct rlimit previous {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = previous;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto saved = manager.save_recording(tone(16000, 1000));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().kind(), AppError::Kind::FileSystem);
-  EXPECT_EQ(saved.error().message(), "File system error: Failed to write WAV file: No space left on device (os error 28)");
+  for (const auto& entry : fs::recursive_directory_iterator(root)) EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
 TEST_F(AudioStorage, RootThatIsAPlainFile) {

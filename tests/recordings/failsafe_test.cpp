@@ -292,9 +292,12 @@ TEST_F(Failsafe, FailedCreateStillAdvancesTheSlot) {
   EXPECT_EQ(slots_written(*manager, {12}, 3), (std::vector<int>{2}));
 }
 
-// A full disk mid-write: the error names the first sample lost, and the file keeps what was written.
+// A full disk mid-write: the error names the first sample lost; the recording already in the
+// slot stays byte for byte, and nothing half-written is left beside it.
 TEST_F(Failsafe, DiskFullDuringTheSamples) {
-  auto manager = make(3);
+  auto manager = make(1);
+  ASSERT_TRUE(manager->save_recording(recording(50)));
+  const auto before = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
   struct rlimit previous {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
   auto old_handler = signal(SIGXFSZ, SIG_IGN);
@@ -308,10 +311,29 @@ TEST_F(Failsafe, DiskFullDuringTheSamples) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "File system error: Failed to write sample 100 to failsafe file " + slot(0).string() +
                                           ": File too large (os error 27). Disk may be full.");
-  auto partial = FailsafeManager::load_recording(slot(0));
-  ASSERT_TRUE(partial) << partial.error().message();
-  EXPECT_EQ(partial->samples.size(), 100u);
-  EXPECT_EQ(manager->count().value(), 0u);
+  EXPECT_EQ(support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+  EXPECT_EQ(manager->count().value(), 1u);
+}
+
+// The scan costs a header read whatever a slot's size: a 1 GiB slot is neither read nor held.
+TEST_F(Failsafe, TheScanReadsOnlyTheHeaders) {
+  fs::create_directories(folder);
+  constexpr std::uint64_t kBytes = 1ull << 30;
+  write_file(slot(0), wav_bytes(WavSpec{.declared_data = static_cast<std::uint32_t>(kBytes - 44), .present_data = 0}));
+  fs::resize_file(slot(0), kBytes);  // sparse: no disk is used for it
+  auto bytes_read = [] {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+      if (key == "rchar:") return value;
+    return std::uint64_t{0};
+  };
+  const auto read_before = bytes_read();
+  auto manager = make(3);
+  EXPECT_LT(bytes_read() - read_before, 1u << 20);
+  EXPECT_EQ(manager->count().value(), 1u);
 }
 
 TEST_F(Failsafe, DroppingKeepsTheFiles) {

@@ -23,7 +23,8 @@ std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   const bool start_afresh = !ec && size > kLogFileSizeLimit;
-  std::FILE* file = std::fopen(path.c_str(), start_afresh ? "wb" : "ab");
+  // Close-on-exec: a helper the process starts must not keep the day's log open.
+  std::FILE* file = std::fopen(path.c_str(), start_afresh ? "wbe" : "abe");
   if (!file) return std::unexpected(os_error_text(errno));
   return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(file, FileCloser{true}), path));
 }

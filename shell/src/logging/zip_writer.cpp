@@ -43,7 +43,7 @@ ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
 TextResult<ZipWriter> ZipWriter::create(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
   if (!file) return std::unexpected(os_error_text(errno));
   std::fclose(file);
   int code = 0;

@@ -8,11 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "root_log_target.h"
 #include "support/log.h"
@@ -42,41 +45,98 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
   return address;
 }
 
-std::expected<void, std::string> hand_over(const std::filesystem::path& socket_path,
-                                           const SecondInstanceRequest& request) {
+// What the running copy sends back once it has read a request: taken, or refused as malformed
+// (it is alive all the same, so the sender does not take its place).
+constexpr char kTaken = '1';
+constexpr char kRefused = '0';
+constexpr auto kAnswerLimit = std::chrono::seconds(1);
+
+int remaining_ms(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+enum class HandOver { Taken, NoAnswer };
+
+// NoAnswer when no copy listens (a socket left behind) or the one holding the lock does not take
+// the request in time (stopped, or processes that outlived it still hold the lock).
+std::expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_path,
+                                               const SecondInstanceRequest& request) {
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
   std::string message = nlohmann::json{{"args", request.args}, {"cwd", request.cwd}}.dump();
-  // The first copy may still be starting to listen.
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  // The first copy binds its socket right after taking the lock; allow it a moment.
+  const auto connect_deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+  for (;;) {
     support::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return std::unexpected(errno_text("socket"));
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      std::string_view rest = message;
-      while (!rest.empty()) {
-        ssize_t sent = ::send(socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (sent < 0) return std::unexpected(errno_text("send"));
-        rest.remove_prefix(static_cast<std::size_t>(sent));
-      }
-      return {};
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+      if (std::chrono::steady_clock::now() >= connect_deadline) return HandOver::NoAnswer;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+    std::string_view rest = message;
+    while (!rest.empty()) {
+      pollfd writable{socket.get(), POLLOUT, 0};
+      if (::poll(&writable, 1, remaining_ms(deadline)) <= 0) return HandOver::NoAnswer;
+      ssize_t sent = ::send(socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (sent < 0) return HandOver::NoAnswer;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    ::shutdown(socket.get(), SHUT_WR);
+    for (;;) {
+      pollfd readable{socket.get(), POLLIN, 0};
+      int ready = ::poll(&readable, 1, remaining_ms(deadline));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return HandOver::NoAnswer;
+      char answer = 0;
+      ssize_t got = ::recv(socket.get(), &answer, 1, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 1 && answer == kRefused) return std::unexpected(std::string("the running copy refused the request"));
+      return got == 1 && answer == kTaken ? HandOver::Taken : HandOver::NoAnswer;
+    }
   }
-  return std::unexpected(errno_text("connect to the running copy"));
 }
 
-// Up to one byte beyond the limit, so an oversized message shows as such.
-std::string read_message(int fd) {
+// A request being read; each has its own deadline so a slow peer holds up no other.
+struct PendingPeer {
+  support::FileDescriptor fd;
   std::string message;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+constexpr std::size_t kMaxPendingPeers = 16;
+
+// Reads what has arrived; true once the peer has sent all (end of stream) or too much.
+bool read_available(PendingPeer& peer) {
   char buffer[4096];
-  while (message.size() <= kMaxSecondInstanceMessage) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 5000) <= 0) break;
-    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    message.append(buffer, static_cast<std::size_t>(got));
+  for (;;) {
+    ssize_t got = ::recv(peer.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    if (got == 0) return true;
+    peer.message.append(buffer, static_cast<std::size_t>(got));
+    // Up to one chunk beyond the limit, so an oversized message shows as such.
+    if (peer.message.size() > kMaxSecondInstanceMessage) return true;
   }
-  return message;
+}
+
+struct StaleLock {
+  std::filesystem::path lock_path;
+  std::filesystem::path socket_path;
+};
+
+// Moves the unanswering holder's lock and socket out of the way; its lock stays on the old file.
+std::expected<support::FileDescriptor, std::string> lock_in_place_of(const StaleLock& stale) {
+  ::unlink(stale.socket_path.c_str());
+  ::unlink(stale.lock_path.c_str());
+  support::FileDescriptor lock(
+      ::open(stale.lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock.valid()) return std::unexpected(errno_text(stale.lock_path.string()));
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return std::unexpected(errno_text("lock"));
+  return lock;
 }
 
 }  // namespace
@@ -121,8 +181,14 @@ SingleInstance::acquire(const std::filesystem::path& folder, const SecondInstanc
   if (!lock.valid()) return std::unexpected(errno_text(lock_path.string()));
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock"));
-    if (auto sent = hand_over(socket_path, request); !sent) return std::unexpected(sent.error());
-    return HandedOver{};
+    auto handed = hand_over(socket_path, request);
+    if (!handed) return std::unexpected(handed.error());
+    if (*handed == HandOver::Taken) return HandedOver{};
+    log::warn(kRootLogTarget, "The running copy did not answer within {} ms; starting in its place",
+              std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
+    auto replaced = lock_in_place_of({lock_path, socket_path});
+    if (!replaced) return std::unexpected(replaced.error());
+    lock = std::move(*replaced);
   }
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
@@ -134,12 +200,19 @@ SingleInstance::acquire(const std::filesystem::path& folder, const SecondInstanc
       ::listen(socket.get(), 8) != 0) {
     return std::unexpected(errno_text(socket_path.string()));
   }
-  return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(lock), std::move(socket), socket_path));
+  struct stat bound {};
+  if (::lstat(socket_path.c_str(), &bound) != 0) return std::unexpected(errno_text(socket_path.string()));
+  return std::unique_ptr<SingleInstance>(
+      new SingleInstance(std::move(lock), std::move(socket), socket_path, bound.st_ino));
 }
 
 SingleInstance::SingleInstance(support::FileDescriptor lock, support::FileDescriptor socket,
-                               std::filesystem::path socket_path)
-    : lock_(std::move(lock)), socket_(std::move(socket)), socket_path_(std::move(socket_path)), wake_read_(-1),
+                               std::filesystem::path socket_path, ino_t socket_inode)
+    : lock_(std::move(lock)),
+      socket_(std::move(socket)),
+      socket_path_(std::move(socket_path)),
+      socket_inode_(socket_inode),
+      wake_read_(-1),
       wake_write_(-1) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) == 0) {
@@ -157,7 +230,9 @@ void SingleInstance::release() {
   }
   if (listener_.joinable()) listener_.join();
   if (socket_.valid()) {
-    ::unlink(socket_path_.c_str());
+    // A copy that took over from this one has its own socket at the path by now.
+    struct stat at_path {};
+    if (::lstat(socket_path_.c_str(), &at_path) == 0 && at_path.st_ino == socket_inode_) ::unlink(socket_path_.c_str());
     socket_.close();
   }
   if (lock_.valid()) lock_.close();
@@ -169,14 +244,48 @@ void SingleInstance::listen(std::function<void(SecondInstanceRequest)> on_reques
 }
 
 void SingleInstance::serve(std::function<void(SecondInstanceRequest)> on_request) {
+  std::vector<PendingPeer> pending;
   for (;;) {
-    pollfd ready[2] = {{socket_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
-    if (::poll(ready, 2, -1) < 0) {
+    std::vector<pollfd> ready = {{socket_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+    int timeout = -1;
+    for (const auto& peer : pending) {
+      ready.push_back({peer.fd.get(), POLLIN, 0});
+      int left = remaining_ms(peer.deadline);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (::poll(ready.data(), ready.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (ready[1].revents != 0) return;
-    support::FileDescriptor peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+
+    std::vector<PendingPeer> still_pending;
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      PendingPeer& peer = pending[i];
+      bool complete = ready[i + 2].revents != 0 && read_available(peer);
+      if (!complete) {
+        if (now < peer.deadline) {
+          still_pending.push_back(std::move(peer));
+        } else {
+          log::warn(kRootLogTarget, "Dropped a second-instance request: no complete message within {} ms",
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
+        }
+        continue;
+      }
+      auto request = parse_second_instance_message(peer.message);
+      if (!request) {
+        log::warn(kRootLogTarget, "Dropped a second-instance request: {}", request.error());
+        (void)::send(peer.fd.get(), &kRefused, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        continue;
+      }
+      (void)::send(peer.fd.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      on_request(std::move(*request));
+    }
+    pending = std::move(still_pending);
+
+    if (ready[0].revents == 0) continue;
+    support::FileDescriptor peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!peer.valid()) continue;
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -185,12 +294,8 @@ void SingleInstance::serve(std::function<void(SecondInstanceRequest)> on_request
       log::warn(kRootLogTarget, "Dropped a second-instance request from another user");
       continue;
     }
-    auto request = parse_second_instance_message(read_message(peer.get()));
-    if (!request) {
-      log::warn(kRootLogTarget, "Dropped a second-instance request: {}", request.error());
-      continue;
-    }
-    on_request(std::move(*request));
+    if (pending.size() >= kMaxPendingPeers) pending.erase(pending.begin());
+    pending.push_back({std::move(peer), {}, std::chrono::steady_clock::now() + kAnswerLimit});
   }
 }
 

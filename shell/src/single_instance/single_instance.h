@@ -1,7 +1,11 @@
 #pragma once
 // One running copy per user: the first start holds a lock in the runtime folder and listens on
 // a socket beside it; a later start hands its arguments and working folder to it and ends.
-// Only peers of the same user are heard, and only a bounded, well-formed message.
+// Only peers of the same user are heard, and only a bounded, well-formed message. A holder of
+// the lock that does not take the request within a second (stopped, or orphans of a copy that
+// died) is replaced.
+
+#include <sys/types.h>
 
 #include <expected>
 #include <filesystem>
@@ -45,12 +49,14 @@ class SingleInstance {
   void release();
 
  private:
-  SingleInstance(support::FileDescriptor lock, support::FileDescriptor socket, std::filesystem::path socket_path);
+  SingleInstance(support::FileDescriptor lock, support::FileDescriptor socket, std::filesystem::path socket_path,
+                 ino_t socket_inode);
   void serve(std::function<void(SecondInstanceRequest)> on_request);
 
   support::FileDescriptor lock_;
   support::FileDescriptor socket_;
   std::filesystem::path socket_path_;
+  ino_t socket_inode_;
   support::FileDescriptor wake_read_;
   support::FileDescriptor wake_write_;
   std::thread listener_;

@@ -80,6 +80,9 @@ class AudioService final : public bus::Service {
   std::optional<TranscriptionReceiver> take_transcription_receiver();
   // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
   std::optional<std::vector<float>> take_last_recording() { return std::exchange(last_recording_, std::nullopt); }
+  // Runs on the stopping thread with the samples of a recording about to be recognised, so
+  // they are on disk even when recognition ends the process.
+  void keep_before_recognition(std::function<void(const std::vector<float>&)> keeper) { keeper_ = std::move(keeper); }
   // Waits until the warm-up started last has ended, whichever way; true at once when none runs.
   bool wait_for_warmup(std::chrono::milliseconds limit) const;
 
@@ -122,6 +125,7 @@ class AudioService final : public bus::Service {
   std::string language_ = "auto";
   std::vector<std::string> custom_words_;
   std::optional<std::vector<float>> last_recording_;
+  std::function<void(const std::vector<float>&)> keeper_;
   std::optional<std::string> model_path_;
   std::optional<std::string> selected_microphone_;
   std::shared_ptr<audio_service::CaptureBuffer> capture_buffer_;

@@ -7,6 +7,7 @@
 #include "core/audio_service.h"
 #include "core/audio_service/resample.h"
 #include "core/audio_service/silence_gate.h"
+#include "core/ui_callback.h"
 #include "core/whisper/env_flags.h"
 #include "core/whisper/model_path.h"
 #include "support/log.h"
@@ -63,6 +64,7 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
     send_at_once(std::string(support::kBlankAudioMarker));
     return {};
   }
+  if (keeper_) keeper_(samples);
   hand_to_transcription(std::move(samples));
   return {};
 }
@@ -122,6 +124,10 @@ void AudioService::start_model_warmup() {
   auto found = whisper::resolve_model_path(recognition_.locator, model, model_path);
   if (!found) {
     log::info(kTarget, "Warmup: no model path found, skipping");
+    return;
+  }
+  if (recognition_.marker && recognition_.marker->ended_the_program(*found)) {
+    emit_ui_state("error-missing-model");
     return;
   }
   {

@@ -66,8 +66,8 @@ class ApplicationCoordinator {
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;
   ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
 
-  // Flushes the persistence queue, stops the worker and joins it, the first time only. No
-  // service is stopped.
+  // Restores a system volume still lowered for a recording, flushes the persistence queue,
+  // stops the worker and joins it, the first time only. No service is stopped.
   void shutdown();
 
   // Builds and registers the services; one that fails is left out. Fails only on a poisoned
@@ -124,6 +124,8 @@ class ApplicationCoordinator {
   std::shared_ptr<bus::EventBus> event_bus_;
   std::shared_ptr<managers::AudioStorageManager> audio_storage_;
   std::shared_ptr<managers::FailsafeManager> failsafe_;
+  // Whether the current stop already put its recording into the ring (coordinator thread only).
+  bool failsafe_saved_at_stop_ = false;
   PersistenceWorker persistence_;
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;

@@ -5,11 +5,13 @@
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
 #include "managers/history/history_manager.h"
+#include "notifications.h"
 #include "platform/windows/input_hooks_service.h"
 #include "services/clipboard.h"
 #include "services/context_service.h"
 #include "settings/paths.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
@@ -34,6 +36,16 @@ AppResult<void> ApplicationCoordinator::initialize() {
   initialize_history_manager(**registry, settings, data_dir);
   initialize_file_managers(data_dir);
   initialize_input_hooks(**registry, settings);
+  // The ring takes a recording before its recognition starts: an engine that ends the process
+  // while recognising must not take the audio with it.
+  if (auto* audio = (*registry)->get<AudioService>()) {
+    audio->keep_before_recognition([this](const std::vector<float>& samples) {
+      if (!failsafe_) return;
+      const managers::AudioData recording{samples, samples.size() * 1000 / support::kRecognitionSampleRate,
+                                          support::kRecognitionSampleRate};
+      failsafe_saved_at_stop_ = failsafe_->save_recording(recording).has_value();
+    });
+  }
 
   log::info(kTarget, "ApplicationCoordinator initialization complete ({} services registered)", (*registry)->size());
   return {};
@@ -75,13 +87,20 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
   log::debug(kTarget, "Initializing HistoryManager");
   auto history = managers::history::HistoryManager::with_event_bus(data_dir / settings::kHistoryDbFileName, event_bus_,
                                                                   *environment_.clock);
+  // Without a history every dictation goes to the recovery journal only: the user must know.
+  auto tell_user = [](const AppError& error) {
+    (void)notifications::show_notification(
+        "Error", fmt::format("History is unavailable ({}). Dictations are kept in the recovery journal.", error.message()));
+  };
   if (!history) {
     log::error(kTarget, "Failed to create HistoryManager: {}", history.error().message());
+    tell_user(history.error());
     return;
   }
   auto service = std::make_unique<managers::history::HistoryManager>(std::move(*history));
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize HistoryManager: {}", initialized.error().message());
+    tell_user(initialized.error());
     return;
   }
   log::info(kTarget, "HistoryManager initialized successfully");

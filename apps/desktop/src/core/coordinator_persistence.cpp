@@ -1,10 +1,16 @@
 #include "core/coordinator_persistence.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "core/ui_callback.h"
 #include "managers/audio_files/audio_data.h"
+#include "notifications.h"
 #include "settings/paths.h"
+#include "support/file_descriptor.h"
 #include "support/json_text.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
@@ -167,26 +173,50 @@ std::string recovery_record_line(const PersistenceJob& job, std::string_view rea
   return line;
 }
 
+namespace {
+
+// Neither the history nor the journal has the dictation: only the user can still save the text.
+void tell_dictation_lost(std::string_view reason) {
+  (void)notifications::show_notification("Error", fmt::format("The dictation could not be saved: {}", reason));
+}
+
+struct AppendFailure {
+  bool opening;
+  std::error_code error;
+};
+
+// Close-on-exec like every descriptor the program holds.
+std::expected<void, AppendFailure> append_line(const std::filesystem::path& path, std::string_view line) {
+  auto failed = [](bool opening) { return std::unexpected(AppendFailure{opening, {errno, std::generic_category()}}); };
+  support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return failed(true);
+  std::size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = ::write(fd.get(), line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(false);
+    written += static_cast<std::size_t>(n);
+  }
+  if (fd.close() != 0) return failed(false);
+  return {};
+}
+
+}  // namespace
+
 void write_recovery_record(const PersistenceJob& job, std::string_view reason,
                            const PersistenceEnvironment& environment) {
   auto folder = environment.data_dir();
   if (!folder) {
     log::error(kTarget, "Persistence queue recovery: failed to resolve app data dir: {}", folder.error().message());
+    tell_dictation_lost(reason);
     return;
   }
   const auto path = *folder / kRecoveryJournalFileName;
   const std::string line = recovery_record_line(job, reason, environment.clock->system_now()) + "\n";
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) {
-    log::error(kTarget, "Persistence queue recovery: failed opening {}: {}", path.string(),
-               std::error_code(errno, std::generic_category()).message());
-    return;
-  }
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-  if (!out) {
-    log::error(kTarget, "Persistence queue recovery: failed writing {}: {}", path.string(),
-               std::error_code(errno, std::generic_category()).message());
+  if (auto appended = append_line(path, line); !appended) {
+    log::error(kTarget, "Persistence queue recovery: failed {} {}: {}", appended.error().opening ? "opening" : "writing",
+               path.string(), appended.error().error.message());
+    tell_dictation_lost(reason);
     return;
   }
   log::warn(kTarget, "Persistence queue recovery record saved to {}", path.string());

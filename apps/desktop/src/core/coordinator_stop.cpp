@@ -63,6 +63,7 @@ AppResult<void> StopWorkflow::run() {
   log::info(kTarget, "Stopping recording workflow");
   t_stop_ = clock_.steady_now();
   settings_ = c_.state_->get_settings();
+  c_.failsafe_saved_at_stop_ = false;
 
   std::optional<std::string> stop_error;
   {
@@ -162,7 +163,8 @@ void StopWorkflow::hand_over(const std::string& final_text) {
       .window_title = context ? std::optional(context->window_title) : std::nullopt,
       .process_name = context ? std::optional(context->process_name) : std::nullopt,
       .browser_url = context ? context->browser_url : std::nullopt,
-      .failsafe = failsafe_target(c_.failsafe_),
+      // Saved at the stop already unless that failed; the job then tries again.
+      .failsafe = c_.failsafe_saved_at_stop_ ? nullptr : failsafe_target(c_.failsafe_),
       .audio_storage = recording_target(c_.audio_storage_),
       .history = std::move(history),
   };

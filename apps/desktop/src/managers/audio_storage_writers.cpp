@@ -21,12 +21,22 @@ AppResult<void> write_audio_and_record(const std::filesystem::path& stem, const 
                                        const AudioData& audio, std::uint32_t opus_bitrate,
                                        std::chrono::system_clock::time_point instant,
                                        const RecordingWriters& writers) {
-  if (auto written = writers.write_file(path, bytes); !written)
+  const auto record_path = audio_path(stem, ".json");
+  // The stem was free, so whatever a failed write left there is a half of this recording.
+  auto drop_both = [&] {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(record_path, ignored);
+  };
+  if (auto written = writers.write_file(path, bytes); !written) {
+    drop_both();
     return std::unexpected(
         AppError::file_system(fmt::format("Failed to write {} file: {}", format, written.error().error)));
-  return write_metadata(audio_path(stem, ".json"),
-                        AudioMetadata{audio.duration_ms, audio.sample_rate, 1, opus_bitrate, instant},
-                        writers.write_file);
+  }
+  auto recorded = write_metadata(record_path, AudioMetadata{audio.duration_ms, audio.sample_rate, 1, opus_bitrate, instant},
+                                 writers.write_file);
+  if (!recorded) drop_both();
+  return recorded;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The two file writers of the saved recordings. Each writes its audio file and the metadata
-// record beside it, both built in memory and written whole.
+// record beside it, both built in memory and written whole; a recording whose record cannot be
+// written is removed again, so no half of one is left.
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace velloran::managers {
 // What the writers use of the outside world, replaceable to stand in failures.
 struct RecordingWriters {
   audio_files::OpusEncoderFactory make_encoder = audio_files::make_libopus_encoder;
-  support::WholeFileWriter write_file = support::write_whole_file;
+  support::WholeFileWriter write_file = support::replace_whole_file;
 };
 
 // Paths of one recording: stem is the date folder joined with the base name, without extension.

@@ -28,14 +28,51 @@ std::expected<std::filesystem::file_time_type, IoError> modification_time(const 
   return time;
 }
 
+// Room for the chunks our own files put before the samples and a few foreign ones.
+constexpr std::size_t kSlotHeadBytes = 64 * 1024;
+
+AppResult<void> slot_unreadable(const std::string& shown, std::string_view reason) {
+  log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", support::log_value(shown), reason);
+  return std::unexpected(AppError::file_system(fmt::format(
+      "Failed to open failsafe WAV file at {}: {}. File may be corrupted or incomplete.", shown, reason)));
+}
+
+// The scan needs the duration only: it comes from the header, checked against the file's size,
+// so a slot of any size costs one small read.
+AppResult<std::uint64_t> slot_duration_ms(const std::filesystem::path& path) {
+  const std::string shown = path_text(path);
+  auto head = support::read_file_head(path, kSlotHeadBytes, support::Links::Refuse);
+  if (!head) return std::unexpected(slot_unreadable(shown, head.error().message()).error());
+  if (head->size > audio_files::kMaxWavFileBytes) {
+    const auto reason = fmt::format("File too large: {} bytes where at most {} are read", head->size,
+                                    audio_files::kMaxWavFileBytes);
+    return std::unexpected(slot_unreadable(shown, reason).error());
+  }
+  auto wav = audio_files::parse_wav(head->bytes);
+  if (!wav) return std::unexpected(slot_unreadable(shown, wav.error()).error());
+  const auto data_offset = static_cast<std::uint64_t>(wav->data.data() - head->bytes.data());
+  const std::uint64_t present = head->size > data_offset ? (head->size - data_offset) / 2 : 0;
+  const std::uint64_t declared = wav->declared_data_size / 2;
+  std::string unreadable;
+  if (wav->format.audio_format != 1 || wav->format.bits_per_sample != 16)
+    unreadable = fmt::format("cannot read samples of format {} with {} bits as 16-bit integers",
+                             wav->format.audio_format, wav->format.bits_per_sample);
+  else if (present < declared)
+    unreadable = fmt::format("unexpected end of file at sample {}", present);
+  if (!unreadable.empty())
+    return std::unexpected(AppError::file_system(fmt::format(
+        "Failed to read sample from failsafe file {}: {}. File may be truncated or corrupted.", shown, unreadable)));
+  return declared * 1000 / wav->format.sample_rate;
+}
+
 AppResult<FailsafeEntry> entry_for_existing_file(const std::filesystem::path& path) {
   auto modified = modification_time(path);
   if (!modified)
     return std::unexpected(
         AppError::file_system(fmt::format("Failed to read metadata for {}: {}", path_text(path), modified.error())));
-  auto loaded = FailsafeManager::load_recording(path);
-  if (!loaded) return std::unexpected(std::move(loaded).error());
-  return FailsafeEntry{path, loaded->duration_ms,
+  auto duration = slot_duration_ms(path);
+  if (!duration) return std::unexpected(std::move(duration).error());
+  return FailsafeEntry{path, *duration,
                        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
                            std::chrono::file_clock::to_sys(*modified))};
 }
@@ -173,18 +210,16 @@ AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& pa
         "Failed to create failsafe WAV file at {}: {} samples exceed the size a WAV header can describe", shown,
         audio.samples.size())));
   const auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_saturated);
-  auto written = support::write_whole_file(path, bytes);
+  // Through a temporary, so a full disk costs this recording only, never the one in the slot.
+  auto written = support::replace_whole_file(path, bytes);
   if (written) return {};
 
   const auto& failure = written.error();
-  const bool header_written = failure.bytes_written >= audio_files::kWavHeaderBytes;
   if (failure.stage == support::WriteStage::Close)
     return std::unexpected(AppError::file_system(
-        fmt::format("Failed to finalize failsafe WAV file at {}: {}. File may be incomplete.", shown, failure.error)));
-  if (failure.stage == support::WriteStage::Write && header_written) {
+        fmt::format("Failed to finalize failsafe WAV file at {}: {}", shown, failure.error)));
+  if (failure.stage == support::WriteStage::Write && failure.bytes_written >= audio_files::kWavHeaderBytes) {
     const std::size_t sample = (failure.bytes_written - audio_files::kWavHeaderBytes) / 2;
-    // Make what did reach the disk readable at the next start; a failure here changes nothing.
-    audio_files::rewrite_wav_lengths(path, sample);
     return std::unexpected(AppError::file_system(
         fmt::format("Failed to write sample {} to failsafe file {}: {}. Disk may be full.", sample, shown, failure.error)));
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The failsafe ring: the latest recordings as failsafe_<n>.wav in a folder of their own, each
-// save overwriting the next slot in rotation. A restart continues at the slot of the oldest file.
+// save replacing the next slot in rotation (a failed save leaves the slot as it was). A restart
+// continues at the slot of the oldest file; the scan reads only the files' headers.
 
 #include <chrono>
 #include <cstdint>

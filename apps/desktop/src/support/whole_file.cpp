@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "support/file_descriptor.h"
@@ -93,17 +94,23 @@ WriteResult write_whole_file(const std::filesystem::path& path, std::span<const 
   return {};
 }
 
-bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::span<const std::uint8_t> bytes) {
-  auto fd = open_regular(path, O_WRONLY | O_NOFOLLOW);
-  if (!fd) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd->get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+WriteResult replace_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // What an open for writing would refuse (a folder, a link, a pipe, a read-only file) is
+  // refused here too, with the same error.
+  struct stat present {};
+  if (::lstat(path.c_str(), &present) == 0) {
+    if (auto probe = open_regular(path, O_WRONLY | O_NOFOLLOW); !probe)
+      return std::unexpected(WriteFailure{WriteStage::Open, 0, std::move(probe).error()});
   }
-  return fd->close() == 0;
+  std::filesystem::path temporary = path;
+  temporary += ".partial";
+  // A leftover of an earlier failure goes first, whatever it is.
+  ::unlink(temporary.c_str());
+  auto written = write_whole_file(temporary, bytes);
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0)
+    written = std::unexpected(WriteFailure{WriteStage::Close, bytes.size(), IoError::from_errno(errno)});
+  if (!written) ::unlink(temporary.c_str());
+  return written;
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -122,6 +129,26 @@ std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
                                                                   std::uint64_t max_bytes, Links links) {
   return read_regular_file<std::vector<std::uint8_t>>(path, max_bytes, links);
+}
+
+std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links) {
+  auto fd = open_regular(path, O_RDONLY | no_follow(links));
+  if (!fd) return std::unexpected(std::move(fd).error());
+  auto status = regular_file_status(fd->get());
+  if (!status) return std::unexpected(std::move(status).error());
+  FileHead head;
+  head.size = static_cast<std::uint64_t>(status->st_size);
+  head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size, max_bytes)));
+  std::size_t got = 0;
+  while (got < head.bytes.size()) {
+    ssize_t n = ::read(fd->get(), head.bytes.data() + got, head.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(IoError::from_errno(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.bytes.resize(got);
+  return head;
 }
 
 std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,

@@ -40,12 +40,13 @@ std::expected<struct stat, IoError> regular_file_status(int fd);
 // Never follows a link at the path.
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// Writes a temporary beside the path and renames it over the path, so a failed write leaves
+// what was there whole and no partial file behind. What an open of the path for writing would
+// refuse is refused, with the same error.
+WriteResult replace_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 // The writers take the file write as a value so a failing disk can be stood in for.
 using WholeFileWriter = std::function<WriteResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
-
-// Overwrites bytes at an offset of an existing regular file, not through a link; false on any
-// failure.
-bool overwrite_at(const std::filesystem::path& path, std::size_t offset, std::span<const std::uint8_t> bytes);
 
 // Whether the path leads to anything, following links; a failed check counts as absent.
 bool path_exists(const std::filesystem::path& path);
@@ -57,6 +58,13 @@ std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
 // Reads a whole regular file of at most max_bytes; a larger one is refused unread.
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
                                                                   std::uint64_t max_bytes, Links links);
+// The first max_bytes of a regular file (or all of a shorter one) and the file's size.
+struct FileHead {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t size = 0;
+};
+std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links);
+
 std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          Links links);
 

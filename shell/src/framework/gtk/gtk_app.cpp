@@ -16,6 +16,7 @@
 #include "framework/gtk/gtk_tray.h"
 #include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
+#include "framework/gtk/lost_display.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
@@ -288,6 +289,11 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
   };
   std::vector<guint> signal_sources;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) signal_sources.push_back(g_unix_signal_add(signal, end_on_signal, this));
+  // The loop cannot go on without the display: the exit handler runs from there instead.
+  LostDisplayGuard lost_display([this, &handler] {
+    RunEvent exit{Exit{0}};
+    handler(*this, exit);
+  });
 
   for (const auto& options : context_.config.windows) {
     if (auto created = create_window(options); !created) {

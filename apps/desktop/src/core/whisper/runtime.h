@@ -5,6 +5,7 @@
 
 #include "core/whisper/backend_status.h"
 #include "core/whisper/library.h"
+#include "core/whisper/model_marker.h"
 #include "core/whisper/model_path.h"
 #include "os/cpu_topology.h"
 #include "os/environment.h"
@@ -17,6 +18,7 @@ struct RecognitionRuntime {
   std::shared_ptr<const os::CpuTopology> cpu;
   ModelLocator locator;
   std::shared_ptr<BackendStatusRecorder> status;  // null: no status file is kept
+  std::shared_ptr<ModelMarker> marker;            // null: no model is noted while in use
   // For tests on machines whose only Vulkan device is a software renderer: let it count as
   // the GPU so the GPU path still runs. The product never sets it.
   bool accept_software_gpu = false;

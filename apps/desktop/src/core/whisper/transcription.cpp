@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,6 +37,15 @@ DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps
 }
 
 TranscriptionResult run_transcription(const RecognitionRuntime& runtime, TranscriptionJob& job) {
+  std::optional<ModelMarker::Use> in_use;
+  if (runtime.marker) {
+    if (auto path = resolve_model_path(runtime.locator, job.selected_model, job.model_path)) {
+      if (runtime.marker->ended_the_program(*path))
+        return std::unexpected(fmt::format("Whisper model load failed: the model ended the program the last time it ran: {}",
+                                           path_display_text(*path)));
+      in_use.emplace(runtime.marker->note(*path));
+    }
+  }
   auto loaded = lazy_load_model(runtime, *job.slot, *job.model_changed,
                                 {job.selected_model, job.model_path, job.flash_attn, job.cpu_only});
   if (!loaded) return std::unexpected(loaded.error());
@@ -142,6 +152,8 @@ void run_warmup(const RecognitionRuntime& runtime, const WarmupJob& job) {
     log::info(kTarget, "Warmup: model already loaded, skipping");
     return;
   }
+  std::optional<ModelMarker::Use> in_use;
+  if (runtime.marker) in_use.emplace(runtime.marker->note(job.model_path));
   auto started = std::chrono::steady_clock::now();
   auto loaded = load_whisper_context(runtime, path_display_text(job.model_path), job.flash_attn, job.cpu_only);
   if (!loaded) {

@@ -1,7 +1,6 @@
 #include "managers/audio_files/wav_file.h"
 
 #include "managers/audio_files/byte_order.h"
-#include "support/whole_file.h"
 
 namespace velloran::managers::audio_files {
 
@@ -25,15 +24,6 @@ std::vector<std::uint8_t> encode_wav_mono16(std::span<const float> samples, std:
   append_u32le(out, data_size);
   for (float sample : samples) append_u16le(out, static_cast<std::uint16_t>(convert(sample)));
   return out;
-}
-
-bool rewrite_wav_lengths(const std::filesystem::path& path, std::size_t sample_count) {
-  const auto data_size = static_cast<std::uint32_t>(sample_count * 2);
-  std::uint8_t field[4];
-  store_u32le(field, 36 + data_size);
-  if (!support::overwrite_at(path, kRiffSizeOffset, field)) return false;
-  store_u32le(field, data_size);
-  return support::overwrite_at(path, kDataSizeOffset, field);
 }
 
 }  // namespace velloran::managers::audio_files

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "managers/history/damaged_database.h"
 #include "migrations/migrations.h"
 #include "support/log.h"
 #include "support/option_text.h"
@@ -16,6 +17,16 @@ constexpr int kBusyTimeoutMs = 5000;
 
 AppError db_error(std::string_view what, const std::string& detail) {
   return AppError::database(fmt::format("{}: {}", what, detail));
+}
+
+AppResult<support::sqlite::Connection> open_connection(const std::filesystem::path& path, const std::string& quoted) {
+  auto opened = support::sqlite::Connection::open(
+      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!opened)
+    return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), opened.error().message()));
+  if (auto set = opened->busy_timeout(kBusyTimeoutMs); !set)
+    return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), set.error().message()));
+  return std::move(*opened);
 }
 
 }  // namespace
@@ -47,13 +58,22 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
     if (ec) return std::unexpected(db_error("Failed to create database directory", ec.message()));
   }
 
-  auto opened = support::sqlite::Connection::open(
-      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!opened)
-    return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), opened.error().message()));
+  auto opened = open_connection(path, quoted);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  if (auto checked = quick_check(*opened); !checked) {
+    if (!checked.error().damaged)
+      return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), checked.error().text));
+    // Closed before the rename, so nothing of it is written after.
+    { support::sqlite::Connection closing = std::move(*opened); }
+    auto aside = move_aside(path, clock.system_now());
+    if (!aside)
+      return std::unexpected(db_error(fmt::format("Failed to move the damaged database at {} aside", quoted), aside.error()));
+    log::warn(kTarget, "History database {} failed its check ({}); moved it to {} and started a new one", quoted,
+              checked.error().text, support::quoted_literal(aside->string()));
+    opened = open_connection(path, quoted);
+    if (!opened) return std::unexpected(std::move(opened).error());
+  }
   auto& db = *opened;
-  if (auto set = db.busy_timeout(kBusyTimeoutMs); !set)
-    return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), set.error().message()));
 
   if (auto migrated = migrations::apply_migrations(db); !migrated)
     return std::unexpected(AppError::context(std::move(migrated).error(), "applying database migrations"));

@@ -1,0 +1,63 @@
+#include "core/whisper/model_marker.h"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "support/log.h"
+#include "support/whole_file.h"
+
+namespace velloran::core::whisper {
+
+namespace {
+
+constexpr std::string_view kTarget = "core::whisper";
+
+// The path, then the file's size, modification time and inode: a replaced file differs in one.
+std::optional<std::string> marker_text(const std::filesystem::path& model) {
+  struct stat info {};
+  if (::stat(model.c_str(), &info) != 0) return std::nullopt;
+  return fmt::format("{}\n{} {} {} {}\n", model.string(), info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                     info.st_ino);
+}
+
+}  // namespace
+
+ModelMarker::Use::~Use() {
+  if (marker_) marker_->end_use();
+}
+
+ModelMarker::Use ModelMarker::note(const std::filesystem::path& model) {
+  std::lock_guard lock(mutex_);
+  ++uses_;
+  if (auto text = marker_text(model)) {
+    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+    if (auto written = support::replace_whole_file(file_, bytes); !written)
+      log::warn(kTarget, "Could not note the model in use at {}: {}", file_.string(), written.error().error);
+  }
+  return Use(this);
+}
+
+void ModelMarker::end_use() {
+  std::lock_guard lock(mutex_);
+  if (--uses_ > 0) return;
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+}
+
+bool ModelMarker::ended_the_program(const std::filesystem::path& model) {
+  std::lock_guard lock(mutex_);
+  if (uses_ > 0) return false;  // this run's own marker
+  auto left = support::read_whole_text_file(file_, 64 * 1024, support::Links::Refuse);
+  if (!left) return false;
+  if (auto now = marker_text(model); now && *left == *now) {
+    log::error(kTarget, "the model ended the program the last time it ran: {}", model.string());
+    return true;
+  }
+  // Another model was chosen, or the file replaced: it gets its chance.
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+  return false;
+}
+
+}  // namespace velloran::core::whisper

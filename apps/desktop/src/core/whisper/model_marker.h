@@ -1,0 +1,51 @@
+#pragma once
+// Which model the engine is working with, in a small file of the data folder while a load or a
+// transcription runs. An engine that aborts the process (a model it cannot run) leaves the file
+// behind, so the next start knows not to try that model again until it changes: no crash loop.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace velloran::core::whisper {
+
+inline constexpr std::string_view kModelMarkerFileName = "model-in-use";
+
+class ModelMarker {
+ public:
+  explicit ModelMarker(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // Removes the file when the last overlapping use ends.
+  class Use {
+   public:
+    ~Use();
+    Use(Use&& other) noexcept : marker_(std::exchange(other.marker_, nullptr)) {}
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Use& operator=(Use&&) = delete;
+
+   private:
+    friend class ModelMarker;
+    explicit Use(ModelMarker* marker) : marker_(marker) {}
+    ModelMarker* marker_;
+  };
+
+  // Writes the model's path and identity before the engine touches it; a write that fails is
+  // only logged.
+  Use note(const std::filesystem::path& model);
+
+  // True when a marker left by an earlier run names this model file, unchanged since; logs
+  // "the model ended the program the last time it ran: {path}" then. A marker of another model
+  // or of a file that was replaced is cleared.
+  bool ended_the_program(const std::filesystem::path& model);
+
+ private:
+  void end_use();
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  int uses_ = 0;
+};
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,94 @@
+// A model the engine aborts on: the abort leaves no process of the program behind, and the next
+// start runs by itself and holds that model back instead of aborting again.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "desktop_session.h"
+#include "eventually.h"
+#include "settings/paths.h"
+#include "whisper_model_fixture.h"
+
+namespace velloran::fixtures {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Gone, or a zombie its parent has not reaped yet.
+bool has_ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  auto state = line.find(") ");
+  return state == std::string::npos || line[state + 2] == 'Z';
+}
+
+// Processes still running the program's executable (a forked helper keeps it).
+std::vector<pid_t> running_program_copies() {
+  std::vector<pid_t> found;
+  std::error_code error;
+  const auto program = fs::canonical(DesktopSession::program_path(), error);
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    auto exe = fs::read_symlink(entry.path() / "exe", unreadable);
+    if (!unreadable && exe == program && !has_ended(std::stoi(name))) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+std::string log_lines_with(const fs::path& folder, const std::string& text) {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);)
+      if (line.find(text) != std::string::npos) found += line + "\n";
+  }
+  return found;
+}
+
+bool logs_contain(const fs::path& folder, const std::string& text) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);)
+      if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheModelBack) {
+  auto session = DesktopSession::start(onboarded_session(true, false));
+  ASSERT_TRUE(session) << session.error();
+  DesktopSession& desktop = **session;
+  const fs::path models = desktop.data_dir() / settings::kModelsFolderName;
+  fs::create_directories(models);
+  const fs::path model = models / settings::whisper_model_file_names(settings::WhisperModel::Small).front();
+  ModelShape shape = ModelShape::tiny();
+  shape.ftype = 0;
+  ASSERT_TRUE(write_whisper_model(model, shape));
+
+  // The warm-up at start runs the model.
+  ASSERT_TRUE(desktop.start_program());
+  const pid_t first = desktop.program_pid();
+  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s)) << "the engine did not abort:\n" << log_lines_with(desktop.data_dir() / "logs", "hisper");
+  EXPECT_EQ(desktop.wait_for_program(), -1);
+  EXPECT_TRUE(running_program_copies().empty()) << "a process of the program outlived the abort";
+
+  ASSERT_TRUE(desktop.start_program());
+  ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
+  EXPECT_TRUE(eventually(
+      [&] {
+        return logs_contain(desktop.data_dir() / "logs",
+                            "the model ended the program the last time it ran: " + model.string());
+      },
+      60s));
+  EXPECT_EQ(desktop.stop_program(), 0);
+}
+
+}  // namespace
+}  // namespace velloran::fixtures

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+
+#include "single_instance/single_instance.h"
+#include "temp_dir.h"
+
+namespace velloran::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
+
+class Received {
+ public:
+  void add(SecondInstanceRequest request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(request));
+    changed_.notify_all();
+  }
+  std::vector<SecondInstanceRequest> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return requests_.size() >= count; });
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<SecondInstanceRequest> requests_;
+};
+
+// Processes standing in for the first copy, killed and reaped when the test ends.
+class Holders {
+ public:
+  ~Holders() {
+    for (pid_t pid : pids_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  void add(pid_t pid) { pids_.push_back(pid); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+enum class FirstCopy { Stopped, OrphansHoldTheLock, LockWithoutListener };
+
+// Leaves the folder as the first copy in the given state would; returns once it is so.
+void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    if (state == FirstCopy::LockWithoutListener) {
+      int lock = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+      if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(2);
+      int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::string path = (folder / "instance.sock").string();
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+      ::close(socket);  // the socket file stays, with no one behind it
+    } else {
+      auto first = SingleInstance::acquire(folder, {{"first"}, "/"});
+      if (!first || !std::holds_alternative<std::unique_ptr<SingleInstance>>(*first)) ::_exit(2);
+      auto& instance = std::get<std::unique_ptr<SingleInstance>>(*first);
+      instance->listen([](SecondInstanceRequest) {});
+      if (state == FirstCopy::OrphansHoldTheLock) {
+        // A forked helper keeps every descriptor; the copy itself dies.
+        pid_t orphan = ::fork();
+        if (orphan == 0) {
+          for (;;) ::pause();
+        }
+        (void)!::write(ready[1], &orphan, sizeof orphan);
+        ::_exit(0);
+      }
+    }
+    pid_t self = ::getpid();
+    (void)!::write(ready[1], &self, sizeof self);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  pid_t holder = -1;
+  ASSERT_EQ(::read(ready[0], &holder, sizeof holder), static_cast<ssize_t>(sizeof holder));
+  ::close(ready[0]);
+  if (holder != child) {
+    // The copy is gone for good before the next start knocks; only its orphan holds on.
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    holders.add(holder);
+  } else {
+    holders.add(child);
+  }
+  if (state == FirstCopy::Stopped) {
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+  }
+}
+
+TEST(SingleInstanceTakeoverTest, ALockHolderThatDoesNotAnswerIsReplaced) {
+  for (FirstCopy state : {FirstCopy::Stopped, FirstCopy::OrphansHoldTheLock, FirstCopy::LockWithoutListener}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    fixtures::TempDir folder("velloran-takeover");
+    Holders holders;
+    leave_first_copy(state, folder.path(), holders);
+
+    auto second = SingleInstance::acquire(folder.path(), {{"second"}, "/"});
+    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*second)) << "handed over to a dead copy";
+    Received received;
+    std::get<std::unique_ptr<SingleInstance>>(*second)->listen([&](SecondInstanceRequest r) { received.add(r); });
+
+    // The copy that took over is the one later starts reach.
+    auto third = SingleInstance::acquire(folder.path(), {{"third"}, "/w"});
+    ASSERT_TRUE(third) << third.error();
+    EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*third));
+    auto requests = received.wait_for(1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].args, (std::vector<std::string>{"third"}));
+  }
+}
+
+TEST(SingleInstanceTakeoverTest, ASlowPeerDoesNotHoldUpTheNextStart) {
+  fixtures::TempDir folder("velloran-slow-peer");
+  auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  Received received;
+  std::get<std::unique_ptr<SingleInstance>>(*first)->listen([&](SecondInstanceRequest r) { received.add(r); });
+
+  // A peer that trickles bytes and never finishes its message.
+  std::atomic<bool> stop{false};
+  int slow = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = (folder.path() / "instance.sock").string();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::thread trickle([&] {
+    while (!stop && ::send(slow, " ", 1, MSG_NOSIGNAL) == 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+
+  auto second = SingleInstance::acquire(folder.path(), {{"second"}, "/"});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  auto requests = received.wait_for(1);
+  stop = true;
+  trickle.join();
+  ::close(slow);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].args, (std::vector<std::string>{"second"}));
+}
+
+}  // namespace
+}  // namespace velloran::shell
