@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -100,20 +101,23 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
       },
       std::chrono::seconds(60));
   if (!seen.shown) return;
+  // Whether each window's shape comes to hold; all are waited for together.
   const auto every = [&](std::vector<bool>& out, auto&& holds) {
-    for (std::size_t i = 0; i < kOutlines.size(); ++i)
-      out.push_back(fixtures::eventually(
-          [&] {
-            tell();
-            return holds(fixtures::bounding_shape(d, xids[i]), kOutlines[i]);
-          },
-          std::chrono::seconds(60)));
+    out.assign(kOutlines.size(), false);
+    const bool all = fixtures::eventually(
+        [&] {
+          tell();
+          for (std::size_t i = 0; i < kOutlines.size(); ++i)
+            out[i] = holds(fixtures::bounding_shape(d, xids[i]), kOutlines[i]);
+          return std::ranges::all_of(out, [](bool held) { return held; });
+        },
+        std::chrono::seconds(60));
+    return all;
   };
-  every(seen.cut_without, cut_to);
+  if (!every(seen.cut_without, cut_to)) return;
   {
     fixtures::CompositorStandIn compositor(display);
-    if (!compositor.owns_selection()) return;
-    every(seen.whole_with, whole);
+    if (!compositor.owns_selection() || !every(seen.whole_with, whole)) return;
   }
   every(seen.cut_after, cut_to);
 }
@@ -144,16 +148,15 @@ TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoComposit
   if (worker.joinable()) worker.join();
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(seen.shown) << "the overlay and the tooltip did not both show";
-  ASSERT_EQ(seen.cut_without.size(), kOutlines.size());
-  ASSERT_EQ(seen.whole_with.size(), kOutlines.size()) << "the compositor stand-in did not take the screen";
   for (std::size_t i = 0; i < kOutlines.size(); ++i) {
     SCOPED_TRACE(kOutlines[i].title);
-    EXPECT_TRUE(seen.cut_without[i]) << "left whole, its clear parts black";
-    EXPECT_TRUE(seen.whole_with[i]) << "still cut under a compositing manager";
-    EXPECT_TRUE(seen.cut_after[i]) << "not cut again when the compositing manager stopped";
     EXPECT_EQ(seen.depth[i], 32) << "drawn without alpha for a compositing manager";
+    ASSERT_TRUE(seen.cut_without[i]) << "left whole, its clear parts black";
+    ASSERT_TRUE(i < seen.whole_with.size() && seen.whole_with[i]) << "still cut under a compositing manager";
+    EXPECT_TRUE(i < seen.cut_after.size() && seen.cut_after[i]) << "not cut again when the compositing manager stopped";
   }
 }
 
 }  // namespace
 }  // namespace velloran::framework::gtk
+

@@ -10,6 +10,7 @@
 // Last: Xlib's macros would break the headers above.
 #include <gdk/gdkx.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 
 namespace velloran::framework::gtk {
 namespace {
@@ -63,6 +64,27 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
 gboolean on_look(gpointer data) {
   static_cast<UncompositedShape*>(data)->look();
   return G_SOURCE_REMOVE;
+}
+
+// Straight to the server: a shape asked of GDK did not always reach it once the compositing
+// manager had come and gone.
+void set_bounding_shape(GtkWidget* window, const std::vector<os::linux_os::PixelRect>* outline) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+  const ::Window xid = GDK_WINDOW_XID(gdk_window);
+  if (!outline) {
+    XShapeCombineMask(display, xid, ShapeBounding, 0, 0, None, ShapeSet);
+    return;
+  }
+  const int scale = gdk_window_get_scale_factor(gdk_window);
+  std::vector<XRectangle> rectangles;
+  rectangles.reserve(outline->size());
+  for (const auto& r : *outline)
+    rectangles.push_back({static_cast<short>(r.x * scale), static_cast<short>(r.y * scale),
+                          static_cast<unsigned short>(r.width * scale), static_cast<unsigned short>(r.height * scale)});
+  XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()),
+                          ShapeSet, YXBanded);
 }
 
 GdkFilterReturn on_x_event(GdkXEvent* event, GdkEvent*, gpointer data) {
@@ -120,6 +142,10 @@ void UncompositedShape::x_event(void* raw) {
   if (composited_) {
     uncut();
   } else {
+    // GTK answers the change after this filter and may reset the window's shape: the next look
+    // cuts it again even to the same outline.
+    cut_ = false;
+    outline_.clear();
     refresh();
   }
 }
@@ -140,21 +166,14 @@ void UncompositedShape::look() {
 void UncompositedShape::looked(std::optional<std::vector<os::linux_os::PixelRect>> outline) {
   // A compositing manager that came meanwhile blends the window itself; a page that could not
   // be looked at keeps the window as it is. An empty look is taken for a page not drawn yet
-  // (snapshots now and then miss its layers): cut to it, the window would vanish.
+  // (snapshots now and then miss its layers): cut to it, the window would vanish; it does not
+  // settle the outline either.
   if (composited_ || !outline) return;
   const bool settled = cut_ && *outline == outline_;
-  if (outline->empty()) {
-    if (--looks_left_ > 0 && !timer_) timer_ = g_timeout_add(kLookIntervalMs, on_look, this);
-    return;
-  }
-  if (!settled) {
-    cairo_region_t* region = cairo_region_create();
-    for (const auto& r : *outline) {
-      const cairo_rectangle_int_t rectangle{r.x, r.y, r.width, r.height};
-      cairo_region_union_rectangle(region, &rectangle);
-    }
-    gtk_widget_shape_combine_region(window_, region);
-    cairo_region_destroy(region);
+  if (!outline->empty()) {
+    // Applied at every look, settled or not: the window's shape does not always survive what
+    // GTK does to it meanwhile.
+    set_bounding_shape(window_, &*outline);
     cut_ = true;
     outline_ = std::move(*outline);
   }
@@ -165,9 +184,10 @@ void UncompositedShape::uncut() {
   if (timer_) g_source_remove(timer_);
   timer_ = 0;
   if (!cut_) return;
-  gtk_widget_shape_combine_region(window_, nullptr);
+  set_bounding_shape(window_, nullptr);
   cut_ = false;
   outline_.clear();
 }
 
 }  // namespace velloran::framework::gtk
+
