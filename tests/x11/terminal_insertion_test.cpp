@@ -59,9 +59,8 @@ class TerminalInsertion : public X11DesktopFixture {
  protected:
   void SetUp() override {
     X11DesktopFixture::SetUp();
-    auto manager = fixtures::WindowManager::start(display());
-    ASSERT_TRUE(manager.has_value()) << manager.error();
-    manager_.emplace(std::move(*manager));
+    manager_.emplace(display());
+    ASSERT_TRUE(manager_->running()) << manager_->error();
     auto bus = fixtures::SessionBus::start();
     ASSERT_TRUE(bus.has_value()) << bus.error();
     bus_.emplace(std::move(*bus));

@@ -47,6 +47,7 @@ framework::WindowOptions overlay_window_options() {
   overlay.url = "overlay.html";
   overlay.title = "Overlay";
   overlay.inner_size = {80, 36};
+  overlay.placed_by_program = true;
   overlay.resizable = false;
   overlay.visible = false;
   overlay.transparent = true;

@@ -32,6 +32,9 @@ struct WindowOptions {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool focused = true;
+  // A pill the program places itself (near the pointer, over the screen): no window manager
+  // moves, decorates, lists or focuses it, and it never takes the keyboard from the user's window.
+  bool placed_by_program = false;
   // The page may capture the microphone: media streams on, and its own audio-only requests granted.
   bool microphone_capture = false;
   std::optional<Image> icon{};

@@ -20,6 +20,7 @@ framework::WindowOptions tooltip_window_options() {
       .always_on_top = true,
       .skip_taskbar = true,
       .focused = false,
+      .placed_by_program = true,
   };
 }
 

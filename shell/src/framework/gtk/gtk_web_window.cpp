@@ -8,6 +8,7 @@
 #include "framework/answer_envelope.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/gtk/page_bridge.h"
+#include "framework/gtk/window_drag.h"
 #include "framework/permission_decision.h"
 #include "framework/window_focus.h"
 #include "support/log.h"
@@ -155,8 +156,12 @@ WindowResult<T> GtkWebWindow::with_window(Op op) {
 
 std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOptions& options) {
   std::shared_ptr<GtkWebWindow> self(new GtkWebWindow(app, options.label));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // A window the program places is no window manager's: override-redirect, so none moves,
+  // frames, lists or focuses it.
+  GtkWidget* window = gtk_window_new(options.placed_by_program ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window);
+  if (options.placed_by_program) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+  self->placed_by_program_ = options.placed_by_program;
   gtk_window_set_title(w, options.title.c_str());
   gtk_window_set_default_size(w, static_cast<int>(std::lround(options.inner_size.width)),
                               static_cast<int>(std::lround(options.inner_size.height)));
@@ -214,6 +219,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), self.get());
   self->window_ = window;
   self->view_ = view;
+  if (options.transparent) self->shape_ = std::make_unique<UncompositedShape>(window, view);
 
   const Image& icon = options.icon ? *options.icon : app.context().default_window_icon;
   if (!icon.rgba.empty()) (void)self->set_icon(icon);
@@ -237,6 +243,7 @@ bool GtkWebWindow::close_requested() {
 }
 
 void GtkWebWindow::destroyed() {
+  shape_.reset();
   if (view_) {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   }
@@ -286,6 +293,9 @@ void GtkWebWindow::script_message(const std::string& message, void* raw_reply, v
 WindowResult<> GtkWebWindow::show() {
   return with_window<void>([&] {
     gtk_widget_show(window_);
+    // Nothing else keeps it above windows raised since it was last shown.
+    if (placed_by_program_) gdk_window_raise(gtk_widget_get_window(window_));
+    if (shape_) shape_->refresh();
     if (ignore_cursor_events_) {
       cairo_region_t* none = cairo_region_create();
       gtk_widget_input_shape_combine_region(window_, none);
@@ -324,12 +334,10 @@ WindowResult<> GtkWebWindow::center() {
 }
 WindowResult<> GtkWebWindow::set_focus() { return with_window<void>([&] { gtk_window_present(GTK_WINDOW(window_)); }); }
 WindowResult<> GtkWebWindow::start_dragging() {
-  return with_window<void>([&] {
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window_)));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
-  });
+  auto started = with_window<bool>([&] { return begin_window_drag(window_); });
+  if (!started) return std::unexpected(started.error());
+  if (!*started) return std::unexpected(std::string("the mouse button is no longer down"));
+  return {};
 }
 WindowResult<> GtkWebWindow::set_resizable(bool resizable) {
   return with_window<void>([&] { gtk_window_set_resizable(GTK_WINDOW(window_), resizable); });

@@ -8,6 +8,7 @@
 
 #include "framework/window.h"
 #include "framework/window_options.h"
+#include "framework/gtk/uncomposited_shape.h"
 
 using GtkWidget = struct _GtkWidget;
 using WebKitWebView = struct _WebKitWebView;
@@ -71,7 +72,9 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   std::string label_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool placed_by_program_ = false;
   bool ignore_cursor_events_ = false;
+  std::unique_ptr<UncompositedShape> shape_;
   bool microphone_capture_ = false;
   std::mutex handler_mutex_;
   WindowEventHandler handler_;
