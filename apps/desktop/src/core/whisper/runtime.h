@@ -6,6 +6,7 @@
 #include "core/whisper/backend_status.h"
 #include "core/whisper/library.h"
 #include "core/whisper/model_path.h"
+#include "core/whisper/recognition_worker.h"
 #include "os/cpu_topology.h"
 #include "os/environment.h"
 
@@ -20,6 +21,8 @@ struct RecognitionRuntime {
   // For tests on machines whose only Vulkan device is a software renderer: let it count as
   // the GPU so the GPU path still runs. The product never sets it.
   bool accept_software_gpu = false;
+  // Where transcriptions run; null: a thread of its own for each.
+  std::shared_ptr<RecognitionWorker> worker;
 };
 
 }  // namespace velloran::core::whisper
