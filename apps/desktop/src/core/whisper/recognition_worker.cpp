@@ -1,5 +1,9 @@
 #include "core/whisper/recognition_worker.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -16,6 +20,12 @@ std::expected<void, std::string> RecognitionWorker::post(Task task) {
       std::thread([receiver = std::move(receiver)] {
         while (auto next = receiver.recv()) {
           (*next)();
+          next = std::unexpected(support::RecvError{});
+          // A transcription frees a whisper state of many megabytes; hand the pages back
+          // instead of keeping them resident until the next dictation.
+#if defined(__GLIBC__)
+          ::malloc_trim(0);
+#endif
         }
       }).detach();
     } catch (const std::system_error& e) {
