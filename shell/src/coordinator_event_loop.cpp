@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/event_loop_step.h"
 #include "root_log_target.h"
 #include "support/log.h"
 
@@ -13,6 +14,9 @@ using namespace std::chrono_literals;
 constexpr auto kPassPause = 10ms;
 // A poisoned lock is held this long before it is let go, so the error line does not flood the log.
 constexpr auto kPoisonedPause = 100ms;
+// Idle, the loop sleeps on the bus instead of taking the lock every 20 ms; once in this long it
+// makes a pass anyway, so a lock poisoned while it slept is still reported.
+constexpr auto kIdleWait = 1000ms;
 
 enum class Pass { Again, Stop };
 
@@ -33,11 +37,24 @@ Pass run_pass(CoordinatorState& state, support::Clock& clock) {
   }
   return *step ? Pass::Again : Pass::Stop;
 }
+
+// The coordinator's event receiver, held apart from the coordinator so the loop can wait on it
+// without the lock. Holding it keeps no sender alive: the bus can still disconnect.
+bus::SharedEventReceiver event_receiver(CoordinatorState& state) {
+  auto taken = state.lock_with_poison_mark();
+  auto& coordinator = *taken.guard;
+  return coordinator ? coordinator->event_receiver() : nullptr;
+}
 }  // namespace
 
 void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock) {
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread starting");
-  while (run_pass(*coordinator, clock) == Pass::Again) clock.sleep_for(kPassPause);
+  const bus::SharedEventReceiver events = event_receiver(*coordinator);
+  while (true) {
+    if (events && !coordinator->is_poisoned()) core::wait_for_event(events, kIdleWait);
+    if (run_pass(*coordinator, clock) == Pass::Stop) break;
+    clock.sleep_for(kPassPause);
+  }
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread stopped");
   coordinator.reset();
 }

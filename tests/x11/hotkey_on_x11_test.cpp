@@ -108,8 +108,9 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
   focus_test_window();
   start("RightCtrl");
   auto& shared = manager_->shared_state();
+  auto dictation = manager_->dictation_hooks();
 
-  shared.recording_active.store(true);
+  dictation.set_recording_active(true);
   ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
   xdotool({"key", "Escape", "a"});
   EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});
@@ -118,7 +119,7 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->keysym, XK_a) << "Escape reached the window while recording";
 
-  shared.recording_active.store(false);
+  dictation.set_recording_active(false);
   ASSERT_TRUE(fixtures::eventually([&] { return !client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
   while (auto rest = client_->next_key(0ms)) {
   }
@@ -133,7 +134,7 @@ TEST_F(HotkeyOnX11Test, EscapeHeldByAnotherClientIsGrabbedOnceItLetsGo) {
   focus_test_window();
   start("RightCtrl");
   ASSERT_TRUE(client_->hold_key_grab(XK_Escape));
-  manager_->shared_state().recording_active.store(true);
+  manager_->dictation_hooks().set_recording_active(true);
   // The hook hears this Escape only after its turn has tried, and failed, to grab the key.
   xdotool({"key", "Escape"});
   EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <fmt/format.h>
 
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "commands/command_log.h"
 #include "commands/download_progress.h"
@@ -69,9 +71,12 @@ void remove_leftover(const fs::path& path, std::string_view warning) {
     log::warn(kTarget, fmt::runtime(warning), shown(path), io_text(error));
 }
 
-// The temporary file of one attempt.
+// The temporary file of one attempt. The body arrives in pieces of a few kilobytes; it goes
+// to the disk in large blocks, so the transfer is not paced by one system call per piece.
 class PartFile {
  public:
+  static constexpr std::size_t kBlock = 1024 * 1024;
+
   static std::expected<PartFile, std::string> create(const fs::path& path) {
     support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
@@ -79,6 +84,31 @@ class PartFile {
   }
 
   std::expected<void, std::string> write(std::span<const std::byte> bytes) {
+    if (pending_.size() + bytes.size() > kBlock) {
+      if (auto flushed = flush(); !flushed) return flushed;
+      if (bytes.size() >= kBlock) return write_all(bytes);
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    return {};
+  }
+
+  // On disk before it gets the model's name, so a crash never leaves a torn model in place.
+  std::expected<void, std::string> sync_and_close() {
+    if (auto flushed = flush(); !flushed) return flushed;
+    if (::fsync(fd_.get()) != 0 || fd_.close() != 0) return std::unexpected(IoError::from_errno(errno).message());
+    return {};
+  }
+
+ private:
+  explicit PartFile(support::FileDescriptor fd) : fd_(std::move(fd)) { pending_.reserve(kBlock); }
+
+  std::expected<void, std::string> flush() {
+    auto written = write_all(pending_);
+    pending_.clear();
+    return written;
+  }
+
+  std::expected<void, std::string> write_all(std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
       if (written < 0) {
@@ -90,15 +120,8 @@ class PartFile {
     return {};
   }
 
-  // On disk before it gets the model's name, so a crash never leaves a torn model in place.
-  std::expected<void, std::string> sync_and_close() {
-    if (::fsync(fd_.get()) != 0 || fd_.close() != 0) return std::unexpected(IoError::from_errno(errno).message());
-    return {};
-  }
-
- private:
-  explicit PartFile(support::FileDescriptor fd) : fd_(std::move(fd)) {}
   support::FileDescriptor fd_;
+  std::vector<std::byte> pending_;
 };
 
 class Attempt {

@@ -82,6 +82,8 @@ class ApplicationCoordinator {
 
   // One event-loop step: true to go on, false once the bus is gone.
   AppResult<bool> process_next_event();
+  // What process_next_event receives from; an idle consumer waits on it without the coordinator lock.
+  const bus::SharedEventReceiver& event_receiver() const { return event_bus_->receiver(); }
   AppResult<void> handle_event(bus::AppEvent event);
 
   AppResult<void> start_recording();

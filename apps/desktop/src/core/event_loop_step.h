@@ -17,4 +17,9 @@ enum class EventLoopStep { Handled, NoEvent, Disconnected };
 AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
                                              const std::function<void(bus::AppEvent)>& handle);
 
+// Blocks until an event is queued or every sender is gone, at most `limit`, taking nothing, so
+// a consumer can sleep without holding the locks the step itself needs. A poisoned receiver
+// lock answers at once: the step reports it.
+void wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit);
+
 }  // namespace velloran::core

@@ -18,6 +18,7 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_ser
   recognition.locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process);
   recognition.status = std::make_shared<whisper::BackendStatusRecorder>(*data_dir / "diagnostics");
   recognition.marker = std::make_shared<whisper::ModelMarker>(*data_dir / whisper::kModelMarkerFileName);
+  recognition.worker = std::make_shared<whisper::RecognitionWorker>();
   return AudioService::create(AudioServiceParts{
       .audio_host = audio.audio_host,
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),

@@ -63,6 +63,8 @@ class MessageLoop {
   virtual void run() = 0;
   // Callable from any thread, any number of times.
   virtual void quit() = 0;
+  // The keys a hook may hold back have changed: a waiting pump looks at its hooks now.
+  virtual void wake() {}
 };
 
 // An installed hook; destroying it removes the hook (from any thread).

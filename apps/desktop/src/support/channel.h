@@ -111,6 +111,13 @@ class Channel {
       return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
     }
 
+    // Waits until a value is queued or no sender is left, taking nothing; false when the
+    // limit passed first.
+    bool wait_ready(std::chrono::nanoseconds timeout) const {
+      std::unique_lock lock(state_->mutex);
+      return state_->ready.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    }
+
     std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
       std::unique_lock lock(state_->mutex);
       bool ready =

@@ -7,6 +7,7 @@
 #include "core/whisper/library.h"
 #include "core/whisper/model_marker.h"
 #include "core/whisper/model_path.h"
+#include "core/whisper/recognition_worker.h"
 #include "os/cpu_topology.h"
 #include "os/environment.h"
 
@@ -22,6 +23,8 @@ struct RecognitionRuntime {
   // For tests on machines whose only Vulkan device is a software renderer: let it count as
   // the GPU so the GPU path still runs. The product never sets it.
   bool accept_software_gpu = false;
+  // Where transcriptions run; null: a thread of its own for each.
+  std::shared_ptr<RecognitionWorker> worker;
 };
 
 }  // namespace velloran::core::whisper

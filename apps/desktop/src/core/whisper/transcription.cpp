@@ -96,8 +96,10 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
 }  // namespace
 
 int recognition_thread_count(const os::CpuTopology& cpu) {
+  std::size_t usable = cpu.logical_processors();
   std::size_t count = cpu.physical_cores().value_or(0);
-  if (count == 0) count = cpu.logical_processors();
+  // More threads than the process may run on only take turns on the same processors.
+  if (count == 0 || count > usable) count = usable;
   return static_cast<int>(std::clamp<std::size_t>(count, 1, std::numeric_limits<int>::max()));
 }
 
@@ -224,16 +226,26 @@ void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   ResultSender fallback = job.result;
   std::function<void()> finished = job.finished;
-  try {
-    std::thread([runtime = std::move(runtime), job = std::move(job)]() mutable {
-      auto done = std::exchange(job.finished, {});
-      // The body's copies of the runtime and the job are gone once it returns.
-      transcription_thread(std::move(runtime), std::move(job));
-      if (done) done();
-    }).detach();
-  } catch (const std::system_error& e) {
-    log::error(kTarget, "Could not start transcription thread: {}", e.what());
-    (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", e.what())));
+  std::shared_ptr<RecognitionWorker> worker = runtime.worker;
+  auto body = [runtime = std::move(runtime), job = std::move(job)]() mutable {
+    auto done = std::exchange(job.finished, {});
+    // The body's copies of the runtime and the job are gone once it returns.
+    transcription_thread(std::move(runtime), std::move(job));
+    if (done) done();
+  };
+  std::expected<void, std::string> started;
+  if (worker) {
+    started = worker->post(std::move(body));
+  } else {
+    try {
+      std::thread(std::move(body)).detach();
+    } catch (const std::system_error& e) {
+      started = std::unexpected(std::string(e.what()));
+    }
+  }
+  if (!started) {
+    log::error(kTarget, "Could not start transcription thread: {}", started.error());
+    (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", started.error())));
     if (finished) finished();
   }
 }

@@ -1,14 +1,21 @@
 #include "os/linux/cpu_topology.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "os/linux/cpu_quota.h"
 
 namespace velloran::os::linux_os {
 namespace {
@@ -28,9 +35,43 @@ bool is_cpu_entry(const std::string& name) {
   return name.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
+struct CpuSetFree {
+  void operator()(cpu_set_t* set) const { CPU_FREE(set); }
+};
+
+// How many processors the affinity mask holds; nothing when the system does not say.
+std::optional<std::size_t> allowed_processors() {
+  for (std::size_t count = 1024; count <= (1u << 20); count *= 4) {
+    std::unique_ptr<cpu_set_t, CpuSetFree> set(CPU_ALLOC(count));
+    if (!set) return std::nullopt;
+    std::size_t size = CPU_ALLOC_SIZE(count);
+    if (::sched_getaffinity(0, size, set.get()) != 0) {
+      if (errno == EINVAL) continue;  // more processors than the set holds
+      return std::nullopt;
+    }
+    int allowed = CPU_COUNT_S(size, set.get());
+    if (allowed <= 0) return std::nullopt;
+    return static_cast<std::size_t>(allowed);
+  }
+  return std::nullopt;
+}
+
+std::size_t at_most(std::size_t count, std::optional<std::size_t> limit) {
+  return limit ? std::max<std::size_t>(1, std::min(count, *limit)) : count;
+}
+
 }  // namespace
 
-LinuxCpuTopology::LinuxCpuTopology(std::filesystem::path cpu_root) : cpu_root_(std::move(cpu_root)) {}
+LinuxCpuTopology::LinuxCpuTopology(std::filesystem::path cpu_root, std::filesystem::path cgroup_root,
+                                   std::filesystem::path self_cgroup)
+    : cpu_root_(std::move(cpu_root)), cgroup_root_(std::move(cgroup_root)), self_cgroup_(std::move(self_cgroup)) {}
+
+std::optional<std::size_t> LinuxCpuTopology::quota() const {
+  std::ifstream in(self_cgroup_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return cgroup_cpu_limit(cgroup_root_, text.str());
+}
 
 std::optional<std::size_t> LinuxCpuTopology::physical_cores() const {
   std::set<std::pair<long, long>> cores;
@@ -47,10 +88,15 @@ std::optional<std::size_t> LinuxCpuTopology::physical_cores() const {
 }
 
 std::size_t LinuxCpuTopology::logical_processors() const {
-  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  if (online > 0) return static_cast<std::size_t>(online);
-  unsigned hw = std::thread::hardware_concurrency();
-  return hw > 0 ? hw : 1;
+  std::size_t count = 0;
+  if (auto allowed = allowed_processors()) {
+    count = *allowed;
+  } else if (long online = ::sysconf(_SC_NPROCESSORS_ONLN); online > 0) {
+    count = static_cast<std::size_t>(online);
+  } else {
+    count = std::max(1u, std::thread::hardware_concurrency());
+  }
+  return at_most(count, quota());
 }
 
 }  // namespace velloran::os::linux_os

@@ -6,16 +6,23 @@
 
 namespace velloran::os::linux_os {
 
-// Reads the core topology the kernel publishes under /sys/devices/system/cpu.
+// Reads the core topology the kernel publishes under /sys/devices/system/cpu. The processors
+// the process may use are those of its affinity mask, at most its control group's CPU quota.
 class LinuxCpuTopology final : public CpuTopology {
  public:
-  explicit LinuxCpuTopology(std::filesystem::path cpu_root = "/sys/devices/system/cpu");
+  explicit LinuxCpuTopology(std::filesystem::path cpu_root = "/sys/devices/system/cpu",
+                            std::filesystem::path cgroup_root = "/sys/fs/cgroup",
+                            std::filesystem::path self_cgroup = "/proc/self/cgroup");
   // Distinct (package, core) pairs among the cpuN entries; nothing when no entry has a topology.
   std::optional<std::size_t> physical_cores() const override;
   std::size_t logical_processors() const override;
 
  private:
+  std::optional<std::size_t> quota() const;
+
   std::filesystem::path cpu_root_;
+  std::filesystem::path cgroup_root_;
+  std::filesystem::path self_cgroup_;
 };
 
 }  // namespace velloran::os::linux_os

@@ -149,6 +149,7 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
   auto [startup_sender, startup_receiver] = StartupChannel::create();
   stop_requested_->store(false);
   threads.loop = keyboard_->create_message_loop();
+  shared_->attach_loop(threads.loop);
 
   auto hook = spawn([context = HookThreadContext{std::move(startup_sender), shared_, hook_thread_id_, is_running_,
                                                  keyboard_, threads.loop, &clock_}]() mutable {
@@ -186,6 +187,7 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
 
 void InputHookManager::stop_locked(HookThreads& threads) {
   stop_requested_->store(true);
+  shared_->notify_press_watchers();
   hook_slots::remove_hook_handle();
   // The loop keeps a quit that comes before it runs, so the join below cannot wait for ever.
   if (threads.loop) threads.loop->quit();

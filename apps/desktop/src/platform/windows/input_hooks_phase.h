@@ -17,9 +17,16 @@ class DictationHooks {
   void set_phase(bool recording_active, bool processing_active) {
     shared_->recording_active.store(recording_active);
     shared_->processing_active.store(processing_active);
+    shared_->wake_loop();
   }
-  void set_recording_active(bool value) { shared_->recording_active.store(value); }
-  void set_processing_active(bool value) { shared_->processing_active.store(value); }
+  void set_recording_active(bool value) {
+    shared_->recording_active.store(value);
+    shared_->wake_loop();
+  }
+  void set_processing_active(bool value) {
+    shared_->processing_active.store(value);
+    shared_->wake_loop();
+  }
   bool recording_active() const { return shared_->recording_active.load(); }
   bool processing_active() const { return shared_->processing_active.load(); }
 

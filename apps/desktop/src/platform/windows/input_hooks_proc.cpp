@@ -104,6 +104,7 @@ class HotkeyMachine {
     auto [x, y] = cursor_position(environment_.keyboard);
     shared_.main_pressed.store(true);
     shared_.press_time_ms.store(now);
+    shared_.notify_press_watchers();
     shared_.hotkey_press_count.fetch_add(1);
     if (shared_.current_mode() == RecordingMode::Toggle && recording) {
       shared_.signal(hook_signal::HotkeyUp{x, y});

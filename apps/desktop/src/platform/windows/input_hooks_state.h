@@ -3,10 +3,14 @@
 // coordinator, and the signals the hook side sends to the dispatcher.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
+#include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "settings/enums.h"
 #include "support/channel.h"
@@ -62,11 +66,37 @@ struct HookSharedState {
   ModifierState current_modifiers() { return *modifier_state.lock_ignoring_poison(); }
   // Failed sends are ignored: the dispatcher is gone and nobody would act on the signal.
   void signal(HookSignal value) { (void)signal_sender.send(value); }
+  // The reconciliation thread sleeps while no press is held; a press and a stop wake it.
+  void notify_press_watchers() {
+    { std::lock_guard lock(press_mutex_); }
+    press_changed_.notify_all();
+  }
+  // Returns once the hotkey is held or stop is set.
+  void wait_for_press(const std::atomic<bool>& stop) {
+    std::unique_lock lock(press_mutex_);
+    press_changed_.wait(lock, [&] { return stop.load() || main_pressed.load(); });
+  }
+  // The running hook's pump, woken when what Escape guards changes: the keys it holds back
+  // follow from that.
+  void attach_loop(std::weak_ptr<os::MessageLoop> loop) {
+    std::lock_guard lock(loop_mutex_);
+    loop_ = std::move(loop);
+  }
+  void wake_loop() {
+    std::lock_guard lock(loop_mutex_);
+    if (auto loop = loop_.lock()) loop->wake();
+  }
   // Back to Idle: not held, no press time.
   void clear_press() {
     main_pressed.store(false);
     press_time_ms.store(0);
   }
+
+ private:
+  std::mutex loop_mutex_;
+  std::weak_ptr<os::MessageLoop> loop_;
+  std::mutex press_mutex_;
+  std::condition_variable press_changed_;
 };
 
 }  // namespace velloran::platform::windows

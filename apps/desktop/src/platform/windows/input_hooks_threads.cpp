@@ -74,6 +74,12 @@ void modifier_reconcile_thread(ReconcileThreadContext context) {
   HookEnvironment environment{*context.keyboard, *context.clock};
   bool previous_poll_up = false;
   while (!context.stop_requested->load()) {
+    // Nothing to reconcile until a press is held; polling meanwhile only costs wake-ups.
+    if (!context.shared->main_pressed.load()) {
+      previous_poll_up = false;
+      context.shared->wait_for_press(*context.stop_requested);
+      continue;
+    }
     if (context.is_running->load())
       previous_poll_up = reconcile_missing_release(*context.shared, environment, previous_poll_up);
     context.clock->sleep_for(context.interval);

@@ -97,6 +97,11 @@ int HookConnection::service() {
   return ConnectionNumber(display_.get());
 }
 
+bool HookConnection::needs_turn() {
+  std::lock_guard lock(mutex_);
+  return display_ && grabs_refused_;
+}
+
 void HookConnection::close() {
   std::lock_guard lock(mutex_);
   // Closing the connection ends its grabs too.
@@ -108,7 +113,10 @@ void HookConnection::refresh_grabs() {
   if (swallowable_)
     for (std::uint32_t vk : swallowable_())
       for (unsigned keycode : keymap_.keycodes_of(vk)) wanted.insert(keycode);
-  if (wanted == grabbed_) return;
+  if (wanted == grabbed_) {
+    grabs_refused_ = false;
+    return;
+  }
   Display* display = display_.get();
   Window root = DefaultRootWindow(display);
   for (unsigned keycode : grabbed_)
@@ -121,6 +129,7 @@ void HookConnection::refresh_grabs() {
     XGrabKey(display, static_cast<int>(keycode), AnyModifier, root, False, GrabModeAsync, GrabModeSync);
     if (!trap.sync_failed()) grabbed_.insert(keycode);
   }
+  grabs_refused_ = grabbed_ != wanted;
   XFlush(display);
 }
 

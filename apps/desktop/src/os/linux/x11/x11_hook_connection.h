@@ -30,6 +30,7 @@ class HookConnection final : public X11MessageLoop::Source {
                  std::shared_ptr<InjectionLedger> ledger, KeyboardProcedure procedure, SwallowableKeys swallowable);
 
   int service() override;
+  bool needs_turn() override;
   // Lets go of every grab and closes the connection; the procedure is not called again.
   void close();
 
@@ -59,6 +60,7 @@ class HookConnection final : public X11MessageLoop::Source {
   // Keycodes with a passive grab, and those whose press we swallowed: their release comes to
   // us through the grab.
   std::set<unsigned> grabbed_;
+  bool grabs_refused_ = false;
   std::set<unsigned> held_;
   std::set<std::uint32_t> warned_ungrabbed_;
 };

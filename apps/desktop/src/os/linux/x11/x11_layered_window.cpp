@@ -65,10 +65,16 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
   }
 
   void show_no_activate() override {
-    post([this] { XMapRaised(display_.get(), window_); });
+    post([this] {
+      XMapRaised(display_.get(), window_);
+      mapped_ = true;
+    });
   }
   void hide() override {
-    post([this] { XUnmapWindow(display_.get(), window_); });
+    post([this] {
+      XUnmapWindow(display_.get(), window_);
+      mapped_ = false;
+    });
   }
   void move_topmost(std::int32_t x, std::int32_t y) override {
     post([this, x, y] {
@@ -104,7 +110,10 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
       run_jobs();
       handle_events();
       const auto now = SteadyClock::now();
-      if (now >= next_tick) {
+      // Nobody sees the frames of an unmapped window: the beat waits for the next show, which
+      // wakes the loop, instead of waking it 60 times a second.
+      if (!mapped_) next_tick = now + interval;
+      if (mapped_ && now >= next_tick) {
         on_timer(*this);
         next_tick += interval;
         // A loop that fell behind starts a new beat instead of catching up in a burst.
@@ -115,7 +124,7 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
       if (XPending(d) > 0) continue;
       pollfd waits[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count();
-      poll(waits, 2, static_cast<int>(left));
+      poll(waits, 2, mapped_ ? static_cast<int>(left) : -1);
       std::uint64_t count = 0;
       (void)!read(wake_fd_, &count, sizeof count);
     }
@@ -277,6 +286,8 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
   Atom compositor_selection_ = None;
   std::optional<int> xfixes_events_;
   bool composited_ = false;
+  // Touched by the loop thread only, in its jobs.
+  bool mapped_ = false;
   // The pixels on screen, kept to paint them again when the server lost them.
   std::vector<std::uint32_t> shown_;
   // Whether the bounding shape is cut to a region (the empty one before the first frame).

@@ -1,7 +1,8 @@
 #pragma once
 // The message pump of a hook thread on X11: it waits on the X connections of the hooks
-// installed on it and on a wake-up descriptor, and gives every hook a turn at least every
-// 10 ms (the keys a hook holds back change without any X event).
+// installed on it and on a wake-up descriptor. The keys a hook holds back change without any X
+// event, so whoever changes them wakes the pump; a hook whose grab was refused gets a turn
+// every 10 ms until it has it.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,8 @@ class X11MessageLoop final : public MessageLoop {
     virtual ~Source() = default;
     // Handles what has arrived; the descriptor to wait on, or -1 once the source is gone.
     virtual int service() = 0;
+    // Wants another turn soon even without an event (a grab to try again).
+    virtual bool needs_turn() { return false; }
   };
 
   static constexpr std::chrono::milliseconds kTurn{10};
@@ -34,7 +37,7 @@ class X11MessageLoop final : public MessageLoop {
 
   void attach(std::weak_ptr<Source> source);
   // Makes a waiting run() look at its sources now.
-  void wake();
+  void wake() override;
 
  private:
   int wake_fd_;

@@ -1,0 +1,36 @@
+#pragma once
+// One long-lived thread that runs the transcriptions one after another. A thread per
+// dictation made the allocator keep a fresh arena with a whisper state's worth of memory
+// for every dictation; one thread reuses one arena.
+
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "support/channel.h"
+
+namespace velloran::core::whisper {
+
+class RecognitionWorker {
+ public:
+  using Task = std::function<void()>;
+
+  RecognitionWorker() = default;
+  // Queued tasks still run; the thread ends after the last one. Never joins, so it may be
+  // dropped from a task itself.
+  ~RecognitionWorker() = default;
+  RecognitionWorker(const RecognitionWorker&) = delete;
+  RecognitionWorker& operator=(const RecognitionWorker&) = delete;
+
+  // Queues the task, starting the thread on first use (or again after it could not start).
+  // The error is the thread library's text; the task is then not queued.
+  std::expected<void, std::string> post(Task task);
+
+ private:
+  std::mutex mutex_;
+  std::optional<support::Channel<Task>::Sender> tasks_;
+};
+
+}  // namespace velloran::core::whisper

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "support/channel.h"
+
+using namespace velloran::support;
+using namespace std::chrono_literals;
+
+TEST(ChannelWait, ReadyLeavesTheValueQueued) {
+  auto [tx, rx] = Channel<int>::create();
+  EXPECT_FALSE(rx.wait_ready(0ms));
+  ASSERT_TRUE(tx.send(7));
+  EXPECT_TRUE(rx.wait_ready(0ms));
+  EXPECT_TRUE(rx.wait_ready(0ms));
+  EXPECT_EQ(rx.try_recv(), 7);
+}
+
+// A waiter with a long limit is woken by the send or by the last sender going, not by the limit.
+TEST(ChannelWait, SendAndDisconnectionWakeTheWaiter) {
+  auto [tx, rx] = Channel<int>::create();
+  std::optional<Channel<int>::Sender> sender(std::move(tx));
+  std::jthread send([&] { ASSERT_TRUE(sender->send(1)); });
+  EXPECT_TRUE(rx.wait_ready(120s));
+  send.join();
+  EXPECT_EQ(rx.try_recv(), 1);
+
+  std::jthread drop([&] { sender.reset(); });
+  EXPECT_TRUE(rx.wait_ready(120s));
+  drop.join();
+  EXPECT_EQ(rx.try_recv().error(), TryRecvError::Disconnected);
+}
