@@ -135,10 +135,12 @@ void tighten_data_folder() {
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
   app->set_invoke_handler(commands::make_invoke_handler(
       app, setup::system_command_services(system, log_target ? log_target->path() : std::nullopt)));
+  auto process = std::make_shared<os::linux_os::LinuxProcessInfo>();
+  // A package downloaded and never installed is left when the process ends.
+  if (auto exe = process->current_exe()) framework::updater::PackageFile::remove_leftovers_beside(*exe);
   updater->set_backend(std::make_shared<framework::updater::UpdaterPageCommands>(
       *app, framework::updater::Updater::create(app->context().config.updater,
-                                                {std::make_shared<os::linux_os::LinuxProcessInfo>(),
-                                                 settings::is_portable_mode(), std::nullopt})));
+                                                {process, settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
     SingleInstance* instance = single_instance.get();
     instance->listen([app](SecondInstanceRequest request) {
