@@ -40,14 +40,18 @@ TEST(PlantedModelTest, OnlyTheUsersOwnFileInAFolderOthersCannotReplaceItInIsLoad
   };
   for (const auto& row : cases) {
     fixtures::TempDir root("planted-model", fixtures::TempReach::OtherUsers);
+    fs::permissions(root.path(), fs::perms(0755));
     const auto start_folder = root.path() / "unpacked";
     fs::create_directory(start_folder);
     const auto model = start_folder / kSmallModel;
     std::ofstream(model) << "weights";
     // The test runs as root; the searching program runs as nobody.
-    if (row.file_is_the_users) ASSERT_EQ(::chown(model.c_str(), kNobody, kNobody), 0);
-    if (row.folder_mode != 01777 && row.file_is_the_users)
+    if (row.file_is_the_users) {
+      ASSERT_EQ(::chown(model.c_str(), kNobody, kNobody), 0);
+    }
+    if (row.folder_mode != 01777 && row.file_is_the_users) {
       ASSERT_EQ(::chown(start_folder.c_str(), kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod(start_folder.c_str(), row.folder_mode), 0);
 
     const std::string failure = tests::run_in_child(User::Unprivileged, [&]() -> std::string {

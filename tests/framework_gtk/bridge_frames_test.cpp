@@ -83,7 +83,7 @@ TEST(BridgeFramesTest, OnlyThePagesTopFrameGetsCommands) {
   ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the page did not report in time";
 
   EXPECT_EQ(report["top"], "echoed");
-  EXPECT_EQ(echoed, std::vector<Json>{Json{{"from", "top"}}}) << report.dump();
+  EXPECT_EQ(echoed, (std::vector<Json>{Json{{"from", "top"}}})) << report.dump();
   for (const char* frame : {"blank", "srcdoc"}) {
     ASSERT_TRUE(report[frame].is_string()) << report.dump();
     const auto answer = report[frame].get<std::string>();

@@ -244,7 +244,7 @@ struct InstallCase {
   std::string trusted_comment = release_comment("2.0.0");
   std::string offered = "2.0.0";
   std::uint64_t largest_package = kLargestPackage;
-  std::string failure;  // the beginning of the refusal, when it matters
+  std::string failure = "";  // the beginning of the refusal, when it matters
 };
 
 std::vector<InstallCase> install_cases() {
@@ -332,8 +332,9 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
 
   ASSERT_GE(events.size(), 3u);
   ASSERT_TRUE(std::holds_alternative<DownloadStarted>(events.front()));
-  if (row.package.announce_length)
+  if (row.package.announce_length) {
     EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, row.signed_bytes.size());
+  }
   EXPECT_TRUE(std::holds_alternative<DownloadFinished>(events.back()));
   std::uint64_t sum = 0;
   for (size_t i = 1; i + 1 < events.size(); ++i) {
