@@ -17,7 +17,6 @@
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
-#include "os/linux/web_sandbox.h"
 #include "single_instance/single_instance.h"
 #include "support/log.h"
 
@@ -122,12 +121,6 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
       executable_(own_executable()),
       main_thread_(std::this_thread::get_id()) {
   web_context_ = webkit_web_context_new();
-  // Before the first web process starts: its pages then run without access to the user's files.
-  if (auto unavailable = os::linux_os::web_sandbox_unavailable_reason()) {
-    log::warn(kLogTarget, "Web pages run without WebKit's sandbox: {}", *unavailable);
-  } else {
-    webkit_web_context_set_sandbox_enabled(web_context_, TRUE);
-  }
   webkit_web_context_register_uri_scheme(web_context_, "velloran", serve_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "velloran");
