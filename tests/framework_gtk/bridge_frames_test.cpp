@@ -16,6 +16,8 @@ constexpr std::string_view kPage = R"(<!doctype html>
 <html><head><meta charset="UTF-8"><script src="/frames.js"></script></head><body></body></html>
 )";
 
+constexpr std::string_view kFrame = R"(<!doctype html><html><body>frame</body></html>)";
+
 // Frames of the page's own origin post to the message handler that WebKit gives every frame.
 constexpr std::string_view kScript = R"(
 async function frameCall(key, setup) {
@@ -23,7 +25,8 @@ async function frameCall(key, setup) {
   const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
   setup(frame);
   document.body.appendChild(frame);
-  if (frame.srcdoc) await loaded;
+  // The program refuses the about:srcdoc navigation, so such a frame keeps its first document.
+  if (frame.src) await loaded;
   const handlers = frame.contentWindow.webkit && frame.contentWindow.webkit.messageHandlers;
   const handler = handlers && handlers.velloran;
   if (!handler) return 'no handler';
@@ -39,15 +42,17 @@ window.addEventListener('load', async () => {
   seen.top = await bridge.invoke('echo', { from: 'top' });
   seen.blank = await frameCall('blank', () => {});
   seen.srcdoc = await frameCall('srcdoc', (f) => { f.srcdoc = '<p>x</p>'; });
+  seen.same_origin = await frameCall('same_origin', (f) => { f.src = '/frame.html'; });
   await bridge.invoke('report', seen);
 });
 )";
 
 struct FramePages {
-  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage),
-                                                   fixtures::compressed_asset(kScript)};
-  std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
-                                    AssetEntry{"/frames.js", "text/javascript", streams[1]}};
+  std::array<std::vector<std::uint8_t>, 3> streams{fixtures::compressed_asset(kPage), fixtures::compressed_asset(kScript),
+                                                   fixtures::compressed_asset(kFrame)};
+  std::array<AssetEntry, 3> entries{AssetEntry{"/index.html", "text/html", streams[0]},
+                                    AssetEntry{"/frames.js", "text/javascript", streams[1]},
+                                    AssetEntry{"/frame.html", "text/html", streams[2]}};
   std::array<std::string_view, 1> hashes{"'sha256-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA='"};
 };
 
@@ -84,7 +89,7 @@ TEST(BridgeFramesTest, OnlyThePagesTopFrameGetsCommands) {
 
   EXPECT_EQ(report["top"], "echoed");
   EXPECT_EQ(echoed, (std::vector<Json>{Json{{"from", "top"}}})) << report.dump();
-  for (const char* frame : {"blank", "srcdoc"}) {
+  for (const char* frame : {"blank", "srcdoc", "same_origin"}) {
     ASSERT_TRUE(report[frame].is_string()) << report.dump();
     const auto answer = report[frame].get<std::string>();
     EXPECT_NE(answer, "no handler") << "the frame has no handler to call, so nothing is tested";
