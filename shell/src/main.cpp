@@ -28,6 +28,7 @@
 #include "startup/window_policy.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "support/private_files.h"
 
 namespace velloran::shell {
 namespace {
@@ -81,12 +82,26 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   return std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
 }
 
+// Files left by earlier versions, or made under a looser umask, lose their group and other access.
+void tighten_data_folder() {
+  auto folder = settings::app_data_dir();
+  if (!folder || *folder == ".") return;
+  auto changed = support::tighten_private_tree(*folder);
+  if (!changed) {
+    log::warn(kRootLogTarget, "Could not restrict access to the data folder: {}", changed.error());
+  } else if (*changed > 0) {
+    log::info(kRootLogTarget, "Restricted access to {} entries of the data folder {}", *changed, folder->string());
+  }
+}
+
 [[noreturn]] void run(int argc, char** argv) {
+  support::restrict_new_files();
   auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
 
   logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
   auto log_target = logging::choose_log_target(files, std::cerr);
   logging::install_log_target(log_target);
+  tighten_data_folder();
 
   const core::SystemEnvironment system = core::system_environment();
   setup::install_system_desktop_services(system);
@@ -121,10 +136,12 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   app->add_plugin(std::make_shared<framework::ProcessPlugin>(*app));
   app->set_invoke_handler(commands::make_invoke_handler(
       app, setup::system_command_services(system, log_target ? log_target->path() : std::nullopt)));
+  auto process = std::make_shared<os::linux_os::LinuxProcessInfo>();
+  // A package downloaded and never installed is left when the process ends.
+  if (auto exe = process->current_exe()) framework::updater::PackageFile::remove_leftovers_beside(*exe);
   updater->set_backend(std::make_shared<framework::updater::UpdaterPageCommands>(
       *app, framework::updater::Updater::create(app->context().config.updater,
-                                                {std::make_shared<os::linux_os::LinuxProcessInfo>(),
-                                                 settings::is_portable_mode(), std::nullopt})));
+                                                {process, settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
     SingleInstance* instance = single_instance.get();
     instance->listen([app](SecondInstanceRequest request) {

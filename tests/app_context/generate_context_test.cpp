@@ -32,7 +32,8 @@ TEST(GenerateContext, IdentityPackageAndPolicy) {
   const auto context = app_context::generate_context();
   EXPECT_EQ(context.config.product_name, "Velloran");
   EXPECT_EQ(context.config.identifier, "com.marvolen.app");
-  EXPECT_EQ(context.config.content_security_policy, "default-src 'self'; script-src 'self' 'unsafe-inline'");
+  EXPECT_EQ(context.config.content_security_policy,
+            "default-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; script-src 'self' 'unsafe-inline'");
   EXPECT_TRUE(context.config.global_script_interface);
   EXPECT_EQ(context.config.frontend_dist, "../src-ui/dist");
   EXPECT_EQ(context.config.updater.endpoints,

@@ -18,6 +18,7 @@
 #include "settings/paths.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
+#include "support/log.h"
 
 namespace velloran::commands {
 namespace {
@@ -198,6 +199,18 @@ TEST_F(DispatchTest, UpdateSettingRefusesBadValuesWithoutStoringOrTelling) {
   }
   EXPECT_FALSE(saved_.has_value());
   EXPECT_EQ(settings_changed_count(), 0u);
+}
+
+// The value is logged before it is checked, so a page's oversized value must not reach the log whole.
+TEST_F(DispatchTest, UpdateSettingLogsAValueOfAnySizeBounded) {
+  manage_state();
+  log::ScopedCapture capture(log::Level::Info);
+  const std::string huge(20 << 20, 'x');
+  auto answer = call("update_setting", Json{{"key", huge}, {"value", huge}});
+  EXPECT_FALSE(answer);
+  std::size_t logged = 0;
+  for (const auto& record : capture->records()) logged += record.message.size();
+  EXPECT_LT(logged, 64u * 1024) << "the log took the value whole";
 }
 
 TEST_F(DispatchTest, AnAcceptedSettingIsStoredAndAnnouncedOnce) {

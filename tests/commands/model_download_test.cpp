@@ -88,6 +88,13 @@ HttpsResponse body(std::uint64_t length, bool announce_length = true, std::optio
   return response;
 }
 
+// The same, starting as a model file does.
+HttpsResponse model_body(std::uint64_t length, bool announce_length = true, std::optional<std::uint64_t> cut_after = {}) {
+  HttpsResponse response = body(length, announce_length, cut_after);
+  response.generated_prefix = std::string(kModelFileMagic);
+  return response;
+}
+
 TEST_F(ModelDownloadTest, ScriptedServersEndInOneOutcomeAndLeaveOnlyACompleteFile) {
   struct Case {
     const char* name;
@@ -107,11 +114,12 @@ TEST_F(ModelDownloadTest, ScriptedServersEndInOneOutcomeAndLeaveOnlyACompleteFil
   const auto port = std::to_string(server_->port());
   const std::vector<Case> cases = {
       // Without a length a dropped connection looks complete; the size shows it is not.
-      {"small_without_length", "Small", small, body(3 * kMiB, false), {}, false, 3,
+      {"small_without_length", "Small", small, model_body(3 * kMiB, false), {}, false, 3,
        199'229'440, 0},
-      {"small_announcing_too_much", "Small", small, body(300'000'000, true, 2 * kMiB), {}, false, 3,
-       199'229'440, 0},
-      {"small_announcing_less", "Small", small, body(150'000'000, true, 2 * kMiB), {}, false, 3,
+      // More than a Small model can be is refused from the head on: nothing is written.
+      {"small_announcing_too_much", "Small", small, model_body(300'000'000, true, 2 * kMiB), {}, false, 3,
+       {}, 0},
+      {"small_announcing_less", "Small", small, model_body(150'000'000, true, 2 * kMiB), {}, false, 3,
        150'000'000, 0},
       {"not_found", "Small", small, std::nullopt, {}, false, 3, {}, 0},
       {"cut_with_length", "x", "custom.bin", body(500'000, true, 200'000), {}, false, 3, 500'000, 0},
@@ -220,6 +228,7 @@ std::string sha256_of_generated(std::uint64_t total) {
   return sha256([&] {
     const std::uint64_t length = std::min(kMiB, total - offset);
     std::string block = HttpsServer::generated_bytes(offset, length);
+    if (offset == 0) block.replace(0, kModelFileMagic.size(), kModelFileMagic);
     offset += length;
     return block;
   });
@@ -227,7 +236,7 @@ std::string sha256_of_generated(std::uint64_t total) {
 
 TEST_F(ModelDownloadTest, ASmallModelOfTheMinimumSizeArrivesIntact) {
   constexpr std::uint64_t kLength = 150 * kMiB;
-  server_->respond("/file", body(kLength));
+  server_->respond("/file", model_body(kLength));
   ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
   const auto events = download_events();
   EXPECT_EQ(outcomes(events), std::vector<std::string>{"model-download-complete"});
@@ -318,9 +327,6 @@ TEST_F(ModelDownloadTest, RefusedNamesAndAddressesTouchNothing) {
       {"Turbo", "custom.bin", "", "Model filename custom.bin does not belong to model Turbo"},
       {"x", "ggml-small-q5_1.bin", "", "Model filename ggml-small-q5_1.bin does not belong to model x"},
       {"small", "SMALL-Q5_1.GGUF", "", "Model filename SMALL-Q5_1.GGUF does not belong to model small"},
-      {"Small", "ggml-small-q5_1.bin", "http://127.0.0.1/ggml-small-q5_1.bin",
-       "Model download URL must use https: http://127.0.0.1/ggml-small-q5_1.bin"},
-      {"x", "custom.bin", "file:///etc/passwd", "Model download URL must use https: file:///etc/passwd"},
   };
   for (const auto& c : cases) {
     const std::string url = c.url.empty() ? server_->url("/file") : c.url;
@@ -329,6 +335,61 @@ TEST_F(ModelDownloadTest, RefusedNamesAndAddressesTouchNothing) {
   EXPECT_TRUE(server_->requests().empty());
   EXPECT_FALSE(std::filesystem::exists(models_dir()));
   EXPECT_TRUE(download_events().empty());
+}
+
+TEST_F(ModelDownloadTest, AnAddressThatIsNotHttpsFailsTheDownloadNotTheCommand) {
+  for (const std::string url : {"http://127.0.0.1/ggml-small-q5_1.bin", "file:///etc/passwd"}) {
+    const auto from = app_->emissions().size();
+    EXPECT_EQ(download("Small", "ggml-small-q5_1.bin", url), Answer(Json(nullptr))) << url;
+    const auto events = download_events(from);
+    ASSERT_EQ(events.size(), 1u) << url;
+    EXPECT_EQ(events[0].event, "model-download-error");
+    EXPECT_EQ(events[0].payload,
+              (Json{{"model_id", "Small"}, {"error", "Model download URL must use https: " + url}}));
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(models_dir()));
+}
+
+// Only bytes that are a Small model of a believable size become the Small model; a body past the
+// accepted size is stopped while it arrives.
+TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
+  const auto* small = catalogue_entry("Small");
+  const std::uint64_t largest = small->largest_accepted_length();
+  struct Case {
+    const char* name;
+    HttpsResponse response;
+    bool completes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"not_a_model_file", body(small->minimum_size), false, "Model download is not a Small model file"},
+      {"too_large_announced", model_body(largest + 1), false,
+       fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a Small model", largest + 1,
+                   largest)},
+      {"too_large_unannounced", model_body(largest + 10 * kMiB, false), false,
+       fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest)},
+      {"a_model_file", model_body(small->minimum_size), true, ""},
+  };
+  const auto file = target("ggml-small-q5_1.bin");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart_server();
+    server_->respond("/file", c.response);
+    const auto from = app_->emissions().size();
+    ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
+    const auto events = download_events(from);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(std::filesystem::exists(file), c.completes);
+    EXPECT_FALSE(std::filesystem::exists(partial_download_path(file)));
+    for (const auto& progress : progress_of(events)) EXPECT_LE(progress.at("downloaded").get<std::uint64_t>(), largest);
+    if (c.completes) {
+      EXPECT_EQ(events.back().event, "model-download-complete");
+    } else {
+      EXPECT_EQ(events.back().payload, (Json{{"model_id", "Small"}, {"error", c.error}}));
+    }
+    std::filesystem::remove(file);
+  }
 }
 
 TEST(DownloadProgressTest, TotalsFollowTheModelAndTheAnnouncedLength) {

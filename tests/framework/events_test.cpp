@@ -51,6 +51,21 @@ TEST_F(EventsTest, EmitToReachesOnlyThatWindowAndUnlistenStopsDelivery) {
   EXPECT_TRUE(received("overlay").empty());
 }
 
+// Listener ids are small numbers any page can guess: one page's unlisten leaves another's listener.
+TEST_F(EventsTest, APageRemovesOnlyItsOwnListener) {
+  auto settings_id = listen("settings", "settings-changed", 1);
+  EXPECT_EQ(app.invoke("plugin:event|unlisten", Json{{"event", "settings-changed"}, {"eventId", settings_id}}, "overlay")
+                .answer(),
+            Answer(nullptr));
+  ASSERT_TRUE(app.emit("settings-changed", 1));
+  EXPECT_EQ(received("settings").size(), 1u) << "the other page removed the listener";
+  EXPECT_EQ(app.invoke("plugin:event|unlisten", Json{{"event", "settings-changed"}, {"eventId", settings_id}}, "settings")
+                .answer(),
+            Answer(nullptr));
+  ASSERT_TRUE(app.emit("settings-changed", 2));
+  EXPECT_EQ(received("settings").size(), 1u);
+}
+
 TEST_F(EventsTest, APageEmitsThroughThePlugin) {
   listen("overlay", "from-page", 3);
   EXPECT_EQ(app.invoke("plugin:event|emit", Json{{"event", "from-page"}, {"payload", 5}}, "settings").answer(),

@@ -23,9 +23,24 @@ log::Record record(log::Level level, std::string target, std::string message, co
 TEST(LogLine, StampsAreUtcAndTheMessageComesLast) {
   LocalZone local("AEST-10");
   EXPECT_EQ(format_log_line(record(log::Level::Warn, "core::coordinator", "first\nsecond", "2026-12-14T15:04:05.678Z")),
-            "[2026-12-14][15:04:05][core::coordinator][WARN] first\nsecond\n");
+            "[2026-12-14][15:04:05][core::coordinator][WARN] first\\nsecond\n");
   EXPECT_EQ(format_log_line(record(log::Level::Trace, "logging", "", "2026-01-02T03:04:05Z")),
             "[2026-01-02][03:04:05][logging][TRACE] \n");
+}
+
+TEST(LogLine, ControlCharactersInAMessageAreEscaped) {
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"title\r\nsecond line", "title\\r\\nsecond line"},
+      {std::string("Ctrl+\0Space", 11), "Ctrl+\\x00Space"},
+      {"a\tb\x1b[31m\x7f", "a\\tb\\x1b[31m\\x7f"},
+      {"caf\xc3\xa9 C:\\Users", "caf\xc3\xa9 C:\\Users"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(format_log_line(record(log::Level::Info, "t", c.message, "2026-01-02T03:04:05Z")),
+              "[2026-01-02][03:04:05][t][INFO] " + c.written + "\n");
 }
 
 TEST(LogFileSink, AppendsToTheDaysFile) {

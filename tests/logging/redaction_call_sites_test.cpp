@@ -4,6 +4,8 @@
 #include <fmt/args.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ enum class Value {
   Kept,          // a number or flag, written as is
   Secret,        // private text through support::log_value
   SecretSome,    // a present optional: Some("…") with the text quoted, then through log_value
+  SecretJson,    // a JSON string as compact JSON, then through log_value
 };
 
 struct Argument {
@@ -29,6 +32,7 @@ struct Argument {
 
 constexpr Argument kSecret{Value::Secret};
 constexpr Argument kSecretSome{Value::SecretSome};
+constexpr Argument kSecretJson{Value::SecretJson};
 constexpr Argument kept(const char* text) { return {Value::Kept, text}; }
 
 struct CallSite {
@@ -69,6 +73,13 @@ const CallSite kCallSites[] = {
     {"core/audio_service.cpp",
      "AudioService: selected microphone changed from {} to {} (recording_active={}, restart_stream={})",
      {kSecretSome, kSecretSome, kept("true"), kept("false")}},
+    {"commands/settings_commands.cpp", "[COMMANDS] update_setting called: key=selected_microphone, value={}",
+     {kSecretJson}},
+    {"commands/settings_commands.cpp", "[COMMANDS] update_setting called: key=selected_output_device, value={}",
+     {kSecretJson}},
+    // The folder a second start was made from.
+    {"startup/window_policy.cpp", "Secondary instance invocation received (argv_count={}, cwd={})",
+     {kept("2"), kSecret}},
     // Custom words.
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Word '{}' already exists", {kSecret}},
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Added word: '{}'", {kSecret}},
@@ -95,6 +106,7 @@ std::string written(const Argument& argument, const std::string& value) {
     case Value::Secret: return fmt::format("{}", support::log_value(value));
     case Value::SecretSome:
       return fmt::format("{}", support::log_value(fmt::format("Some({})", support::quoted_literal(value))));
+    case Value::SecretJson: return fmt::format("{}", support::log_value(nlohmann::json(value).dump()));
   }
   return {};
 }

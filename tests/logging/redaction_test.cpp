@@ -51,7 +51,15 @@ const LineCase kLines[] = {
      "AudioService: Selected microphone '[REDACTED_DEVICE]' was not found. Falling back to default input device."},
     {"update_setting called: key=selected_microphone, value=\"USB Mic\"",
      "update_setting called: key=selected_microphone, value=\"[REDACTED_DEVICE]\""},
+    {"update_setting called: key=selected_microphone, value=\"Kitchen\\\" AirPods Pro\"",
+     "update_setting called: key=selected_microphone, value=\"[REDACTED_DEVICE]\""},
+    {"update_setting called: key=selected_output_device, value=\"Alice Bedroom Speaker\"",
+     "update_setting called: key=selected_output_device, value=\"[REDACTED_DEVICE]\""},
+    {"update_setting called: key=selected_output_device, value=\"Alice\\\" Bedroom\xE2\x80\xA6",
+     "update_setting called: key=selected_output_device, value=\"[REDACTED_DEVICE]"},
     {"update_setting called: key=selected_microphone, value=null", nullptr},
+    {"Secondary instance invocation received (argv_count=2, cwd=/srv/alice/clients/acme-merger-2027)",
+     "Secondary instance invocation received (argv_count=2, cwd=[REDACTED_CONTEXT])"},
     {"update_setting called: key=selected_language, value=\"de\"", nullptr},
     {"[SETTINGS] Setting output device to: Some(\"Speakers\")",
      "[SETTINGS] Setting output device to: Some(\"[REDACTED_DEVICE]\")"},
@@ -142,6 +150,24 @@ TEST(RedactShapes, ReportNoChangeSeparately) {
   EXPECT_EQ(redact_between("AudioService: Using default microphone 'x AudioService: Using default microphone 'y'",
                            "AudioService: Using default microphone '", "'", kDeviceMarker),
             "AudioService: Using default microphone '[REDACTED_DEVICE]'y'");
+}
+
+// A record that an older version wrote over several lines is redacted whole; lines that follow
+// no record stay lines of their own.
+TEST(RedactLogText, AValueOverSeveralLinesIsReplacedWhole) {
+  const std::string text =
+      "[2026-12-14][03:00:00][core::coordinator][INFO] Transcription text: Dear Anna,\n"
+      "the merger closes Friday.\r\n"
+      "\n"
+      "Regards\n"
+      "[2026-12-14][03:00:01][core::coordinator][INFO] Context captured: window='Budget\n"
+      "2027 draft', process='calc'\n"
+      "[2026-12-14][03:00:02][core::coordinator][INFO] done\n";
+  EXPECT_EQ(redact_log_text(text),
+            "[2026-12-14][03:00:00][core::coordinator][INFO] Transcription text: [REDACTED_TRANSCRIPTION_TEXT]\n"
+            "[2026-12-14][03:00:01][core::coordinator][INFO] Context captured: window='[REDACTED_CONTEXT]', "
+            "process='[REDACTED_CONTEXT]'\n"
+            "[2026-12-14][03:00:02][core::coordinator][INFO] done\n");
 }
 
 TEST(RedactLogText, LineEndings) {

@@ -1,9 +1,11 @@
 #include "settings/paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "os/linux/process.h"
 #include "os/sim/sim_desktop.h"
@@ -278,5 +280,51 @@ TEST(LinuxEnvironment, AppDataFallsBackToTheUserDataFolder) {
   for (const auto& c : cases) {
     ScopedVariables vars{{"APPDATA", c.appdata}, {"XDG_DATA_HOME", c.xdg}, {"HOME", c.home}};
     EXPECT_EQ(environment.get("APPDATA"), c.expected) << (c.expected ? *c.expected : "none");
+  }
+}
+
+// Someone else may have made the shared folder first: then it is not used, and that is said once.
+TEST_F(DataFolder, ASharedTemporaryFolderThatIsNotTheUsersOwnIsRefused) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& tmp)> plant;
+  };
+  const Case cases[] = {
+      {"product folder of another user",
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "Velloran");
+         ASSERT_EQ(::chown((tmp / "Velloran").c_str(), kNobody, kNobody), 0);
+       }},
+      {"runs folder writable by all",
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "Velloran" / "deps-runs");
+         fs::permissions(tmp / "Velloran" / "deps-runs", fs::perms::all);
+       }},
+      {"data folder of another user",
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "Velloran" / "deps-runs" / "my-tool.exe");
+         ASSERT_EQ(::chown((tmp / "Velloran" / "deps-runs" / "my-tool.exe").c_str(), kNobody, kNobody), 0);
+       }},
+      {"data folder is a link",
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "Velloran" / "deps-runs");
+         fs::create_directories(tmp / "planted");
+         fs::create_directory_symlink(tmp / "planted", tmp / "Velloran" / "deps-runs" / "my-tool.exe");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_paths_for_tests();
+    fixtures::TempDir case_root("paths-shared");
+    const auto tmp = case_root.path() / "tmp";
+    desktop.environment().set("APPDATA", (case_root.path() / "appdata").string());
+    desktop.process().set_current_exe(case_root.path() / "tools" / "deps" / "my-tool.exe");
+    desktop.process().set_temp_dir(tmp);
+    c.plant(tmp);
+    log::ScopedCapture capture(log::Level::Warn);
+    EXPECT_EQ(resolve(), case_root.path() / "appdata" / "Velloran");
+    EXPECT_EQ(resolve(), case_root.path() / "appdata" / "Velloran");
+    EXPECT_EQ(capture->messages(log::Level::Warn).size(), 1u);
   }
 }

@@ -45,7 +45,7 @@ class UpdaterPageCommandsTest : public ::testing::Test {
   }
 
   void answer_check_with(std::string_view extra) {
-    const std::string signature = key_.sign(HttpsServer::generated_bytes(0, package_length));
+    const std::string signature = key_.sign(HttpsServer::generated_bytes(0, package_length), "ED", testing::release_comment("2.0.0"));
     Json description{{"version", "2.0.0"}, {"url", server_.url("/velloran-2.0.0")}, {"signature", signature}};
     server_.respond(check_path(),
                     HttpsResponse::text(200, description.dump().insert(description.dump().size() - 1, extra)));

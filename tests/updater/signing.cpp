@@ -1,5 +1,7 @@
 #include "signing.h"
 
+#include "framework/updater/release_binding.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -54,6 +56,11 @@ std::string SigningKey::sign(std::string_view content, std::string_view algorith
 
   return "untrusted comment: signature from a test key\n" + base64(line.data(), line.size()) + "\ntrusted comment: " +
          std::string(trusted_comment) + "\n" + base64(global.data(), global.size()) + "\n";
+}
+
+std::string release_comment(std::string_view version, std::string_view target) {
+  return "timestamp:1765000000\tfile:velloran\tversion:" + std::string(version) + "\ttarget:" +
+         (target.empty() ? release_target() : std::string(target));
 }
 
 }  // namespace velloran::framework::updater::testing

@@ -24,6 +24,9 @@ struct SigningKey {
                    std::string_view trusted_comment = "timestamp:1765000000\tfile:velloran") const;
 };
 
+// The words a release's signature carries in its trusted comment; this machine's target by default.
+std::string release_comment(std::string_view version, std::string_view target = "");
+
 std::string base64(const void* data, size_t size);
 inline std::string base64(std::string_view text) { return base64(text.data(), text.size()); }
 

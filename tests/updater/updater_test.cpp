@@ -16,6 +16,7 @@ namespace {
 
 using fixtures::HttpsResponse;
 using fixtures::HttpsServer;
+using testing::release_comment;
 using testing::SigningKey;
 
 const std::string endpoint_path = "/api/updates/{{target}}/{{arch}}/{{current_version}}";
@@ -231,6 +232,7 @@ TEST(UpdaterCheckTest, TheEndpointsAreAskedInOrderUntilOneAnswers) {
 
 const std::string old_executable = "#!/bin/sh\necho old velloran\n";
 
+
 struct InstallCase {
   std::string name;
   // What the server sends for the package; the update's signature is made over `signed_bytes`.
@@ -238,9 +240,15 @@ struct InstallCase {
   std::string signed_bytes;
   enum class Signer { Release, Other, None } signer = Signer::Release;
   bool installed = false;
+  // What the release's trusted comment says, and what the service offers.
+  std::string trusted_comment = release_comment("2.0.0");
+  std::string offered = "2.0.0";
+  std::uint64_t largest_package = kLargestPackage;
+  std::string failure = "";  // the beginning of the refusal, when it matters
 };
 
 std::vector<InstallCase> install_cases() {
+  using enum InstallCase::Signer;
   const std::string package = HttpsServer::generated_bytes(0, 300'000);
   HttpsResponse served = HttpsResponse::generated(300'000);
   served.chunk_size = 7'000;
@@ -248,13 +256,31 @@ std::vector<InstallCase> install_cases() {
   cut.cut_after = 150'000;
   HttpsResponse tampered = HttpsResponse::text(200, package);
   tampered.body[1234] ^= 1;
+  HttpsResponse unannounced = served;
+  unannounced.announce_length = false;
+  const std::string refused = "invalid update signature: ";
   return {
-      {"signed", served, package, InstallCase::Signer::Release, true},
-      {"tampered", tampered, package, InstallCase::Signer::Release, false},
-      {"unsigned", served, package, InstallCase::Signer::None, false},
-      {"signed_by_another_key", served, package, InstallCase::Signer::Other, false},
-      {"cut_off", cut, package, InstallCase::Signer::Release, false},
-      {"not_found", HttpsResponse::text(404, "gone"), package, InstallCase::Signer::Release, false},
+      {"signed", served, package, Release, true},
+      {"tampered", tampered, package, Release, false},
+      {"unsigned", served, package, None, false},
+      {"signed_by_another_key", served, package, Other, false},
+      {"cut_off", cut, package, Release, false},
+      {"not_found", HttpsResponse::text(404, "gone"), package, Release, false},
+      {"an_old_release_offered_as_newer", served, package, Release, false, release_comment("1.0.9"), "2.0.0",
+       kLargestPackage, refused + "the signed package is version 1.0.9, not the offered 2.0.0"},
+      {"the_running_version_itself", served, package, Release, false, release_comment("1.0.15"), "1.0.15",
+       kLargestPackage, refused + "the signed version 1.0.15 is not newer than the running 1.0.15"},
+      {"built_for_another_target", served, package, Release, false, release_comment("2.0.0", "windows-x86_64"),
+       "2.0.0", kLargestPackage, refused + "the signed package is for windows-x86_64"},
+      {"a_comment_without_version", served, package, Release, false, "timestamp:1765000000\tfile:velloran", "2.0.0",
+       kLargestPackage, refused + "the signed package names no version"},
+      {"two_versions_in_one_comment", served, package, Release, false, release_comment("2.0.0") + "\tversion:1.0.9",
+       "2.0.0", kLargestPackage, refused + "the signed package names no version"},
+      {"announced_larger_than_the_limit", served, package, Release, false, release_comment("2.0.0"), "2.0.0", 100'000,
+       "the update package is larger than 100000 bytes"},
+      {"unannounced_larger_than_the_limit", unannounced, package, Release, false, release_comment("2.0.0"), "2.0.0",
+       100'000, "the update package is larger than 100000 bytes"},
+      {"unannounced_within_the_limit", unannounced, package, Release, true},
   };
 }
 
@@ -271,12 +297,14 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
   server.respond("/velloran-2.0.0", row.package);
   const SigningKey release = SigningKey::generate();
   const SigningKey other = SigningKey::generate();
-  auto updater = Updater::create(config_for(server.url(endpoint_path), release.configured_key()), environment_for(server, exe));
+  UpdaterEnvironment environment = environment_for(server, exe);
+  environment.largest_package = row.largest_package;
+  auto updater = Updater::create(config_for(server.url(endpoint_path), release.configured_key()), environment);
   ASSERT_TRUE(updater);
 
-  Update update{"1.0.15", "2.0.0", {}, {}, server.url("/velloran-2.0.0"), ""};
-  if (row.signer == InstallCase::Signer::Release) update.signature = release.sign(row.signed_bytes);
-  if (row.signer == InstallCase::Signer::Other) update.signature = other.sign(row.signed_bytes);
+  Update update{"1.0.15", row.offered, {}, {}, server.url("/velloran-2.0.0"), ""};
+  if (row.signer == InstallCase::Signer::Release) update.signature = release.sign(row.signed_bytes, "ED", row.trusted_comment);
+  if (row.signer == InstallCase::Signer::Other) update.signature = other.sign(row.signed_bytes, "ED", row.trusted_comment);
 
   std::vector<DownloadEvent> events;
   const auto installed = updater->download_and_install(update, [&](const DownloadEvent& e) { events.push_back(e); });
@@ -286,7 +314,12 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
   EXPECT_EQ(left, std::vector<std::filesystem::path>{exe}) << "a temporary file was left behind";
 
   if (!row.installed) {
-    EXPECT_FALSE(installed);
+    ASSERT_FALSE(installed);
+    EXPECT_TRUE(installed.error().starts_with(row.failure)) << installed.error();
+    std::uint64_t received = 0;
+    for (const auto& event : events)
+      if (const auto* progress = std::get_if<DownloadProgress>(&event)) received += progress->chunk_length;
+    EXPECT_LE(received, row.largest_package) << "the body was taken past the limit";
     EXPECT_TRUE(read_file(exe) == old_executable);
     EXPECT_EQ(std::filesystem::status(exe).permissions(), std::filesystem::perms(0700));
     return;
@@ -299,7 +332,9 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
 
   ASSERT_GE(events.size(), 3u);
   ASSERT_TRUE(std::holds_alternative<DownloadStarted>(events.front()));
-  EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, row.signed_bytes.size());
+  if (row.package.announce_length) {
+    EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, row.signed_bytes.size());
+  }
   EXPECT_TRUE(std::holds_alternative<DownloadFinished>(events.back()));
   std::uint64_t sum = 0;
   for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -324,7 +359,7 @@ TEST(InstallTest, ASecondInstallGoesToThePathReadWhenTheUpdaterWasMade) {
   auto updater = Updater::create(config_for(server.url(endpoint_path), key.configured_key()),
                                  UpdaterEnvironment{process, false, server.ca_file()});
   ASSERT_TRUE(updater);
-  const Update update{"1.0.15", "2.0.0", {}, {}, server.url("/p"), key.sign(HttpsServer::generated_bytes(0, 1000))};
+  const Update update{"1.0.15", "2.0.0", {}, {}, server.url("/p"), key.sign(HttpsServer::generated_bytes(0, 1000), "ED", release_comment("2.0.0"))};
   ASSERT_TRUE(updater->download_and_install(update, {}));
   // Once replaced, the running process's own link names the deleted file.
   process->set_current_exe(std::filesystem::path(exe.string() + " (deleted)"));
@@ -347,7 +382,7 @@ TEST(InstallTest, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
   ASSERT_TRUE(updater);
   int events = 0;
   const auto installed = updater->download_and_install(
-      Update{"1.0.15", "2.0.0", {}, {}, server.url("/p"), key.sign(HttpsServer::generated_bytes(0, 1000))},
+      Update{"1.0.15", "2.0.0", {}, {}, server.url("/p"), key.sign(HttpsServer::generated_bytes(0, 1000), "ED", release_comment("2.0.0"))},
       [&](const DownloadEvent&) { ++events; });
   ASSERT_FALSE(installed);
   EXPECT_TRUE(server.requests().empty());

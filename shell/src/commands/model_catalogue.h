@@ -29,6 +29,9 @@ struct ModelCatalogueEntry {
   std::uint64_t largest_accepted_length() const { return expected_total + expected_total / 10; }
 };
 
+// Both models are ggml files: the little-endian number 0x67676d6c comes first.
+inline constexpr std::string_view kModelFileMagic = "lmgg";
+
 // Small first, then Turbo.
 std::span<const ModelCatalogueEntry> model_catalogue();
 const ModelCatalogueEntry& catalogue_entry(settings::WhisperModel model);

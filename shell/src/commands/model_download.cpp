@@ -78,7 +78,7 @@ class PartFile {
   static constexpr std::size_t kBlock = 1024 * 1024;
 
   static std::expected<PartFile, std::string> create(const fs::path& path) {
-    support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
     return PartFile(std::move(fd));
   }
@@ -156,6 +156,9 @@ class Attempt {
  private:
   std::expected<void, std::string> begin(const net::ResponseHead& head) {
     announced_ = head.content_length;
+    if (model_ != nullptr && announced_ && *announced_ > model_->largest_accepted_length())
+      return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a {} model",
+                                         *announced_, model_->largest_accepted_length(), model_id_));
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
     if (!file) return std::unexpected(std::move(file).error());
@@ -164,6 +167,7 @@ class Attempt {
   }
 
   std::expected<void, std::string> take(std::span<const std::byte> chunk) {
+    if (auto checked = check_model_bytes(chunk); !checked) return checked;
     if (auto written = file_->write(chunk); !written) return written;
     progress_ = advance_progress(progress_, chunk.size());
     if (model_id_ == "Small" && progress_.percentage >= 95)
@@ -171,6 +175,20 @@ class Attempt {
                 progress_.downloaded, progress_.total, progress_.percentage, announced_.value_or(0));
     emit_progress(progress_);
     if (progress_.downloaded % kPauseEvery == 0) settings_.clock->sleep_for(kPause);
+    return {};
+  }
+
+  // A catalogue model becomes the file recognition loads: it must be a model file of a believable
+  // size, judged while it arrives so that nothing larger is ever written.
+  std::expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
+    if (model_ == nullptr) return {};
+    if (progress_.downloaded + chunk.size() > model_->largest_accepted_length())
+      return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for a {} model",
+                                         model_->largest_accepted_length(), model_id_));
+    for (std::size_t i = 0; i < chunk.size() && head_.size() < kModelFileMagic.size(); ++i)
+      head_.push_back(static_cast<char>(chunk[i]));
+    if (!kModelFileMagic.starts_with(head_))
+      return std::unexpected(fmt::format("Model download is not a {} model file", model_id_));
     return {};
   }
 
@@ -212,6 +230,8 @@ class Attempt {
   std::optional<std::uint64_t> announced_;
   DownloadProgress progress_;
   std::optional<PartFile> file_;
+  // The body's first bytes, up to the magic's length.
+  std::string head_;
 };
 
 }  // namespace
@@ -226,7 +246,13 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
   log::info(kTarget, "{}download_model called: {}", kCommandTag, model_id);
   const ModelCatalogueEntry* model = catalogue_entry(model_id);
   if (auto checked = check_filename(model, model_id, filename); !checked) return std::unexpected(checked.error());
-  if (!url.starts_with("https://")) return std::unexpected(fmt::format("Model download URL must use https: {}", url));
+  // Like every download failure, a refused address is the download's outcome, not the command's.
+  if (!url.starts_with("https://")) {
+    const std::string error = fmt::format("Model download URL must use https: {}", url);
+    (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", error}});
+    log::error(kTarget, "Failed to download model {}: {}", model_id, error);
+    return Json(nullptr);
+  }
 
   const auto& places = context.places;
   auto folder = settings::models_dir(*places.environment, *places.process);

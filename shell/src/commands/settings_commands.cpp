@@ -6,6 +6,7 @@
 #include "commands/setting_keys.h"
 #include "coordinator_lock.h"
 #include "support/log.h"
+#include "support/log_value.h"
 
 namespace velloran::commands {
 
@@ -52,7 +53,10 @@ Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app, 
 
 Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app, const std::string& key,
                       const Json& value, const StartupEntry& startup_entry) {
-  log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, key, value.dump());
+  // Bounded: the value is the page's, of any size, and is logged before it is checked.
+  const std::string shown = value.dump();
+  log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, support::log_value(key),
+            support::log_value(shown));
   auto guard = shell::lock_coordinator(coordinator);
   if (!guard) return std::unexpected(std::move(guard).error());
   auto& current = **guard;

@@ -11,9 +11,11 @@ std::uint32_t EventHub::listen(std::string event, std::string window_label, std:
   return id;
 }
 
-void EventHub::unlisten(std::string_view event, std::uint32_t id) {
+void EventHub::unlisten(std::string_view event, std::uint32_t id, std::string_view window_label) {
   std::lock_guard lock(mutex_);
-  std::erase_if(listeners_, [&](const EventListener& l) { return l.id == id && l.event == event; });
+  std::erase_if(listeners_, [&](const EventListener& l) {
+    return l.id == id && l.event == event && l.window_label == window_label;
+  });
 }
 
 void EventHub::forget_window(std::string_view window_label) {

@@ -24,7 +24,8 @@ class EventHub {
  public:
   // The listener's id, for unlisten.
   std::uint32_t listen(std::string event, std::string window_label, std::uint32_t channel_id);
-  void unlisten(std::string_view event, std::uint32_t id);
+  // Only the window that listened can remove its listener; another window's id changes nothing.
+  void unlisten(std::string_view event, std::uint32_t id, std::string_view window_label);
   void forget_window(std::string_view window_label);
 
   // The listeners of an event, only those of one window when a label is given.

@@ -11,9 +11,29 @@ namespace velloran::logging {
 
 namespace fs = std::filesystem;
 
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += fmt::format("\\x{:02x}", byte);
+    }
+  }
+  return out;
+}
+
 std::string format_log_line(const log::Record& record) {
   return fmt::format("{}[{}][{}] {}\n", support::format_utc(record.time, "[%Y-%m-%d][%H:%M:%S]"), record.target,
-                     log::level_name(record.level), record.message);
+                     log::level_name(record.level), escape_control_characters(record.message));
 }
 
 std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,

@@ -19,6 +19,9 @@ namespace velloran::logging {
 // A file larger than this when it is opened is started afresh.
 inline constexpr std::uintmax_t kLogFileSizeLimit = 40000;
 
+// Every record is one line: line breaks, tabs and other control characters in the message are
+// written as escapes ("\n", "\t", "\x00"), so that no value spills onto a line of its own.
+std::string escape_control_characters(std::string_view text);
 std::string format_log_line(const log::Record& record);
 
 class LogFileSink final : public log::Sink {

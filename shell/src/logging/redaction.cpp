@@ -39,7 +39,6 @@ constexpr Rule kRules[] = {
     {Shape::Between, "Found output device: ", " (default:", kDeviceMarker},
     {Shape::Between, "AudioService: Selected microphone '", "' was not found. Falling back to default input device.",
      kDeviceMarker},
-    {Shape::Between, "update_setting called: key=selected_microphone, value=\"", "\"", kDeviceMarker},
     {Shape::Between, "[SETTINGS] Setting output device to: Some(\"", "\")", kDeviceMarker},
     {Shape::Between, "[SETTINGS] Setting clamshell microphone to: Some(\"", "\")", kDeviceMarker},
     {Shape::Between, "AudioService: Using selected microphone '", "'", kDeviceMarker},
@@ -89,6 +88,11 @@ constexpr MessageForm kMessageForms[] = {
     {"AudioService: Skipping system mute for loopback-style input device '{*}'", kDeviceMarker},
     {"AudioService: selected microphone changed from {*} to {*} (recording_active={}, restart_stream={})",
      kDeviceMarker},
+    // commands::settings_commands: the value as compact JSON, whose escaped quotes stay inside it
+    {"update_setting called: key=selected_microphone, value=\"{*}\"", kDeviceMarker, true},
+    {"update_setting called: key=selected_output_device, value=\"{*}\"", kDeviceMarker, true},
+    // startup::window_policy: the folder a second start was made from names the user's work
+    {"Secondary instance invocation received (argv_count={}, cwd={*})", kContextMarker, true},
     // services::vocabulary_manager
     {"[VOCABULARY] Word '{*}' already exists", kTranscriptionMarker},
     {"[VOCABULARY] Added word: '{*}'", kTranscriptionMarker},
@@ -311,20 +315,44 @@ std::string redact_log_line(std::string_view input) {
   return line;
 }
 
+namespace {
+
+// "[2026-12-14][03:00:00][" begins every record our log writes.
+bool starts_record(std::string_view line) {
+  constexpr std::string_view shape = "[dddd-dd-dd][dd:dd:dd][";
+  if (line.size() < shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    if (shape[i] == 'd' ? !(c >= '0' && c <= '9') : c != shape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string redact_log_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool first = true;
-  std::size_t position = 0;
-  while (position < text.size()) {
+  std::vector<std::string_view> lines;
+  for (std::size_t position = 0; position < text.size();) {
     auto newline = text.find('\n', position);
     std::size_t end = newline == std::string_view::npos ? text.size() : newline;
     std::string_view line = text.substr(position, end - position);
     if (newline != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (!first) out += '\n';
-    first = false;
-    out += redact_log_line(line);
+    lines.push_back(line);
     position = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  // A record written before line breaks were escaped goes on over the lines that follow it; the
+  // rules see the record whole, so a value spread over several lines is replaced whole.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t last = first + 1;
+    if (starts_record(lines[first]))
+      while (last < lines.size() && !starts_record(lines[last])) ++last;
+    std::string record(lines[first]);
+    for (std::size_t i = first + 1; i < last; ++i) (record += '\n') += lines[i];
+    if (first > 0) out += '\n';
+    out += redact_log_line(record);
+    first = last;
   }
   if (text.ends_with('\n')) out += '\n';
   return out;

@@ -11,6 +11,7 @@
 #include "settings/paths.h"
 #include "support/json_text.h"
 #include "support/log.h"
+#include "support/log_value.h"
 #include "support/option_text.h"
 
 namespace velloran::shell::startup {
@@ -207,7 +208,8 @@ std::expected<void, std::string> show_onboarding_if_needed(const SettingsLoader&
 }
 
 void handle_second_instance(const AppHandle& app, const std::vector<std::string>& args, const std::string& cwd) {
-  log::info(kLogTarget, "Secondary instance invocation received (argv_count={}, cwd={})", args.size(), cwd);
+  log::info(kLogTarget, "Secondary instance invocation received (argv_count={}, cwd={})", args.size(),
+            support::log_value(cwd));
   if (auto settings = app->get_window("settings")) {
     show_from_second_instance(*settings, "Failed to show existing settings window from single-instance callback: {}",
                               "Failed to focus existing settings window from single-instance callback: {}");

@@ -3,7 +3,8 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join, relative } from "node:path";
 
 // The application's policy; the framework adds the script hashes and a style nonce per page.
-export const BASE_POLICY = "default-src 'self'; script-src 'self' 'unsafe-inline'";
+export const BASE_POLICY =
+  "default-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; script-src 'self' 'unsafe-inline'";
 
 function filesUnder(dir: string): string[] {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "os/linux/file_trust.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -47,9 +48,19 @@ class OnceSlot {
   std::optional<T> value_;
 };
 
-// The two process-wide values.
+// The two process-wide values, and whether a refused shared folder was reported.
 OnceSlot<std::optional<fs::path>> portable_root_slot;
 OnceSlot<fs::path> default_dir_slot;
+OnceSlot<bool> shared_folder_refusal_slot;
+
+// The shared temporary folder is used only when every level below the temporary folder is the
+// user's own and closed to others: whoever made one of them first could otherwise plant
+// settings and history, or swap the folder later.
+std::optional<std::string> untrusted_deps_folder(const fs::path& folder, const fs::path& temp_dir) {
+  for (const auto& level : {temp_dir / kAppDataFolderName, temp_dir / kAppDataFolderName / kDepsDataFolderName, folder})
+    if (auto reason = os::linux_os::untrusted_folder_reason(level)) return quoted(level) + ": " + *reason;
+  return std::nullopt;
+}
 
 std::optional<fs::path> portable_root(const os::ProcessInfo& process) {
   return portable_root_slot.get([&] { return portable_root_for(process.current_exe()); });
@@ -116,7 +127,13 @@ fs::path resolve_app_data_dir(const os::Environment& environment, const os::Proc
   if (auto exe = process.current_exe()) {
     if (auto folder = deps_data_dir_for(*exe, process.temp_dir())) {
       create_ignoring_failure(*folder);
-      return *folder;
+      auto refused = untrusted_deps_folder(*folder, process.temp_dir());
+      if (!refused) return *folder;
+      shared_folder_refusal_slot.get([&] {
+        log::warn(kRootTarget, "Not keeping app data in the shared temporary folder {}. Using the per-user folder.",
+                  *refused);
+        return true;
+      });
     }
   }
   return default_dir();
@@ -169,6 +186,7 @@ bool system_uses_dark_theme(const os::Registry& registry) {
 void reset_paths_for_tests() {
   portable_root_slot.reset();
   default_dir_slot.reset();
+  shared_folder_refusal_slot.reset();
 }
 
 }  // namespace velloran::settings

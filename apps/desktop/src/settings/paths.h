@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> deps_data_dir_for(const std::filesystem::pa
 // older one exists; "." when APPDATA is unset.
 std::filesystem::path compute_default_app_data_dir(const os::Environment& environment);
 
-// The folder choice in order: override, portable "data", the deps case, then default_dir().
+// The folder choice in order: override, portable "data", the deps case (only when the folders
+// under the temporary folder are the user's own and closed to others), then default_dir().
 std::filesystem::path resolve_app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
                                            const std::optional<std::filesystem::path>& portable_root,
                                            const std::function<std::filesystem::path()>& default_dir);

@@ -187,7 +187,8 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velloran", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::velloran", G_CALLBACK(on_script_message),
                    self.get());
-  std::string bridge = page_bridge_script(options.label);
+  self->bridge_token_ = fresh_bridge_token();
+  std::string bridge = page_bridge_script(options.label, self->bridge_token_);
   WebKitUserScript* script =
       webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -265,8 +266,12 @@ void GtkWebWindow::script_message(const std::string& message, void* raw_reply, v
                                                 static_cast<JSCContext*>(raw_context));
   const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   Json parsed = Json::parse(message, nullptr, false);
-  if (!uri || !std::string_view(uri).starts_with(kOrigin) || !parsed.is_object() ||
-      !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+  // Only the top frame's bridge knows the token; a frame (about:blank, srcdoc, same origin or
+  // not) that posts to the handler itself gets no command.
+  const bool from_bridge = parsed.is_object() && parsed.contains("token") && parsed["token"].is_string() &&
+                           parsed["token"].get<std::string>() == bridge_token_;
+  if (!uri || !std::string_view(uri).starts_with(kOrigin) || !from_bridge || !parsed.contains("cmd") ||
+      !parsed["cmd"].is_string()) {
     pending->send(std::unexpected(std::string("invalid call")));
     return;
   }

@@ -76,6 +76,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   bool ignore_cursor_events_ = false;
   std::unique_ptr<UncompositedShape> shape_;
   bool microphone_capture_ = false;
+  // What the top frame's bridge sends with every call.
+  std::string bridge_token_;
   std::mutex handler_mutex_;
   WindowEventHandler handler_;
 };

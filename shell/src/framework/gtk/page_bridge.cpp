@@ -1,5 +1,10 @@
 #include "framework/gtk/page_bridge.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <random>
+
 #include "framework/json.h"
 
 namespace velloran::framework::gtk {
@@ -9,6 +14,7 @@ namespace {
 // failed call rejects with exactly the native error text.
 constexpr std::string_view kBridge = R"JS((() => {
   const handler = window.webkit.messageHandlers.velloran;
+  const token = TOKEN;
   const channels = new Map();
   let nextChannel = 1;
   function channel(onMessage) {
@@ -17,7 +23,7 @@ constexpr std::string_view kBridge = R"JS((() => {
     return { id, close() { channels.delete(id); } };
   }
   async function invoke(cmd, args = {}) {
-    const answer = JSON.parse(await handler.postMessage(JSON.stringify({ cmd, args })));
+    const answer = JSON.parse(await handler.postMessage(JSON.stringify({ cmd, args, token })));
     if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
     return answer.ok;
   }
@@ -42,10 +48,18 @@ constexpr std::string_view kBridge = R"JS((() => {
 
 }  // namespace
 
-std::string page_bridge_script(std::string_view label) {
+std::string page_bridge_script(std::string_view label, std::string_view token) {
   std::string script(kBridge);
+  script.replace(script.find("TOKEN"), 5, Json(std::string(token)).dump());
   script.replace(script.find("LABEL"), 5, Json(std::string(label)).dump());
   return script;
+}
+
+std::string fresh_bridge_token() {
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 4; ++i) token += fmt::format("{:08x}", static_cast<std::uint32_t>(device()));
+  return token;
 }
 
 }  // namespace velloran::framework::gtk

@@ -28,7 +28,7 @@ Result unlisten(EventHub& hub, const Invocation& call) {
   if (!event) return std::unexpected(event.error());
   auto id = id_arg(call.args, "eventId", call.command);
   if (!id) return std::unexpected(id.error());
-  hub.unlisten(*event, *id);
+  hub.unlisten(*event, *id, call.window_label);
   return nullptr;
 }
 

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -70,21 +73,53 @@ std::expected<void, std::string> read_blocks(const std::filesystem::path& file,
   }
 }
 
-// What the signature covers: the file's BLAKE2b-512 hash, or the whole file for the older form.
-std::expected<std::vector<std::uint8_t>, std::string> signed_message(const std::filesystem::path& file, bool prehashed) {
-  std::vector<std::uint8_t> message;
+// The file mapped for reading: the older form signs the whole file, which is verified over the
+// mapping instead of a copy in memory as large as the package.
+class MappedFile {
+ public:
+  static std::expected<MappedFile, std::string> open(const std::filesystem::path& file) {
+    support::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected(IoError::from_errno(errno).message());
+    MappedFile mapped;
+    mapped.size_ = static_cast<size_t>(info.st_size);
+    if (mapped.size_ == 0) return mapped;
+    void* data = ::mmap(nullptr, mapped.size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (data == MAP_FAILED) return std::unexpected(IoError::from_errno(errno).message());
+    mapped.data_ = static_cast<const std::uint8_t*>(data);
+    return mapped;
+  }
+  MappedFile(MappedFile&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  MappedFile& operator=(MappedFile&&) = delete;
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  const std::uint8_t* data() const { return data_ ? data_ : reinterpret_cast<const std::uint8_t*>(""); }
+  size_t size() const { return size_; }
+
+ private:
+  MappedFile() = default;
+  const std::uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Whether the signature covers the file: its BLAKE2b-512 hash, or the file itself for the older form.
+std::expected<bool, std::string> signature_matches(const std::uint8_t* signature, const std::filesystem::path& file,
+                                                   bool prehashed, const std::uint8_t* key) {
   if (!prehashed) {
-    auto read = read_blocks(file, [&](const std::uint8_t* data, size_t size) { message.insert(message.end(), data, data + size); });
-    if (!read) return std::unexpected(read.error());
-    return message;
+    auto mapped = MappedFile::open(file);
+    if (!mapped) return std::unexpected(mapped.error());
+    return crypto_sign_verify_detached(signature, mapped->data(), mapped->size(), key) == 0;
   }
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
   auto read = read_blocks(file, [&](const std::uint8_t* data, size_t size) { crypto_generichash_update(&state, data, size); });
   if (!read) return std::unexpected(read.error());
-  message.resize(crypto_generichash_BYTES_MAX);
-  crypto_generichash_final(&state, message.data(), message.size());
-  return message;
+  std::vector<std::uint8_t> hash(crypto_generichash_BYTES_MAX);
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return crypto_sign_verify_detached(signature, hash.data(), hash.size(), key) == 0;
 }
 
 }  // namespace
@@ -114,7 +149,7 @@ std::expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::st
   return parse_minisign_public_key(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
-std::expected<void, std::string> verify_minisign_signature(const MinisignPublicKey& key,
+std::expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
                                                            std::string_view signature_file_text,
                                                            const std::filesystem::path& file) {
   initialise_sodium();
@@ -139,11 +174,9 @@ std::expected<void, std::string> verify_minisign_signature(const MinisignPublicK
   }
   const std::uint8_t* signature = signature_line->data() + 10;
 
-  const auto message = signed_message(file, prehashed);
-  if (!message) return std::unexpected("cannot read the package: " + message.error());
-  if (crypto_sign_verify_detached(signature, message->data(), message->size(), key.key.data()) != 0) {
-    return std::unexpected("the package signature does not match");
-  }
+  const auto matches = signature_matches(signature, file, prehashed, key.key.data());
+  if (!matches) return std::unexpected("cannot read the package: " + matches.error());
+  if (!*matches) return std::unexpected(std::string("the package signature does not match"));
 
   // The global signature binds the trusted comment to this signature.
   const std::string_view trusted_comment = lines[2].substr(trusted_prefix.size());
@@ -153,7 +186,7 @@ std::expected<void, std::string> verify_minisign_signature(const MinisignPublicK
                                   key.key.data()) != 0) {
     return std::unexpected("the trusted comment signature does not match");
   }
-  return {};
+  return std::string(trusted_comment);
 }
 
 }  // namespace velloran::framework::updater

@@ -25,8 +25,8 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
 // The build setting's form: the whole .pub file encoded once more in base64.
 std::expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::string_view base64_of_file);
 
-// Refuses the file unless the key id and both signatures match.
-std::expected<void, std::string> verify_minisign_signature(const MinisignPublicKey& key,
+// Refuses the file unless the key id and both signatures match; the verified trusted comment.
+std::expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
                                                            std::string_view signature_file_text,
                                                            const std::filesystem::path& file);
 

@@ -15,6 +15,11 @@ namespace {
 
 std::string system_text() { return IoError::from_errno(errno).message(); }
 
+// ".velloran.update-" before mkostemp's six characters.
+std::string temporary_prefix(const std::filesystem::path& executable) {
+  return "." + executable.filename().string() + ".update-";
+}
+
 }  // namespace
 
 PackageFile::PackageFile(std::filesystem::path path, std::filesystem::path executable, support::FileDescriptor fd)
@@ -32,10 +37,21 @@ PackageFile::~PackageFile() {
 
 std::expected<PackageFile, std::string> PackageFile::create_beside(const std::filesystem::path& executable) {
   const std::filesystem::path folder = executable.parent_path();
-  std::string pattern = (folder / ("." + executable.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern = (folder / (temporary_prefix(executable) + "XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected("cannot create the update file in " + folder.string() + ": " + system_text());
   return PackageFile(pattern, executable, support::FileDescriptor(fd));
+}
+
+void PackageFile::remove_leftovers_beside(const std::filesystem::path& executable) {
+  const std::string prefix = temporary_prefix(executable);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(executable.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Regular files only; unlinking never follows a link.
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && it->is_regular_file(ec) && !it->is_symlink(ec))
+      ::unlink(it->path().c_str());
+  }
 }
 
 std::expected<void, std::string> PackageFile::append(std::span<const std::byte> bytes) {

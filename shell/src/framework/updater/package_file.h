@@ -17,6 +17,8 @@ class PackageFile {
  public:
   // Creates an empty file of a fresh name in the executable's folder.
   static std::expected<PackageFile, std::string> create_beside(const std::filesystem::path& executable);
+  // Removes the files of this form that a process ended before removing them.
+  static void remove_leftovers_beside(const std::filesystem::path& executable);
   PackageFile(PackageFile&& other) noexcept;
   PackageFile& operator=(PackageFile&&) = delete;
   ~PackageFile();

@@ -1,7 +1,10 @@
 #include "framework/updater/updater.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
+#include "framework/updater/release_binding.h"
 #include "framework/updater/semantic_version.h"
 #include "framework/updater/update_description.h"
 #include "logging/build_info.h"
@@ -118,11 +121,17 @@ std::expected<PackageFile, std::string> Updater::download(const Update& update, 
 
   const net::HttpsClient client({20s, 1800s, environment_.ca_file});
   net::ResponseHandler handler;
+  const std::uint64_t limit = environment_.largest_package;
+  const auto too_large = [&] { return fmt::format("the update package is larger than {} bytes", limit); };
+  std::uint64_t received = 0;
   handler.on_head = [&](const net::ResponseHead& head) -> std::expected<void, std::string> {
+    if (head.status == 200 && head.content_length && *head.content_length > limit) return std::unexpected(too_large());
     if (events) events(DownloadStarted{head.content_length});
     return {};
   };
   handler.on_chunk = [&](std::span<const std::byte> chunk) -> std::expected<void, std::string> {
+    received += chunk.size();
+    if (received > limit) return std::unexpected(too_large());
     if (auto written = package->append(chunk); !written) return written;
     if (events) events(DownloadProgress{chunk.size()});
     return {};
@@ -132,8 +141,11 @@ std::expected<PackageFile, std::string> Updater::download(const Update& update, 
   if (head->status != 200) return std::unexpected("http status " + std::to_string(head->status));
   if (events) events(DownloadFinished{});
 
-  if (auto verified = verify_minisign_signature(key_, update.signature, package->path()); !verified) {
-    return std::unexpected("invalid update signature: " + verified.error());
+  const auto trusted_comment = verify_minisign_signature(key_, update.signature, package->path());
+  if (!trusted_comment) return std::unexpected("invalid update signature: " + trusted_comment.error());
+  if (auto bound = check_release_binding(*trusted_comment, update.version, logging::app_version(), release_target());
+      !bound) {
+    return std::unexpected("invalid update signature: " + bound.error());
   }
   return std::move(*package);
 }

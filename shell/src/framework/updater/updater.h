@@ -41,11 +41,15 @@ struct DownloadFinished {};
 using DownloadEvent = std::variant<DownloadStarted, DownloadProgress, DownloadFinished>;
 using DownloadEventSink = std::function<void(const DownloadEvent&)>;
 
+// The program is a few tens of MiB; a body past this is not a package of it.
+inline constexpr std::uint64_t kLargestPackage = std::uint64_t(256) << 20;
+
 struct UpdaterEnvironment {
   std::shared_ptr<const os::ProcessInfo> process;
   bool portable = false;
   // Certificates to trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> ca_file;
+  std::uint64_t largest_package = kLargestPackage;
 };
 
 // "linux" and the machine this build runs on ("x86_64", "aarch64").
@@ -62,7 +66,8 @@ class Updater {
   // asked in order until one answers; a failure is the last one's.
   std::expected<std::optional<Update>, std::string> check() const;
 
-  // Streams the package into a file beside the executable and checks its signature.
+  // Streams the package into a file beside the executable and checks its signature, and that
+  // what was signed is the offered version, newer than this one, for this target.
   std::expected<PackageFile, std::string> download(const Update& update, const DownloadEventSink& events) const;
   std::expected<void, std::string> install(PackageFile package) const;
   std::expected<void, std::string> download_and_install(const Update& update, const DownloadEventSink& events) const;

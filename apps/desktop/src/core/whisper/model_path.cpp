@@ -3,8 +3,10 @@
 #include <array>
 #include <system_error>
 
+#include "os/linux/file_trust.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
+#include "support/log.h"
 #include "support/utf8.h"
 
 namespace velloran::core::whisper {
@@ -13,17 +15,29 @@ namespace {
 constexpr std::array<std::string_view, 5> all_names = {"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
                                                        "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
 
+constexpr std::string_view kLogTarget = "core::whisper::model_path";
+
+bool trusted(const std::filesystem::path& candidate, const UntrustedReason& untrusted) {
+  if (!untrusted) return true;
+  auto reason = untrusted(candidate);
+  if (!reason) return true;
+  log::warn(kLogTarget, "Skipping model file {}: {}", path_display_text(candidate), *reason);
+  return false;
+}
+
 std::optional<std::filesystem::path> first_candidate(const std::filesystem::path& folder,
-                                                     std::span<const std::string_view> names) {
+                                                     std::span<const std::string_view> names,
+                                                     const UntrustedReason& untrusted) {
   for (auto name : names)
-    if (auto candidate = folder / name; is_model_candidate(candidate)) return candidate;
+    if (auto candidate = folder / name; is_model_candidate(candidate) && trusted(candidate, untrusted)) return candidate;
   return std::nullopt;
 }
 
 std::optional<std::filesystem::path> search_folder(const std::filesystem::path& base,
-                                                   std::span<const std::string_view> names, bool include_base) {
-  if (auto hit = first_candidate(base / "models", names)) return hit;
-  if (include_base) return first_candidate(base, names);
+                                                   std::span<const std::string_view> names, bool include_base,
+                                                   const UntrustedReason& untrusted) {
+  if (auto hit = first_candidate(base / "models", names, untrusted)) return hit;
+  if (include_base) return first_candidate(base, names, untrusted);
   return std::nullopt;
 }
 
@@ -58,7 +72,7 @@ std::optional<std::filesystem::path> app_data_dir(const ModelLocator& locator) {
 
 ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
                                   std::shared_ptr<const os::ProcessInfo> process) {
-  ModelLocator locator{environment, process, {}};
+  ModelLocator locator{environment, process, {}, os::linux_os::untrusted_file_reason};
   locator.app_data_dir = [environment, process]() -> std::optional<std::filesystem::path> {
     auto dir = settings::app_data_dir(*environment, *process);
     if (!dir) return std::nullopt;
@@ -82,52 +96,61 @@ std::optional<std::string> model_path_override(const os::Environment& environmen
 }
 
 std::optional<std::filesystem::path> find_model_file_in(const std::filesystem::path& base, WhisperModel model,
-                                                        bool include_base) {
-  return search_folder(base, settings::whisper_model_file_names(model), include_base);
+                                                        bool include_base, const UntrustedReason& untrusted) {
+  return search_folder(base, settings::whisper_model_file_names(model), include_base, untrusted);
 }
 
-std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base) {
-  return search_folder(base, all_model_file_names(), include_base);
+std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base,
+                                                            const UntrustedReason& untrusted) {
+  return search_folder(base, all_model_file_names(), include_base, untrusted);
 }
 
 std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::filesystem::path& base,
-                                                                    WhisperModel model) {
-  return search_folder(base, settings::whisper_model_file_names(model), false)
-      .or_else([&] { return first_candidate(base / ".", settings::whisper_model_file_names(model)); });
+                                                                    WhisperModel model,
+                                                                    const UntrustedReason& untrusted) {
+  return search_folder(base, settings::whisper_model_file_names(model), false, untrusted).or_else([&] {
+    return first_candidate(base / ".", settings::whisper_model_file_names(model), untrusted);
+  });
 }
 
 std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,
                                                         const std::optional<std::string>& model_path) {
+  const UntrustedReason& untrusted = locator.untrusted;
   if (auto env = model_path_override(*locator.environment); env && is_model_candidate(*env)) return *env;
   if (auto setting = settings_candidate(model_path); setting && is_model_candidate(*setting)) return *setting;
   if (auto base = app_data_dir(locator)) {
-    if (auto hit = find_model_file_in(*base, model, false).or_else([&] { return find_any_model_file_in(*base, false); }))
+    if (auto hit = find_model_file_in(*base, model, false, untrusted).or_else([&] {
+          return find_any_model_file_in(*base, false, untrusted);
+        }))
       return hit;
   }
   if (auto base = executable_dir(*locator.process)) {
-    if (auto hit = find_model_file_in(*base, model, true).or_else([&] { return find_any_model_file_in(*base, true); }))
+    if (auto hit = find_model_file_in(*base, model, true, untrusted).or_else([&] {
+          return find_any_model_file_in(*base, true, untrusted);
+        }))
       return hit;
   }
   if (auto base = current_dir(*locator.process)) {
-    if (auto hit = find_model_file_in_current_dir(*base, model)) return hit;
+    if (auto hit = find_model_file_in_current_dir(*base, model, untrusted)) return hit;
     for (auto sub : {"models", "."})
-      if (auto hit = first_candidate(*base / sub, all_model_file_names())) return hit;
+      if (auto hit = first_candidate(*base / sub, all_model_file_names(), untrusted)) return hit;
   }
   return std::nullopt;
 }
 
 std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& locator, WhisperModel model,
                                                             const std::optional<std::string>& model_path) {
+  const UntrustedReason& untrusted = locator.untrusted;
   auto accepted = [&](const std::optional<std::string>& candidate) {
     return candidate && is_model_candidate(*candidate) && names_model_file(model, *candidate);
   };
   if (auto env = model_path_override(*locator.environment); accepted(env)) return *env;
   if (auto setting = settings_candidate(model_path); accepted(setting)) return *setting;
   if (auto base = app_data_dir(locator))
-    if (auto hit = find_model_file_in(*base, model, false)) return hit;
+    if (auto hit = find_model_file_in(*base, model, false, untrusted)) return hit;
   if (auto base = executable_dir(*locator.process))
-    if (auto hit = find_model_file_in(*base, model, true)) return hit;
-  if (auto base = current_dir(*locator.process)) return find_model_file_in_current_dir(*base, model);
+    if (auto hit = find_model_file_in(*base, model, true, untrusted)) return hit;
+  if (auto base = current_dir(*locator.process)) return find_model_file_in_current_dir(*base, model, untrusted);
   return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Where the whisper model file is. Nothing is cached or logged: every call reads the
-// environment and the file system afresh.
+// Where the whisper model file is. Nothing is cached: every call reads the environment and the
+// file system afresh. A searched file that could have been planted is skipped with a warning.
 
 #include <filesystem>
 #include <functional>
@@ -18,12 +18,17 @@ namespace velloran::core::whisper {
 
 using settings::WhisperModel;
 
+// Why a file found by searching must not be loaded; none when it may.
+using UntrustedReason = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
 // The places the search looks at.
 struct ModelLocator {
   std::shared_ptr<const os::Environment> environment;
   std::shared_ptr<const os::ProcessInfo> process;
   // The application-data folder, or nothing when it cannot be determined.
   std::function<std::optional<std::filesystem::path>()> app_data_dir;
+  // Asked of every file the search finds (not of the paths the user names); none trusts all.
+  UntrustedReason untrusted = {};
 };
 
 // The application-data folder of the settings, the running executable and the current folder.
@@ -40,11 +45,13 @@ bool is_model_candidate(const std::filesystem::path& path);
 std::optional<std::string> model_path_override(const os::Environment& environment);
 
 std::optional<std::filesystem::path> find_model_file_in(const std::filesystem::path& base, WhisperModel model,
-                                                        bool include_base);
-std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base);
+                                                        bool include_base, const UntrustedReason& untrusted = {});
+std::optional<std::filesystem::path> find_any_model_file_in(const std::filesystem::path& base, bool include_base,
+                                                            const UntrustedReason& untrusted = {});
 // A hit beside the base itself keeps its "." segment (base/./name).
 std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::filesystem::path& base,
-                                                                    WhisperModel model);
+                                                                    WhisperModel model,
+                                                                    const UntrustedReason& untrusted = {});
 
 // Which file to load now: any override that exists, else the model's file, else any known model.
 std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,

@@ -1,0 +1,17 @@
+#pragma once
+// Whether a file found by searching may be used: a file that another user owns, or that lies in
+// a folder others can write without the sticky bit, may have been planted there.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velloran::os::linux_os {
+
+// Why the file cannot be trusted; none when it can.
+std::optional<std::string> untrusted_file_reason(const std::filesystem::path& path);
+
+// The same for a folder: another user's, or writable by others without the sticky bit.
+std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder);
+
+}  // namespace velloran::os::linux_os

@@ -1,0 +1,76 @@
+// A model file found by searching the folder the program was started from: one that another
+// user could have planted there decides nothing.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/whisper/model_path.h"
+#include "guarded_child.h"
+#include "os/linux/file_trust.h"
+#include "os/sim/sim_desktop.h"
+#include "support/log.h"
+#include "temp_dir.h"
+
+using namespace velloran;
+using tests::User;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr std::string_view kSmallModel = "ggml-small-q5_1.bin";
+
+struct PlantCase {
+  std::string name;
+  mode_t folder_mode;
+  bool file_is_the_users;
+  bool loaded;
+};
+
+TEST(PlantedModelTest, OnlyTheUsersOwnFileInAFolderOthersCannotReplaceItInIsLoaded) {
+  const std::vector<PlantCase> cases = {
+      {"another_users_file_in_a_sticky_shared_folder", 01777, false, false},
+      {"own_file_in_a_shared_folder_without_sticky_bit", 0777, true, false},
+      {"own_file_in_a_sticky_shared_folder", 01777, true, true},
+      {"own_file_in_a_private_folder", 0755, true, true},
+  };
+  for (const auto& row : cases) {
+    fixtures::TempDir root("planted-model", fixtures::TempReach::OtherUsers);
+    fs::permissions(root.path(), fs::perms(0755));
+    const auto start_folder = root.path() / "unpacked";
+    fs::create_directory(start_folder);
+    const auto model = start_folder / kSmallModel;
+    std::ofstream(model) << "weights";
+    // The test runs as root; the searching program runs as nobody.
+    if (row.file_is_the_users) {
+      ASSERT_EQ(::chown(model.c_str(), kNobody, kNobody), 0);
+    }
+    if (row.folder_mode != 01777 && row.file_is_the_users) {
+      ASSERT_EQ(::chown(start_folder.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(start_folder.c_str(), row.folder_mode), 0);
+
+    const std::string failure = tests::run_in_child(User::Unprivileged, [&]() -> std::string {
+      auto environment = std::make_shared<os::sim::SimEnvironment>();
+      auto process = std::make_shared<os::sim::SimProcessInfo>();
+      process->set_current_exe(fs::path("/nonexistent/bin/velloran"));
+      process->set_current_dir(start_folder);
+      core::whisper::ModelLocator locator{environment, process, [] { return std::optional<fs::path>(); },
+                                          os::linux_os::untrusted_file_reason};
+      log::ScopedCapture capture(log::Level::Warn);
+      const auto found = core::whisper::resolve_model_path(locator, settings::WhisperModel::Small, std::nullopt);
+      const bool warned = !capture->messages(log::Level::Warn).empty();
+      if (row.loaded && !found) return "the user's own model was not found";
+      if (!row.loaded && found) return "loaded " + found->string();
+      if (!row.loaded && !warned) return "skipped without a warning";
+      return "";
+    });
+    EXPECT_EQ(failure, "") << row.name;
+  }
+}
+
+}  // namespace
