@@ -80,7 +80,7 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
 }
 
 void install_system_desktop_services(const core::SystemEnvironment& system) {
-  notifications::set_toast_notifier(std::make_shared<os::linux_os::LibnotifyToastNotifier>());
+  velloran::notifications::set_toast_notifier(std::make_shared<os::linux_os::LibnotifyToastNotifier>());
   platform::windows::configure_visualizer({.windows = system.desktop.layered_windows, .clock = system.clock});
 }
 

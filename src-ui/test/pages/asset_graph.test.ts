@@ -44,6 +44,7 @@ describe("the embedded asset table", () => {
     ["overlay", ["modulepreload-polyfill", "view-vendor", "PerformanceMonitor", "globals", "bridge-vendor", "ui-vendor"]],
     ["tooltip", ["modulepreload-polyfill", "bridge-vendor"]],
     ["Fjordline", ["bridge-vendor", "ui-vendor"]],
+    ["PerformanceMonitor", ["ui-vendor"]],
     ["globals", ["view-vendor"]],
     ["ui-vendor", ["view-vendor"]],
     ["view-vendor", []],

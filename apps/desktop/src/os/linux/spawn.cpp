@@ -1,8 +1,7 @@
 #include "os/linux/spawn.h"
 
 #include <spawn.h>
-
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace velloran::os::linux_os {
 
