@@ -26,16 +26,28 @@ bool has_ended(pid_t pid) {
 }
 
 // Processes still running the program's executable (a forked helper keeps it).
-std::vector<pid_t> running_program_copies() {
+// Whether the process's environment holds the entry; other tests run the same program beside
+// this one, each with a data folder of its own.
+bool has_environment_entry(const fs::path& process, const std::string& entry) {
+  std::ifstream environ_file(process / "environ", std::ios::binary);
+  for (std::string item; std::getline(environ_file, item, '\0');)
+    if (item == entry) return true;
+  return false;
+}
+
+// The live processes of the program (and its forks) started for this session's data folder.
+std::vector<pid_t> running_program_copies(const DesktopSession& desktop) {
   std::vector<pid_t> found;
   std::error_code error;
   const auto program = fs::canonical(DesktopSession::program_path(), error);
+  const std::string data_folder = std::string(settings::kAppDataDirVariable) + "=" + desktop.data_dir().string();
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code unreadable;
     auto exe = fs::read_symlink(entry.path() / "exe", unreadable);
-    if (!unreadable && exe == program && !has_ended(std::stoi(name))) found.push_back(std::stoi(name));
+    if (!unreadable && exe == program && !has_ended(std::stoi(name)) && has_environment_entry(entry.path(), data_folder))
+      found.push_back(std::stoi(name));
   }
   return found;
 }
@@ -77,7 +89,7 @@ TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheMode
   const pid_t first = desktop.program_pid();
   ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s)) << "the engine did not abort:\n" << log_lines_with(desktop.data_dir() / "logs", "hisper");
   EXPECT_EQ(desktop.wait_for_program(), -1);
-  EXPECT_TRUE(running_program_copies().empty()) << "a process of the program outlived the abort";
+  EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
 
   ASSERT_TRUE(desktop.start_program());
   ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
