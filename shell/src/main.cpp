@@ -25,6 +25,7 @@
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
 #include "single_instance/single_instance.h"
+#include "single_instance/waiting_requests.h"
 #include "startup/window_policy.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -108,11 +109,15 @@ void tighten_data_folder() {
 
   std::vector<std::string> args(argv, argv + argc);
   std::unique_ptr<SingleInstance> single_instance;
+  auto requests = std::make_shared<WaitingRequests>();
   if (settings::is_portable_mode()) {
     log::info(kRootLogTarget, "Skipping single-instance enforcement in portable mode");
   } else {
     single_instance = claim_single_instance(args);
   }
+  // The listener answers from now on, while the application is still being built: a second start
+  // that got no answer would take this copy for a dead one and start beside it.
+  if (single_instance) single_instance->listen([requests](SecondInstanceRequest request) { requests->take(std::move(request)); });
 
   auto updater = std::make_shared<framework::UpdaterPlugin>();
   framework::gtk::GtkApp::Builder builder;
@@ -143,10 +148,10 @@ void tighten_data_folder() {
       *app, framework::updater::Updater::create(app->context().config.updater,
                                                 {process, settings::is_portable_mode(), std::nullopt})));
   if (single_instance) {
-    SingleInstance* instance = single_instance.get();
-    instance->listen([app](SecondInstanceRequest request) {
+    requests->deliver_to([app](SecondInstanceRequest request) {
       app->deliver_second_instance(std::move(request.args), std::move(request.cwd));
     });
+    SingleInstance* instance = single_instance.get();
     app->on_before_restart([instance] { instance->release(); });
   }
   // Kept for the life of the process; run() never returns.
