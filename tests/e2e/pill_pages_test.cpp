@@ -160,8 +160,16 @@ TEST_F(PillPagesWithModelTest, HoldingTheHotkeyFadesInMovingBarsAndTheReleaseTra
       << program_->log_tail();
   EXPECT_TRUE(eventually([&] { return window_shown("Overlay"); }, 30s)) << "the overlay window is not shown";
   auto fed = program_->speak();
-  // Faded in by now: the tone took a second, the fade takes 0.3 s.
-  EXPECT_EQ(page("return getComputedStyle(document.querySelector('.recording-overlay')).opacity;"), "1");
+  // The fade takes 0.3 s and the tone a second, but a busy machine draws late: wait for the end
+  // of the fade while the hotkey is still held.
+  Json opacity;
+  EXPECT_TRUE(eventually(
+      [&] {
+        opacity = page("return getComputedStyle(document.querySelector('.recording-overlay')).opacity;");
+        return opacity == "1";
+      },
+      30s))
+      << "the pill stopped fading in at opacity " << opacity.dump();
   ASSERT_TRUE(done(program_->hotkey(false)));
   ASSERT_TRUE(fed) << fed.error();
 
