@@ -1,5 +1,7 @@
 #include "os/linux/cpu_topology.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,7 +51,10 @@ TEST(LinuxCpuTopology, ThisMachineReportsItsCores) {
   auto cores = topology.physical_cores();
   ASSERT_TRUE(cores.has_value());
   EXPECT_GE(*cores, 1u);
-  EXPECT_LE(*cores, topology.logical_processors());
+  // The cores are the machine's; the processors only those this process may run on.
+  const auto online = static_cast<std::size_t>(::sysconf(_SC_NPROCESSORS_ONLN));
+  EXPECT_LE(*cores, online);
+  EXPECT_LE(topology.logical_processors(), online);
 }
 
 TEST(RecognitionThreadCount, PhysicalCoresElseLogicalProcessors) {
