@@ -28,6 +28,9 @@ export interface FakeBridgeControl {
   answer(cmd: string, value: unknown): void;
   fail(cmd: string, text: string): void;
   delay(cmd: string, ms: number): void;
+  // Calls of a held command wait, however long the machine takes, until it is released.
+  hold(cmd: string): void;
+  release(cmd: string): void;
   script(cmd: string, outcomes: ScriptedOutcome[]): void;
   sendChannel(id: number, message: unknown): void;
   setFocused(focused: boolean): void;
@@ -75,6 +78,7 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
   const delays: Record<string, number> = { ...options.delays };
   const listenFailures: Record<string, string> = { ...options.listenFailures };
   const scripts: Record<string, ScriptedOutcome[]> = { ...options.scripts };
+  const held = new Map<string, (() => void)[]>();
   const listeners = new Map<number, { event: string; handler: (e: { event: string; payload: unknown; id: number }) => void }>();
   const channels = new Map<number, (message: unknown) => void>();
   const calls: RecordedCall[] = [];
@@ -114,6 +118,11 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
           reject(error);
         }
       };
+      const waiting = held.get(cmd);
+      if (waiting) {
+        waiting.push(finish);
+        return;
+      }
       const ms = delays[cmd];
       if (ms === undefined) queueMicrotask(finish);
       else setTimeout(finish, ms);
@@ -182,6 +191,14 @@ export function installFakeBridge(options: FakeBridgeOptions): void {
     },
     delay(cmd, ms) {
       delays[cmd] = ms;
+    },
+    hold(cmd) {
+      if (!held.has(cmd)) held.set(cmd, []);
+    },
+    release(cmd) {
+      const waiting = held.get(cmd) ?? [];
+      held.delete(cmd);
+      waiting.forEach((finish) => finish());
     },
     script(cmd, outcomes) {
       scripts[cmd] = [...outcomes];

@@ -19,11 +19,10 @@ const MICROPHONES = [
   { name: "Built-in Microphone", is_default: true },
 ];
 
-async function openAudio(settings: Record<string, unknown> = {}, delays: Record<string, number> = {}): Promise<Page> {
+async function openAudio(settings: Record<string, unknown> = {}): Promise<Page> {
   page = await openSettings(harness, {
     path: "/?tab=audio",
     answers: { get_settings: { ...SETTINGS, ...settings }, list_microphones: MICROPHONES },
-    delays,
   });
   await until(page, () => document.querySelector(".mic-meter-track") !== null);
   // Every stream the page opens, so a test can see that tracks were stopped.
@@ -105,7 +104,8 @@ describe("audio tab", () => {
   });
 
   it("saves the gate only when let go on another value", async () => {
-    const p = await openAudio({ silence_gate_level: 28 }, { update_setting: 300 });
+    const p = await openAudio({ silence_gate_level: 28 });
+    await fake(p).hold("update_setting");
     const slider = "input[type=range]";
     await p.fill(slider, "30");
     await p.fill(slider, "28");
@@ -117,6 +117,7 @@ describe("audio tab", () => {
     await p.dispatchEvent(slider, "mouseup");
     await settle(p);
     expect(await text(p, "[data-gate-note]")).toBe("Default: 28%. Increase this if pauses produce random text. Saving...");
+    await fake(p).release("update_setting");
     await until(p, () => !document.querySelector("[data-gate-note]")!.textContent!.includes("Saving"));
     await p.dispatchEvent(slider, "mouseup");
     await settle(p);
@@ -126,10 +127,11 @@ describe("audio tab", () => {
 
   it("disables the list while the devices are read again", async () => {
     const p = await openAudio();
-    await fake(p).delay("list_microphones", 300);
+    await fake(p).hold("list_microphones");
     await p.click("button[title='Refresh devices']");
     await settle(p);
     expect(await p.isDisabled("select.dropdown")).toBe(true);
+    await fake(p).release("list_microphones");
     await until(p, () => !(document.querySelector("select.dropdown") as HTMLSelectElement).disabled);
     expect((await callsOf(p, "list_microphones")).length).toBe(2);
   });

@@ -102,6 +102,8 @@ export function fake(page: Page) {
     answer: (cmd: string, value: unknown) => page.evaluate(([c, v]) => window.__fakeBridge__!.answer(c as string, v), [cmd, value] as const),
     fail: (cmd: string, text: string) => page.evaluate(([c, t]) => window.__fakeBridge__!.fail(c, t), [cmd, text] as const),
     delay: (cmd: string, ms: number) => page.evaluate(([c, m]) => window.__fakeBridge__!.delay(c as string, m as number), [cmd, ms] as const),
+    hold: (cmd: string) => page.evaluate((c) => window.__fakeBridge__!.hold(c), cmd),
+    release: (cmd: string) => page.evaluate((c) => window.__fakeBridge__!.release(c), cmd),
     script: (cmd: string, outcomes: ScriptedOutcome[]) =>
       page.evaluate(([c, o]) => window.__fakeBridge__!.script(c as string, o as ScriptedOutcome[]), [cmd, outcomes] as const),
     sendChannel: (id: number, message: unknown) => page.evaluate(([i, m]) => window.__fakeBridge__!.sendChannel(i as number, m), [id, message] as const),
