@@ -92,8 +92,8 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
       {"truncated", Damage::Truncated, true, "History was damaged and has been moved to ", false},
       {"a directory", Damage::Directory, false, "History is unavailable (", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // One case up to the program's end; a failed assertion ends only its case.
+  auto run = [&](const Case& c) {
     for (const auto& name : {"history.db", "history.db-wal", "history.db-shm", core::kRecoveryJournalFileName.data()})
       fs::remove_all(data / name);
     for (const auto& aside : moved_aside(data)) fs::remove(aside);
@@ -111,7 +111,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
     if (c.moved_aside) {
       const auto aside = moved_aside(data);
       ASSERT_EQ(aside.size(), 1u) << "the damaged file was not moved aside";
-      EXPECT_EQ(file_bytes(aside.front()), damaged) << "the damaged file was changed";
+      EXPECT_TRUE(file_bytes(aside.front()) == damaged) << "the damaged file was changed";
     } else {
       EXPECT_TRUE(fs::is_directory(database));
     }
@@ -123,12 +123,16 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
             << "the new history did not keep the dictation";
       } else {
         EXPECT_TRUE(eventually([&] { return !file_bytes(journal).empty(); }, 120s))
-            << "the recovery journal did not keep the dictation:\n" << e2e::lines_with(data / "logs", "odel");
+            << "the recovery journal did not keep the dictation:\n" << e2e::lines_with(data / "logs", "ersistence");
       }
     }
     if (c.moved_aside) {
       EXPECT_EQ(e2e::integrity_check(database), "ok");
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
     EXPECT_EQ(desktop.stop_program(), 0);
   }
 }

@@ -74,9 +74,11 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
   EXPECT_TRUE((*toasts)->wait_for_text("The dictation could not be saved: ", 120s))
       << describe_notifications((*toasts)->shown());
 
-  std::map<fs::path, std::string> ring_after;
-  for (const auto& slot : e2e::files_under(data / "failsafe")) ring_after[slot] = file_bytes(slot);
-  EXPECT_EQ(ring_after, ring) << "the failsafe ring changed";
+  EXPECT_EQ(e2e::files_under(data / "failsafe").size(), ring.size()) << "the failsafe folder holds other files";
+  for (const auto& [slot, bytes] : ring) {
+    const std::string now = file_bytes(slot);
+    EXPECT_TRUE(now == bytes) << slot << " changed: " << bytes.size() << " bytes before, " << now.size() << " after";
+  }
   const auto recordings = e2e::files_under(data / "audio");
   EXPECT_TRUE(recordings.empty()) << "a recording file was left: " << recordings.front();
 
