@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "core/coordinator_persistence.h"
@@ -21,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -50,7 +44,7 @@ void damage(const fs::path& database, Damage kind) {
     return;
   }
   ASSERT_NO_FATAL_FAILURE(write_history(database));
-  std::string bytes = file_bytes(database);
+  std::string bytes = e2e::file_bytes(database);
   ASSERT_GT(bytes.size(), 16u * 4096);
   if (kind == Damage::RandomBytesInTheMiddle) {
     std::mt19937 random(7);
@@ -99,7 +93,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
     for (const auto& aside : moved_aside(data)) fs::remove(aside);
     (*toasts)->clear();
     ASSERT_NO_FATAL_FAILURE(damage(database, c.damage));
-    const std::string damaged = c.moved_aside ? file_bytes(database) : "";
+    const std::string damaged = c.moved_aside ? e2e::file_bytes(database) : "";
 
     const std::size_t tray_items = desktop.tray_watcher().items().size();
     ASSERT_TRUE(desktop.start_program());
@@ -111,7 +105,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
     if (c.moved_aside) {
       const auto aside = moved_aside(data);
       ASSERT_EQ(aside.size(), 1u) << "the damaged file was not moved aside";
-      EXPECT_TRUE(file_bytes(aside.front()) == damaged) << "the damaged file was changed";
+      EXPECT_TRUE(e2e::file_bytes(aside.front()) == damaged) << "the damaged file was changed";
     } else {
       EXPECT_TRUE(fs::is_directory(database));
     }
@@ -122,7 +116,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
         EXPECT_TRUE(eventually([&] { return e2e::history_rows(database).size() == 1; }, 120s))
             << "the new history did not keep the dictation";
       } else {
-        EXPECT_TRUE(eventually([&] { return !file_bytes(journal).empty(); }, 120s))
+        EXPECT_TRUE(eventually([&] { return !e2e::file_bytes(journal).empty(); }, 120s))
             << "the recovery journal did not keep the dictation:\n" << e2e::lines_with(data / "logs", "ersistence");
       }
     }

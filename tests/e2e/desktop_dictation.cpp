@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "managers/history/history_manager.h"
@@ -83,6 +84,11 @@ std::string lines_with(const fs::path& folder, const std::string& text) {
       if (line.find(text) != std::string::npos) found += line + "\n";
   }
   return found;
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<fs::path> files_under(const fs::path& folder) {

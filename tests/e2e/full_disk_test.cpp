@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <numbers>
 
@@ -23,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A full ring of three short tones, each of its own pitch, as earlier dictations leave it.
 void fill_failsafe_ring(const fs::path& folder) {
@@ -53,7 +46,7 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
 
   ASSERT_NO_FATAL_FAILURE(fill_failsafe_ring(data / "failsafe"));
   std::map<fs::path, std::string> ring;
-  for (const auto& slot : e2e::files_under(data / "failsafe")) ring[slot] = file_bytes(slot);
+  for (const auto& slot : e2e::files_under(data / "failsafe")) ring[slot] = e2e::file_bytes(slot);
   ASSERT_EQ(ring.size(), 3u);
   {
     auto history = managers::history::HistoryManager::create(database, support::SystemClock::instance());
@@ -76,7 +69,7 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
 
   EXPECT_EQ(e2e::files_under(data / "failsafe").size(), ring.size()) << "the failsafe folder holds other files";
   for (const auto& [slot, bytes] : ring) {
-    const std::string now = file_bytes(slot);
+    const std::string now = e2e::file_bytes(slot);
     EXPECT_TRUE(now == bytes) << slot << " changed: " << bytes.size() << " bytes before, " << now.size() << " after";
   }
   const auto recordings = e2e::files_under(data / "audio");
