@@ -12,6 +12,7 @@
 #include "eventually.h"
 #include "core/audio_service.h"
 #include "core/audio_service/capture_session.h"
+#include "core/whisper/model_marker.h"
 #include "managers/history/history_manager.h"
 #include "services/clipboard.h"
 #include "sim_audio_system.h"
@@ -87,8 +88,9 @@ class Dictation : public CoordinatorFixture {
     if (adjust) adjust(env);
     env.model_locator = audio_.model_locator(dir_.path());
     env.make_audio_service = [this]() {
-      return core::AudioService::create(
-          audio_.parts(dir_.path(), ducker_clock_, [this]() -> AppResult<settings::AppSettings> { return settings_; }));
+      auto parts = audio_.parts(dir_.path(), ducker_clock_, [this]() -> AppResult<settings::AppSettings> { return settings_; });
+      parts.recognition.marker = marker_;
+      return core::AudioService::create(std::move(parts));
     };
     auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
     EXPECT_TRUE(created.has_value());
@@ -164,6 +166,8 @@ class Dictation : public CoordinatorFixture {
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
   support::ManualClock ducker_clock_;
   settings::AppSettings settings_;
+  // Noted in while the engine works, when the case asks for it.
+  std::shared_ptr<core::whisper::ModelMarker> marker_;
   Journal pasted_;
   std::size_t expected_pastes_ = 0;
   std::atomic<bool> escape_when_processing_{false};
@@ -223,6 +227,20 @@ TEST_F(Dictation, AShutdownDuringARecordingRestoresTheSystemVolume) {
   coordinator.shutdown();
   EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / platform::windows::kRecoverySnapshotFileName));
+}
+
+// A shutdown while the engine still works on a model (a detached warm-up or transcription the
+// exit does not wait for) is no sign that the model ends the program.
+TEST_F(Dictation, AShutdownWhileTheEngineHoldsAModelDoesNotHoldItBackNextTime) {
+  const auto marker_file = dir_.path() / core::whisper::kModelMarkerFileName;
+  marker_ = std::make_shared<core::whisper::ModelMarker>(marker_file);
+  auto& coordinator = start();
+  auto still_running = marker_->note(fixtures::tiny_model_path());
+  ASSERT_TRUE(std::filesystem::exists(marker_file));
+  coordinator.shutdown();
+  auto started_during_the_exit = marker_->note(fixtures::tiny_model_path());
+  core::whisper::ModelMarker next_start(marker_file);
+  EXPECT_FALSE(next_start.ended_the_program(fixtures::tiny_model_path()));
 }
 
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "coordinator_fixture.h"
 #include "core/coordinator_persistence.h"
@@ -47,12 +48,27 @@ TEST_F(UnkeptDictation, TheUserIsToldWhenTheJournalCannotTakeIt) {
   }
 }
 
-TEST_F(UnkeptDictation, AHistoryThatCannotBeOpenedIsAnnouncedOnce) {
-  std::filesystem::create_directory(dir_.path() / "history.db");
-  auto coordinator = make_initialized();
-  EXPECT_EQ(std::ranges::count_if(toasts_.items(),
-                                  [](const std::string& toast) { return toast.starts_with("Error|History is unavailable ("); }),
-            1);
+TEST_F(UnkeptDictation, AHistoryThatCannotBeOpenedOrWasMovedAsideIsAnnouncedOnce) {
+  struct Case {
+    bool directory;
+    std::string_view toast;
+  };
+  for (const Case& c : {Case{true, "Error|History is unavailable ("},
+                        Case{false, "Error|History was damaged and has been moved to "}}) {
+    SCOPED_TRACE(c.toast);
+    toasts_.clear();
+    const auto database = dir_.path() / "history.db";
+    std::filesystem::remove_all(database);
+    if (c.directory) {
+      std::filesystem::create_directory(database);
+    } else {
+      std::ofstream(database) << std::string(4096, 'x');
+    }
+    auto coordinator = make_initialized();
+    EXPECT_EQ(std::ranges::count_if(toasts_.items(), [&](const std::string& toast) { return toast.starts_with(c.toast); }),
+              1)
+        << ::testing::PrintToString(toasts_.items());
+  }
 }
 
 }  // namespace

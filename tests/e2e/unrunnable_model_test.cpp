@@ -1,12 +1,17 @@
 // A model the engine aborts on: the abort leaves no process of the program behind, and the next
-// start runs by itself and holds that model back instead of aborting again.
+// start runs by itself and holds that model back instead of aborting again. An abort in the
+// middle of a dictation's recognition leaves its audio in the failsafe ring.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
+#include "desktop_dictation.h"
 #include "desktop_session.h"
 #include "eventually.h"
+#include "managers/failsafe.h"
 #include "settings/paths.h"
 #include "whisper_model_fixture.h"
 
@@ -52,42 +57,27 @@ std::vector<pid_t> running_program_copies(const DesktopSession& desktop) {
   return found;
 }
 
-std::string log_lines_with(const fs::path& folder, const std::string& text) {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);)
-      if (line.find(text) != std::string::npos) found += line + "\n";
-  }
-  return found;
-}
-
-bool logs_contain(const fs::path& folder, const std::string& text) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);)
-      if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
+// Where the program looks for the Small model, with a model the engine aborts on written there.
+fs::path place_unrunnable_model(const DesktopSession& desktop) {
+  const fs::path models = desktop.data_dir() / settings::kModelsFolderName;
+  fs::create_directories(models);
+  const fs::path model = models / settings::whisper_model_file_names(settings::WhisperModel::Small).front();
+  ModelShape shape = ModelShape::tiny();
+  shape.ftype = 0;
+  EXPECT_TRUE(write_whisper_model(model, shape));
+  return model;
 }
 
 TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheModelBack) {
   auto session = DesktopSession::start(onboarded_session(true, false));
   ASSERT_TRUE(session) << session.error();
   DesktopSession& desktop = **session;
-  const fs::path models = desktop.data_dir() / settings::kModelsFolderName;
-  fs::create_directories(models);
-  const fs::path model = models / settings::whisper_model_file_names(settings::WhisperModel::Small).front();
-  ModelShape shape = ModelShape::tiny();
-  shape.ftype = 0;
-  ASSERT_TRUE(write_whisper_model(model, shape));
+  const fs::path model = place_unrunnable_model(desktop);
 
   // The warm-up at start runs the model.
   ASSERT_TRUE(desktop.start_program());
   const pid_t first = desktop.program_pid();
-  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s)) << "the engine did not abort:\n" << log_lines_with(desktop.data_dir() / "logs", "hisper");
+  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s)) << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
   EXPECT_EQ(desktop.wait_for_program(), -1);
   EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
 
@@ -95,8 +85,51 @@ TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheMode
   ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
   EXPECT_TRUE(eventually(
       [&] {
-        return logs_contain(desktop.data_dir() / "logs",
-                            "the model ended the program the last time it ran: " + model.string());
+        return !e2e::lines_with(desktop.data_dir() / "logs",
+                                "the model ended the program the last time it ran: " + model.string())
+                    .empty();
+      },
+      60s));
+  EXPECT_EQ(desktop.stop_program(), 0);
+}
+
+// The model arrives after the start, so the warm-up has nothing to run and the engine first
+// meets it in the dictation's recognition.
+TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsafeRing) {
+  auto session = DesktopSession::start(onboarded_session(true, false));
+  ASSERT_TRUE(session) << session.error();
+  DesktopSession& desktop = **session;
+  ASSERT_TRUE(desktop.start_program());
+  const pid_t first = desktop.program_pid();
+  ASSERT_TRUE(desktop.wait_until_program_runs());
+  ASSERT_TRUE(desktop.tray_watcher().wait_for_item()) << "the tray item never registered";
+  const fs::path model = place_unrunnable_model(desktop);
+
+  auto dictated = e2e::dictate(desktop);
+  ASSERT_TRUE(dictated) << dictated.error();
+
+  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s))
+      << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
+  EXPECT_EQ(desktop.wait_for_program(), -1);
+  EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
+
+  const auto ring = e2e::files_under(desktop.data_dir() / "failsafe");
+  ASSERT_EQ(ring.size(), 1u) << "the failsafe ring does not hold the dictation alone";
+  auto kept = managers::FailsafeManager::load_recording(ring.front());
+  ASSERT_TRUE(kept) << kept.error().message();
+  // Most of the second of tone, not silence: the push-to-talk edges may cut a little off.
+  EXPECT_GE(kept->duration_ms, 500u);
+  EXPECT_LE(kept->duration_ms, 5000u);
+  const float peak = std::ranges::max(kept->samples, {}, [](float sample) { return std::abs(sample); });
+  EXPECT_GT(std::abs(peak), 0.2f);
+
+  ASSERT_TRUE(desktop.start_program());
+  ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
+  EXPECT_TRUE(eventually(
+      [&] {
+        return !e2e::lines_with(desktop.data_dir() / "logs",
+                                "the model ended the program the last time it ran: " + model.string())
+                    .empty();
       },
       60s));
   EXPECT_EQ(desktop.stop_program(), 0);

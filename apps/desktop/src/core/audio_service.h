@@ -85,6 +85,10 @@ class AudioService final : public bus::Service {
   void keep_before_recognition(std::function<void(const std::vector<float>&)> keeper) { keeper_ = std::move(keeper); }
   // Waits until the warm-up started last has ended, whichever way; true at once when none runs.
   bool wait_for_warmup(std::chrono::milliseconds limit) const;
+  // At a shutdown: the engine still at work did not end the program (see ModelMarker::close).
+  void close_model_marker() {
+    if (recognition_.marker) recognition_.marker->close();
+  }
 
   // The id whose levels are reported now; none while idle.
   std::optional<std::uint64_t> capture_id() const { return capture_id_; }

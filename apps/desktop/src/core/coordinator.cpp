@@ -47,9 +47,13 @@ void ApplicationCoordinator::shutdown() {
   if (std::exchange(shut_down_, true)) return;
   // An exit during a recording must not leave the system volume lowered.
   if (auto registry = bus::lock_registry(*registry_)) {
-    if (auto* audio = (**registry).get<AudioService>(); audio && audio->ducker().is_ducked()) {
-      audio->ducker().restore();
-      log::info(kTarget, "Restored the system volume lowered for the recording");
+    if (auto* audio = (**registry).get<AudioService>()) {
+      if (audio->ducker().is_ducked()) {
+        audio->ducker().restore();
+        log::info(kTarget, "Restored the system volume lowered for the recording");
+      }
+      // A warm-up or transcription cut short by this exit must not hold its model back next time.
+      audio->close_model_marker();
     }
   }
   shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);

@@ -104,6 +104,10 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
     return;
   }
   log::info(kTarget, "HistoryManager initialized successfully");
+  // The earlier dictations are no longer in the list: the user must know where they went.
+  if (const auto& aside = service->moved_aside())
+    (void)notifications::show_notification(
+        "Error", fmt::format("History was damaged and has been moved to {}. A new history was started.", aside->string()));
   registry.register_service(std::move(service));
 }
 

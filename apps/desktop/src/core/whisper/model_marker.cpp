@@ -30,6 +30,7 @@ ModelMarker::Use::~Use() {
 ModelMarker::Use ModelMarker::note(const std::filesystem::path& model) {
   std::lock_guard lock(mutex_);
   ++uses_;
+  if (closed_) return Use(this);
   if (auto text = marker_text(model)) {
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
     if (auto written = support::replace_whole_file(file_, bytes); !written)
@@ -41,6 +42,13 @@ ModelMarker::Use ModelMarker::note(const std::filesystem::path& model) {
 void ModelMarker::end_use() {
   std::lock_guard lock(mutex_);
   if (--uses_ > 0) return;
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+}
+
+void ModelMarker::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
   std::error_code ignored;
   std::filesystem::remove(file_, ignored);
 }

@@ -41,11 +41,16 @@ class ModelMarker {
   // or of a file that was replaced is cleared.
   bool ended_the_program(const std::filesystem::path& model);
 
+  // The program ends by its own choice: a load or transcription still running did not end it,
+  // so its marker goes, and uses that start from now on note nothing.
+  void close();
+
  private:
   void end_use();
   std::filesystem::path file_;
   std::mutex mutex_;
   int uses_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace velloran::core::whisper

@@ -60,6 +60,7 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
 
   auto opened = open_connection(path, quoted);
   if (!opened) return std::unexpected(std::move(opened).error());
+  std::optional<std::filesystem::path> moved_aside;
   if (auto checked = quick_check(*opened); !checked) {
     if (!checked.error().damaged)
       return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), checked.error().text));
@@ -70,6 +71,7 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
       return std::unexpected(db_error(fmt::format("Failed to move the damaged database at {} aside", quoted), aside.error()));
     log::warn(kTarget, "History database {} failed its check ({}); moved it to {} and started a new one", quoted,
               checked.error().text, support::quoted_literal(aside->string()));
+    moved_aside = std::move(*aside);
     opened = open_connection(path, quoted);
     if (!opened) return std::unexpected(std::move(opened).error());
   }
@@ -86,8 +88,10 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   log::debug(kTarget, "Database performance settings configured");
 
   log::info(kTarget, "HistoryManager initialized successfully");
-  return HistoryManager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
-                        std::move(event_bus), clock);
+  HistoryManager manager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
+                         std::move(event_bus), clock);
+  manager.moved_aside_ = std::move(moved_aside);
+  return manager;
 }
 
 AppResult<HistoryManager> HistoryManager::create(const std::filesystem::path& path, support::Clock& clock) {

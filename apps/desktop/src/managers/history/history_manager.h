@@ -61,6 +61,8 @@ class HistoryManager final : public bus::Service {
   const RetentionPolicy& retention_policy() const { return policy_; }
   AppResult<std::size_t> cleanup_old_entries();
   void emit_history_updated() const;
+  // Where a database that failed its check at open was moved; the user must hear of it.
+  const std::optional<std::filesystem::path>& moved_aside() const { return moved_aside_; }
 
   // Service
   std::string_view name() const override { return "HistoryManager"; }
@@ -80,6 +82,7 @@ class HistoryManager final : public bus::Service {
   SharedConnection connection_;
   std::shared_ptr<const bus::EventBus> event_bus_;
   support::Clock* clock_;
+  std::optional<std::filesystem::path> moved_aside_;
 };
 
 }  // namespace velloran::managers::history
