@@ -18,6 +18,15 @@ set(VELLORAN_UNITY_ALONE
 )
 set(VELLORAN_UNITY_BATCH_SIZE 8)
 
+# The names that the lines of a file matching `line` define, each taken out by `name`.
+function(_velloran_unity_names path line name replacement out)
+  file(STRINGS ${path} _lines REGEX "${line}")
+  list(TRANSFORM _lines REPLACE "${name}" "${replacement}")
+  # A line's ';' splits it in two; only the names are kept.
+  list(FILTER _lines INCLUDE REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
+  set(${out} "${_lines}" PARENT_SCOPE)
+endfunction()
+
 # The keys of the file-scope names of one source file, or "alone" when it must compile alone.
 function(_velloran_unity_keys path out)
   file(RELATIVE_PATH _relative ${PROJECT_SOURCE_DIR} ${path})
@@ -27,31 +36,16 @@ function(_velloran_unity_keys path out)
     set(${out} alone PARENT_SCOPE)
     return()
   endif()
-  set(_names "")
-  file(STRINGS ${path} _defs REGEX "^(static )?(inline )?(constexpr|const) [^=({]* k[A-Z][A-Za-z0-9_]*(\\[[^]]*\\])? ?[={]")
-  foreach(def IN LISTS _defs)
-    string(REGEX MATCH " k[A-Z][A-Za-z0-9_]*(\\[[^]]*\\])? ?[={]" _name "${def}")
-    string(REGEX REPLACE "^ (k[A-Za-z0-9_]*).*$" "\\1" _name "${_name}")
-    list(APPEND _names ${_name})
-  endforeach()
+  _velloran_unity_names(${path} "^(static )?(inline )?(constexpr|const) [^=({]* k[A-Z][A-Za-z0-9_]*(\\[[^]]*\\])? ?[={]"
+    "^[^=({]* (k[A-Z][A-Za-z0-9_]*)(\\[[^]]*\\])? ?[={].*$" "\\1" _constants)
   # A declaration alone ends in ';'.
-  file(STRINGS ${path} _types REGEX "^(struct|class|enum class|enum|union) [A-Za-z_][A-Za-z0-9_]*[^;]*$")
-  foreach(def IN LISTS _types)
-    string(REGEX REPLACE "^(struct|class|enum class|enum|union) ([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" _name "${def}")
-    list(APPEND _names ${_name})
-  endforeach()
-  file(STRINGS ${path} _aliases REGEX "^using [A-Za-z_][A-Za-z0-9_]* = ")
-  foreach(def IN LISTS _aliases)
-    string(REGEX REPLACE "^using ([A-Za-z_][A-Za-z0-9_]*) = .*$" "\\1" _name "${def}")
-    list(APPEND _names ${_name})
-  endforeach()
+  _velloran_unity_names(${path} "^(struct|class|enum class|enum|union) [A-Za-z_][A-Za-z0-9_]*[^;]*$"
+    "^(struct|class|enum class|enum|union) ([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" _types)
+  _velloran_unity_names(${path} "^using [A-Za-z_][A-Za-z0-9_]* = " "^using ([A-Za-z_][A-Za-z0-9_]*) = .*$" "\\1" _aliases)
   # Functions defined at the start of a line; members (`Type::name(`) are not file-local.
-  file(STRINGS ${path} _functions REGEX "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[a-z_][A-Za-z0-9_]*\\([^;]*$")
-  foreach(def IN LISTS _functions)
-    string(REGEX MATCH "[ *&][a-z_][A-Za-z0-9_]*\\(" _name "${def}")
-    string(REGEX REPLACE "^[ *&]([A-Za-z0-9_]*)\\($" "\\1" _name "${_name}")
-    list(APPEND _names ${_name})
-  endforeach()
+  _velloran_unity_names(${path} "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[a-z_][A-Za-z0-9_]*\\([^;]*$"
+    "^[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&]([a-z_][A-Za-z0-9_]*)\\(.*$" "\\1" _functions)
+  set(_names ${_constants} ${_types} ${_aliases} ${_functions})
   list(REMOVE_DUPLICATES _names)
   file(STRINGS ${path} _namespaces REGEX "^namespace [A-Za-z_][A-Za-z0-9_:]* {")
   list(TRANSFORM _namespaces REPLACE "^namespace ([A-Za-z0-9_:]*) {.*$" "\\1")
