@@ -79,6 +79,15 @@ class SettingsPagesTest : public ::testing::Test {
     // The frame draws its sidebar once the first load has ended.
     auto sidebar = driver().find_element(".fjordline-sidebar .nav-item");
     ASSERT_TRUE(sidebar) << sidebar.error();
+    // The window then fades in: the driver takes the see-through elements for hidden ones, and a
+    // click lands where an element is moving from.
+    ASSERT_TRUE(eventually(
+        [&] {
+          return page("return document.querySelector('.window-stack').getAnimations()"
+                      ".every((a) => a.playState === 'finished');") == true;
+        },
+        30s))
+        << "the settings window never finished fading in";
   }
 
   void TearDown() override {
