@@ -5,9 +5,9 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
 
+#include "desktop_dictation.h"
 #include "desktop_session.h"
 #include "eventually.h"
 // Xlib's macros last: they clash with names in the headers above.
@@ -34,16 +34,6 @@ int sink_volume_percent(const PulseDaemon& pulse) {
   return std::stoi(found[1]);
 }
 
-bool logs_contain(const std::filesystem::path& folder, const std::string& text) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);)
-      if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(LostDisplayTest, TheXServerKilledDuringARecordingEndsTheProgramCleanlyWithTheVolumeBack) {
   auto session = DesktopSession::start(onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
@@ -65,7 +55,8 @@ TEST(LostDisplayTest, TheXServerKilledDuringARecordingEndsTheProgramCleanlyWithT
   ASSERT_EQ(::kill(desktop.display_pid(), SIGKILL), 0);
   EXPECT_EQ(desktop.wait_for_program(), 0);
   EXPECT_EQ(sink_volume_percent(desktop.pulse()), 100);
-  EXPECT_TRUE(logs_contain(desktop.data_dir() / "logs", "Lost the connection to the X server; shutting down"));
+  EXPECT_FALSE(
+      e2e::lines_with(desktop.data_dir() / "logs", "Lost the connection to the X server; shutting down").empty());
 }
 
 }  // namespace

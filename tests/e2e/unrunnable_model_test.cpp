@@ -68,19 +68,16 @@ fs::path place_unrunnable_model(const DesktopSession& desktop) {
   return model;
 }
 
-TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheModelBack) {
-  auto session = DesktopSession::start(onboarded_session(true, false));
-  ASSERT_TRUE(session) << session.error();
-  DesktopSession& desktop = **session;
-  const fs::path model = place_unrunnable_model(desktop);
-
-  // The warm-up at start runs the model.
-  ASSERT_TRUE(desktop.start_program());
-  const pid_t first = desktop.program_pid();
-  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s)) << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
+// The program started first ends in the engine's abort and leaves no process of its own.
+void expect_the_abort_leaves_nothing_behind(DesktopSession& desktop, pid_t first) {
+  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s))
+      << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
   EXPECT_EQ(desktop.wait_for_program(), -1);
   EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
+}
 
+// After the abort, a new start runs by itself and says it holds the model back.
+void expect_the_next_start_holds_the_model_back(DesktopSession& desktop, const fs::path& model) {
   ASSERT_TRUE(desktop.start_program());
   ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
   EXPECT_TRUE(eventually(
@@ -91,6 +88,20 @@ TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheMode
       },
       60s));
   EXPECT_EQ(desktop.stop_program(), 0);
+}
+
+TEST(UnrunnableModelTest, TheAbortLeavesNothingBehindAndTheNextStartHoldsTheModelBack) {
+  auto session = DesktopSession::start(onboarded_session(true, false));
+  ASSERT_TRUE(session) << session.error();
+  DesktopSession& desktop = **session;
+  const fs::path model = place_unrunnable_model(desktop);
+
+  // The warm-up at start runs the model.
+  ASSERT_TRUE(desktop.start_program());
+  const pid_t first = desktop.program_pid();
+  ASSERT_NO_FATAL_FAILURE(expect_the_abort_leaves_nothing_behind(desktop, first));
+
+  expect_the_next_start_holds_the_model_back(desktop, model);
 }
 
 // The model arrives after the start, so the warm-up has nothing to run and the engine first
@@ -108,10 +119,7 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
   auto dictated = e2e::dictate(desktop);
   ASSERT_TRUE(dictated) << dictated.error();
 
-  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s))
-      << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
-  EXPECT_EQ(desktop.wait_for_program(), -1);
-  EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
+  ASSERT_NO_FATAL_FAILURE(expect_the_abort_leaves_nothing_behind(desktop, first));
 
   const auto ring = e2e::files_under(desktop.data_dir() / "failsafe");
   ASSERT_EQ(ring.size(), 1u) << "the failsafe ring does not hold the dictation alone";
@@ -123,16 +131,7 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
   const float peak = std::ranges::max(kept->samples, {}, [](float sample) { return std::abs(sample); });
   EXPECT_GT(std::abs(peak), 0.2f);
 
-  ASSERT_TRUE(desktop.start_program());
-  ASSERT_TRUE(desktop.wait_until_program_runs()) << "the second start did not run by itself";
-  EXPECT_TRUE(eventually(
-      [&] {
-        return !e2e::lines_with(desktop.data_dir() / "logs",
-                                "the model ended the program the last time it ran: " + model.string())
-                    .empty();
-      },
-      60s));
-  EXPECT_EQ(desktop.stop_program(), 0);
+  expect_the_next_start_holds_the_model_back(desktop, model);
 }
 
 }  // namespace
