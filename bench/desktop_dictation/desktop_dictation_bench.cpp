@@ -99,8 +99,8 @@ bool measure(const std::string& program, int runs, int tone_ms) {
     return false;
   }
   fixtures::DesktopSession& desktop = **session;
-  // The tiny model with a short text context: its random weights run every decode to the
-  // longest text the context allows, which makes each dictation take seconds for nothing.
+  // The tiny model with a short text context, which bounds how long a decode of its random
+  // weights can run.
   auto shape = fixtures::ModelShape::tiny();
   shape.n_text_ctx = 64;
   const auto model = desktop.data_dir() / settings::kModelsFolderName /
