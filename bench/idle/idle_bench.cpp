@@ -3,12 +3,13 @@
 // measuring time, with the threads that wake most. Each program given is measured in turn.
 //   idle_bench [--seconds S] [PROGRAM...]      default: build/shell/velloran, 60 s
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -27,8 +28,19 @@ namespace {
 struct ThreadSample {
   std::string name;
   long long switches = 0;  // voluntary and involuntary context switches: each is a wake-up
-  long long ticks = 0;     // user and system time in clock ticks
+  long long cpu_ns = 0;    // time on a CPU, from the scheduler's own account
 };
+
+// A thread may end while it is read: its files then read as empty.
+std::string read_file(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  ::close(fd);
+  return text;
+}
 
 std::map<int, ThreadSample> sample(pid_t pid) {
   std::map<int, ThreadSample> threads;
@@ -38,24 +50,17 @@ std::map<int, ThreadSample> sample(pid_t pid) {
   while (dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     int tid = std::atoi(entry->d_name);
+    std::string prefix = task_dir + "/" + entry->d_name;
     ThreadSample s;
-    std::ifstream status(task_dir + "/" + entry->d_name + "/status");
+    std::istringstream status(read_file(prefix + "/status"));
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("Name:")) s.name = line.substr(6);
       if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
         s.switches += std::stoll(line.substr(line.find(':') + 1));
     }
-    std::ifstream stat(task_dir + "/" + entry->d_name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close != std::string::npos) {
-      std::istringstream rest(text.substr(close + 2));
-      std::vector<std::string> fields;
-      for (std::string field; rest >> field;) fields.push_back(field);
-      // After the name: state is field 3; utime and stime are fields 14 and 15.
-      if (fields.size() > 12) s.ticks = std::stoll(fields[11]) + std::stoll(fields[12]);
-    }
-    threads[tid] = s;
+    // schedstat: nanoseconds on a CPU, nanoseconds waiting to run, time slices.
+    std::istringstream(read_file(prefix + "/schedstat")) >> s.cpu_ns;
+    if (!s.name.empty()) threads[tid] = s;
   }
   ::closedir(dir);
   return threads;
@@ -90,22 +95,29 @@ bool measure(const std::string& program, int seconds) {
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   child.reset();  // SIGTERM and wait
 
-  long long switches = 0, ticks = 0;
-  std::vector<std::pair<double, std::string>> busiest;
+  long long switches = 0, cpu_ns = 0;
+  struct Busy {
+    double cpu_share;
+    double wakeups;
+    std::string thread;
+    bool operator>(const Busy& other) const { return cpu_share > other.cpu_share; }
+  };
+  std::vector<Busy> busiest;
   for (const auto& [tid, now] : after) {
     auto was = before.find(tid);
     if (was == before.end()) continue;
     long long woke = now.switches - was->second.switches;
     switches += woke;
-    ticks += now.ticks - was->second.ticks;
-    busiest.emplace_back(woke / elapsed, now.name + " (" + std::to_string(tid) + ")");
+    long long used = now.cpu_ns - was->second.cpu_ns;
+    cpu_ns += used;
+    busiest.push_back({100.0 * double(used) / 1e9 / elapsed, woke / elapsed, now.name + " (" + std::to_string(tid) + ")"});
   }
-  std::sort(busiest.rbegin(), busiest.rend());
-  double core_share = 100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / elapsed;
+  std::sort(busiest.begin(), busiest.end(), std::greater<>());
+  double core_share = 100.0 * double(cpu_ns) / 1e9 / elapsed;
   std::printf("%s\n  %.2f %% of a core, %.1f wake-ups/s over %.0f s, %zu threads (targets: < 0.3 %%, < 20/s)\n",
               program.c_str(), core_share, switches / elapsed, elapsed, after.size());
   for (std::size_t i = 0; i < std::min<std::size_t>(6, busiest.size()); ++i)
-    std::printf("    %7.1f/s  %s\n", busiest[i].first, busiest[i].second.c_str());
+    std::printf("    %6.3f %%  %6.1f/s  %s\n", busiest[i].cpu_share, busiest[i].wakeups, busiest[i].thread.c_str());
   return true;
 }
 

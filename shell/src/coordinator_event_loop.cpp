@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 constexpr auto kPassPause = 10ms;
 // A poisoned lock is held this long before it is let go, so the error line does not flood the log.
 constexpr auto kPoisonedPause = 100ms;
-// Idle, the loop sleeps on the bus instead of taking the lock every 20 ms; once in this long it
-// makes a pass anyway, so a lock poisoned while it slept is still reported.
-constexpr auto kIdleWait = 1000ms;
+// Idle, the loop sleeps on the bus instead of taking the lock every 20 ms: a holder that poisons
+// the lock wakes it. This is only a backstop.
+constexpr auto kIdleWait = 30s;
 
 enum class Pass { Again, Stop };
 
@@ -45,15 +45,42 @@ bus::SharedEventReceiver event_receiver(CoordinatorState& state) {
   auto& coordinator = *taken.guard;
   return coordinator ? coordinator->event_receiver() : nullptr;
 }
+
+// Wakes the loop's idle wait once the coordinator lock is poisoned, so the failure is reported
+// at once rather than at the next event.
+class PoisonWakesTheLoop {
+ public:
+  PoisonWakesTheLoop(CoordinatorState& state, const bus::SharedEventReceiver& events) : state_(state) {
+    if (!events) return;
+    auto receiver = events->lock();
+    if (!receiver) return;
+    state_.on_poison([waker = (*receiver)->waker()] { waker.wake(); });
+  }
+  ~PoisonWakesTheLoop() { state_.on_poison(nullptr); }
+  PoisonWakesTheLoop(const PoisonWakesTheLoop&) = delete;
+  PoisonWakesTheLoop& operator=(const PoisonWakesTheLoop&) = delete;
+
+ private:
+  CoordinatorState& state_;
+};
+
+void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& events, support::Clock& clock) {
+  while (true) {
+    // A pass with nothing queued would only take the lock and pause: it waits for work instead.
+    while (events && !coordinator.is_poisoned() && !core::wait_for_event(events, kIdleWait)) {
+    }
+    if (run_pass(coordinator, clock) == Pass::Stop) return;
+    clock.sleep_for(kPassPause);
+  }
+}
 }  // namespace
 
 void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock) {
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread starting");
   const bus::SharedEventReceiver events = event_receiver(*coordinator);
-  while (true) {
-    if (events && !coordinator->is_poisoned()) core::wait_for_event(events, kIdleWait);
-    if (run_pass(*coordinator, clock) == Pass::Stop) break;
-    clock.sleep_for(kPassPause);
+  {
+    const PoisonWakesTheLoop poison_wakes(*coordinator, events);
+    run_passes(*coordinator, events, clock);
   }
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread stopped");
   coordinator.reset();

@@ -1,12 +1,15 @@
 // The event-loop thread body, run on the test thread with a clock that records every pause and
 // whether the coordinator lock was held during it.
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "coordinator_event_loop.h"
+#include "eventually.h"
 #include "loop_fixture.h"
 #include "support/log.h"
 
@@ -47,6 +50,8 @@ struct LoopCase {
   const char* name;
   // How the coordinator is left before the loop starts.
   void (LoopFixture::*damage)();
+  // Events on the bus before the loop starts.
+  int queued;
   // The loop is ended by disconnecting the bus after this many pauses (0: before it starts).
   std::vector<Pause> pauses;
   Strings errors;
@@ -57,14 +62,16 @@ const Pause kHeldPoisonedPause{100ms, true};
 const std::string kPoisonReport = "poisoned lock: another task failed inside";
 
 const LoopCase kCases[] = {
-    {"Idle", nullptr, {kFreePause, kFreePause, kFreePause}, {}},
-    {"BusAlreadyDisconnected", nullptr, {}, {}},
+    {"OnePassPerEvent", nullptr, 3, {kFreePause, kFreePause, kFreePause}, {}},
+    {"BusAlreadyDisconnected", nullptr, 0, {}, {}},
     {"PoisonedCoordinator",
      &LoopFixture::poison_coordinator,
+     0,
      {kHeldPoisonedPause, kFreePause, kHeldPoisonedPause, kFreePause},
      {"Failed to lock coordinator: " + kPoisonReport, "Failed to lock coordinator: " + kPoisonReport}},
     {"PoisonedEventReceiver",
      &LoopFixture::poison_event_receiver,
+     0,
      {kFreePause, kFreePause},
      {"ApplicationCoordinator event error: Platform error: Failed to lock event receiver: " + kPoisonReport,
       "ApplicationCoordinator event error: Platform error: Failed to lock event receiver: " + kPoisonReport}},
@@ -75,6 +82,7 @@ class EventLoop : public LoopFixture, public ::testing::WithParamInterface<LoopC
 TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
   const LoopCase& c = GetParam();
   if (c.damage) (this->*c.damage)();
+  for (int i = 0; i < c.queued; ++i) ASSERT_TRUE(bus_->send_event(bus::event::HistoryUpdated{}));
   // The mark is never cleared by the loop itself; the test heals it to let the loop end.
   auto end_loop = [&] {
     state_->clear_poison();
@@ -100,6 +108,36 @@ TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EventLoop, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Idle, the loop makes no passes; a lock poisoned while it sleeps on the bus is still reported.
+TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
+  std::atomic<std::size_t> pauses{0};
+  RecordingClock clock(*state_, [&](std::size_t count) {
+    pauses = count;
+    if (count == 2) {
+      state_->clear_poison();
+      disconnect_bus();
+    }
+  });
+  log::ScopedCapture capture(log::Level::Trace);
+  std::jthread loop([&] { shell::coordinator_event_loop(state_, clock); });
+  // Asleep on the bus: the loop holds the receiver while it waits.
+  ASSERT_TRUE(fixtures::eventually([&] {
+    auto attempt = bus_->receiver()->try_lock();
+    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
+  }, 30s));
+  poison_coordinator();
+  // Well inside the loop's own backstop: only the wake-up on poisoning reports it in time.
+  const bool reported = fixtures::eventually([&] { return pauses.load() > 0; }, 20s);
+  if (!reported) {
+    state_->clear_poison();
+    disconnect_bus();
+  }
+  loop.join();
+  EXPECT_TRUE(reported) << "the poisoned lock was never reported";
+  EXPECT_EQ(clock.pauses, (std::vector<Pause>{kHeldPoisonedPause, kFreePause}));
+  EXPECT_EQ(capture->messages(log::Level::Error, "shell"), Strings{"Failed to lock coordinator: " + kPoisonReport});
+}
 
 }  // namespace
 }  // namespace velloran::testing

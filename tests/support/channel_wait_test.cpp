@@ -31,3 +31,19 @@ TEST(ChannelWait, SendAndDisconnectionWakeTheWaiter) {
   drop.join();
   EXPECT_EQ(rx.try_recv().error(), TryRecvError::Disconnected);
 }
+
+// A waker ends one long wait without a value; the next wait waits again. Once the channel is
+// gone, waking does nothing.
+TEST(ChannelWait, AWakerEndsOneWait) {
+  std::optional<Channel<int>::Receiver::Waker> waker;
+  {
+    auto [tx, rx] = Channel<int>::create();
+    waker = rx.waker();
+    std::jthread wake([&] { waker->wake(); });
+    EXPECT_TRUE(rx.wait_ready(120s));
+    wake.join();
+    EXPECT_FALSE(rx.wait_ready(0ms));
+    EXPECT_EQ(rx.try_recv().error(), TryRecvError::Empty);
+  }
+  waker->wake();
+}

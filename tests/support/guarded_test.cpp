@@ -36,6 +36,31 @@ TEST(Guarded, UnwindingHolderPoisonsTheLock) {
   EXPECT_TRUE(values.lock());
 }
 
+// The listener hears of the poisoning only, once per failing holder, and a listener that throws
+// does not end the process.
+TEST(Guarded, PoisonListenerHearsOnlyAnUnwindingHolder) {
+  Guarded<int> value(1);
+  int heard = 0;
+  value.on_poison([&] {
+    ++heard;
+    throw std::runtime_error("listener failed");
+  });
+  *value.lock().value() = 2;
+  try {
+    throw std::runtime_error("unrelated");
+  } catch (const std::runtime_error&) {
+    *value.lock().value() = 3;
+  }
+  EXPECT_EQ(heard, 0);
+  try {
+    auto guard = value.lock_ignoring_poison();
+    throw std::runtime_error("failed half-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(heard, 1);
+  EXPECT_TRUE(value.is_poisoned());
+}
+
 TEST(Guarded, NormalReleaseInsideCatchDoesNotPoison) {
   Guarded<int> value(1);
   try {

@@ -20,9 +20,9 @@ AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& rec
   return received.error() == support::RecvTimeoutError::Timeout ? EventLoopStep::NoEvent : EventLoopStep::Disconnected;
 }
 
-void wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit) {
+bool wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit) {
   auto guard = receiver->lock();
-  if (guard) (void)(*guard)->wait_ready(limit);
+  return !guard || (*guard)->wait_ready(limit);
 }
 
 }  // namespace velloran::core

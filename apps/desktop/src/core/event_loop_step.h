@@ -18,8 +18,8 @@ AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& rec
                                              const std::function<void(bus::AppEvent)>& handle);
 
 // Blocks until an event is queued or every sender is gone, at most `limit`, taking nothing, so
-// a consumer can sleep without holding the locks the step itself needs. A poisoned receiver
-// lock answers at once: the step reports it.
-void wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit);
+// a consumer can sleep without holding the locks the step itself needs. False when the limit
+// passed with nothing to do; a poisoned receiver lock answers true at once: the step reports it.
+bool wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit);
 
 }  // namespace velloran::core

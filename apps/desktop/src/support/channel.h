@@ -39,6 +39,7 @@ class Channel {
     std::deque<T> queue;
     std::size_t senders = 1;
     bool receiver_alive = true;
+    bool woken = false;  // a waiter was asked to look again without a value
   };
 
  public:
@@ -111,12 +112,36 @@ class Channel {
       return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
     }
 
-    // Waits until a value is queued or no sender is left, taking nothing; false when the
-    // limit passed first.
+    // Waits until a value is queued, no sender is left or a waker woke it, taking nothing; false
+    // when the limit passed first.
     bool wait_ready(std::chrono::nanoseconds timeout) const {
       std::unique_lock lock(state_->mutex);
-      return state_->ready.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+      const bool ready = state_->ready.wait_for(
+          lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0 || state_->woken; });
+      state_->woken = false;
+      return ready;
     }
+
+    // Ends a wait_ready without a value, from a thread that cannot reach the receiver itself.
+    // It keeps nothing alive: once the channel is gone it does nothing.
+    class Waker {
+     public:
+      void wake() const {
+        auto state = state_.lock();
+        if (!state) return;
+        {
+          std::lock_guard lock(state->mutex);
+          state->woken = true;
+        }
+        state->ready.notify_all();
+      }
+
+     private:
+      friend class Receiver;
+      explicit Waker(std::weak_ptr<State> state) : state_(std::move(state)) {}
+      std::weak_ptr<State> state_;
+    };
+    Waker waker() const { return Waker(state_); }
 
     std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
       std::unique_lock lock(state_->mutex);

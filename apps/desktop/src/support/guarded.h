@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -23,18 +24,28 @@ struct LockError {
 };
 
 namespace detail {
-// Poisons the flag if the guard is released while an exception unwinds through its owner.
+// Poisons the flag if the guard is released while an exception unwinds through its owner, and
+// then tells the listener, if there is one.
 class PoisonOnUnwind {
  public:
-  explicit PoisonOnUnwind(bool* flag) : flag_(flag), exceptions_(std::uncaught_exceptions()) {}
-  PoisonOnUnwind(PoisonOnUnwind&& o) noexcept : flag_(std::exchange(o.flag_, nullptr)), exceptions_(o.exceptions_) {}
+  explicit PoisonOnUnwind(bool* flag, const std::function<void()>* listener = nullptr)
+      : flag_(flag), listener_(listener), exceptions_(std::uncaught_exceptions()) {}
+  PoisonOnUnwind(PoisonOnUnwind&& o) noexcept
+      : flag_(std::exchange(o.flag_, nullptr)), listener_(o.listener_), exceptions_(o.exceptions_) {}
   PoisonOnUnwind& operator=(PoisonOnUnwind&&) = delete;
   ~PoisonOnUnwind() {
-    if (flag_ && std::uncaught_exceptions() > exceptions_) *flag_ = true;
+    if (!flag_ || std::uncaught_exceptions() <= exceptions_) return;
+    *flag_ = true;
+    // Throwing here, during unwinding, would end the process.
+    try {
+      if (listener_ && *listener_) (*listener_)();
+    } catch (...) {
+    }
   }
 
  private:
   bool* flag_;
+  const std::function<void()>* listener_;
   int exceptions_;
 };
 }  // namespace detail
@@ -52,7 +63,7 @@ class Guarded {
    private:
     friend class Guarded;
     Guard(Guarded* owner, std::unique_lock<std::mutex> lock)
-        : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_) {}
+        : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_, &owner->poison_listener_) {}
     Guarded* owner_;
     std::unique_lock<std::mutex> lock_;
     // Declared after the lock so it is destroyed first and marks the value while still holding it.
@@ -102,9 +113,17 @@ class Guarded {
     poisoned_ = false;
   }
 
+  // Called on the failing holder's thread as it poisons the value, with the lock still held:
+  // it must not take this lock. An empty function removes it.
+  void on_poison(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    poison_listener_ = std::move(listener);
+  }
+
  private:
   mutable std::mutex mutex_;
   bool poisoned_ = false;
+  std::function<void()> poison_listener_;
   T value_{};
 };
 

@@ -1,0 +1,203 @@
+// The program hidden in the tray of a private desktop (Xvfb, session bus, tray watcher,
+// PulseAudio with a pipe microphone) takes dictations with Right Ctrl, pressed and released
+// through XTest, into a focused window. It prints the program's resident memory after some of
+// them, and the time from each release to the last character in the window less the inference
+// time the program logs. Each program given is measured in turn.
+//   desktop_dictation_bench [--runs N] [--tone-ms MS] [PROGRAM...]   default: 100 runs, 1000 ms
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "desktop_session.h"
+#include "eventually.h"
+#include "settings/enums.h"
+#include "settings/paths.h"
+#include "whisper_model_fixture.h"
+#include "typing_target.h"
+// Xlib's macros last: they clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace velloran;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<float> tone(int milliseconds) {
+  std::vector<float> samples(std::size_t(fixtures::PulseDaemon::kMicrophoneRate) * milliseconds / 1000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / fixtures::PulseDaemon::kMicrophoneRate));
+  return samples;
+}
+
+std::string log_text(const fs::path& data_dir) {
+  std::string text;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) {
+    std::ifstream in(entry.path());
+    text.append(std::istreambuf_iterator<char>(in), {});
+  }
+  return text;
+}
+
+// The numbers that follow each occurrence of the marker, in order.
+std::vector<double> logged_values(const std::string& text, const std::string& marker) {
+  std::vector<double> values;
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+    values.push_back(std::atof(text.c_str() + at + marker.size()));
+  return values;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& marker) { return logged_values(text, marker).size(); }
+
+double resident_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+void press_right_ctrl(Display* display, bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_R), down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+const char* const kInference = "Whisper inference took ";
+const char* const kPasteStart = "inference->paste_start_ms=";
+const char* const kPasteDone = "inference->paste_done_ms=";
+const char* const kIdle = "stop->idle_ready_ms=";
+// Stage lines worth a median beside the total.
+const char* const kStages[] = {"stop->audio_stop_ms=", "stop->inference_ready_ms=", kPasteStart, kPasteDone,
+                               "paste_operation_ms="};
+
+bool measure(const std::string& program, int runs, int tone_ms) {
+  auto options = fixtures::onboarded_session(true, true);
+  // A fixed language spares the detection pass: the model's text means nothing either way.
+  options.settings->selected_language = "en";
+  auto session = fixtures::DesktopSession::start(options);
+  if (!session) {
+    std::fprintf(stderr, "desktop: %s\n", session.error().c_str());
+    return false;
+  }
+  fixtures::DesktopSession& desktop = **session;
+  // The tiny model with a short text context, which bounds how long a decode of its random
+  // weights can run.
+  auto shape = fixtures::ModelShape::tiny();
+  shape.n_text_ctx = 64;
+  const auto model = desktop.data_dir() / settings::kModelsFolderName /
+                     settings::whisper_model_file_names(settings::WhisperModel::Small).front();
+  if (auto written = fixtures::write_whisper_model(model, shape); !written) {
+    std::fprintf(stderr, "model: %s\n", written.error().c_str());
+    return false;
+  }
+  auto started_child = fixtures::ChildProcess::start({program}, desktop.environment());
+  if (!started_child) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), started_child.error().c_str());
+    return false;
+  }
+  std::optional<fixtures::ChildProcess> child(std::move(*started_child));
+  const pid_t pid = child->pid();
+  if (!desktop.tray_watcher().wait_for_item() ||
+      !fixtures::eventually([&] { return log_text(desktop.data_dir()).find("Warmup: inference took") != std::string::npos; })) {
+    std::fprintf(stderr, "%s: never came up\n", program.c_str());
+    return false;
+  }
+  testing::TypingTarget target(desktop.display_name(), "Gedit");
+  Display* keys = XOpenDisplay(desktop.display_name().c_str());
+  if (!keys) return false;
+  const auto samples = tone(tone_ms);
+  const int rss_at[] = {1, 10, 25, 50, 100, 200, 500};
+  std::vector<std::pair<int, double>> rss;
+  std::vector<std::pair<double, int>> arrivals;  // release to the last character, ms; the dictation
+  bool ok = true;
+  for (int run = 1; run <= runs && ok; ++run) {
+    press_right_ctrl(keys, true);
+    if (auto fed = desktop.feed_microphone(samples); !fed) {
+      std::fprintf(stderr, "microphone: %s\n", fed.error().c_str());
+      ok = false;
+    }
+    const std::size_t typed_before = target.typed().size();
+    const auto released = Clock::now();
+    press_right_ctrl(keys, false);
+    std::optional<Clock::time_point> last_character;
+    std::size_t seen = typed_before;
+    // Done once the program logged the dictation's end and the end of any insertion it began.
+    const auto deadline = Clock::now() + std::chrono::seconds(300);
+    for (int checks = 0;; ++checks) {
+      if (std::size_t now = target.typed().size(); now != seen) {
+        seen = now;
+        last_character = Clock::now();
+      }
+      if (checks % 50 == 0) {
+        auto text = log_text(desktop.data_dir());
+        if (int(occurrences(text, kIdle)) >= run && occurrences(text, kPasteDone) == occurrences(text, kPasteStart))
+          break;
+      }
+      if (Clock::now() > deadline) {
+        std::fprintf(stderr, "dictation %d did not end\n", run);
+        ok = false;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (last_character) arrivals.emplace_back(std::chrono::duration<double, std::milli>(*last_character - released).count(), run);
+    if (std::find(std::begin(rss_at), std::end(rss_at), run) != std::end(rss_at)) rss.emplace_back(run, resident_mb(pid));
+  }
+  XCloseDisplay(keys);
+  const auto text = log_text(desktop.data_dir());
+  child.reset();  // SIGTERM and wait
+
+  std::printf("%s\n  resident MB after n dictations:", program.c_str());
+  for (const auto& [n, mb] : rss) std::printf("  %d: %.1f", n, mb);
+  if (!rss.empty()) std::printf("  (last/first %.3f, goal <= 1.10)", rss.back().second / rss.front().second);
+  const auto inference = logged_values(text, kInference);
+  std::vector<double> overhead;
+  for (const auto& [ms, run] : arrivals)
+    if (std::size_t(run) <= inference.size()) overhead.push_back(ms - inference[std::size_t(run) - 1]);
+  std::printf("\n  release to text less inference, ms over %zu dictations with text: median %.1f, p90 %.1f, worst %.1f"
+              " (goals: < 30, < 60)\n",
+              overhead.size(), percentile(overhead, 0.5), percentile(overhead, 0.9), percentile(overhead, 1.0));
+  std::printf("  medians, ms: inference %.1f", percentile(inference, 0.5));
+  for (const char* stage : kStages) std::printf(", %.*s %.1f", int(std::strlen(stage) - 1), stage, percentile(logged_values(text, stage), 0.5));
+  std::printf("\n");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 100, tone_ms = 1000;
+  std::vector<std::string> programs;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
+    else if (arg == "--tone-ms" && i + 1 < argc)
+      tone_ms = std::atoi(argv[++i]);
+    else
+      programs.push_back(arg);
+  }
+  if (programs.empty()) programs.push_back(fixtures::DesktopSession::program_path().string());
+  bool ok = true;
+  for (const auto& program : programs) ok = measure(program, runs, tone_ms) && ok;
+  return ok ? 0 : 1;
+}
