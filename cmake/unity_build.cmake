@@ -16,7 +16,6 @@ set(VELLORAN_UNITY_ALONE
   tests/updater/page_commands_test.cpp
   tests/updater/updater_test.cpp
 )
-set(VELLORAN_UNITY_BATCH_SIZE 8)
 
 # The names that the lines of a file matching `line` define, each taken out by `name`.
 function(_velloran_unity_names path line name replacement out)
@@ -87,7 +86,7 @@ function(velloran_unity_exclusions target)
     set(_chosen "")
     set(_group 0)
     while(_group LESS _groups AND _chosen STREQUAL "")
-      if(_size_${_group} LESS VELLORAN_UNITY_BATCH_SIZE)
+      if(_size_${_group} LESS CMAKE_UNITY_BUILD_BATCH_SIZE)
         set(_free ON)
         foreach(key IN LISTS _keys)
           if(DEFINED _taken_${_group}_${key})
