@@ -22,7 +22,9 @@ std::shared_ptr<os::sim::SimInputDevice> ServiceRig::add_device(std::string name
 }
 
 AudioService& ServiceRig::build() {
-  auto created = AudioService::create(system.parts(data_dir(), clock, load_settings));
+  auto parts = system.parts(data_dir(), clock, load_settings);
+  prepared = parts.recognition.prepared;
+  auto created = AudioService::create(std::move(parts));
   EXPECT_TRUE(created.has_value());
   service = std::move(*created);
   EXPECT_TRUE(service->initialize(settings).has_value());

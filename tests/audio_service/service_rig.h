@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/audio_service.h"
+#include "core/whisper/prepared_state.h"
 #include "eventually.h"
 #include "level_recorder.h"
 #include "sim_audio_system.h"
@@ -39,6 +40,8 @@ struct ServiceRig {
   settings::AppSettings settings;
   std::function<AppResult<settings::AppSettings>()> load_settings;
   std::unique_ptr<AudioService> service;
+  // The state the service's recordings have made ahead for their transcriptions.
+  std::shared_ptr<whisper::PreparedState> prepared;
 };
 
 // Waits for the result of the last stop; fails the test when none arrives in time.

@@ -1,6 +1,8 @@
 // The model warm-up started by the service, on the real library with the tiny model.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/audio_service.h"
 #include "service_rig.h"
 #include "support/log.h"
@@ -41,6 +43,41 @@ TEST_F(ModelWarmup, LoadsTheModelBeforeTheFirstDictation) {
   ASSERT_TRUE(service.stop_recording().has_value());
   EXPECT_TRUE(await_result(service).has_value());
   EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
+}
+
+// Making a state takes long on the real library; a recording makes it while the user speaks.
+TEST_F(ModelWarmup, EachRecordingMakesTheStateOfItsTranscriptionMeanwhile) {
+  auto device = rig.add_device("Desk Microphone", 16000);
+  auto& service = rig.build();
+  service.start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    bool transcribed;
+  };
+  const Case cases[] = {
+      {"cancelled", [&] { ASSERT_TRUE(service.cancel_recording().has_value()); }, false},
+      {"too short", [&] { ASSERT_TRUE(service.stop_recording().has_value()); }, false},
+      {"spoken",
+       [&] {
+         device->push_buffer(tone(16000, 16000));
+         ASSERT_TRUE(device->wait_until_delivered());
+         ASSERT_TRUE(service.stop_recording().has_value());
+         EXPECT_TRUE(await_result(service).has_value());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    capture->clear();
+    ASSERT_TRUE(service.start_recording().has_value());
+    EXPECT_TRUE(eventually([&] { return rig.prepared->waiting(); }));
+    c.end();
+    // Taken by the transcription or freed: none is kept while idle.
+    EXPECT_TRUE(eventually([&] { return !rig.prepared->waiting(); }));
+    EXPECT_EQ(logged_with_prefix(capture.sink(), Level::Info, "Whisper inference took "), c.transcribed);
+  }
 }
 
 TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {

@@ -6,11 +6,12 @@ namespace {
 class FakeState final : public InferenceState {
  public:
   FakeState(std::shared_ptr<LoadedModel> model, FakeLibrary& library, int id)
-      : model_(std::move(model)), library_(library), id_(id) {}
+      : model_(std::move(model)), library_(library), id_(id), serial_(++library.calls.states_made) {}
   int run(const DecodeParams& params, std::span<const float> samples) override {
     library_.calls.runs.push_back(params);
     library_.calls.run_samples.emplace_back(samples.begin(), samples.end());
     library_.calls.run_models.push_back(id_);
+    library_.calls.run_states.push_back(serial_);
     return library_.script.run_code;
   }
   int segment_count() const override { return static_cast<int>(library_.script.segments.size()); }
@@ -23,6 +24,7 @@ class FakeState final : public InferenceState {
   std::shared_ptr<LoadedModel> model_;
   FakeLibrary& library_;
   int id_;
+  int serial_;
 };
 
 class FakeModel final : public LoadedModel {

@@ -29,6 +29,8 @@ struct FakeCalls {
   std::vector<DecodeParams> runs;
   std::vector<std::vector<float>> run_samples;
   std::vector<int> run_models;  // which loaded model (1, 2, ...) each run used
+  int states_made = 0;
+  std::vector<int> run_states;  // which state (1, 2, ... in the order made) each run used
 };
 
 class FakeLibrary final : public RecognitionLibrary {

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <set>
 #include <stdexcept>
 
+#include "core/whisper/prepared_state.h"
 #include "rig.h"
 #include "support/log.h"
 
@@ -41,7 +44,7 @@ class TranscriptionTest : public ::testing::Test {
                          .slot = slot,
                          .model_changed = changed};
     if (adjust) adjust(job);
-    transcription_thread(rig.runtime(), std::move(job));
+    transcription_thread(runtime(), std::move(job));
     auto first = receiver.try_recv();
     EXPECT_TRUE(first.has_value());
     auto second = receiver.try_recv();
@@ -50,6 +53,7 @@ class TranscriptionTest : public ::testing::Test {
   }
 
   bool slot_filled() { return slot->lock_ignoring_poison()->get() != nullptr; }
+  virtual RecognitionRuntime runtime() { return rig.runtime(); }
 };
 
 TEST_F(TranscriptionTest, SegmentTextsAreJoined) {
@@ -232,6 +236,84 @@ TEST_F(TranscriptionTest, SpawnedThreadAnswersOnTheChannel) {
   auto result = receiver.recv_timeout(std::chrono::seconds(30));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, "spawned");
+}
+
+class StateAheadTest : public TranscriptionTest {
+ protected:
+  std::shared_ptr<RecognitionWorker> worker = std::make_shared<RecognitionWorker>();
+  std::shared_ptr<PreparedState> prepared = std::make_shared<PreparedState>();
+
+  RecognitionRuntime runtime() override {
+    auto made = rig.runtime();
+    made.worker = worker;
+    made.prepared = prepared;
+    return made;
+  }
+  // Queues the task and waits until the worker has run it.
+  void on_worker(const std::function<void(std::function<void()>)>& queue) {
+    std::promise<void> done;
+    auto ended = done.get_future();
+    queue([&done] { done.set_value(); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  }
+  void prepare() {
+    on_worker([&](std::function<void()> finished) {
+      spawn_state_preparation(runtime(), PreparationJob{.slot = slot, .model_changed = changed, .finished = finished});
+    });
+  }
+};
+
+TEST_F(StateAheadTest, AStateMadeAheadServesOnlyTheNextRunOfItsModel) {
+  struct Case {
+    const char* name;
+    std::function<void()> before_preparing;
+    std::function<void()> before_the_run;
+    int made_ahead;
+    bool next_run_takes_it;
+  };
+  const Case cases[] = {
+      {"the model is loaded", {}, {}, 1, true},
+      {"the model changes before the run", {}, [&] { changed->store(true); }, 1, false},
+      {"a model change is pending", [&] { changed->store(true); }, {}, 0, false},
+      {"no model is loaded", [&] { **slot->lock() = nullptr; }, {}, 0, false},
+      {"the library cannot make one", [&] { rig.library->script.state_fails = true; },
+       [&] { rig.library->script.state_fails = false; }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.library->calls = FakeCalls{};
+    slot = make_whisper_context_slot();
+    changed = make_model_changed_flag();
+    ASSERT_TRUE(transcribe());
+    int first_model = rig.library->calls.run_models.back();
+    if (c.before_preparing) c.before_preparing();
+    prepare();
+    EXPECT_EQ(rig.library->calls.states_made, 1 + c.made_ahead);
+    EXPECT_EQ(prepared->waiting(), c.made_ahead == 1);
+    if (c.before_the_run) c.before_the_run();
+
+    int made_before_the_run = rig.library->calls.states_made;
+    ASSERT_TRUE(transcribe());
+    EXPECT_EQ(rig.library->calls.states_made == made_before_the_run, c.next_run_takes_it);
+    EXPECT_FALSE(prepared->waiting());
+    if (c.name == std::string("the model changes before the run")) {
+      EXPECT_EQ(rig.library->calls.run_models.back(), first_model + 1);
+    }
+    // One state per run: the run after makes its own again.
+    ASSERT_TRUE(transcribe());
+    const auto& used = rig.library->calls.run_states;
+    EXPECT_EQ(std::set<int>(used.begin(), used.end()).size(), used.size());
+  }
+}
+
+TEST_F(StateAheadTest, ARecordingWithoutATranscriptionFreesItsState) {
+  ASSERT_TRUE(transcribe());
+  prepare();
+  ASSERT_TRUE(prepared->waiting());
+  on_worker([&](std::function<void()> finished) { spawn_prepared_state_discard(runtime(), finished); });
+  EXPECT_FALSE(prepared->waiting());
+  ASSERT_TRUE(transcribe());
+  EXPECT_EQ(rig.library->calls.run_states.back(), 3);
 }
 
 class WarmupTest : public TranscriptionTest {

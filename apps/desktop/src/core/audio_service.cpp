@@ -140,6 +140,7 @@ std::expected<void, ServiceError> AudioService::start_recording() {
   recording_active_ = true;
   duck_unless_loopback(opened->device_name);
   log::info(kTarget, "AudioService: Recording started");
+  prepare_inference_state();
   return {};
 }
 
@@ -206,6 +207,7 @@ std::expected<void, ServiceError> AudioService::cancel_recording() {
   transcription_receiver_.reset();
   last_recording_.reset();
   last_recording_duration_ms_ = 0;
+  whisper::spawn_prepared_state_discard(recognition_, count_recognition_task());
   log::info(kTarget, "AudioService: Recording cancelled without transcription");
   return {};
 }

@@ -117,6 +117,9 @@ class AudioService final : public bus::Service {
   bool effective_flash_attn() const;
   bool effective_no_timestamps() const;
   void send_at_once(whisper::TranscriptionResult result);
+  // Counts a task on the recognition worker; the returned call ends the count.
+  std::function<void()> count_recognition_task();
+  void prepare_inference_state();
   void hand_to_transcription(std::vector<float> samples);
 
   std::shared_ptr<os::AudioHost> host_;
@@ -146,7 +149,7 @@ class AudioService final : public bus::Service {
     bool running = false;
   };
   std::shared_ptr<WarmupState> warmup_ = std::make_shared<WarmupState>();
-  // Counts the transcription threads still running; the service outlives every one of them.
+  // Counts the recognition tasks still running; the service outlives every one of them.
   struct TranscriptionThreads {
     std::mutex mutex;
     std::condition_variable ended;

@@ -70,6 +70,7 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
 }
 
 void AudioService::send_at_once(whisper::TranscriptionResult result) {
+  whisper::spawn_prepared_state_discard(recognition_, count_recognition_task());
   auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
   transcription_receiver_ = std::move(receiver);
   (void)sender.send(std::move(result));
@@ -78,17 +79,7 @@ void AudioService::send_at_once(whisper::TranscriptionResult result) {
 void AudioService::hand_to_transcription(std::vector<float> samples) {
   auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
   transcription_receiver_ = std::move(receiver);
-  {
-    std::lock_guard lock(transcriptions_->mutex);
-    ++transcriptions_->running;
-  }
-  auto finished = [state = transcriptions_] {
-    {
-      std::lock_guard lock(state->mutex);
-      --state->running;
-    }
-    state->ended.notify_all();
-  };
+  auto finished = count_recognition_task();
   // A thread that cannot be started still answers, with an error text.
   whisper::spawn_transcription(recognition_, whisper::TranscriptionJob{
                                                  .result = std::move(sender),
@@ -104,6 +95,28 @@ void AudioService::hand_to_transcription(std::vector<float> samples) {
                                                  .cpu_only = cpu_only_,
                                                  .finished = std::move(finished),
                                              });
+}
+
+std::function<void()> AudioService::count_recognition_task() {
+  {
+    std::lock_guard lock(transcriptions_->mutex);
+    ++transcriptions_->running;
+  }
+  return [state = transcriptions_] {
+    {
+      std::lock_guard lock(state->mutex);
+      --state->running;
+    }
+    state->ended.notify_all();
+  };
+}
+
+void AudioService::prepare_inference_state() {
+  whisper::spawn_state_preparation(recognition_, whisper::PreparationJob{
+                                                     .slot = whisper_context_slot_,
+                                                     .model_changed = model_changed_,
+                                                     .finished = count_recognition_task(),
+                                                 });
 }
 
 bool AudioService::effective_flash_attn() const {

@@ -2,6 +2,7 @@
 
 #include "core/whisper/backend_status.h"
 #include "core/whisper/model_path.h"
+#include "core/whisper/prepared_state.h"
 #include "core/whisper/whisper_library.h"
 
 namespace velloran::core {
@@ -19,6 +20,7 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_ser
   recognition.status = std::make_shared<whisper::BackendStatusRecorder>(*data_dir / "diagnostics");
   recognition.marker = std::make_shared<whisper::ModelMarker>(*data_dir / whisper::kModelMarkerFileName);
   recognition.worker = std::make_shared<whisper::RecognitionWorker>();
+  recognition.prepared = std::make_shared<whisper::PreparedState>();
   return AudioService::create(AudioServiceParts{
       .audio_host = audio.audio_host,
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),

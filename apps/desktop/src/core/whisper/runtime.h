@@ -13,6 +13,8 @@
 
 namespace velloran::core::whisper {
 
+class PreparedState;
+
 struct RecognitionRuntime {
   std::shared_ptr<RecognitionLibrary> library;
   std::shared_ptr<const os::Environment> environment;
@@ -25,6 +27,9 @@ struct RecognitionRuntime {
   bool accept_software_gpu = false;
   // Where transcriptions run; null: a thread of its own for each.
   std::shared_ptr<RecognitionWorker> worker;
+  // The state the next run takes, made on the worker while recording; null (or no worker):
+  // each run makes its own when it starts.
+  std::shared_ptr<PreparedState> prepared;
 };
 
 }  // namespace velloran::core::whisper

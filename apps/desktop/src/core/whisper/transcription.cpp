@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/whisper/prepared_state.h"
 #include "support/log.h"
 #include "support/unicode_case.h"
 #include "support/utf8.h"
@@ -70,7 +71,9 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
             bool_text(job.flash_attn));
   log::debug(kTarget, "Starting transcription: {} samples", job.samples.size());
 
-  auto state = model->create_state();
+  std::unique_ptr<InferenceState> state;
+  if (runtime.prepared) state = runtime.prepared->take(model);
+  if (!state) state = model->create_state();
   if (!state) {
     auto message = fmt::format("State creation error: {}", kLibraryContextError);
     log::error(kTarget, "{}", message);
@@ -223,26 +226,76 @@ void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
   }
 }
 
+namespace {
+
+// The error is the thread library's text.
+std::expected<void, std::string> start_on_worker(const RecognitionRuntime& runtime, std::function<void()> body) {
+  if (runtime.worker) return runtime.worker->post(std::move(body));
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  return {};
+}
+
+void prepare_from_slot(const RecognitionRuntime& runtime, const PreparationJob& job) {
+  if (job.model_changed->load()) return;  // the run reloads first; a state now would be wasted
+  ModelHandle model;
+  if (auto guard = job.slot->lock()) model = **guard;
+  if (!model) return;
+  if (!runtime.prepared->prepare(model)) log::debug(kTarget, "Could not make the next inference state ahead");
+}
+
+void run_then_finish(std::function<void()> body, std::function<void()> finished) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    log::warn(kTarget, "Preparing the next inference state failed: {}", e.what());
+  }
+  if (finished) finished();
+}
+
+void start_preparation_task(const RecognitionRuntime& runtime, std::function<void()> body,
+                            std::function<void()> finished) {
+  auto task = [body = std::move(body), finished]() mutable { run_then_finish(std::move(body), std::move(finished)); };
+  if (auto started = runtime.worker->post(std::move(task)); !started) {
+    log::debug(kTarget, "Could not queue the next inference state: {}", started.error());
+    if (finished) finished();
+  }
+}
+
+}  // namespace
+
+void spawn_state_preparation(RecognitionRuntime runtime, PreparationJob job) {
+  if (!runtime.worker || !runtime.prepared) {
+    if (job.finished) job.finished();
+    return;
+  }
+  auto finished = std::exchange(job.finished, {});
+  start_preparation_task(runtime, [runtime, job = std::move(job)] { prepare_from_slot(runtime, job); },
+                         std::move(finished));
+}
+
+void spawn_prepared_state_discard(RecognitionRuntime runtime, std::function<void()> finished) {
+  if (!runtime.worker || !runtime.prepared) {
+    if (finished) finished();
+    return;
+  }
+  auto prepared = runtime.prepared;
+  start_preparation_task(runtime, [prepared] { prepared->discard(); }, std::move(finished));
+}
+
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   ResultSender fallback = job.result;
   std::function<void()> finished = job.finished;
-  std::shared_ptr<RecognitionWorker> worker = runtime.worker;
-  auto body = [runtime = std::move(runtime), job = std::move(job)]() mutable {
+  auto body = [runtime, job = std::move(job)]() mutable {
     auto done = std::exchange(job.finished, {});
     // The body's copies of the runtime and the job are gone once it returns.
     transcription_thread(std::move(runtime), std::move(job));
     if (done) done();
   };
-  std::expected<void, std::string> started;
-  if (worker) {
-    started = worker->post(std::move(body));
-  } else {
-    try {
-      std::thread(std::move(body)).detach();
-    } catch (const std::system_error& e) {
-      started = std::unexpected(std::string(e.what()));
-    }
-  }
+  auto started = start_on_worker(runtime, std::move(body));
   if (!started) {
     log::error(kTarget, "Could not start transcription thread: {}", started.error());
     (void)fallback.send(std::unexpected(fmt::format("Could not start transcription thread: {}", started.error())));

@@ -1,5 +1,5 @@
 #pragma once
-// The warm-up thread and the one transcription thread per dictation.
+// The warm-up thread, the one transcription per dictation, and its state made ahead.
 
 #include <cstdint>
 #include <expected>
@@ -48,6 +48,14 @@ struct TranscriptionJob {
   std::function<void()> finished = {};
 };
 
+// A recording has started: the state its transcription will run on is made meanwhile.
+struct PreparationJob {
+  WhisperContextSlot slot = {};
+  ModelChangedFlag model_changed = {};
+  // Called once the task has ended, also when it cannot be queued.
+  std::function<void()> finished = {};
+};
+
 inline constexpr int kMaxPromptTokens = 256;
 
 // The physical core count, or the logical processor count when the system does not say; never
@@ -72,5 +80,11 @@ void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job);
 // still gets its one result, an error text.
 void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job);
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job);
+// On the worker, ahead of the transcriptions queued after it; nothing without a worker or
+// before a model is loaded.
+void spawn_state_preparation(RecognitionRuntime runtime, PreparationJob job);
+// A recording that ends without a transcription: the state made for it is freed on the
+// worker, where it was made.
+void spawn_prepared_state_discard(RecognitionRuntime runtime, std::function<void()> finished);
 
 }  // namespace velloran::core::whisper
