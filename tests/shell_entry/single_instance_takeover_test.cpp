@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <thread>
 
 #include "single_instance/single_instance.h"
+#include "received_requests.h"
 #include "temp_dir.h"
 
 namespace velloran::shell {
@@ -22,24 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
 
-class Received {
- public:
-  void add(SecondInstanceRequest request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(std::move(request));
-    changed_.notify_all();
-  }
-  std::vector<SecondInstanceRequest> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return requests_.size() >= count; });
-    return requests_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SecondInstanceRequest> requests_;
-};
+using testing::Received;
+using testing::wait_for;
 
 // Processes standing in for the first copy, killed and reaped when the test ends.
 class Holders {
@@ -128,7 +111,7 @@ TEST(SingleInstanceTakeoverTest, ALockHolderThatDoesNotAnswerIsReplaced) {
     auto third = SingleInstance::acquire(folder.path(), {{"third"}, "/w"});
     ASSERT_TRUE(third) << third.error();
     EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*third));
-    auto requests = received.wait_for(1);
+    auto requests = wait_for(received, 1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].args, (std::vector<std::string>{"third"}));
   }
@@ -157,7 +140,7 @@ TEST(SingleInstanceTakeoverTest, ASlowPeerDoesNotHoldUpTheNextStart) {
   auto second = SingleInstance::acquire(folder.path(), {{"second"}, "/"});
   ASSERT_TRUE(second) << second.error();
   EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
-  auto requests = received.wait_for(1);
+  auto requests = wait_for(received, 1);
   stop = true;
   trickle.join();
   ::close(slow);

@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
+#include "received_requests.h"
 #include "temp_dir.h"
 
 namespace velloran::shell {
@@ -35,24 +34,8 @@ TEST(SingleInstanceMessageTest, OnlyAWellFormedBoundedRequestIsTaken) {
   EXPECT_EQ(taken->cwd, "/home/a");
 }
 
-class Received {
- public:
-  void add(SecondInstanceRequest request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(std::move(request));
-    changed_.notify_all();
-  }
-  std::vector<SecondInstanceRequest> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return requests_.size() >= count; });
-    return requests_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SecondInstanceRequest> requests_;
-};
+using testing::Received;
+using testing::wait_for;
 
 using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
 
@@ -91,7 +74,7 @@ TEST(SingleInstanceTest, ALaterStartHandsOverAndAnotherUsersRequestIsDropped) {
   auto second = SingleInstance::acquire(folder.path(), {{"velloran", "--tab", "history"}, "/work"});
   ASSERT_TRUE(second) << second.error();
   EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
-  auto requests = received.wait_for(1);
+  auto requests = wait_for(received, 1);
   // Requests are served in order, so the intruder's would have come first.
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].args, (std::vector<std::string>{"velloran", "--tab", "history"}));
