@@ -3,7 +3,8 @@
 // through XTest, into a focused window. It prints the program's resident memory after some of
 // them, and the time from each release to the last character in the window less the inference
 // time the program logs. Each program given is measured in turn.
-//   desktop_dictation_bench [--runs N] [--tone-ms MS] [PROGRAM...]   default: 100 runs, 1000 ms
+//   desktop_dictation_bench [--runs N] [--tone-ms MS] [--keep-logs DIR] [PROGRAM...]
+//   default: 100 runs, 1000 ms; DIR gets each program's log as program-<n>.log
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -89,7 +90,7 @@ const char* const kIdle = "stop->idle_ready_ms=";
 const char* const kStages[] = {"stop->audio_stop_ms=", "stop->inference_ready_ms=", kPasteStart, kPasteDone,
                                "paste_operation_ms="};
 
-bool measure(const std::string& program, int runs, int tone_ms) {
+bool measure(const std::string& program, int runs, int tone_ms, const std::optional<fs::path>& keep_log) {
   auto options = fixtures::onboarded_session(true, true);
   // A fixed language spares the detection pass: the model's text means nothing either way.
   options.settings->selected_language = "en";
@@ -171,14 +172,34 @@ bool measure(const std::string& program, int runs, int tone_ms) {
   if (!rss.empty()) std::printf("  (last/first %.3f, goal <= 1.10)", rss.back().second / rss.front().second);
   const auto inference = logged_values(text, kInference);
   std::vector<double> overhead;
+  std::vector<std::pair<double, int>> slowest;
   for (const auto& [ms, run] : arrivals)
-    if (std::size_t(run) <= inference.size()) overhead.push_back(ms - inference[std::size_t(run) - 1]);
+    if (std::size_t(run) <= inference.size()) {
+      overhead.push_back(ms - inference[std::size_t(run) - 1]);
+      slowest.emplace_back(overhead.back(), run);
+    }
   std::printf("\n  release to text less inference, ms over %zu dictations with text: median %.1f, p90 %.1f, worst %.1f"
               " (goals: < 30, < 60)\n",
               overhead.size(), percentile(overhead, 0.5), percentile(overhead, 0.9), percentile(overhead, 1.0));
   std::printf("  medians, ms: inference %.1f", percentile(inference, 0.5));
   for (const char* stage : kStages) std::printf(", %.*s %.1f", int(std::strlen(stage) - 1), stage, percentile(logged_values(text, stage), 0.5));
   std::printf("\n");
+  // Where the time of the slowest dictations went.
+  std::sort(slowest.rbegin(), slowest.rend());
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, slowest.size()); ++i) {
+    const auto [ms, run] = slowest[i];
+    std::printf("  slow: dictation %d, %.1f ms less inference:", run, ms);
+    for (const char* stage : kStages) {
+      auto values = logged_values(text, stage);
+      if (std::size_t(run) <= values.size())
+        std::printf(" %.*s %.0f", int(std::strlen(stage) - 1), stage, values[std::size_t(run) - 1]);
+    }
+    std::printf("\n");
+  }
+  if (keep_log) {
+    std::ofstream(*keep_log) << text;
+    std::printf("  program log: %s\n", keep_log->c_str());
+  }
   return ok;
 }
 
@@ -186,6 +207,7 @@ bool measure(const std::string& program, int runs, int tone_ms) {
 
 int main(int argc, char** argv) {
   int runs = 100, tone_ms = 1000;
+  std::optional<fs::path> keep_logs;
   std::vector<std::string> programs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -193,11 +215,17 @@ int main(int argc, char** argv) {
       runs = std::atoi(argv[++i]);
     else if (arg == "--tone-ms" && i + 1 < argc)
       tone_ms = std::atoi(argv[++i]);
+    else if (arg == "--keep-logs" && i + 1 < argc)
+      keep_logs = argv[++i];
     else
       programs.push_back(arg);
   }
   if (programs.empty()) programs.push_back(fixtures::DesktopSession::program_path().string());
   bool ok = true;
-  for (const auto& program : programs) ok = measure(program, runs, tone_ms) && ok;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    std::optional<fs::path> keep_log;
+    if (keep_logs) keep_log = *keep_logs / ("program-" + std::to_string(i + 1) + ".log");
+    ok = measure(programs[i], runs, tone_ms, keep_log) && ok;
+  }
   return ok ? 0 : 1;
 }
