@@ -151,6 +151,28 @@ TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
   EXPECT_FALSE(fs::exists(data.path() / "audio_mute_recovery.json"));
 }
 
+// The volume keeps one connection from dictation to dictation; a restarted server gets a new one.
+TEST(PulseServerRestart, VolumeChangesReachTheServerAgainAfterItRestarts) {
+  auto daemon = PulseDaemon::start();
+  if (!daemon) GTEST_SKIP() << "the PulseAudio test server could not start: " << daemon.error();
+  os::linux_os::PulseEndpointVolume volume((*daemon)->server());
+  auto set_and_read = [&](float scalar) -> std::expected<float, std::string> {
+    auto enumerator = volume.create_enumerator();
+    if (!enumerator) return std::unexpected(enumerator.error().message);
+    auto sink = (*enumerator)->default_render_endpoint();
+    if (!sink) return std::unexpected(sink.error().message);
+    if (auto set = (*sink)->set_master_volume(scalar); !set) return std::unexpected(set.error().message);
+    auto read = (*sink)->master_volume();
+    if (!read) return std::unexpected(read.error().message);
+    return *read;
+  };
+  ASSERT_EQ(set_and_read(0.5f).value_or(-1.0f), 0.5f);
+  ASSERT_TRUE((*daemon)->restart());
+  auto after = set_and_read(0.7f);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_NEAR(*after, 0.7f, kVolumeStep);
+}
+
 // The audio service as the program builds it, reaching this server through the environment.
 TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink) {
   fixtures::TempDir data("pulse-system-service");

@@ -107,6 +107,11 @@ std::expected<PulseServerDefaults, std::string> PulseConnection::server_defaults
   return defaults;
 }
 
+bool PulseConnection::connected() const {
+  auto held = lock();
+  return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
 std::string PulseConnection::error_text() const {
   return pa_strerror(pa_context_errno(context_));
 }

@@ -52,6 +52,8 @@ class PulseConnection {
   std::expected<void, std::string> wait(pa_operation* operation) const;
   // With the lock held.
   std::expected<PulseServerDefaults, std::string> server_defaults() const;
+  // Still connected to the server; takes the lock itself.
+  bool connected() const;
   // The context's last error as the library words it.
   std::string error_text() const;
   void signal() const { pa_threaded_mainloop_signal(loop_, 0); }

@@ -122,9 +122,15 @@ class PulseEnumerator final : public AudioEndpointEnumerator {
 PulseEndpointVolume::PulseEndpointVolume(std::optional<std::string> server) : server_(std::move(server)) {}
 
 std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> PulseEndpointVolume::create_enumerator() {
-  auto connection = PulseConnection::open(server_, "Velloran");
-  if (!connection) return failure(connection.error());
-  return std::make_unique<PulseEnumerator>(std::shared_ptr<PulseConnection>(std::move(*connection)));
+  std::lock_guard guard(mutex_);
+  // A server that went away or restarted leaves the kept connection failed; a new one is opened.
+  if (connection_ && !connection_->connected()) connection_.reset();
+  if (!connection_) {
+    auto connection = PulseConnection::open(server_, "Velloran");
+    if (!connection) return failure(connection.error());
+    connection_ = std::move(*connection);
+  }
+  return std::make_unique<PulseEnumerator>(connection_);
 }
 
 }  // namespace velloran::os::linux_os
