@@ -86,4 +86,10 @@ void use_web_sandbox_where_supported(WebKitWebContext* context) {
   log::info(kLogTarget, "The pages run in the web-process sandbox");
 }
 
+void draw_without_gl_when_sandboxed(WebKitWebView* view) {
+  if (!webkit_web_context_get_sandbox_enabled(webkit_web_view_get_context(view))) return;
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace velloran::framework::gtk

@@ -14,6 +14,7 @@
 #include "os/process_runner.h"
 
 using WebKitWebContext = struct _WebKitWebContext;
+using WebKitWebView = struct _WebKitWebView;
 
 namespace velloran::framework::gtk {
 
@@ -41,5 +42,12 @@ std::expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, 
 // Turns the sandbox on for the context's web processes when the machine supports it; logs
 // which, and why not. Before the context starts its first web process.
 void use_web_sandbox_where_supported(WebKitWebContext* context);
+
+// A sandboxed web process cannot reach Mesa's shader cache (it lives in the user's home, which
+// is not bound inside), so a page drawn with GL compiles all its shaders again at its first
+// frame; with a software renderer that takes seconds on a busy machine, and a page first shown
+// late stays undrawn meanwhile. The view's page is drawn without GL when its context is
+// sandboxed. Before the view loads its page.
+void draw_without_gl_when_sandboxed(WebKitWebView* view);
 
 }  // namespace velloran::framework::gtk
