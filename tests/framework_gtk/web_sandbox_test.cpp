@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "compressed_asset.h"
@@ -110,6 +111,81 @@ TEST(WebSandboxTest, ThePagesWebProcessRunsSandboxedAndItsPageStillCallsCommands
     EXPECT_TRUE(web.own_processes);
     EXPECT_FALSE(web.sees_test_file) << visible;
   }
+}
+
+constexpr std::string_view kLatePage = R"(<!doctype html>
+<html><head><meta charset="UTF-8"><script src="/late.js"></script></head><body><div id="pill">late</div></body></html>
+)";
+// Asks to be shown once loaded, then reports after its second frame as a shown page.
+constexpr std::string_view kLateScript = R"(
+window.addEventListener('load', async () => {
+  await window.__VELLORAN__.invoke('show_me', {});
+  await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+  await window.__VELLORAN__.invoke('drawn', {});
+});
+)";
+
+struct LatePage {
+  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kLatePage),
+                                                   fixtures::compressed_asset(kLateScript)};
+  std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
+                                    AssetEntry{"/late.js", "text/javascript", streams[1]}};
+  std::array<std::string_view, 1> hashes{"'sha256-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA='"};
+};
+
+// The threads of a process that draw with GL: WebKit's compositor and Mesa's software renderer.
+std::vector<std::string> gl_threads_of(pid_t pid) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name.ends_with("Compositor") || name.starts_with("llvmpipe")) found.push_back(name);
+  }
+  return found;
+}
+
+// Inside the sandbox Mesa's shader cache is out of reach: a page drawn with GL there compiled
+// all its shaders at the first frame after its window was first shown, for seconds on a busy
+// machine.
+TEST(WebSandboxTest, APageFirstShownLateIsDrawnWithoutGlInsideTheSandbox) {
+  ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus";
+  os::linux_os::LinuxProcessRunner runner;
+  auto supported = web_sandbox_support(runner, fixtures::gtk_test_display());
+  ASSERT_TRUE(supported) << supported.error();
+
+  auto page = std::make_shared<LatePage>();
+  AppContext context;
+  context.config.content_security_policy = "default-src 'self'; script-src 'self'";
+  context.config.windows = {WindowOptions{.label = "tooltip", .url = "/", .title = "Late", .visible = false}};
+  context.assets = AssetTable(page->entries, page->hashes, {}, page);
+
+  std::map<pid_t, std::vector<std::string>> gl_threads;
+  std::weak_ptr<GtkApp> weak;
+  auto built = GtkApp::Builder()
+                   .command("show_me",
+                            [](const Json&, const std::shared_ptr<Window>& window) -> Answer {
+                              if (auto shown = window->show(); !shown) return std::unexpected(shown.error());
+                              return nullptr;
+                            })
+                   .command("drawn",
+                            [&](const Json&, const std::shared_ptr<Window>&) -> Answer {
+                              for (pid_t web : fixtures::web_processes_of(getpid()))
+                                gl_threads[web] = gl_threads_of(web);
+                              weak.lock()->request_exit(0);
+                              return nullptr;
+                            })
+                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                     fixtures::end_run_after(*app, 90, 2);
+                     return {};
+                   })
+                   .build(std::move(context));
+  ASSERT_TRUE(built) << built.error();
+  weak = *built;
+  ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the page was not drawn in time";
+
+  ASSERT_FALSE(gl_threads.empty()) << "no web process below the test";
+  for (const auto& [web, threads] : gl_threads) EXPECT_EQ(threads, std::vector<std::string>()) << "web process " << web;
 }
 
 TEST(WebSandboxTest, TheSocketASandboxedWebProcessReachesTheDisplayBy) {
