@@ -68,4 +68,15 @@ std::string DrivenProgram::log_tail(std::size_t lines) const {
   return text;
 }
 
+std::vector<std::string> DrivenProgram::log_lines_with(std::string_view text) const {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(desktop_->data_dir() / "logs", error)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);)
+      if (line.find(text) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
 }  // namespace velloran::e2e

@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop_session.h"
@@ -33,6 +34,8 @@ class DrivenProgram {
   std::expected<void, std::string> speak();
   // The last lines of the program's log files, to tell why something never came.
   std::string log_tail(std::size_t lines = 40) const;
+  // The lines of the program's log files that hold the text.
+  std::vector<std::string> log_lines_with(std::string_view text) const;
   // Ends the driver's session, which ends the program.
   std::expected<void, std::string> end_session() { return client_->delete_session(); }
 

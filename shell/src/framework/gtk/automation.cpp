@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "framework/gtk/web_sandbox.h"
+
 namespace velloran::framework::gtk {
 namespace {
 
@@ -13,6 +15,7 @@ WebKitWebView* create_blank_window(WebKitAutomationSession*, gpointer data) {
   auto* context = static_cast<WebKitWebContext*>(data);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, nullptr));
+  draw_without_gl_when_sandboxed(view);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);

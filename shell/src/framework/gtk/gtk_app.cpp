@@ -17,6 +17,7 @@
 #include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/gtk/lost_display.h"
+#include "framework/gtk/web_sandbox.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
@@ -124,6 +125,7 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
       executable_(own_executable()),
       main_thread_(std::this_thread::get_id()) {
   web_context_ = webkit_web_context_new();
+  use_web_sandbox_where_supported(web_context_);
   webkit_web_context_register_uri_scheme(web_context_, "velloran", serve_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "velloran");

@@ -8,6 +8,7 @@
 #include "framework/answer_envelope.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/gtk/page_bridge.h"
+#include "framework/gtk/web_sandbox.h"
 #include "framework/gtk/window_drag.h"
 #include "framework/permission_decision.h"
 #include "framework/window_focus.h"
@@ -199,6 +200,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
                                             "user-content-manager", manager, "is-controlled-by-automation",
                                             app.controlled_by_automation(), nullptr));
   g_object_unref(manager);
+  draw_without_gl_when_sandboxed(view);
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
