@@ -113,6 +113,8 @@ int main() {
       return 1;
     }
     std::filesystem::remove(dir.path() / settings::kModelsFolderName / "bench.bin");
+    // Freeing the last round's blocks is done before the next round, not inside its sync.
+    ::sync();
     bare = {std::min(bare.seconds, bare_run.seconds), std::max(bare.peak_growth, bare_run.peak_growth)};
     task = {std::min(task.seconds, task_run.seconds), std::max(task.peak_growth, task_run.peak_growth)};
   }

@@ -1,24 +1,20 @@
 #include "commands/model_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <fmt/format.h>
 
+#include <memory>
 #include <span>
 #include <system_error>
-#include <vector>
 
 #include "commands/command_log.h"
 #include "commands/download_progress.h"
 #include "commands/model_catalogue.h"
+#include "commands/part_file.h"
 #include "core/whisper/model_path.h"
 #include "net/https_client.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
-#include "support/file_descriptor.h"
 #include "support/io_error.h"
 #include "support/log.h"
 
@@ -71,59 +67,6 @@ void remove_leftover(const fs::path& path, std::string_view warning) {
     log::warn(kTarget, fmt::runtime(warning), shown(path), io_text(error));
 }
 
-// The temporary file of one attempt. The body arrives in pieces of a few kilobytes; it goes
-// to the disk in large blocks, so the transfer is not paced by one system call per piece.
-class PartFile {
- public:
-  static constexpr std::size_t kBlock = 1024 * 1024;
-
-  static std::expected<PartFile, std::string> create(const fs::path& path) {
-    support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
-    return PartFile(std::move(fd));
-  }
-
-  std::expected<void, std::string> write(std::span<const std::byte> bytes) {
-    if (pending_.size() + bytes.size() > kBlock) {
-      if (auto flushed = flush(); !flushed) return flushed;
-      if (bytes.size() >= kBlock) return write_all(bytes);
-    }
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    return {};
-  }
-
-  // On disk before it gets the model's name, so a crash never leaves a torn model in place.
-  std::expected<void, std::string> sync_and_close() {
-    if (auto flushed = flush(); !flushed) return flushed;
-    if (::fsync(fd_.get()) != 0 || fd_.close() != 0) return std::unexpected(IoError::from_errno(errno).message());
-    return {};
-  }
-
- private:
-  explicit PartFile(support::FileDescriptor fd) : fd_(std::move(fd)) { pending_.reserve(kBlock); }
-
-  std::expected<void, std::string> flush() {
-    auto written = write_all(pending_);
-    pending_.clear();
-    return written;
-  }
-
-  std::expected<void, std::string> write_all(std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(IoError::from_errno(errno).message());
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
-  }
-
-  support::FileDescriptor fd_;
-  std::vector<std::byte> pending_;
-};
-
 class Attempt {
  public:
   Attempt(const framework::AppHandle& app, const std::string& model_id, const fs::path& target,
@@ -162,7 +105,7 @@ class Attempt {
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
     if (!file) return std::unexpected(std::move(file).error());
-    file_.emplace(std::move(*file));
+    file_ = std::move(*file);
     return {};
   }
 
@@ -229,7 +172,7 @@ class Attempt {
   const ModelDownloadSettings& settings_;
   std::optional<std::uint64_t> announced_;
   DownloadProgress progress_;
-  std::optional<PartFile> file_;
+  std::unique_ptr<PartFile> file_;
   // The body's first bytes, up to the magic's length.
   std::string head_;
 };
