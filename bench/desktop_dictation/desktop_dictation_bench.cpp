@@ -197,8 +197,16 @@ bool measure(const std::string& program, int runs, int tone_ms, const std::optio
     std::printf("\n");
   }
   if (keep_log) {
-    std::ofstream(*keep_log) << text;
-    std::printf("  program log: %s\n", keep_log->c_str());
+    std::error_code error;
+    fs::create_directories(keep_log->parent_path(), error);
+    std::ofstream out(*keep_log);
+    out << text;
+    if (out.flush()) {
+      std::printf("  program log: %s\n", keep_log->c_str());
+    } else {
+      std::fprintf(stderr, "could not keep the program log in %s\n", keep_log->c_str());
+      ok = false;
+    }
   }
   return ok;
 }
