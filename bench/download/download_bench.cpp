@@ -1,9 +1,11 @@
 // Throughput of the model download task (progress events into the framework fake, pauses on a
 // clock that costs nothing) against a bare libcurl transfer into a discarding sink, on a 512 MiB
 // body from the loopback server in the same run; and the peak growth of resident memory of
-// each. Targets: at least 0.7 of the bare rate; growth under 32 MiB.
+// each. Targets: at least 0.7 of the bare rate; growth under 32 MiB. Beside them the same bare
+// transfer into a file synced at the end: what keeping the body costs at the least.
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +77,33 @@ bool bare_transfer(const fixtures::HttpsServer& server, const std::string& url) 
   return code == CURLE_OK;
 }
 
+std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void* user) {
+  const int fd = *static_cast<int*>(user);
+  const std::size_t length = size * count;
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t written = ::write(fd, data + done, length - done);
+    if (written < 0) return CURL_WRITEFUNC_ERROR;
+    done += static_cast<std::size_t>(written);
+  }
+  return length;
+}
+
+// The least a download that keeps its body must do: the same transfer into a file, synced.
+bool bare_transfer_to_file(const fixtures::HttpsServer& server, const std::string& url, const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  CURL* handle = curl_easy_init();
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_CAINFO, server.ca_file().c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_to_file);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fd);
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return code == CURLE_OK && synced;
+}
+
 void report(const char* what, const Run& run) {
   std::printf("%-24s %8.1f MB/s  peak resident growth %6.1f MiB\n", what,
               static_cast<double>(kBodyLength) / kMiB / run.seconds, static_cast<double>(run.peak_growth) / kMiB);
@@ -97,10 +126,16 @@ int main() {
 
   // The machine is shared: the runs alternate and the best of each counts.
   Run bare{1e9, 0};
+  Run stored{1e9, 0};
   Run task{1e9, 0};
+  const std::filesystem::path stored_path = dir.path() / "stored.bin";
   for (int round = 0; round < kRounds; ++round) {
     bool bare_ok = false;
     const Run bare_run = measure([&] { bare_ok = bare_transfer(server, url); });
+    bool stored_ok = false;
+    const Run stored_run = measure([&] { stored_ok = bare_transfer_to_file(server, url, stored_path); });
+    std::filesystem::remove(stored_path);
+    ::sync();
     auto app = std::make_shared<framework::FakeApp>();
     bool task_ok = false;
     const Run task_run = measure([&] {
@@ -108,20 +143,23 @@ int main() {
       const auto emissions = app->emissions();
       task_ok = task_ok && !emissions.empty() && emissions.back().event == "model-download-complete";
     });
-    if (!bare_ok || !task_ok) {
-      std::fprintf(stderr, "transfer failed (bare %d, task %d)\n", bare_ok, task_ok);
+    if (!bare_ok || !stored_ok || !task_ok) {
+      std::fprintf(stderr, "transfer failed (bare %d, into a file %d, task %d)\n", bare_ok, stored_ok, task_ok);
       return 1;
     }
     std::filesystem::remove(dir.path() / settings::kModelsFolderName / "bench.bin");
     // Freeing the last round's blocks is done before the next round, not inside its sync.
     ::sync();
     bare = {std::min(bare.seconds, bare_run.seconds), std::max(bare.peak_growth, bare_run.peak_growth)};
+    stored = {std::min(stored.seconds, stored_run.seconds), std::max(stored.peak_growth, stored_run.peak_growth)};
     task = {std::min(task.seconds, task_run.seconds), std::max(task.peak_growth, task_run.peak_growth)};
   }
   report("bare libcurl", bare);
+  report("bare into synced file", stored);
   report("download task", task);
   const double ratio = bare.seconds / task.seconds;
   std::printf("task/bare rate %.2f (target >= 0.70); task growth %.1f MiB (target < 32)\n", ratio,
               static_cast<double>(task.peak_growth) / kMiB);
+  std::printf("task/synced-file rate %.2f\n", stored.seconds / task.seconds);
   return 0;
 }
