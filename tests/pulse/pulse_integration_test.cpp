@@ -66,20 +66,27 @@ TEST_F(PulseServer, ListsThePipeSourceAsTheOnlyMicrophone) {
   EXPECT_EQ(*listed, (std::vector<managers::AudioDeviceInfo>{{PulseDaemon::kMicrophoneDescription, true}}));
 }
 
-TEST_F(PulseServer, CapturesWhatIsWrittenIntoTheMicrophone) {
-  auto server = host();
-  auto device = managers::resolve_input_device(*server, std::string(" velloran-test-MICROPHONE "));
-  ASSERT_TRUE(device) << device.error().message();
+namespace {
+
+// One second of a ramp without zeros, so it stands out from any silence the source adds.
+std::vector<std::int16_t> microphone_ramp() {
+  std::vector<std::int16_t> ramp(PulseDaemon::kMicrophoneRate);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(static_cast<int>(i % 300) * 100 - 14950);
+  return ramp;
+}
+
+// Opens a stream on the test microphone the way a recording does, writes the ramp into the
+// microphone and returns what the stream delivered, less silence.
+std::expected<std::vector<std::int16_t>, std::string> capture_ramp(os::AudioHost& host, const PulseDaemon& daemon) {
+  auto device = managers::resolve_input_device(host, std::string(" velloran-test-MICROPHONE "));
+  if (!device) return std::unexpected(device.error().message());
   auto default_config = (*device)->default_input_config();
-  ASSERT_TRUE(default_config) << default_config.error().message;
+  if (!default_config) return std::unexpected(default_config.error().message);
   auto mode = managers::choose_capture_mode(**device, *default_config);
-  EXPECT_EQ(mode.reason, "native-16k");
-  EXPECT_EQ(mode.config, (os::StreamConfig{1, 16000, std::nullopt, os::SampleFormat::I16}));
+  if (mode.reason != "native-16k" || mode.config != os::StreamConfig{1, 16000, std::nullopt, os::SampleFormat::I16})
+    return std::unexpected("unexpected capture mode " + std::string(mode.reason));
 
-  // One second of a ramp without zeros, so it stands out from any silence the source adds.
-  std::vector<std::int16_t> written(PulseDaemon::kMicrophoneRate);
-  for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<std::int16_t>(static_cast<int>(i % 300) * 100 - 14950);
-
+  const auto written = microphone_ramp();
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<std::int16_t> captured;
@@ -96,21 +103,34 @@ TEST_F(PulseServer, CapturesWhatIsWrittenIntoTheMicrophone) {
         std::lock_guard lock(mutex);
         errors.push_back(error.message);
       });
-  ASSERT_TRUE(stream) << stream.error().message;
-  ASSERT_TRUE((*stream)->play());
+  if (!stream) return std::unexpected(stream.error().message);
+  if (auto played = (*stream)->play(); !played) return std::unexpected(played.error().message);
 
-  int fifo = ::open(daemon_->microphone_fifo().c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  auto bytes = written.size() * sizeof(std::int16_t);
-  ASSERT_EQ(::write(fifo, written.data(), bytes), static_cast<ssize_t>(bytes));
+  int fifo = ::open(daemon.microphone_fifo().c_str(), O_WRONLY | O_CLOEXEC);
+  if (fifo < 0) return std::unexpected(std::string("cannot open the microphone pipe"));
+  const auto bytes = written.size() * sizeof(std::int16_t);
+  const bool all_written = ::write(fifo, written.data(), bytes) == static_cast<ssize_t>(bytes);
   ::close(fifo);
+  if (!all_written) return std::unexpected(std::string("cannot write into the microphone pipe"));
   {
     std::unique_lock lock(mutex);
     arrived.wait_for(lock, std::chrono::seconds(10), [&] { return captured.size() >= written.size(); });
   }
-  stream->reset();  // joins the capture thread: nothing is appended after this
-  EXPECT_EQ(captured, written);
-  EXPECT_TRUE(errors.empty());
+  stream->reset();  // no callback of the stream runs after this
+  if (!errors.empty()) return std::unexpected("stream error: " + errors.front());
+  return captured;
+}
+
+}  // namespace
+
+TEST_F(PulseServer, CapturesWhatIsWrittenIntoTheMicrophone) {
+  auto server = host();
+  // The second recording reuses what the first one leaves behind.
+  for (int recording = 0; recording < 2; ++recording) {
+    auto captured = capture_ramp(*server, *daemon_);
+    ASSERT_TRUE(captured) << captured.error();
+    EXPECT_EQ(*captured, microphone_ramp());
+  }
 }
 
 TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
@@ -171,6 +191,19 @@ TEST(PulseServerRestart, VolumeChangesReachTheServerAgainAfterItRestarts) {
   auto after = set_and_read(0.7f);
   ASSERT_TRUE(after) << after.error();
   EXPECT_NEAR(*after, 0.7f, kVolumeStep);
+}
+
+// The capture keeps its connection from recording to recording; a restarted server gets a new one.
+TEST(PulseServerRestart, TheMicrophoneRecordsAgainAfterItRestarts) {
+  auto daemon = PulseDaemon::start();
+  if (!daemon) GTEST_SKIP() << "the PulseAudio test server could not start: " << daemon.error();
+  os::linux_os::PulseAudioHost host((*daemon)->server());
+  auto before = capture_ramp(host, **daemon);
+  ASSERT_TRUE(before) << before.error();
+  ASSERT_TRUE((*daemon)->restart());
+  auto after = capture_ramp(host, **daemon);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, microphone_ramp());
 }
 
 // The audio service as the program builds it, reaching this server through the environment.

@@ -57,9 +57,11 @@ struct SourceQuery {
 
 class PulseInputStream final : public InputStream {
  public:
-  PulseInputStream(std::unique_ptr<PulseConnection> connection, InputDataCallback data, StreamErrorCallback error)
+  PulseInputStream(std::shared_ptr<PulseConnection> connection, InputDataCallback data, StreamErrorCallback error)
       : connection_(std::move(connection)), data_(std::move(data)), error_(std::move(error)) {}
 
+  // Callbacks run on the connection's event thread with its lock held, so once they are taken
+  // away under the lock none of ours runs again, though the connection lives on.
   ~PulseInputStream() override {
     if (stream_) {
       auto lock = connection_->lock();
@@ -68,7 +70,6 @@ class PulseInputStream final : public InputStream {
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
     }
-    // The connection goes next and joins the event thread, the one our callbacks ran on.
   }
 
   std::expected<void, AudioHostError> connect(const std::string& source, const StreamParameters& parameters,
@@ -156,7 +157,7 @@ class PulseInputStream final : public InputStream {
     callback(std::span<const Sample>(samples), info);
   }
 
-  std::unique_ptr<PulseConnection> connection_;
+  std::shared_ptr<PulseConnection> connection_;
   pa_stream* stream_ = nullptr;
   InputDataCallback data_;
   StreamErrorCallback error_;
@@ -169,8 +170,8 @@ class PulseInputStream final : public InputStream {
 
 class PulseInputDevice final : public AudioDevice {
  public:
-  PulseInputDevice(std::optional<std::string> server, SourceFacts facts)
-      : server_(std::move(server)), facts_(std::move(facts)) {}
+  PulseInputDevice(std::shared_ptr<KeptPulseConnection> connection, SourceFacts facts)
+      : connection_(std::move(connection)), facts_(std::move(facts)) {}
 
   std::expected<std::string, AudioHostError> name() const override {
     return facts_.description.empty() ? facts_.name : facts_.description;
@@ -201,7 +202,7 @@ class PulseInputDevice final : public AudioDevice {
     if (!format)
       return std::unexpected(AudioHostError{fmt::format("the sound server cannot deliver {} samples",
                                                         sample_format_name(sample_format_of(data_callback)))});
-    auto connection = PulseConnection::open(server_, kClientName);
+    auto connection = connection_->get();
     if (!connection) return std::unexpected(AudioHostError{connection.error()});
     auto stream = std::make_unique<PulseInputStream>(std::move(*connection), std::move(data_callback),
                                                      std::move(error_callback));
@@ -211,16 +212,17 @@ class PulseInputDevice final : public AudioDevice {
   }
 
  private:
-  std::optional<std::string> server_;
+  std::shared_ptr<KeptPulseConnection> connection_;
   SourceFacts facts_;
 };
 
 }  // namespace
 
-PulseAudioHost::PulseAudioHost(std::optional<std::string> server) : server_(std::move(server)) {}
+PulseAudioHost::PulseAudioHost(std::optional<std::string> server)
+    : connection_(std::make_shared<KeptPulseConnection>(std::move(server), std::string(kClientName))) {}
 
 std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> PulseAudioHost::input_devices() const {
-  auto connection = PulseConnection::open(server_, kClientName);
+  auto connection = connection_->get();
   if (!connection) return std::unexpected(AudioHostError{connection.error()});
   auto& c = **connection;
   SourceQuery query;
@@ -231,12 +233,12 @@ std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> PulseAu
     if (query.failed) return std::unexpected(AudioHostError{c.error_text()});
   }
   std::vector<std::shared_ptr<AudioDevice>> devices;
-  for (auto& facts : query.sources) devices.push_back(std::make_shared<PulseInputDevice>(server_, std::move(facts)));
+  for (auto& facts : query.sources) devices.push_back(std::make_shared<PulseInputDevice>(connection_, std::move(facts)));
   return devices;
 }
 
 std::shared_ptr<AudioDevice> PulseAudioHost::default_input_device() const {
-  auto connection = PulseConnection::open(server_, kClientName);
+  auto connection = connection_->get();
   if (!connection) return nullptr;
   auto& c = **connection;
   auto lock = c.lock();
@@ -247,7 +249,7 @@ std::shared_ptr<AudioDevice> PulseAudioHost::default_input_device() const {
                                                  &query)) ||
       query.sources.empty())
     return nullptr;
-  return std::make_shared<PulseInputDevice>(server_, std::move(query.sources.front()));
+  return std::make_shared<PulseInputDevice>(connection_, std::move(query.sources.front()));
 }
 
 }  // namespace velloran::os::linux_os

@@ -2,6 +2,7 @@
 // Capture devices of the PulseAudio server: its sources, less the monitors of playback devices
 // (those carry what is played, not a microphone).
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,10 @@
 
 namespace velloran::os::linux_os {
 
+class KeptPulseConnection;
+
+// The device lists and the capture streams share one connection, kept while it lasts: each
+// dictation lists the devices and opens a stream.
 class PulseAudioHost final : public AudioHost {
  public:
   // server: nothing for the user's own server.
@@ -18,7 +23,7 @@ class PulseAudioHost final : public AudioHost {
   std::shared_ptr<AudioDevice> default_input_device() const override;
 
  private:
-  std::optional<std::string> server_;
+  std::shared_ptr<KeptPulseConnection> connection_;
 };
 
 }  // namespace velloran::os::linux_os

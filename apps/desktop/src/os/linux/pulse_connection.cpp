@@ -116,4 +116,15 @@ std::string PulseConnection::error_text() const {
   return pa_strerror(pa_context_errno(context_));
 }
 
+std::expected<std::shared_ptr<PulseConnection>, std::string> KeptPulseConnection::get() {
+  std::lock_guard guard(mutex_);
+  if (connection_ && !connection_->connected()) connection_.reset();
+  if (!connection_) {
+    auto connection = PulseConnection::open(server_, client_name_);
+    if (!connection) return std::unexpected(std::move(connection).error());
+    connection_ = std::move(*connection);
+  }
+  return connection_;
+}
+
 }  // namespace velloran::os::linux_os

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,23 @@ class PulseConnection {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool running_ = false;
+};
+
+// One connection kept for its next user while it lasts: opening one costs several milliseconds
+// and closing one a few more, which a dictation would pay at its start and its end. A server
+// that went away or restarted leaves the kept connection failed; the next use opens a new one.
+class KeptPulseConnection {
+ public:
+  KeptPulseConnection(std::optional<std::string> server, std::string client_name)
+      : server_(std::move(server)), client_name_(std::move(client_name)) {}
+
+  std::expected<std::shared_ptr<PulseConnection>, std::string> get();
+
+ private:
+  std::optional<std::string> server_;
+  std::string client_name_;
+  std::mutex mutex_;
+  std::shared_ptr<PulseConnection> connection_;
 };
 
 // Waits for a call that answers with a success flag: pass one of the callbacks and this as its

@@ -119,18 +119,15 @@ class PulseEnumerator final : public AudioEndpointEnumerator {
 
 }  // namespace
 
-PulseEndpointVolume::PulseEndpointVolume(std::optional<std::string> server) : server_(std::move(server)) {}
+PulseEndpointVolume::PulseEndpointVolume(std::optional<std::string> server)
+    : connection_(std::make_unique<KeptPulseConnection>(std::move(server), "Velloran")) {}
+
+PulseEndpointVolume::~PulseEndpointVolume() = default;
 
 std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> PulseEndpointVolume::create_enumerator() {
-  std::lock_guard guard(mutex_);
-  // A server that went away or restarted leaves the kept connection failed; a new one is opened.
-  if (connection_ && !connection_->connected()) connection_.reset();
-  if (!connection_) {
-    auto connection = PulseConnection::open(server_, "Velloran");
-    if (!connection) return failure(connection.error());
-    connection_ = std::move(*connection);
-  }
-  return std::make_unique<PulseEnumerator>(connection_);
+  auto connection = connection_->get();
+  if (!connection) return failure(connection.error());
+  return std::make_unique<PulseEnumerator>(std::move(*connection));
 }
 
 }  // namespace velloran::os::linux_os
