@@ -91,6 +91,10 @@ void drag_both_ways(App& app, const std::string& display, _XDisplay* d, Seen& se
 
   seen.before_hold = fixtures::root_position(d, *xid);
   if (!pointer_to(display, seen.before_hold + kGrip) || !xdotool(display, {"mousedown", "1"})) return;
+  // A page asks for the drag once the press has reached it, which is after the manager, whose
+  // click binding holds the press first, has passed it on. Asked before that, the manager
+  // cannot take the pointer from the window and no move begins.
+  (void)settle();
   seen.held_drag_started = window->start_dragging().has_value();
   (void)settle();
   if (!pointer_to(display, seen.before_hold + kGrip + kStep)) return;
