@@ -111,6 +111,36 @@ export function finishAnimations(page: Page): Promise<void> {
   );
 }
 
+type TransitionSeen = [property: string, durationMs: number, easing: string];
+
+// Records every transition that starts on the element from now on, with the duration and
+// easing its style gives it. Unlike getAnimations(), the record keeps a transition that a slow
+// machine let run to its end before the test looked. The returned call waits for the first.
+export async function recordTransitions(page: Page, selector: string): Promise<() => Promise<TransitionSeen[]>> {
+  await page.evaluate((target) => {
+    const element = document.querySelector<HTMLElement>(target)!;
+    const seen: TransitionSeen[] = [];
+    (window as unknown as { __transitions__: TransitionSeen[] }).__transitions__ = seen;
+    // A style list's items, split at the commas outside parentheses.
+    const items = (list: string) => list.split(/,(?![^(]*\))/).map((item) => item.trim());
+    element.addEventListener("transitionrun", (event) => {
+      if (event.target !== element) return;
+      const style = getComputedStyle(element);
+      const properties = items(style.transitionProperty);
+      const at = Math.max(0, properties.indexOf(event.propertyName));
+      const pick = (list: string) => {
+        const values = items(list);
+        return values[at % values.length];
+      };
+      seen.push([event.propertyName, parseFloat(pick(style.transitionDuration)) * 1000, pick(style.transitionTimingFunction)]);
+    });
+  }, selector);
+  return async () => {
+    await until(page, () => (window as unknown as { __transitions__: TransitionSeen[] }).__transitions__.length > 0);
+    return page.evaluate(() => (window as unknown as { __transitions__: TransitionSeen[] }).__transitions__);
+  };
+}
+
 export function until<A>(page: Page, predicate: (arg: A) => boolean, arg?: A): Promise<unknown> {
   return page.waitForFunction(predicate as (arg: unknown) => boolean, arg, { polling: 20, timeout: 10_000 });
 }

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FakeBridgeOptions } from "../fake-bridge";
-import { callsOf, emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
+import { callsOf, emit, finishAnimations, policyViolations, recordTransitions, settle, startHarness, until, type PageHarness } from "./browser";
 
 let harness: PageHarness;
 let page: Page;
@@ -71,14 +71,9 @@ describe("overlay page", () => {
     const p = await openOverlay();
     await listening(p);
     expect(await pill(p)).toMatchObject({ visible: false, opacity: "0" });
+    const fades = await recordTransitions(p, ".recording-overlay");
     await show(p, "recording");
-    const fade = await p.evaluate(() =>
-      document
-        .querySelector(".recording-overlay")!
-        .getAnimations()
-        .map((a) => [(a as CSSTransition).transitionProperty, a.effect!.getTiming().duration, a.effect!.getTiming().easing]),
-    );
-    expect(fade).toEqual([["opacity", 300, "ease-out"]]);
+    expect(await fades()).toEqual([["opacity", 300, "ease-out"]]);
     await finishAnimations(p);
     expect(await pill(p)).toMatchObject({ visible: true, opacity: "1", label: "Recording in progress" });
     await hide(p);

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { computeBarScales } from "../../src/tooltip/barScales";
-import { emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
+import { emit, finishAnimations, policyViolations, recordTransitions, settle, startHarness, until, type PageHarness } from "./browser";
 
 let harness: PageHarness;
 let page: Page;
@@ -66,15 +66,9 @@ describe("tooltip page", () => {
 
   it("widens over 200 ms and keeps the last error's words after returning to recording", async () => {
     const p = await openTooltip();
+    const transitions = await recordTransitions(p, "#shape");
     await emit(p, "tooltip-state", "error-microphone");
-    const transitions = await p.evaluate(() =>
-      document
-        .getElementById("shape")!
-        .getAnimations()
-        .map((a) => [(a as CSSTransition).transitionProperty, a.effect!.getTiming().duration])
-        .sort(),
-    );
-    expect(transitions).toContainEqual(["width", 200]);
+    expect(await transitions()).toContainEqual(["width", 200, "ease"]);
     await state(p, "idle");
     expect(await look(p)).toEqual({ state: "recording", width: 80, text: "No mic" });
   });
