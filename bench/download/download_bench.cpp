@@ -67,11 +67,14 @@ Run measure(const std::function<void()>& work) {
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-bool bare_transfer(const fixtures::HttpsServer& server, const std::string& url) {
+// libcurl alone, its body handed to the given write callback.
+bool bare_transfer(const fixtures::HttpsServer& server, const std::string& url, curl_write_callback sink,
+                   void* sink_data = nullptr) {
   CURL* handle = curl_easy_init();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_CAINFO, server.ca_file().c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, sink);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink_data);
   const CURLcode code = curl_easy_perform(handle);
   curl_easy_cleanup(handle);
   return code == CURLE_OK;
@@ -92,16 +95,10 @@ std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void*
 bool bare_transfer_to_file(const fixtures::HttpsServer& server, const std::string& url, const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  CURL* handle = curl_easy_init();
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_CAINFO, server.ca_file().c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_to_file);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fd);
-  const CURLcode code = curl_easy_perform(handle);
-  curl_easy_cleanup(handle);
+  const bool transferred = bare_transfer(server, url, write_to_file, &fd);
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);
-  return code == CURLE_OK && synced;
+  return transferred && synced;
 }
 
 void report(const char* what, const Run& run) {
@@ -131,7 +128,7 @@ int main() {
   const std::filesystem::path stored_path = dir.path() / "stored.bin";
   for (int round = 0; round < kRounds; ++round) {
     bool bare_ok = false;
-    const Run bare_run = measure([&] { bare_ok = bare_transfer(server, url); });
+    const Run bare_run = measure([&] { bare_ok = bare_transfer(server, url, discard); });
     bool stored_ok = false;
     const Run stored_run = measure([&] { stored_ok = bare_transfer_to_file(server, url, stored_path); });
     std::filesystem::remove(stored_path);

@@ -117,15 +117,18 @@ std::expected<void, std::string> PartFile::write_out(std::span<const std::byte> 
     // A file system may take the flag and still refuse a direct write (or the unaligned rest
     // of a short one): the same bytes then go through the page cache.
     if (errno == EINVAL && direct_) {
-      const int flags = ::fcntl(fd_.get(), F_GETFL);
-      if (flags >= 0 && ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) == 0) {
-        direct_ = false;
-        continue;
-      }
-      errno = EINVAL;
+      if (auto stopped = stop_direct_writes(); !stopped) return stopped;
+      continue;
     }
     return std::unexpected(errno_text(errno));
   }
+  return {};
+}
+
+std::expected<void, std::string> PartFile::stop_direct_writes() {
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) != 0) return std::unexpected(errno_text(errno));
+  direct_ = false;
   return {};
 }
 
@@ -144,9 +147,7 @@ std::expected<void, std::string> PartFile::sync_and_close() {
   if (auto stopped = stop_writer(); !stopped) return stopped;
   // The last block is short, which a direct write cannot take.
   if (filled_ != 0) {
-    const int flags = ::fcntl(fd_.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) != 0) return std::unexpected(errno_text(errno));
-    direct_ = false;
+    if (auto stopped = stop_direct_writes(); !stopped) return stopped;
     if (auto written = write_out(std::span<const std::byte>(filling_.get(), filled_)); !written) return written;
     filled_ = 0;
   }

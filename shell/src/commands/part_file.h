@@ -53,6 +53,8 @@ class PartFile {
   std::expected<void, std::string> hand_over_filled_block();
   void write_blocks();
   std::expected<void, std::string> write_out(std::span<const std::byte> bytes);
+  // From here on the bytes go through the page cache.
+  std::expected<void, std::string> stop_direct_writes();
   std::expected<void, std::string> stop_writer();
 
   support::FileDescriptor fd_;
