@@ -35,6 +35,10 @@ TEST(InsertionFailure, InputThatWasNotSentLeavesTheTextCopied) {
        [](InsertionRig& rig) { rig.input->fail_key(0x56, "no key of this keyboard is virtual key 0x56"); },
        {{0x11, true}, {0x11, false}},
        "Tier ClipboardTransient failed: no key of this keyboard is virtual key 0x56. Falling back to CopyOnly."},
+      {"no key for Insert", PasteMethod::ShiftInsert,
+       [](InsertionRig& rig) { rig.input->fail_key(0x2D, "no key of this keyboard is virtual key 0x2d"); },
+       {{0x10, true}, {0x10, false}},
+       "Tier ClipboardTransient failed: no key of this keyboard is virtual key 0x2d. Falling back to CopyOnly."},
       {"typing refused", PasteMethod::Direct,
        [](InsertionRig& rig) { rig.input->fail_with("no spare key for a character"); }, {},
        "Tier DirectInjection failed: no spare key for a character. Falling back to CopyOnly."},
@@ -46,6 +50,7 @@ TEST(InsertionFailure, InputThatWasNotSentLeavesTheTextCopied) {
     InsertionRig rig;
     rig.show_window(u"SomeApp", u"Canvas");
     rig.clipboard->set_text("abc");
+    rig.primary->set_text("selected");
     auto input = rig.input;
     c.break_input(rig);
     auto used = services::SmartInsertService(rig.desktop()).insert_text("dictated text", c.method,
@@ -57,6 +62,8 @@ TEST(InsertionFailure, InputThatWasNotSentLeavesTheTextCopied) {
     // Well past the restore wait: the previous text does not come back over the dictation.
     rig.clock.advance(5s);
     EXPECT_EQ(rig.clipboard->text(), "dictated text");
+    // Nothing was pasted from the user's selection either.
+    EXPECT_EQ(rig.primary->text(), "selected");
     for (const auto& line : rig.log->messages(log::Level::Info))
       EXPECT_EQ(line.find("clipboard_restore="), std::string::npos) << line;
     std::vector<std::pair<std::uint32_t, bool>> keys;

@@ -62,5 +62,7 @@ struct InsertionRig {
 };
 
 inline const std::vector<std::pair<std::uint32_t, bool>> kCtrlV = {{0x11, true}, {0x56, true}, {0x56, false}, {0x11, false}};
+inline const std::vector<std::pair<std::uint32_t, bool>> kShiftInsert = {
+    {0x10, true}, {0x2D, true}, {0x2D, false}, {0x10, false}};
 
 }  // namespace velloran::testing

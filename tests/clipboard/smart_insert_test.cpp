@@ -100,10 +100,9 @@ TEST(SmartInsert, AFixedMethodSkipsDetection) {
     for (const auto& line : rig.log->messages(log::Level::Debug)) EXPECT_FALSE(line.starts_with("SmartInsertService: Window="));
     EXPECT_TRUE(rig.log->contains(
         log::Level::Info, fmt::format("SmartInsertService: Processing text insertion (len=2, method={})", settings::log_name(method))));
-    // Shift+Insert pastes with Ctrl+V too.
     EXPECT_EQ(rig.keys().empty(), strategy != InsertStrategy::ClipboardTransient);
     if (strategy == InsertStrategy::ClipboardTransient) {
-      EXPECT_EQ(rig.keys(), kCtrlV);
+      EXPECT_EQ(rig.keys(), method == PasteMethod::ShiftInsert ? kShiftInsert : kCtrlV);
     }
   }
 }

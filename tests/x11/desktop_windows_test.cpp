@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "os/linux/x11/x11_desktop_windows.h"
 #include "os/sim/sim_ui_automation.h"
@@ -126,6 +128,22 @@ TEST_F(DesktopWindowsTest, WithoutTheActiveMarkTheFocusedTopLevelCounts) {
   EXPECT_EQ(windows_->focused_control(other), std::nullopt);
   client_->focus(other);
   EXPECT_EQ(windows_->focused_control(other), other);
+}
+
+// The user may pick either name (xterm -name, -class): a terminal is known by both.
+TEST_F(DesktopWindowsTest, BothClassNamesAreRead) {
+  const std::vector<std::tuple<std::optional<std::pair<std::string, std::string>>, std::u16string, std::u16string>>
+      cases = {
+          {std::pair{"xterm", "MyShell"}, u"xterm", u"MyShell"},
+          {std::pair{"", "Kgx"}, u"", u"Kgx"},
+          {std::nullopt, u"", u""},
+      };
+  for (const auto& [wm_class, instance, window_class] : cases) {
+    auto window = client_->create_window({.wm_class = wm_class});
+    EXPECT_EQ(windows_->instance_name(window, 256), instance);
+    EXPECT_EQ(windows_->class_name(window, 256), window_class);
+    EXPECT_EQ(windows_->instance_name(window, 3), instance.substr(0, 2));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Dictation into real programs under a window manager: terminals running `cat > file` in the
 // foreground (each pasting with its own keys, the xterm family from the primary selection)
-// and a GTK entry. What arrives is read back from the file the program writes.
+// and a GTK entry. What arrives is read back from the file the program writes; the user's
+// selections are theirs again afterwards.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "temp_dir.h"
 #include "window_manager.h"
 #include "x11_desktop_fixture.h"
+#include "xclip.h"
 
 namespace velloran::testing {
 namespace {
@@ -77,6 +79,7 @@ class TerminalInsertion : public X11DesktopFixture {
     environment["LANG"] = "C.UTF-8";
     environment["LC_ALL"] = "C.UTF-8";
     environment["NO_AT_BRIDGE"] = "1";
+    environment["GTK_A11Y"] = "none";
     auto child = fixtures::ChildProcess::start(argv, environment);
     ASSERT_TRUE(child.has_value()) << child.error();
     program_.emplace(std::move(*child));
@@ -94,12 +97,16 @@ class TerminalInsertion : public X11DesktopFixture {
   // `cat > file` with the terminal in non-canonical mode, so that a line needs no Return.
   std::string cat_command() const { return "stty -icanon; exec cat > '" + output().string() + "'"; }
 
-  void expect_dictation_arrives(const std::string& text) {
+  // Inserted as a dictation is, with the user's settings; what the program got is in the file,
+  // after what it got before.
+  void expect_dictation_arrives(const std::string& text, PasteMethod method = PasteMethod::Smart,
+                                ClipboardHandling handling = ClipboardHandling::DontModify,
+                                const std::string& before = "") {
     services::SmartInsertService service({windows_, synthetic_, clipboard_, &support::SystemClock::instance(), primary_});
-    auto used = service.insert_text(text, PasteMethod::Smart, ClipboardHandling::CopyToClipboard);
+    auto used = service.insert_text(text, method, handling);
     ASSERT_TRUE(used.has_value()) << used.error();
     EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
-    EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == text; }, 60s))
+    EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == before + text; }, 60s))
         << "the file holds '" << read_file(output()).value_or("(nothing)") << "'";
   }
 
@@ -112,23 +119,65 @@ class TerminalInsertion : public X11DesktopFixture {
   std::optional<fixtures::ChildProcess> program_;
 };
 
-const std::string kDictation = "dictated na\u00EFve Gr\u00FC\u00DFe";
+const std::string kDictation = "dictated na\u00EFve Gr\u00FC\u00DFe ";
 
-TEST_F(TerminalInsertion, XtermGetsTheTextFromThePrimarySelection) {
-  start({"xterm", "-u8", "-e", "sh", "-c", cat_command()}, "XTerm");
-  expect_dictation_arrives(kDictation);
+struct Terminal {
+  std::string name;
+  // The program and its options before the command it runs.
+  std::vector<std::string> program;
+  std::string window_class;
+};
+
+// Each known by another of its names: the class, the instance name, the program alone.
+const std::vector<Terminal> kTerminals = {
+    {"xterm", {"xterm", "-u8", "-e"}, "XTerm"},
+    {"xterm with its own class", {"xterm", "-class", "MyShell", "-u8", "-e"}, "MyShell"},
+    {"xterm with its own class and name", {"xterm", "-name", "myshell", "-class", "MyShell", "-u8", "-e"}, "MyShell"},
+    {"xfce4-terminal", {"xfce4-terminal", "--disable-server", "-x"}, "Xfce4-terminal"},
+    {"GNOME Console", {"kgx", "--"}, "kgx"},
+    {"mlterm", {"mlterm", "-e"}, "mlterm"},
+};
+
+// One desktop for all of them, one terminal after another, with the user's own selection
+// made before: the text arrives whole each time, and the selection is the user's again after.
+TEST_F(TerminalInsertion, EveryTerminalGetsEachDictationWhole) {
+  auto selected = xclip_copy(display(), client_->display(), dir_.path(), "the user's selection", "primary");
+  ASSERT_TRUE(selected.has_value()) << selected.error();
+  for (const auto& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.name);
+    std::filesystem::remove(output());
+    auto argv = terminal.program;
+    argv.insert(argv.end(), {"sh", "-c", cat_command()});
+    start(argv, terminal.window_class);
+    if (HasFatalFailure()) return;
+    std::string arrived;
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+      const std::string text = kDictation + std::to_string(dictation) + " ";
+      expect_dictation_arrives(text, PasteMethod::Smart, ClipboardHandling::DontModify, arrived);
+      arrived += text;
+    }
+    EXPECT_EQ(xclip_paste(display(), "UTF8_STRING", "primary"), "the user's selection");
+    program_.reset();
+  }
 }
 
-TEST_F(TerminalInsertion, AVteTerminalGetsTheTextWithItsOwnPasteKeys) {
-  start({"xfce4-terminal", "--disable-server", "-x", "sh", "-c", cat_command()}, "Xfce4-terminal");
-  expect_dictation_arrives(kDictation);
+// Shift+Insert pastes the primary selection in xterm and the clipboard in GTK: both get it.
+TEST_F(TerminalInsertion, ShiftInsertReachesXtermAndAGtkEntry) {
+  start({"xterm", "-u8", "-e", "sh", "-c", cat_command()}, "XTerm");
+  expect_dictation_arrives(kDictation, PasteMethod::ShiftInsert);
+  program_.reset();
+  std::filesystem::remove(output());
+  const auto script = dir_.path() / "entry_target.py";
+  std::ofstream(script) << kEntryProgram;
+  start({"/usr/bin/python3", script.string(), output().string()}, "EntryTarget");
+  expect_dictation_arrives(kDictation, PasteMethod::ShiftInsert);
 }
 
 TEST_F(TerminalInsertion, AGtkEntryGetsTheTextWithCtrlV) {
   const auto script = dir_.path() / "entry_target.py";
   std::ofstream(script) << kEntryProgram;
   start({"/usr/bin/python3", script.string(), output().string()}, "EntryTarget");
-  expect_dictation_arrives(kDictation);
+  expect_dictation_arrives(kDictation, PasteMethod::Smart, ClipboardHandling::CopyToClipboard);
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ class DesktopWindows {
   virtual std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) = 0;
   // At most buffer_units - 1 units; empty when unreadable.
   virtual std::u16string class_name(WindowId window, std::size_t buffer_units) = 0;
+  // The other name a window's class may carry (X's instance name, which a user can pick);
+  // empty where the desktop has none or it is unreadable. As class_name otherwise.
+  virtual std::u16string instance_name(WindowId window, std::size_t buffer_units) = 0;
   // The control of the window's thread that has the keyboard focus; nothing when none has.
   virtual std::optional<WindowId> focused_control(WindowId window) = 0;
 };

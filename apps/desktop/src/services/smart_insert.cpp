@@ -51,8 +51,11 @@ std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::
       break;
     }
     case settings::PasteMethod::CtrlV:
+      strategy = InsertStrategy::ClipboardTransient;
+      break;
     case settings::PasteMethod::ShiftInsert:
       strategy = InsertStrategy::ClipboardTransient;
+      paste = shift_insert_paste(desktop_.primary_selection != nullptr);
       break;
     case settings::PasteMethod::Direct:
     case settings::PasteMethod::NativeInjection:
@@ -127,21 +130,32 @@ std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transie
 
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written)
     return fall_back_to_copy_only("ClipboardTransient", written.error(), text);
+  std::optional<std::string> saved_primary;
   if (paste.from_primary_selection) {
+    if (handling == settings::ClipboardHandling::DontModify) {
+      if (auto previous = read_clipboard_text(desktop_.primary_selection.get())) saved_primary = std::move(*previous);
+    }
     if (auto selected = write_clipboard_text(desktop_.primary_selection.get(), text); !selected)
       return fall_back_to_copy_only("ClipboardTransient", selected.error(), text);
   }
 
   desktop_.clock->sleep_for(kBeforePasteKeys);
-  if (auto pressed = press_paste_keys(paste); !pressed)
+  if (auto pressed = press_paste_keys(paste); !pressed) {
+    // Nothing pasted: the user's selection is theirs again at once; the clipboard keeps the text.
+    if (saved_primary) (void)write_clipboard_text(desktop_.primary_selection.get(), *saved_primary);
     return fall_back_to_copy_only("ClipboardTransient", pressed.error(), text);
+  }
 
   if (handling == settings::ClipboardHandling::DontModify) {
+    const auto pressed_at = desktop_.clock->steady_now();
     if (saved)
-      restore_clipboard(text, *saved);
+      restore_selection({desktop_.clipboard.get(), "clipboard"}, text, *saved, pressed_at);
     else
       log::warn(kTarget,
                 "SmartInsertService: Clipboard restore skipped because original clipboard was non-text or unavailable");
+    // Its wait mostly over with the clipboard's, so the two restores take hardly longer than one.
+    if (saved_primary)
+      restore_selection({desktop_.primary_selection.get(), "primary_selection"}, text, *saved_primary, pressed_at);
   }
   log::debug(kTarget, "SmartInsertService: ClipboardTransient completed (silent)");
   return InsertStrategy::ClipboardTransient;

@@ -4,6 +4,7 @@
 // previous text back), or only left on the clipboard with a "copied" notice. "smart" picks
 // one from the foreground window.
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -57,8 +58,15 @@ class SmartInsertService {
   std::expected<InsertStrategy, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
                                                                     std::string_view text);
   std::expected<void, std::string> press_paste_keys(const PasteKeys& paste);
-  // Gives the clipboard the saved text back once nobody else has changed it.
-  void restore_clipboard(std::string_view inserted, const std::string& saved);
+  struct Selection {
+    os::Clipboard* board;
+    // As the restore's log lines name it.
+    std::string_view name;
+  };
+  // Gives the selection the saved text back once nobody else has changed it since the keys were
+  // pressed.
+  void restore_selection(const Selection& selection, std::string_view inserted, const std::string& saved,
+                         std::chrono::steady_clock::time_point pressed_at);
 
   InsertionDesktop desktop_;
 };

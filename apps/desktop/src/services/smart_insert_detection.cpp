@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "os/image_file_name.h"
 #include "services/smart_insert.h"
 #include "services/text_unicode.h"
 #include "support/log.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kTarget = "marvolen::services::smart_insert";
 constexpr std::size_t kClassBufferUnits = 256;
+constexpr std::size_t kImagePathBufferUnits = 4096;
 
 constexpr std::array<std::string_view, 5> kBrowserClasses{"chrome", "edge", "firefox", "mozilla", "opera"};
 constexpr std::array<std::string_view, 9> kKnownAppClasses{"slack", "discord", "teams", "telegram", "whatsapp",
@@ -26,6 +28,27 @@ bool contains_any(std::string_view lowered, const std::array<std::string_view, N
 
 std::string class_of(os::DesktopWindows& windows, os::WindowId window) {
   return support::utf16_to_utf8_lossy(windows.class_name(window, kClassBufferUnits));
+}
+
+// The file name of the window's program; empty when it cannot be known.
+std::string program_of(os::DesktopWindows& windows, os::WindowId window) {
+  const std::uint32_t process_id = windows.window_process_id(window);
+  if (process_id == 0) return {};
+  auto process = windows.open_process(process_id);
+  if (!process) return {};
+  auto image = (*process)->image_path(kImagePathBufferUnits);
+  return image ? os::image_file_name(support::utf16_to_utf8_lossy(*image)) : std::string();
+}
+
+// A terminal is known by any of its class names (which its user may have chosen) or, failing
+// those, by its program.
+std::optional<PasteKeys> terminal_keys_of(os::DesktopWindows& windows, os::WindowId window,
+                                          const std::string& lowered_class) {
+  std::array<std::string, 2> names{lowered_class,
+                                   to_lower(support::utf16_to_utf8_lossy(windows.instance_name(window, kClassBufferUnits)))};
+  if (auto keys = terminal_paste_keys(names)) return keys;
+  const std::array<std::string, 1> program{to_lower(program_of(windows, window))};
+  return terminal_paste_keys(program);
 }
 
 }  // namespace
@@ -42,7 +65,7 @@ SmartInsertService::Choice SmartInsertService::detect_strategy() {
   const std::string lowered = to_lower(window_class);
   log::debug(kTarget, "SmartInsertService: Window='{}', hasFocusedControl={}", window_class, focus.has_value());
 
-  const auto terminal = terminal_paste_keys(lowered);
+  const auto terminal = terminal_keys_of(windows, *foreground, lowered);
   if (!focus && !terminal) {
     log::info(kTarget, "SmartInsertService: No focused control detected -> Defaulting to ClipboardTransient (Optimistic)");
     return {InsertStrategy::ClipboardTransient, ctrl_v_paste()};

@@ -22,38 +22,57 @@ struct TerminalClass {
   Chord chord;
 };
 
-constexpr std::array<TerminalClass, 27> kTerminals{{
-    {"consolewindowclass", true, Chord::CtrlV},
-    {"cascadia", true, Chord::CtrlV},
-    {"windowsterminal", true, Chord::CtrlV},
-    {"mintty", true, Chord::CtrlV},
-    {"xterm", false, Chord::ShiftInsertPrimary},
-    {"uxterm", false, Chord::ShiftInsertPrimary},
-    {"urxvt", false, Chord::ShiftInsertPrimary},
-    {"rxvt", false, Chord::ShiftInsertPrimary},
-    {"eterm", false, Chord::ShiftInsertPrimary},
-    {"gnome-terminal", false, Chord::CtrlShiftV},
-    {"konsole", false, Chord::CtrlShiftV},
-    {"xfce4-terminal", false, Chord::CtrlShiftV},
-    {"mate-terminal", false, Chord::CtrlShiftV},
-    {"lxterminal", false, Chord::CtrlShiftV},
-    {"qterminal", false, Chord::CtrlShiftV},
-    {"tilix", false, Chord::CtrlShiftV},
-    {"terminator", false, Chord::CtrlShiftV},
-    {"kitty", false, Chord::CtrlShiftV},
-    {"alacritty", false, Chord::CtrlShiftV},
-    {"wezterm", false, Chord::CtrlShiftV},
-    {"st", false, Chord::CtrlShiftV},
-    {"sakura", false, Chord::CtrlShiftV},
-    {"terminology", false, Chord::CtrlShiftV},
-    {"foot", false, Chord::CtrlShiftV},
-    {"guake", false, Chord::CtrlShiftV},
-    {"tilda", false, Chord::CtrlShiftV},
-    {"deepin-terminal", false, Chord::CtrlShiftV},
-}};
+// Checked in this order; the first hit decides.
+constexpr std::array kTerminals{
+    // Windows consoles.
+    TerminalClass{"consolewindowclass", true, Chord::CtrlV},
+    TerminalClass{"cascadia", true, Chord::CtrlV},
+    TerminalClass{"windowsterminal", true, Chord::CtrlV},
+    TerminalClass{"mintty", true, Chord::CtrlV},
+    // The xterm family and its kin paste the primary selection with Shift+Insert.
+    TerminalClass{"xterm", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"uxterm", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"urxvt", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"urxvtd", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"rxvt", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"mrxvt", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"aterm", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"eterm", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"mlterm", false, Chord::ShiftInsertPrimary},
+    // The rest paste the clipboard with Ctrl+Shift+V.
+    TerminalClass{"gnome-terminal", false, Chord::CtrlShiftV},
+    TerminalClass{"kgx", false, Chord::CtrlShiftV},
+    TerminalClass{"org.gnome.console", false, Chord::CtrlShiftV},
+    TerminalClass{"ptyxis", false, Chord::CtrlShiftV},
+    TerminalClass{"konsole", false, Chord::CtrlShiftV},
+    TerminalClass{"yakuake", false, Chord::CtrlShiftV},
+    TerminalClass{"xfce4-terminal", false, Chord::CtrlShiftV},
+    TerminalClass{"mate-terminal", false, Chord::CtrlShiftV},
+    TerminalClass{"lxterminal", false, Chord::CtrlShiftV},
+    TerminalClass{"qterminal", false, Chord::CtrlShiftV},
+    TerminalClass{"io.elementary.terminal", false, Chord::CtrlShiftV},
+    TerminalClass{"deepin-terminal", false, Chord::CtrlShiftV},
+    TerminalClass{"tilix", false, Chord::CtrlShiftV},
+    TerminalClass{"terminator", false, Chord::CtrlShiftV},
+    TerminalClass{"guake", false, Chord::CtrlShiftV},
+    TerminalClass{"tilda", false, Chord::CtrlShiftV},
+    TerminalClass{"sakura", false, Chord::CtrlShiftV},
+    TerminalClass{"terminology", false, Chord::CtrlShiftV},
+    TerminalClass{"cool-retro-term", false, Chord::CtrlShiftV},
+    TerminalClass{"blackbox", false, Chord::CtrlShiftV},
+    TerminalClass{"kitty", false, Chord::CtrlShiftV},
+    TerminalClass{"alacritty", false, Chord::CtrlShiftV},
+    TerminalClass{"wezterm", false, Chord::CtrlShiftV},
+    TerminalClass{"ghostty", false, Chord::CtrlShiftV},
+    TerminalClass{"foot", false, Chord::CtrlShiftV},
+    TerminalClass{"footclient", false, Chord::CtrlShiftV},
+    TerminalClass{"contour", false, Chord::CtrlShiftV},
+    TerminalClass{"tabby", false, Chord::CtrlShiftV},
+    TerminalClass{"st", false, Chord::CtrlShiftV},
+};
 
-// The whole class, or its first part before a dash ("st-256color") or last after a dot
-// ("org.wezfurlong.wezterm").
+// The whole name, or its first part before a dash ("st-256color", "wezterm-gui") or last after
+// a dot ("org.wezfurlong.wezterm").
 bool names_terminal(std::string_view lowered, std::string_view name) {
   if (lowered == name) return true;
   if (lowered.starts_with(name) && lowered.size() > name.size() && lowered[name.size()] == '-') return true;
@@ -65,7 +84,7 @@ PasteKeys keys_of(Chord chord) {
     case Chord::CtrlShiftV:
       return {{kControlKey, kShiftKey, kVKey}, false};
     case Chord::ShiftInsertPrimary:
-      return {{kShiftKey, kInsertKey}, true};
+      return shift_insert_paste(true);
     case Chord::CtrlV:
       break;
   }
@@ -76,11 +95,18 @@ PasteKeys keys_of(Chord chord) {
 
 PasteKeys ctrl_v_paste() { return {{kControlKey, kVKey}, false}; }
 
-std::optional<PasteKeys> terminal_paste_keys(std::string_view lowered_class) {
+PasteKeys shift_insert_paste(bool desktop_has_primary_selection) {
+  return {{kShiftKey, kInsertKey}, desktop_has_primary_selection};
+}
+
+std::optional<PasteKeys> terminal_paste_keys(std::span<const std::string> lowered_names) {
   for (const auto& terminal : kTerminals) {
-    const bool hit = terminal.substring ? lowered_class.find(terminal.name) != std::string_view::npos
-                                        : names_terminal(lowered_class, terminal.name);
-    if (hit) return keys_of(terminal.chord);
+    for (std::string_view name : lowered_names) {
+      if (name.empty()) continue;
+      const bool hit = terminal.substring ? name.find(terminal.name) != std::string_view::npos
+                                          : names_terminal(name, terminal.name);
+      if (hit) return keys_of(terminal.chord);
+    }
   }
   return std::nullopt;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +21,12 @@ struct PasteKeys {
 };
 
 PasteKeys ctrl_v_paste();
+// Shift+Insert pastes the clipboard in most programs and the primary selection in the xterm
+// family, so the text goes to both where the desktop has a primary selection.
+PasteKeys shift_insert_paste(bool desktop_has_primary_selection);
 
-// The paste keys of the terminal this lower-cased window class names; nothing for a window
-// that is not a terminal.
-std::optional<PasteKeys> terminal_paste_keys(std::string_view lowered_class);
+// The paste keys of the terminal one of these lower-cased names names (the window's class
+// names, the file name of its program); nothing for a window that is not a terminal.
+std::optional<PasteKeys> terminal_paste_keys(std::span<const std::string> lowered_names);
 
 }  // namespace velloran::services

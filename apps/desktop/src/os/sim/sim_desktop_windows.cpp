@@ -71,6 +71,11 @@ std::u16string SimDesktopWindows::class_name(WindowId id, std::size_t buffer_uni
   return found ? fit_into_buffer(found->class_name, buffer_units) : std::u16string{};
 }
 
+std::u16string SimDesktopWindows::instance_name(WindowId id, std::size_t buffer_units) {
+  auto found = window(id);
+  return found ? fit_into_buffer(found->instance_name, buffer_units) : std::u16string{};
+}
+
 std::optional<WindowId> SimDesktopWindows::focused_control(WindowId id) {
   auto found = window(id);
   return found ? found->focused_control : std::nullopt;

@@ -15,6 +15,7 @@ struct SimWindow {
   std::uint32_t process_id = 0;
   std::u16string class_name{};
   std::optional<WindowId> focused_control{};
+  std::u16string instance_name{};
 };
 
 struct SimProcess {
@@ -34,6 +35,7 @@ class SimDesktopWindows final : public DesktopWindows {
   std::uint32_t window_process_id(WindowId window) override;
   std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
   std::u16string class_name(WindowId window, std::size_t buffer_units) override;
+  std::u16string instance_name(WindowId window, std::size_t buffer_units) override;
   std::optional<WindowId> focused_control(WindowId window) override;
 
  private:

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "os/image_file_name.h"
 #include "services/text_unicode.h"
 #include "support/log.h"
 #include "support/utf16.h"
@@ -18,13 +19,6 @@ constexpr std::size_t kTitleBufferUnits = 512;
 constexpr std::size_t kImagePathBufferUnits = 260;
 constexpr std::array<std::string_view, 9> kBrowserNames = {"chrome", "firefox", "msedge", "edge", "brave",
                                                            "arc",    "chromium", "vivaldi", "opera"};
-
-// Image paths use either separator, whichever system reported them.
-std::string last_component(const std::string& path) {
-  std::size_t separator = path.find_last_of("/\\");
-  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-  return name.empty() || name == ".." ? path : name;
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ AppResult<services::WindowContext> capture_foreground_context(const ContextCaptu
   auto image = (*process)->image_path(kImagePathBufferUnits);
   process->reset();
   if (!image) return std::unexpected(AppError::platform("Failed to query process name: " + image.error()));
-  context.process_name = last_component(support::utf16_to_utf8_lossy(*image));
+  context.process_name = os::image_file_name(support::utf16_to_utf8_lossy(*image));
   log::debug(kTarget, "[CONTEXT] Process name: {}", support::log_value(context.process_name));
 
   if (is_browser_process(context.process_name)) {

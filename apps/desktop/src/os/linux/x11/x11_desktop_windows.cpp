@@ -190,18 +190,28 @@ std::expected<std::unique_ptr<OpenedProcess>, std::string> X11DesktopWindows::op
 }
 
 std::u16string X11DesktopWindows::class_name(WindowId window, std::size_t buffer_units) {
-  std::string name;
+  return fit_into_buffer(support::utf8_to_utf16_lossy(class_part(window, 1)), buffer_units);
+}
+
+std::u16string X11DesktopWindows::instance_name(WindowId window, std::size_t buffer_units) {
+  return fit_into_buffer(support::utf8_to_utf16_lossy(class_part(window, 0)), buffer_units);
+}
+
+std::string X11DesktopWindows::class_part(WindowId window, std::size_t index) {
+  std::string part;
   (void)connection_.use([&](Display* display, const X11KeyMap&) {
     auto wm_class = read_property(display, window, "WM_CLASS");
     if (!wm_class || wm_class->format != 8) return;
     // Instance and class, each ended by a NUL.
-    std::string both(reinterpret_cast<const char*>(wm_class->bytes.data()), wm_class->bytes.size());
-    std::size_t split = both.find('\0');
-    if (split == std::string::npos) return;
-    name = both.substr(split + 1);
-    if (auto end = name.find('\0'); end != std::string::npos) name.resize(end);
+    std::string_view rest(reinterpret_cast<const char*>(wm_class->bytes.data()), wm_class->bytes.size());
+    for (std::size_t skipped = 0; skipped < index; ++skipped) {
+      const std::size_t end = rest.find('\0');
+      if (end == std::string_view::npos) return;
+      rest.remove_prefix(end + 1);
+    }
+    part = rest.substr(0, rest.find('\0'));
   });
-  return fit_into_buffer(support::utf8_to_utf16_lossy(name), buffer_units);
+  return part;
 }
 
 std::optional<WindowId> X11DesktopWindows::focused_control(WindowId window) {

@@ -19,9 +19,13 @@ class X11DesktopWindows final : public DesktopWindows {
   std::uint32_t window_process_id(WindowId window) override;
   std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
   std::u16string class_name(WindowId window, std::size_t buffer_units) override;
+  std::u16string instance_name(WindowId window, std::size_t buffer_units) override;
   std::optional<WindowId> focused_control(WindowId window) override;
 
  private:
+  // WM_CLASS holds the instance name (0), then the class name (1).
+  std::string class_part(WindowId window, std::size_t index);
+
   LazyConnection connection_;
 };
 
