@@ -1,17 +1,20 @@
 // See-through windows on a desktop whose window manager does not composite: the server would
 // draw their clear parts black, so they are cut to the page's outline; a compositing manager
-// that starts gets them whole (it blends them), and when it stops they are cut again.
+// that starts gets them whole (it blends them), and when it stops they are cut again. They are
+// mapped already cut, never whole.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "app_context/generate_context.h"
 #include "compositor_stand_in.h"
 #include "eventually.h"
+#include "first_map_shapes.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "managed_desktop_probe.h"
@@ -122,14 +125,9 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
   every(seen.cut_after, cut_to);
 }
 
-TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoCompositorRuns) {
-  const auto& display = fixtures::gtk_test_display();
-  ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
-  fixtures::WindowManager manager(display);
-  ASSERT_TRUE(manager.running()) << manager.error();
-  fixtures::X11TestClient x11(display);
-
-  Seen seen;
+// The shell with its tooltip on a display where openbox runs; the work runs beside its main
+// loop, which ends after it.
+void run_shell(const std::function<void(App&)>& work) {
   std::thread worker;
   auto built = GtkApp::Builder()
                    .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
@@ -137,7 +135,7 @@ TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoComposit
                      fixtures::end_run_after(*app, 200, 2);
                      App* shell = app.get();
                      worker = std::thread([&, shell] {
-                       watch_the_shapes(*shell, display, x11.display(), seen);
+                       work(*shell);
                        shell->request_exit(0);
                      });
                      return {};
@@ -147,6 +145,17 @@ TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoComposit
   const int code = (*built)->run_loop([](App&, RunEvent&) {});
   if (worker.joinable()) worker.join();
   ASSERT_EQ(code, 0);
+}
+
+TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoCompositorRuns) {
+  const auto& display = fixtures::gtk_test_display();
+  ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
+  fixtures::WindowManager manager(display);
+  ASSERT_TRUE(manager.running()) << manager.error();
+  fixtures::X11TestClient x11(display);
+
+  Seen seen;
+  run_shell([&](App& app) { watch_the_shapes(app, display, x11.display(), seen); });
   ASSERT_TRUE(seen.shown) << "the overlay and the tooltip did not both show";
   for (std::size_t i = 0; i < kOutlines.size(); ++i) {
     SCOPED_TRACE(kOutlines[i].title);
@@ -154,6 +163,45 @@ TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoComposit
     ASSERT_TRUE(seen.cut_without[i]) << "left whole, its clear parts black";
     ASSERT_TRUE(i < seen.whole_with.size() && seen.whole_with[i]) << "still cut under a compositing manager";
     EXPECT_TRUE(i < seen.cut_after.size() && seen.cut_after[i]) << "not cut again when the compositing manager stopped";
+  }
+}
+
+// The outline is known only once the page has drawn into the mapped window; until then the
+// window shows nothing rather than a black rectangle.
+TEST(UncompositedShapeTest, TheFirstShowIsCutFromItsFirstFrame) {
+  const auto& display = fixtures::gtk_test_display();
+  ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
+  fixtures::WindowManager manager(display);
+  ASSERT_TRUE(manager.running()) << manager.error();
+  fixtures::X11TestClient x11(display);
+  fixtures::FirstMapShapes shapes(display);
+  ASSERT_TRUE(shapes.watching());
+
+  std::vector<std::optional<fixtures::ShapeAtMap>> at_map(kOutlines.size());
+  bool shown = false;
+  run_shell([&](App& app) {
+    auto overlay = app.get_window("overlay");
+    auto tooltip = app.get_window("tooltip");
+    if (!overlay || !tooltip) return;
+    (void)tooltip->set_position({300, 200});
+    (void)tooltip->show();
+    (void)app.emit("show-overlay", Json("recording"));
+    (void)overlay->show();
+    shown = fixtures::eventually(
+        [&] {
+          for (std::size_t i = 0; i < kOutlines.size(); ++i) {
+            auto xid = fixtures::find_program_window(x11.display(), static_cast<std::uint32_t>(getpid()),
+                                                     kOutlines[i].title);
+            at_map[i] = xid ? shapes.at_first_map(*xid) : std::nullopt;
+          }
+          return std::ranges::all_of(at_map, [](const auto& shape) { return shape.has_value(); });
+        },
+        std::chrono::seconds(60));
+  });
+  ASSERT_TRUE(shown) << "the overlay and the tooltip were not both mapped";
+  for (std::size_t i = 0; i < kOutlines.size(); ++i) {
+    SCOPED_TRACE(kOutlines[i].title);
+    EXPECT_TRUE(at_map[i]->shaped) << "mapped whole: its clear parts showed black";
   }
 }
 

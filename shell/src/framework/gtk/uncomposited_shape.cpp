@@ -17,6 +17,8 @@ namespace {
 
 // Long enough for a page's own transition to move on between two looks.
 constexpr guint kLookIntervalMs = 300;
+// A window cut to nothing shows nothing until looked at: sooner then.
+constexpr guint kUnseenLookIntervalMs = 100;
 // A page that never settles (an animation) is cut to its last look after these.
 constexpr int kMostLooks = 8;
 
@@ -98,6 +100,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void on_map(GtkWidget*, gpointer data) { static_cast<UncompositedShape*>(data)->refresh(); }
 
+void on_realize(GtkWidget*, gpointer data) { static_cast<UncompositedShape*>(data)->hide_until_looked(); }
+
 }  // namespace
 
 // GDK's own compositing flag misses a manager whose connection just closed (the usual way one
@@ -121,6 +125,20 @@ UncompositedShape::UncompositedShape(GtkWidget* window, WebKitWebView* view)
   }
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+  if (gtk_widget_get_realized(window_))
+    hide_until_looked();
+  else
+    g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
+}
+
+void UncompositedShape::hide_until_looked() {
+  // Its page cannot be looked at before the window is mapped, and mapped whole it would show
+  // black until the first look: it starts cut to nothing.
+  if (composited_ || cut_ || gtk_widget_get_mapped(window_)) return;
+  const std::vector<os::linux_os::PixelRect> nothing;
+  set_bounding_shape(window_, &nothing);
+  cut_ = true;
+  outline_.clear();
 }
 
 UncompositedShape::~UncompositedShape() {
@@ -153,7 +171,7 @@ void UncompositedShape::x_event(void* raw) {
 void UncompositedShape::refresh() {
   if (composited_) return;
   looks_left_ = kMostLooks;
-  if (!timer_) timer_ = g_timeout_add(kLookIntervalMs, on_look, this);
+  if (!timer_) timer_ = g_timeout_add(look_interval_ms(), on_look, this);
 }
 
 void UncompositedShape::look() {
@@ -168,8 +186,17 @@ void UncompositedShape::looked(std::optional<std::vector<os::linux_os::PixelRect
   // be looked at keeps the window as it is. An empty look is taken for a page not drawn yet
   // (snapshots now and then miss its layers): cut to it, the window would vanish; it does not
   // settle the outline either.
-  if (composited_ || !outline) return;
-  const bool settled = cut_ && *outline == outline_;
+  if (composited_) return;
+  // Cut to nothing, its page not seen drawn yet.
+  const bool unseen = cut_ && outline_.empty();
+  if (!outline) {
+    // Better whole than not at all.
+    if (unseen) uncut();
+    return;
+  }
+  const bool settled = cut_ && !outline_.empty() && *outline == outline_;
+  // Until its page is drawn the window waits for it however long that takes.
+  if (unseen && outline->empty()) ++looks_left_;
   if (!outline->empty()) {
     // Applied at every look, settled or not: the window's shape does not always survive what
     // GTK does to it meanwhile.
@@ -177,7 +204,11 @@ void UncompositedShape::looked(std::optional<std::vector<os::linux_os::PixelRect
     cut_ = true;
     outline_ = std::move(*outline);
   }
-  if (!settled && --looks_left_ > 0 && !timer_) timer_ = g_timeout_add(kLookIntervalMs, on_look, this);
+  if (!settled && --looks_left_ > 0 && !timer_) timer_ = g_timeout_add(look_interval_ms(), on_look, this);
+}
+
+unsigned UncompositedShape::look_interval_ms() const {
+  return cut_ && outline_.empty() ? kUnseenLookIntervalMs : kLookIntervalMs;
 }
 
 void UncompositedShape::uncut() {

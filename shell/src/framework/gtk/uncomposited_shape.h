@@ -28,12 +28,15 @@ class UncompositedShape {
 
   // Signal, event and timer bodies, on the main thread.
   void x_event(void* event);
+  // Before the first map: nothing of the window shows until its page has been looked at.
+  void hide_until_looked();
   void look();
   // Nothing when the page could not be looked at.
   void looked(std::optional<std::vector<os::linux_os::PixelRect>> outline);
 
  private:
   void uncut();
+  unsigned look_interval_ms() const;
 
   GtkWidget* window_;
   WebKitWebView* view_;
