@@ -23,6 +23,7 @@ using TextResult = std::expected<T, std::string>;
 using AppDataDirFn = std::function<AppResult<std::filesystem::path>()>;
 
 inline constexpr std::string_view kLogTarget = "logging";
+inline constexpr std::string_view kLogsFolderName = "logs";
 inline constexpr auto kLogRetention = std::chrono::days(7);
 
 // The date text of a daily log name: "app-<date>.log", or "app-<date>.log.old" (a copy that
