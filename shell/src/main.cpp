@@ -10,16 +10,19 @@
 
 #include "app_context/generate_context.h"
 #include "commands/dispatch.h"
+#include "core/coordinator_persistence.h"
 #include "core/system_environment.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
 #include "framework/updater/page_commands.h"
 #include "lib.h"
+#include "logging/diagnostics_folder.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
 #include "os/linux/launcher.h"
 #include "os/linux/process.h"
+#include "platform/windows/audio_mute.h"
 #include "root_log_target.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
@@ -83,11 +86,29 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   return std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
 }
 
+// A folder named by the override may be the user's home or a shared folder: it is the
+// program's own only when this start makes it.
+bool data_folder_is_own() {
+  const char* named = std::getenv(settings::kAppDataDirVariable.data());
+  if (!named || !*named) return true;
+  std::error_code error;
+  return !std::filesystem::exists(std::filesystem::symlink_status(named, error));
+}
+
+// What the program keeps in its data folder; nothing else there is changed.
+const support::OwnEntries& own_data_entries() {
+  static const support::OwnEntries entries{
+      {settings::kSettingsFileName, core::kRecoveryJournalFileName, platform::windows::kRecoverySnapshotFileName},
+      {settings::kSettingsFileName, settings::kHistoryDbFileName},
+      {logging::kLogsFolderName, settings::kModelsFolderName, logging::kDiagnosticsFolderName, "audio", "failsafe"}};
+  return entries;
+}
+
 // Files left by earlier versions, or made under a looser umask, lose their group and other access.
-void tighten_data_folder() {
+void tighten_data_folder(bool folder_is_own) {
   auto folder = settings::app_data_dir();
   if (!folder || *folder == ".") return;
-  auto changed = support::tighten_private_tree(*folder);
+  auto changed = support::tighten_own_entries(*folder, folder_is_own, own_data_entries());
   if (!changed) {
     log::warn(kRootLogTarget, "Could not restrict access to the data folder: {}", changed.error());
   } else if (*changed > 0) {
@@ -99,14 +120,12 @@ void tighten_data_folder() {
   support::restrict_new_files();
   auto bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
 
-  logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
-  auto log_target = logging::choose_log_target(files, std::cerr);
-  logging::install_log_target(log_target);
-  tighten_data_folder();
-
-  const core::SystemEnvironment system = core::system_environment();
-  setup::install_system_desktop_services(system);
-
+  // A second start hands over and ends before it opens the log or changes any file: the log
+  // file is opened (and rotated) by the running copy alone. Records made before go to the file
+  // once it is open.
+  auto early_records = std::make_shared<log::CaptureSink>();
+  log::add_sink(early_records);
+  log::set_max_level(log::Level::Trace);
   std::vector<std::string> args(argv, argv + argc);
   std::unique_ptr<SingleInstance> single_instance;
   auto requests = std::make_shared<WaitingRequests>();
@@ -115,6 +134,17 @@ void tighten_data_folder() {
   } else {
     single_instance = claim_single_instance(args);
   }
+
+  const bool own_data_folder = data_folder_is_own();
+  logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
+  auto log_target = logging::choose_log_target(files, std::cerr);
+  logging::install_log_target(log_target);
+  for (const auto& record : early_records->records()) log_target->write(record);
+  early_records.reset();
+  tighten_data_folder(own_data_folder);
+
+  const core::SystemEnvironment system = core::system_environment();
+  setup::install_system_desktop_services(system);
   // The listener answers from now on, while the application is still being built: a second start
   // that got no answer would take this copy for a dead one and start beside it.
   if (single_instance) single_instance->listen([requests](SecondInstanceRequest request) { requests->take(std::move(request)); });

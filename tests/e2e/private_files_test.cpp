@@ -53,10 +53,11 @@ TEST(PrivateFilesTest, AfterADictationUnderUmaskZeroNothingInTheDataFolderIsOpen
   auto session = DesktopSession::start(onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
   DesktopSession& desktop = **session;
-  // What an older version left behind under umask 022.
+  // What an older version left behind under umask 022. The data folder itself is named by the
+  // override and was there before: it is not the program's to change.
   fs::create_directories(desktop.data_dir() / "logs");
   std::ofstream(desktop.data_dir() / "logs" / "old.log") << "dictated words\n";
-  for (const auto& path : {desktop.data_dir(), desktop.data_dir() / "logs"}) ::chmod(path.c_str(), 0755);
+  ::chmod((desktop.data_dir() / "logs").c_str(), 0755);
   for (const auto& path : {desktop.data_dir() / "settings.json", desktop.data_dir() / "logs" / "old.log"})
     ::chmod(path.c_str(), 0644);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "child_process.h"
@@ -30,6 +33,37 @@ std::string logs_text(const std::filesystem::path& data) {
   return text;
 }
 
+// "app-<local date>.log", the name the program gives today's log.
+std::string todays_log_name() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  return std::string("app-") + date + ".log";
+}
+
+// Log lines of about `bytes` bytes in all, each naming what wrote it.
+std::string log_lines(const std::string& writer, std::size_t bytes) {
+  std::string text;
+  for (int n = 0; text.size() < bytes; ++n)
+    text += "[2026-12-14][03:00:00][test][INFO] line " + std::to_string(n) + " of " + writer + "\n";
+  return text;
+}
+
+void append(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::app | std::ios::binary) << text;
+}
+
+// The permission bits and the owner.
+using Mode = std::pair<mode_t, uid_t>;
+
+Mode mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {info.st_mode & 07777, info.st_uid};
+}
+
 class ExecutableTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,8 +79,14 @@ class ExecutableTest : public ::testing::Test {
     environment_["MARVOLEN_APP_DATA_DIR"] = data_.path().string();
   }
 
-  std::filesystem::path instance_socket() const {
-    return std::filesystem::path(environment_.at("XDG_RUNTIME_DIR")) / "velloran" / "instance.sock";
+  std::filesystem::path runtime_folder() const {
+    return std::filesystem::path(environment_.at("XDG_RUNTIME_DIR")) / "velloran";
+  }
+  std::filesystem::path instance_socket() const { return runtime_folder() / "instance.sock"; }
+
+  // Onboarding done and no window at start: a window shows only when something asks for it.
+  void start_hidden() const {
+    std::ofstream(data_.path() / "settings.json") << R"({"onboarding_completed": true, "start_hidden": true})";
   }
 
   TempDir data_{"velloran-data"};
@@ -72,6 +112,92 @@ TEST_F(ExecutableTest, ASecondStartHandsItsArgumentsToTheFirstAndSigtermEndsItWi
 
   ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
   EXPECT_EQ(first->wait(), 0);
+}
+
+TEST_F(ExecutableTest, ASecondStartFromALatin1FolderLeavesTheLogAloneAndTheSessionBeforeIsKept) {
+  start_hidden();
+  const auto logs = data_.path() / "logs";
+  std::filesystem::create_directories(logs);
+  const auto log = logs / todays_log_name();
+  const auto older = logs / (todays_log_name() + ".old");
+  const std::string before = log_lines("the session before", 45000) + "last line before the crash\n";
+  std::ofstream(log) << before;
+
+  auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
+  EXPECT_EQ(read_all(older), before);
+  // The running copy's log grows past the size limit.
+  append(log, log_lines("the running copy", 45000));
+  const std::string running = read_all(log);
+
+  TempDir cwd_parent("velloran-cwd");
+  const auto latin1_folder = cwd_parent.path() / "caf\xe9";
+  std::filesystem::create_directory(latin1_folder);
+  auto second = run_program({"sh", "-c", "cd \"$1\" && exec \"$0\" \"$2\"", VELLORAN_EXECUTABLE,
+                             latin1_folder.string(), "--caf\xe9"},
+                            environment_);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second, 0);
+  X11TestClient x11(xvfb_->display_name());
+  EXPECT_TRUE(eventually([&] { return x11.find_window(static_cast<std::uint32_t>(first->pid()), "Velloran Settings").has_value(); },
+                         std::chrono::seconds(60)));
+  EXPECT_TRUE(eventually(
+      [&] { return read_all(log).find("Secondary instance invocation received (argv_count=2, cwd=") != std::string::npos; },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(read_all(log).substr(0, running.size()), running) << "the running copy's log lost lines";
+  EXPECT_EQ(read_all(older), before);
+
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  EXPECT_EQ(first->wait(), 0);
+}
+
+TEST_F(ExecutableTest, ASessionChangesOnlyWhatIsItsOwnAndRemovesTheIconsItMade) {
+  TempDir outside("velloran-outside");
+  const auto data = data_.path();
+  start_hidden();
+  std::filesystem::create_directories(data / "public_html");
+  std::filesystem::create_directories(data / "team");
+  std::filesystem::create_directories(data / "drop");
+  std::filesystem::create_directories(data / "logs");
+  std::ofstream(data / ".ssh-authorized_keys") << "key";
+  std::ofstream(outside.path() / "shared.txt") << "not ours";
+  std::filesystem::create_symlink(outside.path() / "shared.txt", data / "link");
+  const std::vector<std::pair<std::filesystem::path, mode_t>> foreign = {
+      {data, 0755}, {data / "public_html", 0755}, {data / "team", 02775}, {data / "drop", 01777},
+      {data / ".ssh-authorized_keys", 0644}, {outside.path() / "shared.txt", 0644}};
+  for (const auto& [path, mode] : foreign) ::chmod(path.c_str(), mode);
+  ::chmod((data / "settings.json").c_str(), 0644);
+  ::chmod((data / "logs").c_str(), 0755);
+  std::map<std::filesystem::path, Mode> foreign_before;
+  for (const auto& [path, mode] : foreign) foreign_before[path] = mode_of(path);
+  // An icon of a copy that was killed.
+  std::filesystem::create_directories(runtime_folder());
+  ::chmod(runtime_folder().c_str(), 0700);
+  const auto leftover = runtime_folder() / "tray-main-2147483000-2.png";
+  std::ofstream(leftover) << "png";
+
+  auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
+  ASSERT_TRUE(first) << first.error();
+  const std::string icon_prefix = "tray-main-" + std::to_string(first->pid()) + "-";
+  auto icons = [&](const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix)) found.push_back(name);
+    }
+    return found;
+  };
+  ASSERT_TRUE(eventually([&] { return !icons(icon_prefix).empty(); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  EXPECT_EQ(first->wait(), 0);
+
+  EXPECT_EQ(icons("tray-"), std::vector<std::string>{});
+  for (const auto& [path, mode] : foreign) EXPECT_EQ(mode_of(path), foreign_before[path]) << path;
+  EXPECT_EQ(mode_of(data / "settings.json").first, 0600u);
+  EXPECT_EQ(mode_of(data / "logs").first, 0700u);
+  EXPECT_EQ(mode_of(data / "logs" / todays_log_name()).first, 0600u);
 }
 
 TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWith101) {

@@ -255,3 +255,47 @@ TEST(DiagnosticsExport, SettingsFromTheFileShowTheirVariantNames) {
                              "\"selected_language\": \"fr\"", "\"logging_level\": \"Debug\""})
     EXPECT_NE(summary.find(member), std::string::npos) << member;
 }
+
+TEST(DiagnosticsExport, TheOlderCopyOfALogGoesInRedactedAfterIt) {
+  LocalZone local("UTC0");
+  ExportFolder f;
+  f.clock.set_system_now(utc("2026-12-14T03:04:05Z"));
+  fs::create_directories(f.logs());
+  write_file(f.logs() / "app-2026-12-14.log", "[2026-12-14][03:00:00][logging][INFO] started again\n");
+  write_file(f.logs() / "app-2026-12-14.log.old",
+             "[2026-12-14][02:00:00][core::coordinator][DEBUG] Transcription text: meet me at noon\n"
+             "[2026-12-14][02:00:01][core][ERROR] last line before the crash\n");
+  auto path = f.exporter().export_diagnostics_bundle();
+  ASSERT_TRUE(path) << path.error();
+  auto entries = read_zip(*path);
+  ASSERT_EQ(names(entries), (std::vector<std::string>{"summary.json", "app-2026-12-14.log", "app-2026-12-14.log.old"}));
+  EXPECT_NE(entries[0].content.find("\"log_file_name\": \"app-2026-12-14.log\""), std::string::npos);
+  EXPECT_EQ(entries[2].content,
+            "[2026-12-14][02:00:00][core::coordinator][DEBUG] Transcription text: [REDACTED_TRANSCRIPTION_TEXT]\n"
+            "[2026-12-14][02:00:01][core][ERROR] last line before the crash\n");
+}
+
+TEST(DiagnosticsExport, ALogOverSixtyFourMebibytesGoesInWholeAndRedacted) {
+  LocalZone local("UTC0");
+  ExportFolder f;
+  f.clock.set_system_now(utc("2026-12-14T03:04:05Z"));
+  fs::create_directories(f.logs());
+  const std::string line = "[2026-12-14][03:00:00][core::coordinator][DEBUG] Transcription text: meet me at noon\n";
+  const std::string redacted =
+      "[2026-12-14][03:00:00][core::coordinator][DEBUG] Transcription text: [REDACTED_TRANSCRIPTION_TEXT]\n";
+  const std::size_t lines = 65 * 1024 * 1024 / line.size() + 1;
+  {
+    std::string text;
+    text.reserve(lines * line.size());
+    for (std::size_t i = 0; i < lines; ++i) text += line;
+    write_file(f.logs() / "app-2026-12-14.log", text);
+  }
+  auto path = f.exporter().export_diagnostics_bundle();
+  ASSERT_TRUE(path) << path.error();
+  auto entries = read_zip(*path);
+  ASSERT_EQ(names(entries), (std::vector<std::string>{"summary.json", "app-2026-12-14.log"}));
+  const std::string& content = entries[1].content;
+  ASSERT_EQ(content.size(), lines * redacted.size());
+  EXPECT_EQ(content.find("noon"), std::string::npos);
+  EXPECT_EQ(content.substr(content.size() - redacted.size()), redacted);
+}

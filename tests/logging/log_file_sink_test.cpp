@@ -55,20 +55,23 @@ TEST(LogFileSink, AppendsToTheDaysFile) {
             "earlier line\n[2026-12-14][01:00:00][logging][INFO] one\n[2026-12-14][01:00:01][audio][ERROR] two\n");
 }
 
-TEST(LogFileSink, AFileOverTheLimitIsStartedAfreshAndNoCopyKept) {
+TEST(LogFileSink, AFileOverTheLimitBecomesTheOneOlderCopyAndIsStartedAfresh) {
   for (const std::size_t size : {kLogFileSizeLimit, kLogFileSizeLimit + 1}) {
     SCOPED_TRACE(size);
-    const bool afresh = size > kLogFileSizeLimit;
+    const bool rotated = size > kLogFileSizeLimit;
     fixtures::TempDir temp("sink");
     fs::path file = temp.path() / "app-2026-12-14.log";
-    const std::string before(size, 'a');
+    fs::path older = temp.path() / "app-2026-12-14.log.old";
+    const std::string before = std::string(size - 6, 'a') + "crash\n";
     write_file(file, before);
+    write_file(older, "the copy before\n");
     auto sink = LogFileSink::open(temp.path(), "app-2026-12-14");
     ASSERT_TRUE(sink) << sink.error();
     (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:00Z"));
     const std::string line = "[2026-12-14][01:00:00][logging][INFO] after\n";
-    EXPECT_EQ(read_file(file), afresh ? line : before + line);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(read_file(file), rotated ? line : before + line);
+    EXPECT_EQ(read_file(older), rotated ? before : "the copy before\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "received_requests.h"
 #include "temp_dir.h"
@@ -85,6 +88,74 @@ TEST(SingleInstanceTest, ALaterStartHandsOverAndAnotherUsersRequestIsDropped) {
   auto third = SingleInstance::acquire(folder.path(), {{"third"}, "/"});
   ASSERT_TRUE(third) << third.error();
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*third));
+}
+
+TEST(SingleInstanceTest, TextThatIsNotUtf8IsHandedOverWithReplacementCharacters) {
+  fixtures::TempDir folder("velloran-instance");
+  auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  Received received;
+  std::get<std::unique_ptr<SingleInstance>>(*first)->listen([&](SecondInstanceRequest r) { received.add(r); });
+
+  // Latin-1 "caf\xe9" as a folder name and an argument.
+  auto second = SingleInstance::acquire(folder.path(), {{"velloran", "caf\xe9"}, "/home/caf\xe9"});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  auto requests = wait_for(received, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].args, (std::vector<std::string>{"velloran", "caf\xef\xbf\xbd"}));
+  EXPECT_EQ(requests[0].cwd, "/home/caf\xef\xbf\xbd");
+}
+
+// Sets or clears environment variables for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SingleInstanceFolderTest, WithoutARuntimeFolderATakenTemporaryNameLeadsIntoTheHomeFolder) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    fixtures::TempDir temp("velloran-tmp", fixtures::TempReach::OtherUsers);
+    fixtures::TempDir home("velloran-home");
+    ScopedEnvironment environment({{"XDG_RUNTIME_DIR", std::nullopt},
+                                   {"XDG_STATE_HOME", std::nullopt},
+                                   {"TMPDIR", temp.path().string()},
+                                   {"HOME", home.path().string()}});
+    const auto temporary = temp.path() / ("velloran-" + std::to_string(::getuid()));
+    if (taken) {
+      // Made first by someone else: another user's when the test may change owners.
+      std::filesystem::create_directory(temporary);
+      if (::getuid() == 0) ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
+      else std::filesystem::permissions(temporary, std::filesystem::perms::all);
+    }
+    auto folder = single_instance_folder();
+    ASSERT_TRUE(folder) << folder.error();
+    const auto expected = taken ? home.path() / ".local" / "state" / "velloran" / "runtime" : temporary;
+    EXPECT_EQ(*folder, expected);
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    // A second start finds the same folder.
+    EXPECT_EQ(single_instance_folder(), *folder);
+  }
 }
 
 }  // namespace

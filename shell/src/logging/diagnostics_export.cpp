@@ -4,7 +4,8 @@
 
 #include "logging/diagnostics_folder.h"
 #include "logging/display_text.h"
-#include "logging/redaction.h"
+#include "logging/log_file_sink.h"
+#include "logging/redacted_log_stream.h"
 #include "logging/zip_writer.h"
 #include "os/process_id.h"
 #include "support/log.h"
@@ -19,7 +20,7 @@ using namespace std::chrono;
 
 namespace {
 
-// Log files rotate long before this; a link is not followed out of the folder into the archive.
+// For the status file; a link is not followed out of the folder into the archive.
 constexpr std::uint64_t kMaxBundledFileBytes = 64 * 1024 * 1024;
 
 TextResult<std::string> read_bytes(const fs::path& path) {
@@ -32,6 +33,16 @@ std::string entry_name(const fs::path& file) {
   std::string name = file.filename().native();
   if (name.empty() || !support::is_valid_utf8(name)) return "app.log";
   return name;
+}
+
+std::vector<fs::path> with_older_copies(const std::vector<fs::path>& log_files) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& file : log_files) {
+    files.push_back(file);
+    if (fs::exists(older_log_copy(file), ec)) files.push_back(older_log_copy(file));
+  }
+  return files;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -100,10 +111,11 @@ TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
   if (!zip) return std::unexpected(zip.error());
   if (auto added = zip->add(kSummaryEntryName, summary_json(summary), sources_.clock.system_now()); !added)
     return std::unexpected(added.error());
-  for (const auto& file : log_files) {
-    auto bytes = read_bytes(file);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto added = zip->add(entry_name(file), redact_log_text(lossy_utf8(*bytes)), sources_.clock.system_now());
+  // Each session's older copy goes with it: a session that ended in a crash may be there.
+  for (const auto& file : with_older_copies(log_files)) {
+    auto stream = RedactedLogStream::open(file);
+    if (!stream) return std::unexpected(stream.error());
+    auto added = zip->add(entry_name(file), std::move(*stream), sources_.clock.system_now());
     if (!added) return std::unexpected(added.error());
   }
   std::error_code ec;

@@ -31,6 +31,12 @@ std::string escape_control_characters(std::string_view text) {
   return out;
 }
 
+fs::path older_log_copy(const fs::path& log_file) {
+  fs::path older = log_file;
+  older += ".old";
+  return older;
+}
+
 std::string format_log_line(const log::Record& record) {
   return fmt::format("{}[{}][{}] {}\n", support::format_utc(record.time, "[%Y-%m-%d][%H:%M:%S]"), record.target,
                      log::level_name(record.level), escape_control_characters(record.message));
@@ -39,12 +45,14 @@ std::string format_log_line(const log::Record& record) {
 std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,
                                                                            std::string_view stem) {
   fs::path path = folder / (std::string(stem) + ".log");
-  // An oversized file is emptied, not kept aside: its lines may hold dictated text.
+  // An oversized file becomes the one older copy (replacing the previous one), so the last lines
+  // of the session before, a crash's among them, stay for support. When it cannot be moved aside
+  // it is appended to rather than lost.
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
-  const bool start_afresh = !ec && size > kLogFileSizeLimit;
+  if (!ec && size > kLogFileSizeLimit) fs::rename(path, older_log_copy(path), ec);
   // Close-on-exec: a helper the process starts must not keep the day's log open.
-  std::FILE* file = std::fopen(path.c_str(), start_afresh ? "wbe" : "abe");
+  std::FILE* file = std::fopen(path.c_str(), "abe");
   if (!file) return std::unexpected(os_error_text(errno));
   return std::shared_ptr<LogFileSink>(new LogFileSink(FileHandle(file, FileCloser{true}), path));
 }

@@ -16,8 +16,11 @@
 
 namespace velloran::logging {
 
-// A file larger than this when it is opened is started afresh.
+// A file larger than this when it is opened is moved to its older copy and started afresh.
 inline constexpr std::uintmax_t kLogFileSizeLimit = 40000;
+
+// "<file>.old": the one older copy of a log file.
+std::filesystem::path older_log_copy(const std::filesystem::path& log_file);
 
 // Every record is one line: line breaks, tabs and other control characters in the message are
 // written as escapes ("\n", "\t", "\x00"), so that no value spills onto a line of its own.

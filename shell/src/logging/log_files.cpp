@@ -83,7 +83,7 @@ LogFiles::LogFiles(AppDataDirFn app_data_dir, const support::Clock& clock)
 TextResult<fs::path> LogFiles::logs_dir() const {
   auto base = app_data_dir_();
   if (!base) return std::unexpected(base.error().message());
-  fs::path dir = *base / "logs";
+  fs::path dir = *base / kLogsFolderName;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(dir, ec))) {
     fs::create_directories(dir, ec);

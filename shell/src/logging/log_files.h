@@ -23,10 +23,11 @@ using TextResult = std::expected<T, std::string>;
 using AppDataDirFn = std::function<AppResult<std::filesystem::path>()>;
 
 inline constexpr std::string_view kLogTarget = "logging";
+inline constexpr std::string_view kLogsFolderName = "logs";
 inline constexpr auto kLogRetention = std::chrono::days(7);
 
-// The date text of a daily log name: "app-<date>.log", or "app-<date>.log.old" (a copy that
-// earlier versions kept of an oversized file). Nothing for any other name.
+// The date text of a daily log name: "app-<date>.log", or "app-<date>.log.old" (the older copy
+// an oversized file becomes at start). Nothing for any other name.
 std::optional<std::string_view> daily_log_date_text(std::string_view file_name);
 
 // Whether a name in the logs folder is a daily log whose date, read as midnight UTC, lies

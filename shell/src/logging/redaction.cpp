@@ -330,6 +330,8 @@ bool starts_record(std::string_view line) {
 
 }  // namespace
 
+bool starts_log_record(std::string_view line) { return starts_record(line); }
+
 std::string redact_log_text(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::size_t position = 0; position < text.size();) {

@@ -19,6 +19,10 @@ inline constexpr std::string_view kQueryMarker = "?REDACTED_QUERY";
 // Line by line; line endings become single line feeds and a final one is kept.
 std::string redact_log_text(std::string_view text);
 
+// Whether a line begins a record of our log ("[2026-12-14][03:00:00][..."); the lines up to the
+// next such line belong to it. Text cut before such a line redacts as it would whole.
+bool starts_log_record(std::string_view line);
+
 // One line without its line ending, through every rule in order.
 std::string redact_log_line(std::string_view line);
 

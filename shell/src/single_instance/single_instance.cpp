@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,6 +38,20 @@ std::expected<void, std::string> own_private_folder(const std::filesystem::path&
   return {};
 }
 
+// $XDG_STATE_HOME, or .local/state in the home folder.
+std::expected<std::filesystem::path, std::string> home_state_folder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state && std::filesystem::path(state).is_absolute()) return std::filesystem::path(state);
+  const char* home = std::getenv("HOME");
+  std::string home_text = home && *home ? home : "";
+  if (home_text.empty()) {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) home_text = entry->pw_dir;
+  }
+  if (home_text.empty() || !std::filesystem::path(home_text).is_absolute())
+    return std::unexpected(std::string("no home folder"));
+  return std::filesystem::path(home_text) / ".local" / "state";
+}
+
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -64,7 +79,9 @@ std::expected<HandOver, std::string> hand_over(const std::filesystem::path& sock
                                                const SecondInstanceRequest& request) {
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
-  std::string message = nlohmann::json{{"args", request.args}, {"cwd", request.cwd}}.dump();
+  // Arguments and folder names need not be UTF-8: what JSON cannot carry goes over as U+FFFD.
+  std::string message = nlohmann::json{{"args", request.args}, {"cwd", request.cwd}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
   // The first copy binds its socket right after taking the lock; allow it a moment.
   const auto connect_deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   for (;;) {
@@ -169,8 +186,15 @@ std::expected<std::filesystem::path, std::string> single_instance_folder() {
   auto temp = std::filesystem::temp_directory_path(error);
   if (error) temp = "/tmp";
   std::filesystem::path folder = temp / ("velloran-" + std::to_string(::getuid()));
-  if (auto owned = own_private_folder(folder); !owned) return std::unexpected(owned.error());
-  return folder;
+  auto owned = own_private_folder(folder);
+  if (owned) return folder;
+  // Another user can make that name first; no one else can write in this user's home.
+  auto state = home_state_folder();
+  if (!state) return std::unexpected(owned.error() + "; " + state.error());
+  std::filesystem::create_directories(*state / "velloran", error);
+  if (auto own_state = own_private_folder(*state / "velloran" / "runtime"); !own_state)
+    return std::unexpected(owned.error() + "; " + own_state.error());
+  return *state / "velloran" / "runtime";
 }
 
 std::expected<std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>, std::string>

@@ -30,7 +30,8 @@ inline constexpr std::size_t kMaxSecondInstanceMessage = 64 * 1024;
 // The request in a message, or why it is refused.
 std::expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message);
 
-// $XDG_RUNTIME_DIR/velloran, or a folder of this user's own in the temporary folder; 0700.
+// $XDG_RUNTIME_DIR/velloran, or a folder of this user's own in the temporary folder, or when
+// that name is taken by someone else, velloran/runtime in the user's state folder; 0700.
 std::expected<std::filesystem::path, std::string> single_instance_folder();
 
 class SingleInstance {

@@ -5,6 +5,8 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velloran::support {
 
@@ -15,5 +17,19 @@ void restrict_new_files();
 // Takes the group and other bits off the folder and everything below it (links are left
 // alone); the number of entries changed.
 std::expected<std::size_t, std::string> tighten_private_tree(const std::filesystem::path& folder);
+
+// The names a program keeps in a folder that may hold other things too.
+struct OwnEntries {
+  std::vector<std::string_view> files;
+  // Files whose names begin so ("history.db" for its journal and the copies of a damaged one).
+  std::vector<std::string_view> file_prefixes;
+  // Folders that hold nothing but the program's files: tightened with all they hold.
+  std::vector<std::string_view> folders;
+};
+
+// Tightens the folder itself only when it is the program's own, and of its entries only the
+// ones named; anything else in it, and what links lead to, keeps its mode.
+std::expected<std::size_t, std::string> tighten_own_entries(const std::filesystem::path& folder, bool folder_is_own,
+                                                            const OwnEntries& own);
 
 }  // namespace velloran::support

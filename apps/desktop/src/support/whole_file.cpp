@@ -70,6 +70,10 @@ std::expected<Bytes, IoError> read_regular_file(const std::filesystem::path& pat
 
 }  // namespace
 
+std::expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links) {
+  return open_regular(path, O_RDONLY | no_follow(links));
+}
+
 std::expected<struct stat, IoError> regular_file_status(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(IoError::from_errno(errno));

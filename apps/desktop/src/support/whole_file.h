@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "support/file_descriptor.h"
 #include "support/io_error.h"
 
 namespace velloran::support {
@@ -64,6 +65,9 @@ struct FileHead {
   std::uint64_t size = 0;
 };
 std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links);
+
+// A regular file opened for reading, for callers that read it piece by piece.
+std::expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links);
 
 std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          Links links);

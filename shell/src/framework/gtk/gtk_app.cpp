@@ -333,6 +333,11 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
 
 void GtkApp::run(const RunEventHandler& handler) {
   int code = run_loop(handler);
+  {
+    // The process ends without running destructors: the trays remove their icon files now.
+    std::lock_guard lock(mutex_);
+    for (auto& [id, tray] : trays_) tray->remove_icon_file();
+  }
   log::flush();
   bool restart;
   {

@@ -1,7 +1,12 @@
 #include "framework/gtk/gtk_tray.h"
 
 #include <libayatana-appindicator/app-indicator.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
 
 #include "framework/gtk/gtk_app.h"
 
@@ -36,6 +41,35 @@ std::expected<void, std::string> write_png(const Image& icon, const std::filesys
   return std::unexpected(message);
 }
 
+// "tray-<id>-<pid>-<serial>.png": the process that wrote it.
+std::optional<pid_t> icon_writer(std::string_view name) {
+  if (!name.starts_with("tray-") || !name.ends_with(".png")) return std::nullopt;
+  name.remove_suffix(4);
+  const auto serial_dash = name.rfind('-');
+  if (serial_dash == std::string_view::npos) return std::nullopt;
+  const auto pid_dash = name.rfind('-', serial_dash - 1);
+  if (pid_dash == std::string_view::npos || pid_dash < 4) return std::nullopt;
+  const std::string_view digits = name.substr(pid_dash + 1, serial_dash - pid_dash - 1);
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// Icons of copies that ended without removing theirs (killed, or the display gone). A portable
+// copy beside this one shares the folder: the icons of live processes stay.
+void remove_leftover_icons(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    auto writer = icon_writer(it->path().filename().native());
+    if (!writer || *writer == ::getpid()) continue;
+    if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), ignored)))
+      std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
 GtkTray::GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder)
@@ -43,6 +77,7 @@ GtkTray::GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::file
 
 std::expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app, TrayOptions options,
                                                                      std::filesystem::path icon_folder) {
+  remove_leftover_icons(icon_folder);
   std::shared_ptr<GtkTray> tray(new GtkTray(app, options.id, std::move(options.on_menu_event), std::move(icon_folder)));
   tray->menu_ = gtk_menu_new();
   g_object_ref_sink(tray->menu_);
@@ -71,8 +106,13 @@ std::expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app
 GtkTray::~GtkTray() {
   if (indicator_) g_object_unref(indicator_);
   if (menu_) g_object_unref(menu_);
+  remove_icon_file();
+}
+
+void GtkTray::remove_icon_file() {
   std::error_code ignored;
   if (!icon_file_.empty()) std::filesystem::remove(icon_file_, ignored);
+  icon_file_.clear();
 }
 
 std::expected<void, std::string> GtkTray::show_icon(const Image& icon) {
@@ -80,8 +120,7 @@ std::expected<void, std::string> GtkTray::show_icon(const Image& icon) {
   const auto file = icon_folder_ / (stem + ".png");
   if (auto written = write_png(icon, file); !written) return written;
   app_indicator_set_icon_full(indicator_, stem.c_str(), id_.c_str());
-  std::error_code ignored;
-  if (!icon_file_.empty()) std::filesystem::remove(icon_file_, ignored);
+  remove_icon_file();
   icon_file_ = file;
   return {};
 }

@@ -29,6 +29,9 @@ class GtkTray final : public Tray {
   std::expected<void, std::string> set_icon(const Image& icon) override;
   std::expected<void, std::string> set_tooltip(const std::string& tooltip) override;
 
+  // When the program ends; the indicator is not told.
+  void remove_icon_file();
+
   // For the menu items' signal.
   void item_chosen(const std::string& item_id) const;
 
