@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "content_fixture.h"
+#include "logging/diagnostics_export.h"
+#include "logging/log_file_sink.h"
 #include "managers/history/history_manager.h"
 #include "support/sqlite.h"
+#include "zip_entry.h"
 
 namespace velloran::commands {
 namespace {
@@ -219,6 +222,40 @@ TEST_F(CustomWordsTest, ACoordinatorThatCannotStoreLeavesTheEditInTheFileOnly) {
             Answer(std::unexpected(std::string("Failed to update settings: Settings error: disk full"))));
   EXPECT_EQ(file_settings().custom_words, std::vector<std::string>{"a"});
   EXPECT_TRUE(emitted("settings-changed").empty());
+}
+
+// The user's vocabulary is as private as the dictated text: the archive keeps none of it.
+TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
+  const auto logs = data_dir() / "logs";
+  std::filesystem::create_directories(logs);
+  auto sink = logging::LogFileSink::open(logs, "words");
+  ASSERT_TRUE(sink) << sink.error();
+  {
+    log::ScopedCapture level(log::Level::Debug);
+    log::add_sink(*sink);
+    const std::pair<const char*, std::string> edits[] = {
+        {"add_custom_word", "  Quokkafest  "},
+        {"add_custom_word", "Quokkafest"},
+        {"add_custom_word", "Zanzi<bar>"},
+        {"add_custom_word", "Overlongword" + std::string(60, 'q')},
+        {"remove_custom_word", "Quokkafest"},
+        {"remove_custom_word", "Marmalade"},
+        {"add_custom_word", "Yodel " + std::string(2000, 'y') + " Yonder"},
+    };
+    for (const auto& [command, word] : edits) (void)call(command, {{"word", word}});
+    log::remove_sink(*sink);
+  }
+  (*sink)->flush();
+
+  logging::DiagnosticsExporter exporter({[this]() -> AppResult<std::filesystem::path> { return data_dir(); },
+                                         [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); },
+                                         clock_, 1, (*sink)->path()});
+  auto archive = exporter.export_diagnostics_bundle();
+  ASSERT_TRUE(archive) << archive.error();
+  const std::string log = fixtures::zip_entry(*archive, "words.log");
+  ASSERT_NE(log.find("add_custom_word called"), std::string::npos) << log;
+  for (const std::string word : {"Quokka", "Zanzi", "Overlong", "Marmalade", "Yodel", "yyyy", "Yonder"})
+    EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << log;
 }
 
 }  // namespace

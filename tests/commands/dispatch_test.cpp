@@ -43,7 +43,7 @@ class DispatchTest : public ::testing::Test {
 
     // The bodies that open the user's files find them in the test's folder.
     desktop_.environment().set(std::string(settings::kAppDataDirVariable), dir_.path().string());
-    auto services = std::make_shared<CommandServices>();
+    auto& services = services_;
     services->facilities = desktop_.facilities();
     services->clock = &clock_;
     services->audio_host = std::make_shared<os::sim::SimAudioHost>();
@@ -65,6 +65,8 @@ class DispatchTest : public ::testing::Test {
     app_->manage(coordinator_);
     app_->manage(bus_);
   }
+
+  std::shared_ptr<CommandServices> services_ = std::make_shared<CommandServices>();
 
   framework::Answer call(std::string command, Json args = Json::object()) {
     auto pending = app_->invoke(std::move(command), std::move(args), "main");
@@ -169,6 +171,15 @@ TEST_F(DispatchTest, AnAsynchronousCommandDecodesItsInputsWhenItsTaskRuns) {
                 "invalid args `url` for command `download_model`: command download_model missing required key url"))));
 }
 
+// The task runs on a thread of its own, where an escaping exception would end the process.
+TEST_F(DispatchTest, AnAsynchronousBodyThatThrowsFailsItsCall) {
+  manage_state();
+  services_->updates.make_updater = [](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
+    throw std::runtime_error("updater exploded");
+  };
+  EXPECT_EQ(call("check_for_updates_now"), framework::Answer(std::unexpected(std::string("updater exploded"))));
+}
+
 TEST_F(DispatchTest, UpdateSettingRefusesBadValuesWithoutStoringOrTelling) {
   struct Case {
     const char* key;
@@ -211,6 +222,27 @@ TEST_F(DispatchTest, UpdateSettingLogsAValueOfAnySizeBounded) {
   std::size_t logged = 0;
   for (const auto& record : capture->records()) logged += record.message.size();
   EXPECT_LT(logged, 64u * 1024) << "the log took the value whole";
+}
+
+// Page values of any size are logged bounded by every command that logs them (change_binding,
+// which needs the hook, is tested with it).
+TEST_F(DispatchTest, PageValuesOfAnySizeAreLoggedBounded) {
+  const std::string huge(4 << 20, 'x');
+  const std::pair<const char*, Json> cases[] = {
+      {"emit_critical_error", Json{{"title", huge}, {"message", huge}, {"details", huge}}},
+      {"emit_notification", Json{{"level", "warning"}, {"title", huge}, {"message", huge}}},
+      {"add_custom_word", Json{{"word", huge}}},
+      {"add_custom_word", Json{{"word", "a" + std::string(4 << 20, ' ') + "b"}}},
+      {"remove_custom_word", Json{{"word", huge}}},
+      {"set_selected_model", Json{{"model", huge}}},
+  };
+  manage_state();
+  for (const auto& [command, args] : cases) {
+    log::ScopedCapture capture(log::Level::Trace);
+    (void)call(command, args);
+    for (const auto& record : capture->records())
+      EXPECT_LT(record.message.size(), 16u * 1024) << command << " logged " << record.message.substr(0, 80);
+  }
 }
 
 TEST_F(DispatchTest, AnAcceptedSettingIsStoredAndAnnouncedOnce) {

@@ -201,6 +201,24 @@ TEST_F(ModelDownloadTest, ThreeFailedAttemptsWaitTwiceAndReportOnce) {
   EXPECT_EQ(events[0].payload, (Json{{"model_id", "Small"}, {"error", "http status 404"}}));
 }
 
+// A server that goes quiet mid-body must not hold an attempt for the whole request timeout.
+TEST_F(ModelDownloadTest, AServerThatStopsSendingEndsEachAttemptAndTheRetriesFollow) {
+  services_->download_stall_limit = 300ms;
+  HttpsResponse quiet = model_body(3 * kMiB);
+  quiet.stall_after = kMiB + 5;
+  server_->respond("/file", quiet);
+  log::ScopedCapture capture(log::Level::Warn);
+  ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
+
+  EXPECT_EQ(server_->requests().size(), 3u);
+  EXPECT_EQ(capture->messages(log::Level::Warn, "commands::content_commands").size(), 2u);
+  const auto events = download_events();
+  EXPECT_EQ(outcomes(events), std::vector<std::string>{"model-download-error"});
+  EXPECT_FALSE(progress_of(events).empty()) << "the body never began";
+  EXPECT_FALSE(std::filesystem::exists(target("ggml-small-q5_1.bin")));
+  EXPECT_FALSE(std::filesystem::exists(partial_download_path(target("ggml-small-q5_1.bin"))));
+}
+
 // SHA-256 over the blocks that `next` hands out until it gives an empty one.
 std::string sha256(const std::function<std::string()>& next) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);

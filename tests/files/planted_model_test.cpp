@@ -1,5 +1,5 @@
 // A model file found by searching the folder the program was started from: one that another
-// user could have planted there decides nothing.
+// user could have planted there decides nothing; a system-wide install's root-owned one does.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,21 +22,31 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kNobody = 65534;
+constexpr uid_t kRoot = 0;
+constexpr uid_t kOtherUser = 4242;
 constexpr std::string_view kSmallModel = "ggml-small-q5_1.bin";
 
 struct PlantCase {
   std::string name;
   mode_t folder_mode;
-  bool file_is_the_users;
+  uid_t folder_owner;
+  uid_t file_owner;
   bool loaded;
 };
 
-TEST(PlantedModelTest, OnlyTheUsersOwnFileInAFolderOthersCannotReplaceItInIsLoaded) {
+// The searching program runs as nobody; root's files are a system-wide install's.
+TEST(PlantedModelTest, OnlyTheUsersOrRootsFileInAFolderOthersCannotReplaceItInIsLoaded) {
   const std::vector<PlantCase> cases = {
-      {"another_users_file_in_a_sticky_shared_folder", 01777, false, false},
-      {"own_file_in_a_shared_folder_without_sticky_bit", 0777, true, false},
-      {"own_file_in_a_sticky_shared_folder", 01777, true, true},
-      {"own_file_in_a_private_folder", 0755, true, true},
+      {"another_users_file_in_a_sticky_shared_folder", 01777, kRoot, kOtherUser, false},
+      {"another_users_file_in_its_own_folder", 0755, kOtherUser, kOtherUser, false},
+      {"own_file_in_a_shared_folder_without_sticky_bit", 0777, kNobody, kNobody, false},
+      {"own_file_in_a_sticky_shared_folder", 01777, kRoot, kNobody, true},
+      {"own_file_in_a_private_folder", 0755, kNobody, kNobody, true},
+      {"roots_file_in_roots_folder_others_cannot_write", 0755, kRoot, kRoot, true},
+      {"roots_file_in_own_folder", 0755, kNobody, kRoot, true},
+      {"roots_file_in_roots_folder_its_group_can_write", 0775, kRoot, kRoot, false},
+      {"roots_file_in_a_sticky_shared_folder", 01777, kRoot, kRoot, false},
+      {"roots_file_in_another_users_folder", 0755, kOtherUser, kRoot, false},
   };
   for (const auto& row : cases) {
     fixtures::TempDir root("planted-model", fixtures::TempReach::OtherUsers);
@@ -45,13 +55,9 @@ TEST(PlantedModelTest, OnlyTheUsersOwnFileInAFolderOthersCannotReplaceItInIsLoad
     fs::create_directory(start_folder);
     const auto model = start_folder / kSmallModel;
     std::ofstream(model) << "weights";
-    // The test runs as root; the searching program runs as nobody.
-    if (row.file_is_the_users) {
-      ASSERT_EQ(::chown(model.c_str(), kNobody, kNobody), 0);
-    }
-    if (row.folder_mode != 01777 && row.file_is_the_users) {
-      ASSERT_EQ(::chown(start_folder.c_str(), kNobody, kNobody), 0);
-    }
+    // The test runs as root.
+    ASSERT_EQ(::chown(model.c_str(), row.file_owner, row.file_owner), 0);
+    ASSERT_EQ(::chown(start_folder.c_str(), row.folder_owner, row.folder_owner), 0);
     ASSERT_EQ(::chmod(start_folder.c_str(), row.folder_mode), 0);
 
     const std::string failure = tests::run_in_child(User::Unprivileged, [&]() -> std::string {
@@ -64,7 +70,7 @@ TEST(PlantedModelTest, OnlyTheUsersOwnFileInAFolderOthersCannotReplaceItInIsLoad
       log::ScopedCapture capture(log::Level::Warn);
       const auto found = core::whisper::resolve_model_path(locator, settings::WhisperModel::Small, std::nullopt);
       const bool warned = !capture->messages(log::Level::Warn).empty();
-      if (row.loaded && !found) return "the user's own model was not found";
+      if (row.loaded && !found) return "the model was not found";
       if (!row.loaded && found) return "loaded " + found->string();
       if (!row.loaded && !warned) return "skipped without a warning";
       return "";

@@ -5,6 +5,7 @@
 
 #include "glue_fixture.h"
 #include "hotkey/binding_commands.h"
+#include "support/log.h"
 
 namespace velloran::testing {
 namespace {
@@ -91,6 +92,17 @@ TEST_F(Bindings, SuspendAndResumeMoveOnlyTheHook) {
   EXPECT_EQ(hook_state().current_hotkey(), parse_hotkey("F9"));
   EXPECT_EQ(saves_, 0);
   EXPECT_FALSE(file_settings().has_value());
+}
+
+// A page may send a hotkey of any size; the hook refuses it and the log takes it bounded.
+TEST_F(Bindings, AHotkeyOfAnySizeIsLoggedBounded) {
+  start({.settings = with_hotkey("F9")});
+  for (const std::string& binding : {std::string(4 << 20, 'x'), "Ctrl+" + std::string(4 << 20, 'x')}) {
+    log::ScopedCapture capture(log::Level::Trace);
+    ASSERT_TRUE(shell::hotkey::change_binding(*state_, binding).has_value());
+    for (const auto& record : capture->records())
+      EXPECT_LT(record.message.size(), 16u * 1024) << record.message.substr(0, 80);
+  }
 }
 
 }  // namespace

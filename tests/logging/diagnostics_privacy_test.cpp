@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +14,7 @@
 #include "support/clock.h"
 #include "support/log_value.h"
 #include "temp_dir.h"
+#include "zip_entry.h"
 
 using namespace velloran;
 using namespace velloran::logging;
@@ -22,22 +22,6 @@ using namespace velloran::logging::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string archived_log(const fs::path& archive, const std::string& entry_name) {
-  int code = 0;
-  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-  if (!zip) return "cannot open the archive";
-  std::string content;
-  zip_stat_t stat;
-  if (zip_stat(zip, entry_name.c_str(), 0, &stat) == 0) {
-    zip_file_t* file = zip_fopen(zip, entry_name.c_str(), 0);
-    content.resize(stat.size);
-    zip_fread(file, content.data(), stat.size);
-    zip_fclose(file);
-  }
-  zip_discard(zip);
-  return content;
-}
 
 TEST(DiagnosticsPrivacy, NoPrivateValueOfTheSessionReachesTheArchive) {
   LocalZone local("UTC0");
@@ -74,7 +58,7 @@ TEST(DiagnosticsPrivacy, NoPrivateValueOfTheSessionReachesTheArchive) {
                                 clock, 1, std::nullopt});
   auto archive = exporter.export_diagnostics_bundle();
   ASSERT_TRUE(archive) << archive.error();
-  const std::string log = archived_log(*archive, "app-2026-12-14.log");
+  const std::string log = fixtures::zip_entry(*archive, "app-2026-12-14.log");
   ASSERT_FALSE(log.empty());
   for (const std::string secret : {"Kitchen", "AirPods", "Alice", "Bedroom", "/srv", "acme", "Anna", "merger",
                                    "Friday", "Budget", "2027 draft", "calc"})

@@ -84,12 +84,16 @@ const CallSite kCallSites[] = {
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Word '{}' already exists", {kSecret}},
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Added word: '{}'", {kSecret}},
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Removed word: '{}'", {kSecret}},
+    {"commands/content_commands.cpp", "[COMMANDS] add_custom_word called: {}", {kSecret}},
+    {"commands/content_commands.cpp", "[COMMANDS] remove_custom_word called: {}", {kSecret}},
+    {"commands/content_commands.cpp", "[COMMANDS] Custom word '{}' added successfully", {kSecret}},
+    {"commands/content_commands.cpp", "[COMMANDS] Custom word '{}' removed successfully", {kSecret}},
 };
 
 // Every delimiter of the rules, so that a value holding one cannot end a match early.
 constexpr std::string_view kDelimiters =
     "\" (result: x', process='y' (default: z\") ' is not available' was not found; refusing fallback to default "
-    "input device. to Some(\"w\") (recording_active=";
+    "input device. to Some(\"w\") (recording_active=' added successfully' removed successfully";
 
 // A unique secret with the delimiters between its two halves; the long form is cut by the log
 // bound after the delimiters.

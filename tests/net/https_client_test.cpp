@@ -220,6 +220,25 @@ TEST(HttpsClientTest, OverallTimeoutEndsAStalledResponse) {
   EXPECT_NE(fetched.result.error().message.find("timed out"), std::string::npos) << fetched.result.error().message;
 }
 
+// Quiet before the head or in the middle of the body: the stall limit ends it, not the overall one.
+TEST(HttpsClientTest, AServerThatGoesQuietEndsTheTransferAfterTheStallLimit) {
+  HttpsServer server;
+  HttpsResponse before_head;
+  before_head.stall = true;
+  HttpsResponse mid_body = HttpsResponse::generated(1'000'000);
+  mid_body.stall_after = 100'000;
+  server.respond("/head", before_head);
+  server.respond("/body", mid_body);
+  for (const std::string target : {"/head", "/body"}) {
+    HttpsClientOptions options = trusting(server, 600s);
+    options.stall_limit = 500ms;
+    const Fetched fetched = fetch(HttpsClient(options), server.url(target));
+    ASSERT_FALSE(fetched.result) << target;
+    EXPECT_EQ(fetched.result.error().kind, HttpsErrorKind::Transport) << target;
+    EXPECT_EQ(fetched.result.error().message.rfind("no data received for 500 ms", 0), 0u) << fetched.result.error().message;
+  }
+}
+
 TEST(HttpsClientTest, ConnectTimeoutCoversAPeerThatNeverShakesHands) {
   // Listens, so the kernel completes the TCP handshake, but never speaks TLS.
   support::FileDescriptor socket_fd(::socket(AF_INET, SOCK_STREAM, 0));

@@ -2,6 +2,7 @@
 // What the command bodies reach beyond their inputs: this machine's facilities, the folders
 // and the start-up entry. Built once with the application; tests fill it with sims.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "commands/update_commands.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
+#include "net/https_client.h"
 #include "os/audio_host.h"
 #include "os/facilities.h"
 #include "os/process_runner.h"
@@ -39,6 +41,8 @@ struct CommandServices {
   std::shared_ptr<DownloadClaims> model_downloads = std::make_shared<DownloadClaims>();
   // Certificates the downloads trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> download_ca_file;
+  // How long a download may receive nothing before its attempt fails; only tests shorten it.
+  std::chrono::milliseconds download_stall_limit{net::kStallLimit};
   UpdateServices updates;
 };
 

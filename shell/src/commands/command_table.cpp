@@ -130,7 +130,8 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
     row(C::download_model, kDownloadModel,
         [](Inputs& in, const BodyContext& c) {
           const ModelDownloadContext context{content_places(c.services), c.services.model_downloads,
-                                             ModelDownloadSettings{c.services.clock, c.services.download_ca_file}};
+                                             ModelDownloadSettings{c.services.clock, c.services.download_ca_file,
+                                                                   c.services.download_stall_limit}};
           return download_model(in.app(0), in.text(1), in.text(2), in.text(3), context);
         },
         true),

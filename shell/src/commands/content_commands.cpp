@@ -12,6 +12,7 @@
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "support/log.h"
+#include "support/log_value.h"
 #include "support/time_format.h"
 
 namespace velloran::commands {
@@ -136,21 +137,22 @@ Answer get_custom_words(const ContentPlaces& places) {
 
 Answer add_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
                        const ContentPlaces& places) {
-  log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, word);
+  // Bounded: logged before the vocabulary checks the word's length.
+  log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
       coordinator, app, places,
       vocabulary_edit(places, "Failed to add word", [&](services::VocabularyManager& v) { return v.add_word(word); }),
-      fmt::format("Custom word '{}' added successfully", word));
+      fmt::format("Custom word '{}' added successfully", support::log_value(word)));
 }
 
 Answer remove_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
                           const ContentPlaces& places) {
-  log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, word);
+  log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
       coordinator, app, places,
       vocabulary_edit(places, "Failed to remove word",
                       [&](services::VocabularyManager& v) { return v.remove_word(word); }),
-      fmt::format("Custom word '{}' removed successfully", word));
+      fmt::format("Custom word '{}' removed successfully", support::log_value(word)));
 }
 
 Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App& app, std::vector<std::string> words,

@@ -1,6 +1,7 @@
 #include "commands/dispatch.h"
 
 #include "commands/command_table.h"
+#include "framework/responder.h"
 #include "settings/paths.h"
 
 namespace velloran::commands {
@@ -23,12 +24,13 @@ bool invoke_handler(const framework::AppHandle& app, const std::shared_ptr<const
   if (!id) return false;
   const CommandRow& row = command_row(*id);
   if (!row.asynchronous) {
-    call.responder.answer(run_row(row, app, *services, call));
+    framework::answer_guarded(call.responder, [&] { return run_row(row, app, *services, call); });
     return true;
   }
-  // The task keeps the call until it answers; its inputs are read when it runs.
+  // The task keeps the call until it answers; its inputs are read when it runs. On its own
+  // thread nobody else catches what the body throws.
   app->spawn([&row, app, services, task_call = std::move(call)]() mutable {
-    task_call.responder.answer(run_row(row, app, *services, task_call));
+    framework::answer_guarded(task_call.responder, [&] { return run_row(row, app, *services, task_call); });
   });
   return true;
 }

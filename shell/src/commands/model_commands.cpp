@@ -9,6 +9,7 @@
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "support/log.h"
+#include "support/log_value.h"
 #include "support/utf8.h"
 
 namespace velloran::commands {
@@ -79,7 +80,7 @@ Answer get_selected_model(shell::CoordinatorState& coordinator) {
 }
 
 Answer set_selected_model(shell::CoordinatorState& coordinator, const std::string& model, const ContentPlaces& places) {
-  log::info(kTarget, "{}set_selected_model called with: {}", kCommandTag, model);
+  log::info(kTarget, "{}set_selected_model called with: {}", kCommandTag, support::log_value(model));
   const ModelCatalogueEntry* entry = catalogue_entry(model);
   if (entry == nullptr) return std::unexpected(fmt::format("Invalid model: {}", Json(model).dump()));
   auto guard = shell::lock_coordinator(coordinator);

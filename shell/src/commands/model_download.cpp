@@ -75,7 +75,7 @@ class Attempt {
         part_(partial_download_path(target)), settings_(settings) {}
 
   std::expected<void, std::string> run(const std::string& url) {
-    net::HttpsClient client(net::HttpsClientOptions{20s, 1800s, settings_.ca_file});
+    net::HttpsClient client(net::HttpsClientOptions{20s, 1800s, settings_.ca_file, settings_.stall_limit});
     net::ResponseHandler handler{[this](const net::ResponseHead& head) { return begin(head); },
                                  [this](std::span<const std::byte> chunk) { return take(chunk); }};
     auto response = client.get(url, handler);

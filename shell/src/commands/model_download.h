@@ -3,6 +3,7 @@
 // disk and starts a task; the task streams into "<file>.part", reports progress, makes three
 // attempts and moves the complete file into place. Pages learn the outcome from events only.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "commands/download_claims.h"
 #include "framework/app.h"
 #include "framework/responder.h"
+#include "net/https_client.h"
 #include "support/clock.h"
 
 namespace velloran::commands {
@@ -21,6 +23,8 @@ struct ModelDownloadSettings {
   support::Clock* clock = nullptr;
   // Certificates to trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> ca_file;
+  // An attempt that receives nothing for this long fails and is retried.
+  std::chrono::milliseconds stall_limit{net::kStallLimit};
 };
 
 struct ModelDownloadContext {

@@ -39,12 +39,8 @@ void CommandRouter::route(Invocation call) const {
     call.responder.reject(not_found(call.command));
     return;
   }
-  try {
-    call.responder.answer(command->second(call.args, call.window));
-  } catch (const std::exception& e) {
-    // A JSON access that throws is the command's failure, not the process's.
-    call.responder.reject(e.what());
-  }
+  // A JSON access that throws is the command's failure, not the process's.
+  framework::answer_guarded(call.responder, [&] { return command->second(call.args, call.window); });
 }
 
 void CommandRouter::route_to_plugin(Invocation& call) const {

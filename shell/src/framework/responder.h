@@ -3,6 +3,7 @@
 // later ones are ignored, and a call whose last copy goes unanswered fails with
 // "Command {} ended without an answer", so a page never waits forever.
 
+#include <exception>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -28,5 +29,15 @@ class Responder {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// Answers with what the body gives; a body that throws fails the call, not the process.
+template <typename Body>
+void answer_guarded(const Responder& responder, Body&& body) {
+  try {
+    responder.answer(std::forward<Body>(body)());
+  } catch (const std::exception& e) {
+    responder.reject(e.what());
+  }
+}
 
 }  // namespace velloran::framework

@@ -66,7 +66,7 @@ std::expected<BindingChangeResult, std::string> change_binding(CoordinatorState&
     return BindingChangeResult::applied(new_binding);
   }
   log::error(kLogTarget, "Failed to apply updated Windows hotkey '{}' in runtime: {}", log_value(new_binding),
-             applied.error());
+             log_value(applied.error()));
   auto rollback = roll_back(state, *old_hotkey);
   if (!rollback) return std::unexpected(std::move(rollback).error());
   if (!*rollback) return BindingChangeResult::failed(fmt::format("Failed to apply hotkey in runtime: {}", applied.error()));

@@ -97,6 +97,11 @@ constexpr MessageForm kMessageForms[] = {
     {"[VOCABULARY] Word '{*}' already exists", kTranscriptionMarker},
     {"[VOCABULARY] Added word: '{*}'", kTranscriptionMarker},
     {"[VOCABULARY] Removed word: '{*}'", kTranscriptionMarker},
+    // commands::content_commands: the word as the page sent it
+    {"add_custom_word called: {*}", kTranscriptionMarker},
+    {"remove_custom_word called: {*}", kTranscriptionMarker},
+    {"Custom word '{*}' added successfully", kTranscriptionMarker},
+    {"Custom word '{*}' removed successfully", kTranscriptionMarker},
 };
 
 constexpr std::string_view kKeptField = "{}";

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -35,12 +36,21 @@ ResponseHead read_head(CURL* handle) {
 
 // What one transfer learns while libcurl runs it.
 struct Transfer {
+  Transfer(CURL* easy, const ResponseHandler& on_response, std::chrono::milliseconds stall)
+      : handle(easy), handler(on_response), stall_limit(stall) {}
+
   CURL* handle;
   const ResponseHandler& handler;
+  std::chrono::milliseconds stall_limit;
   std::optional<ResponseHead> head;
   std::optional<long> refused_status;
   std::optional<std::string> handler_error;
   std::uint64_t received = 0;
+  // When a byte last arrived (or the transfer began), and whether the wait for the next one
+  // ended the transfer.
+  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+  curl_off_t last_received = 0;
+  bool stalled = false;
 
   // False when the transfer must stop.
   bool deliver_head() {
@@ -74,6 +84,19 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// libcurl calls it at least about once a second while it waits; nonzero ends the transfer.
+int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != transfer.last_received) {
+    transfer.last_received = received;
+    transfer.last_progress = now;
+    return 0;
+  }
+  transfer.stalled = now - transfer.last_progress >= transfer.stall_limit;
+  return transfer.stalled ? 1 : 0;
+}
+
 HttpsError status_error(long status) { return {HttpsErrorKind::Status, fmt::format("http status {}", status), status}; }
 
 }  // namespace
@@ -86,7 +109,7 @@ std::expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url,
   if (!easy) return std::unexpected(HttpsError{HttpsErrorKind::Transport, "failed to create a transfer handle", {}});
   CURL* handle = easy.get();
 
-  Transfer transfer{handle, handler, {}, {}, {}, 0};
+  Transfer transfer(handle, handler, options_.stall_limit);
   char error_text[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
@@ -99,6 +122,9 @@ std::expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url,
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.overall_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, watch_progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   const std::string ca_file = options_.ca_file ? options_.ca_file->string() : std::string();
   if (options_.ca_file) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
@@ -112,6 +138,12 @@ std::expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url,
   if (transfer.handler_error) {
     return std::unexpected(HttpsError{HttpsErrorKind::Handler, std::move(*transfer.handler_error),
                                       transfer.head ? std::optional(transfer.head->status) : std::nullopt});
+  }
+  if (transfer.stalled) {
+    return std::unexpected(HttpsError{
+        HttpsErrorKind::Transport,
+        fmt::format("no data received for {} ms after {} body bytes", transfer.stall_limit.count(), transfer.received),
+        transfer.head ? std::optional(transfer.head->status) : std::nullopt});
   }
   const std::string curl_text = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
   const ResponseHead seen = transfer.head ? *transfer.head : read_head(handle);

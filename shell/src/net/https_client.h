@@ -16,12 +16,17 @@
 
 namespace velloran::net {
 
+// A transfer that receives nothing for this long ends as a timeout, long before the overall
+// limit of a large body.
+inline constexpr std::chrono::milliseconds kStallLimit{std::chrono::seconds(30)};
+
 struct HttpsClientOptions {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(20)};
   // Covers the whole request, reading the body included.
   std::chrono::milliseconds overall_timeout{std::chrono::seconds(60)};
   // Certificates to trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> ca_file;
+  std::chrono::milliseconds stall_limit{kStallLimit};
 };
 
 enum class HttpsErrorKind {

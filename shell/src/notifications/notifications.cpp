@@ -4,6 +4,7 @@
 
 #include "services/text_unicode.h"
 #include "support/log.h"
+#include "support/log_value.h"
 
 namespace velloran::shell::notifications {
 namespace {
@@ -50,7 +51,10 @@ framework::Json to_json(const CriticalErrorPayload& payload) {
 void notify(const framework::AppHandle& app, NotificationLevel level, std::string title, std::string message) {
   const LevelLines& lines = lines_of(level);
   NotificationPayload payload{level, std::move(title), std::move(message), std::nullopt};
-  log::write(lines.log_level, kLogTarget, "{}", fmt::format(fmt::runtime(lines.log_line), payload.title, payload.message));
+  // Bounded: a page may send texts of any size.
+  log::write(lines.log_level, kLogTarget, "{}",
+             fmt::format(fmt::runtime(lines.log_line), support::log_value(payload.title),
+                         support::log_value(payload.message)));
   if (auto emitted = app->emit("notification", to_json(payload)); !emitted) {
     log::error(kLogTarget, "{}", fmt::format(fmt::runtime(lines.failure_line), emitted.error()));
   }
@@ -84,8 +88,9 @@ std::expected<void, std::string> emit_notification(const framework::AppHandle& a
 void emit_critical_error(const framework::AppHandle& app, std::string title, std::string message,
                          std::optional<std::string> details) {
   CriticalErrorPayload payload{std::move(title), std::move(message), std::move(details)};
-  log::error(kLogTarget, "[CRITICAL ERROR] {} - {}", payload.title, payload.message);
-  if (payload.details) log::error(kLogTarget, "[CRITICAL ERROR DETAILS] {}", *payload.details);
+  log::error(kLogTarget, "[CRITICAL ERROR] {} - {}", support::log_value(payload.title),
+             support::log_value(payload.message));
+  if (payload.details) log::error(kLogTarget, "[CRITICAL ERROR DETAILS] {}", support::log_value(*payload.details));
   if (auto emitted = app->emit("critical-error", to_json(payload)); !emitted) {
     log::error(kLogTarget, "Failed to emit critical error dialog: {}", emitted.error());
   }

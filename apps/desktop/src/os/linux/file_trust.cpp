@@ -9,17 +9,38 @@
 namespace velloran::os::linux_os {
 namespace {
 
-std::optional<std::string> owner_reason(const struct stat& info, std::string_view what) {
-  if (info.st_uid == ::geteuid()) return std::nullopt;
-  return fmt::format("the {} is owned by user id {}", what, info.st_uid);
-}
+constexpr uid_t kRoot = 0;
 
 bool writable_by_others(const struct stat& info) {
   return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
 }
 
+// Only its owner, root or the user can change the folder's entries (a sticky bit is not enough).
+bool closed_to_others(const struct stat& folder) {
+  return (folder.st_uid == kRoot || folder.st_uid == ::geteuid()) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string failure(const std::filesystem::path& path) {
   return fmt::format("{}: {}", path.string(), IoError::from_errno(errno).message());
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// The user's own entries are trusted; so are root's, as a system-wide install puts them, where
+// no other user can put an entry of that name.
+std::optional<std::string> owner_reason(const struct stat& info, const std::filesystem::path& path,
+                                        std::string_view what) {
+  if (info.st_uid == ::geteuid()) return std::nullopt;
+  if (info.st_uid == kRoot) {
+    struct stat holder {};
+    const auto folder = folder_of(path);
+    if (::stat(folder.c_str(), &holder) != 0) return failure(folder);
+    if (closed_to_others(holder)) return std::nullopt;
+    return fmt::format("the {} is owned by user id 0 and lies in a folder other users can write", what);
+  }
+  return fmt::format("the {} is owned by user id {}", what, info.st_uid);
 }
 
 }  // namespace
@@ -28,12 +49,16 @@ std::optional<std::string> untrusted_file_reason(const std::filesystem::path& pa
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0) return failure(path);
   if (S_ISLNK(entry.st_mode)) {
-    if (auto reason = owner_reason(entry, "link")) return reason;
+    if (auto reason = owner_reason(entry, path, "link")) return reason;
   }
   struct stat file {};
   if (::stat(path.c_str(), &file) != 0) return failure(path);
-  if (auto reason = owner_reason(file, "file")) return reason;
-  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  // Root's file is judged by the folder that really holds it, not by a link's.
+  std::error_code error;
+  const auto real = S_ISLNK(entry.st_mode) ? std::filesystem::canonical(path, error) : path;
+  if (error) return fmt::format("{}: {}", path.string(), error.message());
+  if (auto reason = owner_reason(file, real, "file")) return reason;
+  const auto folder = folder_of(path);
   struct stat holder {};
   if (::stat(folder.c_str(), &holder) != 0) return failure(folder);
   if (writable_by_others(holder)) return std::string("its folder is writable by other users");
@@ -44,7 +69,7 @@ std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& 
   struct stat entry {};
   if (::lstat(folder.c_str(), &entry) != 0) return failure(folder);
   if (!S_ISDIR(entry.st_mode)) return std::string("it is not a folder");
-  if (auto reason = owner_reason(entry, "folder")) return reason;
+  if (entry.st_uid != ::geteuid()) return fmt::format("the folder is owned by user id {}", entry.st_uid);
   if ((entry.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::string("it is writable by other users");
   return std::nullopt;
 }

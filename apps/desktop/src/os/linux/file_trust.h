@@ -1,6 +1,7 @@
 #pragma once
 // Whether a file found by searching may be used: a file that another user owns, or that lies in
-// a folder others can write without the sticky bit, may have been planted there.
+// a folder others can write without the sticky bit, may have been planted there. Root's files
+// (a system-wide install) are trusted only in a folder that nobody but root and the user can write.
 
 #include <filesystem>
 #include <optional>

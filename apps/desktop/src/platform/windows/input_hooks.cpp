@@ -76,7 +76,8 @@ AppResult<void> InputHookManager::update_configuration(const settings::AppSettin
 AppResult<void> InputHookManager::apply_hotkey(const std::string& hotkey, std::string_view which) {
   if (set_main_hotkey(hotkey)) return {};
   log::error(kInputHooksTarget, "InputHookManager: Failed to set {} to '{}'", which, support::log_value(hotkey));
-  return std::unexpected(AppError::platform(fmt::format("Failed to set {} to '{}'", which, hotkey)));
+  // The error is logged where it is made and again by whoever reports it: bounded as well.
+  return std::unexpected(AppError::platform(fmt::format("Failed to set {} to '{}'", which, support::log_value(hotkey))));
 }
 
 bool InputHookManager::set_main_hotkey(std::string_view text) {
