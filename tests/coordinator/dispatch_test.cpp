@@ -3,8 +3,12 @@
 #include "coordinator_fixture.h"
 #include "services/context_service.h"
 #include "core/coordinator_event_helpers.h"
+#include "eventually.h"
 #include "fake_service.h"
+#include "notifications.h"
 #include "support/log.h"
+
+#include <condition_variable>
 
 namespace velloran::testing {
 namespace {
@@ -50,8 +54,58 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
     toasts_.clear();
     ASSERT_TRUE(coordinator->handle_event(bus::event::Error{c.message}).has_value());
     EXPECT_EQ(ui_states_.items(), c.missing_model ? Strings{"error-missing-model"} : Strings{}) << c.message;
+    EXPECT_TRUE(fixtures::eventually([&] { return !toasts_.items().empty(); }));
     EXPECT_EQ(toasts_.items(), Strings{c.toast});
   }
+}
+
+// A notification server that takes a toast and gives no answer until the test lets it.
+class SilentToastServer final : public os::ToastNotifier {
+ public:
+  std::expected<void, std::string> show(std::string_view, std::string_view, std::string_view) override {
+    std::unique_lock lock(mutex_);
+    ++asked_;
+    changed_.notify_all();
+    // Bounded, so that a caller that waits for it fails the test instead of hanging it.
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+    if (!released_) answered_late_ = true;
+    return std::unexpected(std::string("no answer"));
+  }
+  int asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  bool answered_late() {
+    std::lock_guard lock(mutex_);
+    return answered_late_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int asked_ = 0;
+  bool released_ = false;
+  bool answered_late_ = false;
+};
+
+TEST_F(Dispatch, AToastTheServerNeverAnswersDelaysNoRecordingStart) {
+  put_model_file();
+  auto server = std::make_shared<SilentToastServer>();
+  notifications::set_toast_notifier(server);
+  auto coordinator = make_initialized();
+  ASSERT_TRUE(bus_->send_event(bus::event::Error{"Transcription failed: timeout"}).has_value());
+  ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
+  drain_event_loop(*coordinator);
+  // The start was handled while the server still held the toast.
+  EXPECT_TRUE(coordinator->state()->is_recording());
+  EXPECT_FALSE(server->answered_late());
+  EXPECT_TRUE(fixtures::eventually([&] { return server->asked() == 1; }));
+  server->release();
 }
 
 TEST_F(Dispatch, CursorPositionIsCachedUnchanged) {

@@ -27,6 +27,7 @@
 #include "services/window_context.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
+#include "toast_queue.h"
 
 namespace velloran::core {
 
@@ -132,6 +133,8 @@ class ApplicationCoordinator {
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
   CoordinatorEnvironment environment_;
+  // The event loop starts recordings: its toasts must not wait for the notification server.
+  notifications::ToastQueue toasts_;
 };
 
 }  // namespace velloran::core

@@ -6,7 +6,6 @@
 #include "core/coordinator_event_helpers.h"
 #include "core/cursor_cache.h"
 #include "core/ui_callback.h"
-#include "notifications.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -15,10 +14,10 @@ namespace {
 
 constexpr std::string_view kTarget = "core::coordinator";
 
-void handle_error_event(const std::string& message) {
+void handle_error_event(const std::string& message, notifications::ToastQueue& toasts) {
   log::error(kTarget, "Error event received: {}", message);
   if (is_missing_model_error(message)) emit_ui_state("error-missing-model");
-  (void)notifications::show_notification("Error", error_notification_text(message));
+  toasts.post("Error", error_notification_text(message));
 }
 
 }  // namespace
@@ -56,7 +55,7 @@ AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
           log::info(kTarget, "Transcription completed: {} chars", e.text.size());
           log::debug(kTarget, "Transcription text: {}", support::log_value(e.text));
         } else if constexpr (std::is_same_v<E, bus::event::Error>) {
-          handle_error_event(e.message);
+          handle_error_event(e.message, toasts_);
         } else if constexpr (std::is_same_v<E, bus::event::StateChanged>) {
           log::debug(kTarget, "State changed to: {}", e.state);
         } else if constexpr (std::is_same_v<E, bus::event::SettingsChanged>) {
