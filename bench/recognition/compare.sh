@@ -6,25 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
-env_file="$build/bench/recognition/programs.env"
-[ -f "$env_file" ] || { echo "compare: build the tree first (missing $env_file)" >&2; exit 1; }
-bench="$(sed -n 's/^bench=//p' "$env_file")"
-make_model="$(sed -n 's/^make_model=//p' "$env_file")"
-whisper_cli="$(sed -n 's/^whisper_cli=//p' "$env_file")"
-for program in "$bench" "$make_model" "$whisper_cli"; do
-  [ -x "$program" ] || { echo "compare: $program is not built" >&2; exit 1; }
-done
+tool=compare
+source "$root/bench/recognition/programs.sh"
 [ -x /usr/bin/time ] || { echo "compare: GNU time (/usr/bin/time) is needed for peak memory" >&2; exit 1; }
 
 runs="${RUNS:-3}"
 seconds="${SECONDS_OF_AUDIO:-5.7}"
 threads="${THREADS:-$("$bench" --thread-count)}"
-work="$build/bench/recognition/work"
-mkdir -p "$work"
-model="$work/small-shape-q5_1.bin"
-audio="$work/audio-${seconds}s.wav"
-[ -f "$model" ] || "$make_model" "$model" small
-[ -f "$audio" ] || "$bench" --tone "$audio" "$seconds"
+audio="$(audio_of "$seconds")"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

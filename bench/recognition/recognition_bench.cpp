@@ -1,6 +1,7 @@
 // Transcribes a WAV file through the product's recognition path (the lazy load, then the
 // transcription body) and prints load, inference and total milliseconds and peak memory.
-//   recognition_bench <model> <audio.wav> [--threads N] [--force-cpu]
+//   recognition_bench <model> <audio.wav> [--threads N] [--force-cpu] [--listen MS]
+//     --listen: the machine is measured for MS ms before the run, as while a user speaks
 //   recognition_bench --tone <out.wav> <seconds>     writes a test signal
 //   recognition_bench --thread-count                 prints the thread count the product uses
 #include <chrono>
@@ -8,8 +9,11 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
 #include "os/linux/cpu_topology.h"
@@ -73,12 +77,15 @@ int main(int argc, char** argv) {
   auto environment = std::make_shared<os::sim::SimEnvironment>();
   environment->set("WHISPER_MODEL", argv[1]);
   std::shared_ptr<os::CpuTopology> cpu = std::make_shared<os::linux_os::LinuxCpuTopology>();
+  std::optional<std::chrono::milliseconds> listen;
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       auto fixed = std::make_shared<os::sim::SimCpuTopology>();
       fixed->set_physical_cores(static_cast<std::size_t>(std::stoul(argv[++i])));
       cpu = fixed;
+    } else if (arg == "--listen" && i + 1 < argc) {
+      listen = std::chrono::milliseconds(std::stol(argv[++i]));
     } else if (arg == "--force-cpu") {
       environment->set("MARVOLEN_FORCE_CPU", "1");
     } else {
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
   runtime.environment = environment;
   runtime.cpu = cpu;
   runtime.locator = ModelLocator{environment, std::make_shared<os::sim::SimProcessInfo>(), {}};
-  log::ScopedCapture capture(log::Level::Info);
+  log::ScopedCapture capture(log::Level::Debug);
 
   auto slot = make_whisper_context_slot();
   auto changed = make_model_changed_flag();
@@ -106,6 +113,11 @@ int main(int argc, char** argv) {
   if (!loaded) {
     std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
+  }
+  if (listen) {
+    runtime.busy = std::make_shared<CpuBusyMeter>(cpu);
+    runtime.busy->mark();
+    std::this_thread::sleep_for(*listen);
   }
   auto inference_started = std::chrono::steady_clock::now();
   auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
@@ -119,7 +131,8 @@ int main(int argc, char** argv) {
 
   for (const auto& message : capture->messages(log::Level::Info))
     if (message.starts_with("Whisper backend: ")) std::printf("backend: %s\n", message.c_str());
-  std::printf("threads: %d\n", recognition_thread_count(*cpu));
+  for (const auto& message : capture->messages(log::Level::Debug))
+    if (message.starts_with("Recognition threads: ")) std::printf("threads: %s\n", message.c_str() + 21);
   std::printf("load_ms: %.1f\ninference_ms: %.1f\ntotal_ms: %.1f\npeak_rss_kb: %ld\n", load_ms, inference_ms, total_ms,
               peak_rss_kb());
   if (!result || !result->has_value()) {

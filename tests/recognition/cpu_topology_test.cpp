@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/transcription.h"
 #include "os/sim/sim_cpu_topology.h"
 #include "temp_dir.h"
@@ -55,6 +57,47 @@ TEST(LinuxCpuTopology, ThisMachineReportsItsCores) {
   const auto online = static_cast<std::size_t>(::sysconf(_SC_NPROCESSORS_ONLN));
   EXPECT_LE(*cores, online);
   EXPECT_LE(topology.logical_processors(), online);
+}
+
+TEST(LinuxCpuTimes, SumsTheLinesOfTheGivenProcessors) {
+  const std::string stat =
+      "cpu  900 90 900 9000 90 9 9 9 0 0\n"
+      "cpu0 100 10 100 1000 10 1 1 1 0 0\n"
+      "cpu1 200 20 200 2000 20 2 2 2 0 0\n"
+      "cpu2 300 30 300 3000 30 3 3 3 0 0\n"
+      "cpu3 400\n"
+      "intr 12345 1 2 3\n"
+      "cpu10 1 0 0 1 0\n";
+  struct Case {
+    std::set<int> cpus;
+    std::optional<os::CpuTimes> times;
+  };
+  const Case cases[] = {
+      {{1}, os::CpuTimes{426, 2446}},
+      {{0, 2}, os::CpuTimes{213 + 639, 1223 + 3669}},
+      {{3}, std::nullopt},  // too short to read
+      {{10}, os::CpuTimes{1, 2}},
+      {{4, 5}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto times = os::linux_os::cpu_times_of(stat, c.cpus);
+    ASSERT_EQ(times.has_value(), c.times.has_value()) << ::testing::PrintToString(c.cpus);
+    if (!times) continue;
+    EXPECT_EQ(times->busy, c.times->busy) << ::testing::PrintToString(c.cpus);
+    EXPECT_EQ(times->total, c.times->total) << ::testing::PrintToString(c.cpus);
+  }
+}
+
+TEST(LinuxCpuTimes, ThisProcessorsTimesGrow) {
+  os::linux_os::LinuxCpuTopology topology;
+  auto before = topology.times();
+  ASSERT_TRUE(before.has_value());
+  volatile std::uint64_t spin = 0;
+  for (int i = 0; i < 50'000'000; ++i) spin = spin + 1;
+  auto after = topology.times();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_GT(after->busy, before->busy);
+  EXPECT_GE(after->total - before->total, after->busy - before->busy);
 }
 
 TEST(RecognitionThreadCount, PhysicalCoresElseLogicalProcessors) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/transcription.h"
 #include "os/linux/cpu_quota.h"
 #include "os/linux/cpu_topology.h"

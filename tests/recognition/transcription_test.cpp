@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/prepared_state.h"
 #include "rig.h"
 #include "support/log.h"
@@ -242,11 +243,13 @@ class StateAheadTest : public TranscriptionTest {
  protected:
   std::shared_ptr<RecognitionWorker> worker = std::make_shared<RecognitionWorker>();
   std::shared_ptr<PreparedState> prepared = std::make_shared<PreparedState>();
+  std::shared_ptr<CpuBusyMeter> busy = std::make_shared<CpuBusyMeter>(rig.cpu);
 
   RecognitionRuntime runtime() override {
     auto made = rig.runtime();
     made.worker = worker;
     made.prepared = prepared;
+    made.busy = busy;
     return made;
   }
   // Queues the task and waits until the worker has run it.
@@ -314,6 +317,37 @@ TEST_F(StateAheadTest, ARecordingWithoutATranscriptionFreesItsState) {
   EXPECT_FALSE(prepared->waiting());
   ASSERT_TRUE(transcribe());
   EXPECT_EQ(rig.library->calls.run_states.back(), 3);
+}
+
+TEST_F(StateAheadTest, TheRunLeavesOutTheProcessorsOtherWorkTookWhileTheUserSpoke) {
+  rig.cpu->set_logical_processors(8);
+  rig.cpu->set_physical_cores(8);
+  struct Case {
+    const char* name;
+    std::optional<os::CpuTimes> while_speaking;  // nothing: the system reports no times
+    int threads;
+  };
+  const Case cases[] = {
+      {"no times from the system", std::nullopt, 8},  // first: the sim reports times once given some
+      {"a quiet machine", os::CpuTimes{8, 800}, 8},
+      {"one processor's worth of other work", os::CpuTimes{100, 800}, 6},
+      {"three processors' worth", os::CpuTimes{300, 800}, 2},
+      {"every processor busy", os::CpuTimes{800, 800}, 1},
+      {"no tick between the two readings", os::CpuTimes{0, 0}, 8},
+  };
+  ASSERT_TRUE(transcribe());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.while_speaking) rig.cpu->add_times({0, 0});
+    prepare();
+    if (c.while_speaking) rig.cpu->add_times(*c.while_speaking);
+    ASSERT_TRUE(transcribe());
+    EXPECT_EQ(rig.library->calls.runs.back().n_threads, c.threads);
+    // A run without a recording measured before it (a retry, the first one) takes them all.
+    rig.cpu->add_times({800, 800});
+    ASSERT_TRUE(transcribe());
+    EXPECT_EQ(rig.library->calls.runs.back().n_threads, 8);
+  }
 }
 
 class WarmupTest : public TranscriptionTest {

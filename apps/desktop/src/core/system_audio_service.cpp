@@ -1,6 +1,7 @@
 #include "core/system_audio_service.h"
 
 #include "core/whisper/backend_status.h"
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/model_path.h"
 #include "core/whisper/prepared_state.h"
 #include "core/whisper/whisper_library.h"
@@ -21,6 +22,7 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_ser
   recognition.marker = std::make_shared<whisper::ModelMarker>(*data_dir / whisper::kModelMarkerFileName);
   recognition.worker = std::make_shared<whisper::RecognitionWorker>();
   recognition.prepared = std::make_shared<whisper::PreparedState>();
+  recognition.busy = std::make_shared<whisper::CpuBusyMeter>(recognition.cpu);
   return AudioService::create(AudioServiceParts{
       .audio_host = audio.audio_host,
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),

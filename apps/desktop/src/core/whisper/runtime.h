@@ -13,6 +13,7 @@
 
 namespace velloran::core::whisper {
 
+class CpuBusyMeter;
 class PreparedState;
 
 struct RecognitionRuntime {
@@ -30,6 +31,9 @@ struct RecognitionRuntime {
   // The state the next run takes, made on the worker while recording; null (or no worker):
   // each run makes its own when it starts.
   std::shared_ptr<PreparedState> prepared;
+  // Other work beside the recording, measured while the user speaks; null: the run takes
+  // every thread the processors allow.
+  std::shared_ptr<CpuBusyMeter> busy;
 };
 
 }  // namespace velloran::core::whisper

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/prepared_state.h"
 #include "support/log.h"
 #include "support/unicode_case.h"
@@ -30,9 +31,10 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 using support::unicode_lower;
 
-DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps) {
+DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps,
+                           std::optional<double> busy_processors = std::nullopt) {
   DecodeParams params;
-  params.n_threads = recognition_thread_count(*runtime.cpu);
+  params.n_threads = recognition_thread_count(*runtime.cpu, busy_processors);
   params.no_timestamps = no_timestamps;
   return params;
 }
@@ -56,7 +58,10 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
   ModelHandle model = **guard;
   if (!model) return std::unexpected(std::string("Whisper context not initialized"));
 
-  DecodeParams params = decode_params(runtime, job.no_timestamps);
+  std::optional<double> busy;
+  if (runtime.busy) busy = runtime.busy->take_busy_processors();
+  DecodeParams params = decode_params(runtime, job.no_timestamps, busy);
+  log::debug(kTarget, "Recognition threads: {}", params.n_threads);
   params.language = recognition_language(job.language);
   if (!job.custom_words.empty()) {
     auto tokens = tokenize_vocabulary(*model, vocabulary_prompt_text(job.custom_words));
@@ -97,14 +102,6 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
 }
 
 }  // namespace
-
-int recognition_thread_count(const os::CpuTopology& cpu) {
-  std::size_t usable = cpu.logical_processors();
-  std::size_t count = cpu.physical_cores().value_or(0);
-  // More threads than the process may run on only take turns on the same processors.
-  if (count == 0 || count > usable) count = usable;
-  return static_cast<int>(std::clamp<std::size_t>(count, 1, std::numeric_limits<int>::max()));
-}
 
 std::optional<std::string> recognition_language(std::string_view language) {
   auto lowered = unicode_lower(support::trim_white_space(language));
@@ -245,6 +242,7 @@ void prepare_from_slot(const RecognitionRuntime& runtime, const PreparationJob& 
   if (auto guard = job.slot->lock()) model = **guard;
   if (!model) return;
   if (!runtime.prepared->prepare(model)) log::debug(kTarget, "Could not make the next inference state ahead");
+  if (runtime.busy) runtime.busy->mark();
 }
 
 void run_then_finish(std::function<void()> body, std::function<void()> finished) {

@@ -58,9 +58,6 @@ struct PreparationJob {
 
 inline constexpr int kMaxPromptTokens = 256;
 
-// The physical core count, or the logical processor count when the system does not say; never
-// more than the processors the process may run on.
-int recognition_thread_count(const os::CpuTopology& cpu);
 // Nothing (detect) for an empty or "auto" language after trimming and lower-casing.
 std::optional<std::string> recognition_language(std::string_view language);
 // The custom words as one prompt text, in list order.

@@ -39,8 +39,8 @@ struct CpuSetFree {
   void operator()(cpu_set_t* set) const { CPU_FREE(set); }
 };
 
-// How many processors the affinity mask holds; nothing when the system does not say.
-std::optional<std::size_t> allowed_processors() {
+// The processors of the affinity mask; nothing when the system does not say.
+std::optional<std::set<int>> allowed_cpu_set() {
   for (std::size_t count = 1024; count <= (1u << 20); count *= 4) {
     std::unique_ptr<cpu_set_t, CpuSetFree> set(CPU_ALLOC(count));
     if (!set) return std::nullopt;
@@ -49,9 +49,11 @@ std::optional<std::size_t> allowed_processors() {
       if (errno == EINVAL) continue;  // more processors than the set holds
       return std::nullopt;
     }
-    int allowed = CPU_COUNT_S(size, set.get());
-    if (allowed <= 0) return std::nullopt;
-    return static_cast<std::size_t>(allowed);
+    std::set<int> cpus;
+    for (std::size_t cpu = 0; cpu < count; ++cpu)
+      if (CPU_ISSET_S(cpu, size, set.get())) cpus.insert(static_cast<int>(cpu));
+    if (cpus.empty()) return std::nullopt;
+    return cpus;
   }
   return std::nullopt;
 }
@@ -63,8 +65,11 @@ std::size_t at_most(std::size_t count, std::optional<std::size_t> limit) {
 }  // namespace
 
 LinuxCpuTopology::LinuxCpuTopology(std::filesystem::path cpu_root, std::filesystem::path cgroup_root,
-                                   std::filesystem::path self_cgroup)
-    : cpu_root_(std::move(cpu_root)), cgroup_root_(std::move(cgroup_root)), self_cgroup_(std::move(self_cgroup)) {}
+                                   std::filesystem::path self_cgroup, std::filesystem::path proc_stat)
+    : cpu_root_(std::move(cpu_root)),
+      cgroup_root_(std::move(cgroup_root)),
+      self_cgroup_(std::move(self_cgroup)),
+      proc_stat_(std::move(proc_stat)) {}
 
 std::optional<std::size_t> LinuxCpuTopology::quota() const {
   std::ifstream in(self_cgroup_);
@@ -89,14 +94,48 @@ std::optional<std::size_t> LinuxCpuTopology::physical_cores() const {
 
 std::size_t LinuxCpuTopology::logical_processors() const {
   std::size_t count = 0;
-  if (auto allowed = allowed_processors()) {
-    count = *allowed;
+  if (auto allowed = allowed_cpu_set()) {
+    count = allowed->size();
   } else if (long online = ::sysconf(_SC_NPROCESSORS_ONLN); online > 0) {
     count = static_cast<std::size_t>(online);
   } else {
     count = std::max(1u, std::thread::hardware_concurrency());
   }
   return at_most(count, quota());
+}
+
+std::optional<CpuTimes> LinuxCpuTopology::times() const {
+  auto cpus = allowed_cpu_set();
+  if (!cpus) return std::nullopt;
+  std::ifstream in(proc_stat_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return cpu_times_of(text.str(), *cpus);
+}
+
+std::optional<CpuTimes> cpu_times_of(std::string_view proc_stat_text, const std::set<int>& cpus) {
+  std::optional<CpuTimes> sum;
+  std::istringstream lines{std::string(proc_stat_text)};
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    if (!is_cpu_entry(name)) continue;
+    int cpu = -1;
+    std::from_chars(name.data() + 3, name.data() + name.size(), cpu);
+    if (!cpus.contains(cpu)) continue;
+    // user nice system idle iowait irq softirq steal
+    std::uint64_t value[8] = {};
+    int read = 0;
+    while (read < 8 && fields >> value[read]) ++read;
+    if (read < 5) continue;
+    const std::uint64_t idle = value[3] + value[4];
+    const std::uint64_t busy = value[0] + value[1] + value[2] + value[5] + value[6] + value[7];
+    if (!sum) sum.emplace();
+    sum->busy += busy;
+    sum->total += busy + idle;
+  }
+  return sum;
 }
 
 }  // namespace velloran::os::linux_os

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 #include "os/cpu_topology.h"
 
@@ -12,10 +14,13 @@ class LinuxCpuTopology final : public CpuTopology {
  public:
   explicit LinuxCpuTopology(std::filesystem::path cpu_root = "/sys/devices/system/cpu",
                             std::filesystem::path cgroup_root = "/sys/fs/cgroup",
-                            std::filesystem::path self_cgroup = "/proc/self/cgroup");
+                            std::filesystem::path self_cgroup = "/proc/self/cgroup",
+                            std::filesystem::path proc_stat = "/proc/stat");
   // Distinct (package, core) pairs among the cpuN entries; nothing when no entry has a topology.
   std::optional<std::size_t> physical_cores() const override;
   std::size_t logical_processors() const override;
+  // From the proc_stat file's lines of the processors in the affinity mask.
+  std::optional<CpuTimes> times() const override;
 
  private:
   std::optional<std::size_t> quota() const;
@@ -23,6 +28,11 @@ class LinuxCpuTopology final : public CpuTopology {
   std::filesystem::path cpu_root_;
   std::filesystem::path cgroup_root_;
   std::filesystem::path self_cgroup_;
+  std::filesystem::path proc_stat_;
 };
+
+// The sum of the "cpuN" lines of a /proc/stat text whose N is in the set; iowait counts as
+// idle, guest time is already inside user time. Nothing when no such line is readable.
+std::optional<CpuTimes> cpu_times_of(std::string_view proc_stat_text, const std::set<int>& cpus);
 
 }  // namespace velloran::os::linux_os

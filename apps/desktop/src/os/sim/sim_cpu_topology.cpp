@@ -16,4 +16,16 @@ void SimCpuTopology::set_physical_cores(std::optional<std::size_t> cores) {
 
 void SimCpuTopology::set_logical_processors(std::size_t count) { logical_.store(count); }
 
+std::optional<CpuTimes> SimCpuTopology::times() const {
+  std::lock_guard lock(times_mutex_);
+  return times_;
+}
+
+void SimCpuTopology::add_times(CpuTimes more) {
+  std::lock_guard lock(times_mutex_);
+  if (!times_) times_.emplace();
+  times_->busy += more.busy;
+  times_->total += more.total;
+}
+
 }  // namespace velloran::os::sim
