@@ -6,12 +6,14 @@
 # the worst runs.
 #   bench/recognition/contention.sh [build-dir]
 #   RUNS=20 CPUS="0,1" (default: two of ours, then all of ours) LOADS="busy spawn"
-#   SECONDS_OF_AUDIO=1.0; the load runs at nice 19 in a session of its own, like a build
-#   started from another terminal.
+#   SECONDS_OF_AUDIO=1.0 MODEL_SHAPE=tiny (about a second, as a short dictation on a real
+#   model; random weights make the small shape decode far longer). The load runs at nice 19 in
+#   a session of its own, like a build started from another terminal.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
 tool=contention
+MODEL_SHAPE="${MODEL_SHAPE:-tiny}"
 source "$root/bench/recognition/programs.sh"
 
 runs="${RUNS:-20}"
@@ -50,11 +52,12 @@ stop_load() {
 }
 trap stop_load EXIT
 
-# Wall time of one recognition, in ms.
+# Load and recognition of one recording, in ms: ours as it reports them (the time it spends
+# measuring the machine first is left out), whisper-cli's whole run.
 run_ours() {
   taskset -c "$1" "$bench" "$model" "$audio" --force-cpu --listen "$listen_ms" >"$work/ours.out" 2>"$work/ours.err" \
     || { cat "$work/ours.err" >&2; exit 1; }
-  sed -n 's/^inference_ms: //p' "$work/ours.out"
+  awk '/^load_ms:/ {l = $2} /^inference_ms:/ {i = $2} END {printf "%.1f\n", l + i}' "$work/ours.out"
 }
 run_cli() {
   local cpus="$1" threads="$2" start end
@@ -64,13 +67,7 @@ run_cli() {
   taskset -c "$cpus" "$whisper_cli" -m "$model" -f "$audio" "${t[@]}" -ng -bs 1 -bo 1 -l auto -np \
     >"$work/cli.out" 2>"$work/cli.err" || { cat "$work/cli.err" >&2; exit 1; }
   end="$(now_ms)"
-  # whisper-cli's own figure for the recognition, without the process start and model load
-  local total
-  total="$(sed -n 's/.*total time = *\([0-9.]*\) ms.*/\1/p' "$work/cli.err" | tail -1)"
-  local load
-  load="$(sed -n 's/.*load time = *\([0-9.]*\) ms.*/\1/p' "$work/cli.err" | head -1)"
-  if [ -n "$total" ] && [ -n "$load" ]; then awk -v t="$total" -v l="$load" 'BEGIN {printf "%.1f\n", t - l}'
-  else echo "$((end - start))"; fi
+  echo "$((end - start))"
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }

@@ -1,6 +1,7 @@
 # Sourced by the recognition scripts, after they set root, build and tool (their name for
-# messages): finds the build's programs and makes the generated model (the dimensions of the
-# "small" q5_1 model) and the test audio of the given length on first use.
+# messages): finds the build's programs and makes the generated model (of shape MODEL_SHAPE:
+# small, the dimensions of the "small" q5_1 model, by default; or tiny) and the test audio of
+# the given length on first use.
 #   sets bench, make_model, whisper_cli, work, model; audio_of SECONDS prints the audio's path
 env_file="$build/bench/recognition/programs.env"
 [ -f "$env_file" ] || { echo "$tool: build the tree first (missing $env_file)" >&2; exit 1; }
@@ -12,8 +13,10 @@ for program in "$bench" "$make_model" "$whisper_cli"; do
 done
 work="$build/bench/recognition/work"
 mkdir -p "$work"
-model="$work/small-shape-q5_1.bin"
-[ -f "$model" ] || "$make_model" "$model" small
+shape="${MODEL_SHAPE:-small}"
+model="$work/$shape-shape.bin"
+[ "$shape" = tiny ] || model="$work/small-shape-q5_1.bin"
+[ -f "$model" ] || "$make_model" "$model" "$shape"
 
 audio_of() {
   local file="$work/audio-${1}s.wav"
