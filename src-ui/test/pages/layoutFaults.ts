@@ -219,6 +219,9 @@ function findFaults(stacking: Stacking): string[] {
     for (const el of document.querySelectorAll(selector)) {
       const drawn = getComputedStyle(el).flexDirection;
       if (!drawn.startsWith(direction)) faults.push(`stacking: ${selector} is ${drawn}, not ${direction}`);
+      // A row keeps its parts side by side: none wraps under another.
+      const parts = [...el.children].filter((child) => !hidden(child)).map((child) => child.getBoundingClientRect());
+      if (direction === "row" && parts.some((a) => parts.some((b) => a.top >= b.bottom - 1))) faults.push(`stacking: ${selector} wraps a part under another`);
     }
   }
   return faults;
