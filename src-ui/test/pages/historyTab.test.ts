@@ -114,6 +114,20 @@ describe("history tab", () => {
     expect(await p.$("[data-new-entries]")).toBeNull();
   });
 
+  it("reloads on an update that comes before the scroll to the top after Show", async () => {
+    const p = await openHistory([{ value: entries(50) }, { value: entries(50, 52) }, { value: entries(50, 53) }]);
+    await scrollContent(p, 200);
+    await emit(p, "history-updated");
+    await settle(p);
+    // In one task, so the viewport's scroll event cannot come in between.
+    await p.evaluate(() => {
+      [...document.querySelectorAll("button")].find((b) => b.textContent === "Show")!.click();
+      window.__fakeBridge__!.emit("history-updated");
+    });
+    await until(p, () => document.querySelector("[data-history-entry]")?.getAttribute("data-history-entry") === "53");
+    expect(await p.$("[data-new-entries]")).toBeNull();
+  });
+
   it("clears only on a second click within five seconds", async () => {
     const p = await openHistory([{ value: entries(3) }], { clock: true });
     await (await button(p, "Clear History"))!.click();

@@ -87,6 +87,29 @@ describe("keyboard use of every tab and step", () => {
     expect(upward).toEqual([]);
   });
 
+  it("Tab and Shift+Tab stay inside the critical-error dialog; closing gives the focus back", async () => {
+    page = await VIEWS.find((v) => v.name === "settings-general")!.open(harness, WINDOW);
+    const p = page;
+    await p.focus('.nav-item[data-tab="audio"]');
+    const error = { title: "Service Startup Error", message: "Velloran failed to start services.", details: "hook refused" };
+    await emit(p, "critical-error", error);
+    await settle(p);
+    const focused = () => p.evaluate(() => (document.querySelector("[role=dialog]")?.contains(document.activeElement) ? document.activeElement!.textContent : "outside"));
+    const seen: (string | null)[] = [];
+    for (const key of ["Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+      await p.keyboard.press(key);
+      seen.push(await focused());
+    }
+    expect(seen).toEqual(["Show Details", "OK", "Show Details", "OK", "Show Details", "OK"]);
+    // A later error replaces the dialog; the focus still goes back to where it was before the first.
+    await emit(p, "critical-error", { ...error, message: "again" });
+    await settle(p);
+    expect(await focused()).toBe("OK");
+    await p.keyboard.press("Escape");
+    await settle(p);
+    expect(await p.evaluate(() => document.activeElement?.getAttribute("data-tab"))).toBe("audio");
+  });
+
   it("a model tile of the onboarding is chosen with the keyboard", async () => {
     page = await VIEWS.find((v) => v.name === "onboarding-model")!.open(harness, WINDOW);
     await fake(page).answer("get_available_models", MODELS.map((model) => ({ ...model, downloaded: true })));

@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
 import { openSettings } from "./settingsPage";
+import { brightness } from "./png";
 import { VIEWS, WINDOW } from "./views";
 
 let harness: PageHarness;
@@ -74,6 +75,49 @@ describe("looks the design system gives", () => {
       return broken;
     });
     expect(split).toEqual([]);
+  });
+
+  it("every drop-down draws one white down-chevron in the 10 px square 10 px from its right edge", async () => {
+    page = await view("settings-general").open(harness, WINDOW);
+    await page.mouse.move(0, 0);
+    await finishAnimations(page);
+    expect(await page.locator("select.dropdown").count()).toBe(2);
+    for (const index of [0, 1]) {
+      const box = await page.evaluate((at) => {
+        const select = document.querySelectorAll("select.dropdown")[at];
+        select.scrollIntoView({ block: "center", behavior: "instant" });
+        return select.getBoundingClientRect().toJSON() as DOMRect;
+      }, index);
+      await settle(page);
+      // The square with one pixel of room on each side.
+      const clip = { x: Math.round(box.right - 21), y: Math.round(box.top + box.height / 2 - 6), width: 12, height: 12 };
+      const shot = brightness(await page.screenshot({ clip }));
+      const ground = shot.at(0, 0);
+      const lit = new Set<string>();
+      for (let y = 0; y < clip.height; y++) for (let x = 0; x < clip.width; x++) if (shot.at(x, y) - ground > 40) lit.add(`${x},${y}`);
+      const points = [...lit].map((key) => key.split(",").map(Number));
+      expect(points.length).toBeGreaterThan(0);
+      // One stroke: every lit pixel joins the others.
+      const reached = new Set([[...lit][0]]);
+      for (const key of reached) {
+        const [x, y] = key.split(",").map(Number);
+        for (const [dx, dy] of [[-1, -1], [0, -1], [1, -1], [-1, 0], [1, 0], [-1, 1], [0, 1], [1, 1]]) if (lit.has(`${x + dx},${y + dy}`)) reached.add(`${x + dx},${y + dy}`);
+      }
+      expect(reached.size).toBe(lit.size);
+      // A V pointing down, wider than high and inside the square: its lowest pixels in the middle.
+      const xs = points.map(([x]) => x);
+      const ys = points.map(([, y]) => y);
+      const [left, right, top, bottom] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+      expect([left >= 1, right <= 10, right - left >= 4, bottom - top >= 2, right - left > bottom - top]).toEqual([true, true, true, true, true]);
+      const lowest = points.filter(([, y]) => y === bottom).map(([x]) => x);
+      expect(lowest.every((x) => Math.abs(x - (left + right) / 2) <= 1)).toBe(true);
+      expect([points.some(([x, y]) => x === left && y <= top + 1), points.some(([x, y]) => x === right && y <= top + 1)]).toEqual([true, true]);
+    }
+  });
+
+  it("the number field draws none of the engine's spin buttons", async () => {
+    page = await view("settings-advanced").open(harness, WINDOW);
+    expect(await styleOf(page, 'input[type="number"]', "appearance")).toEqual(["textfield"]);
   });
 
   it("a failed history load is told in red", async () => {

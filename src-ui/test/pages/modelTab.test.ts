@@ -42,6 +42,16 @@ describe("model tab", () => {
     expect(await callsOf(page, "get_available_models")).toHaveLength(3);
   });
 
+  it("says when the model list cannot be read, and reads it again through Retry Loading", async () => {
+    await open({ scripts: { get_available_models: [{ failure: "catalogue unreadable" }, { failure: "still unreadable" }] } });
+    expect(await text(page, "[data-models-error]")).toBe("Failed to load the model list: catalogue unreadable");
+    await page.click('button:text-is("Retry Loading")');
+    await until(page, () => document.querySelector("[data-models-error]")?.textContent?.includes("still unreadable") === true);
+    await page.click('button:text-is("Retry Loading")');
+    await until(page, () => document.querySelector("[data-choice=Small]") !== null);
+    expect(await page.$("[data-models-error]")).toBeNull();
+  });
+
   it("shows a download error for Turbo and offers the button again", async () => {
     await open();
     await page.click("[data-choice=Turbo] .download-btn");

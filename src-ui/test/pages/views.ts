@@ -42,10 +42,18 @@ export interface View {
   open(harness: PageHarness, viewport: Viewport): Promise<Page>;
 }
 
-async function openTab(harness: PageHarness, tab: string, viewport: Viewport): Promise<Page> {
+// Device names as long as some sound servers give them.
+export const MICROPHONES = [
+  { name: "Family 17h/19h HD Audio Controller Analog Stereo", is_default: true },
+  { name: "USB Conference Microphone with Echo Cancellation - Mono", is_default: false },
+];
+
+async function openTab(harness: PageHarness, tab: string, viewport: Viewport, failures: Record<string, string> = {}): Promise<Page> {
   const page = await openSettings(harness, {
     path: `/?tab=${tab}`,
+    failures,
     answers: {
+      list_microphones: MICROPHONES,
       get_settings: { ...SETTINGS, custom_words: WORDS, model_path: MODEL_PATHS.Small },
       get_history: HISTORY,
       clear_history: HISTORY.length,
@@ -58,7 +66,7 @@ async function openTab(harness: PageHarness, tab: string, viewport: Viewport): P
   });
   await page.setViewportSize(viewport);
   await until(page, (key) => document.querySelector(`[data-tab-content="${key}"] .fjordline-tile`) !== null, tab);
-  if (tab === "history") await until(page, () => document.querySelector("[data-history-entry]") !== null);
+  if (tab === "history" && !failures.get_history) await until(page, () => document.querySelector("[data-history-entry]") !== null);
   if (tab === "diagnostics") {
     await page.click('button:text-is("Export ZIP")');
     await until(page, () => document.querySelector("[data-archive-path]") !== null);
@@ -105,6 +113,13 @@ async function openStep(harness: PageHarness, step: string, viewport: Viewport):
 
 export const VIEWS: readonly View[] = [
   ...TAB_KEYS.map((tab) => ({ name: `settings-${tab}`, open: (h: PageHarness, v: Viewport) => openTab(h, tab, v) })),
+  // The tabs whose list could not be read.
+  ...(
+    [
+      ["model", { get_available_models: "Failed to read the model catalogue" }],
+      ["history", { get_history: "Failed to get history: disk I/O error" }],
+    ] as const
+  ).map(([tab, failures]) => ({ name: `settings-${tab}-failed`, open: (h: PageHarness, v: Viewport) => openTab(h, tab, v, failures) })),
   ...STEP_KEYS.map((step) => ({ name: `onboarding-${step}`, open: (h: PageHarness, v: Viewport) => openStep(h, step, v) })),
 ];
 

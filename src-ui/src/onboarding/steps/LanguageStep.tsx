@@ -3,6 +3,7 @@ import { invoke } from "../../bridge";
 import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";
+import { Dropdown } from "../../fjordline/Dropdown";
 
 const languageOf = (value: unknown) => (typeof value === "string" && value !== "" ? value : "auto");
 
@@ -38,13 +39,13 @@ export function LanguageStep({ settings, hold, next, back }: StepProps) {
         <div className="content">
           <div className="name">Recognition Language</div>
         </div>
-        <select className="dropdown" aria-label="Recognition Language" value={language} onChange={(event) => void choose(event.target.value)}>
+        <Dropdown aria-label="Recognition Language" value={language} onChange={(event) => void choose(event.target.value)}>
           {languageEntries(language, showAll).map(([code, name]) => (
             <option key={code} value={code}>
               {name}
             </option>
           ))}
-        </select>
+        </Dropdown>
       </div>
       <p className="mt-2 text-xs text-white/50">
         Whisper still understands multiple languages when fixed language is selected.

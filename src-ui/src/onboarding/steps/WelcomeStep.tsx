@@ -15,12 +15,13 @@ export function WelcomeStep({ next }: StepProps) {
   useEffect(() => start.current?.focus(), []);
   return (
     <div className="flex w-full max-w-xl flex-col items-center text-center">
-      <h1 className="text-[32px] font-bold text-white uppercase">STEP OVER THE KEYS</h1>
+      <h1 className="text-[32px] leading-10 font-bold text-white uppercase">STEP OVER THE KEYS</h1>
       <p className="mt-1 text-white/50">Voice dictation 4× faster than typing</p>
-      <div className="mt-6 grid w-full grid-cols-2 gap-2">
+      {/* The tiles keep their own left-aligned text, and all of the step fits the window. */}
+      <div className="mt-4 grid w-full grid-cols-2 gap-2 text-left">
         {FEATURES.map(([title, lines]) => (
-          <div key={title} className="fjordline-tile flex-col items-start cursor-default" data-feature={title}>
-            <div className="font-semibold text-[var(--accent-main)]">{title}</div>
+          <div key={title} className="fjordline-tile mb-0 flex-col items-start justify-center gap-0.5 cursor-default" data-feature={title}>
+            <div className="leading-5 font-semibold text-[var(--accent-main)]">{title}</div>
             <div className="text-xs text-white/50">
               {lines.map((line, index) => (
                 <span key={line}>
@@ -32,7 +33,7 @@ export function WelcomeStep({ next }: StepProps) {
           </div>
         ))}
       </div>
-      <button ref={start} type="button" className="fjordline-btn mt-6 w-full" onClick={next}>
+      <button ref={start} type="button" className="fjordline-btn mt-4 w-full" onClick={next}>
         Start Setup
       </button>
     </div>

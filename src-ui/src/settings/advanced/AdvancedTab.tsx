@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { SectionHeader, SettingTile } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { readRetentionDays } from "./retentionDays";
+import { Dropdown } from "../../fjordline/Dropdown";
 
 const LOGGING_LEVELS = [
   ["error", "Error"],
@@ -62,7 +63,7 @@ export function AdvancedTab() {
   return (
     <>
       <SectionHeader>Advanced Paths & Logs</SectionHeader>
-      <div className="fjordline-tile cursor-default flex-col items-stretch" data-setting="model-path">
+      <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="model-path">
         <div className="content">
           <div className="name">Model Path</div>
           <div className="description">Custom filesystem path for GGUF/Bin models.</div>
@@ -76,13 +77,13 @@ export function AdvancedTab() {
         />
       </div>
       <SettingTile name="Logging Verbosity" description="Level of detail in console logs." testId="logging-level">
-        <select className="dropdown" aria-label="Logging Verbosity" value={loggingLevel} onChange={(event) => changeLoggingLevel(event.target.value)}>
+        <Dropdown aria-label="Logging Verbosity" value={loggingLevel} onChange={(event) => changeLoggingLevel(event.target.value)}>
           {LOGGING_LEVELS.map(([value, label]) => (
             <option key={value} value={value}>
               {label}
             </option>
           ))}
-        </select>
+        </Dropdown>
       </SettingTile>
       <SettingTile name="History Retention" description="Automatic cleanup period for database." testId="retention">
         <div className="flex w-[120px] items-center gap-2">

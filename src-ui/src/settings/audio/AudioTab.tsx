@@ -3,6 +3,7 @@ import { invoke } from "../../bridge";
 import { CircularArrowsIcon, SectionHeader, SettingTile, ToggleSwitch } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { useMicLevelMonitor } from "./useMicLevelMonitor";
+import { Dropdown } from "../../fjordline/Dropdown";
 
 const DEFAULT_GATE = 28;
 const PERMISSION_WAIT_MS = 8000;
@@ -130,9 +131,10 @@ export function AudioTab() {
       {permissionMissing && <PermissionTile />}
 
       <SectionHeader>Input Devices</SectionHeader>
-      {/* A narrow window puts the list under the description rather than squeezing it. */}
-      <div className="fjordline-tile cursor-default flex-wrap" data-setting="microphone">
-        <div className="content min-w-48">
+      {/* The list stays on the right however long its names are: it is cut with an ellipsis, and in a
+          window narrower than the program's own it gives up width before the description does. */}
+      <div className="fjordline-tile cursor-default" data-setting="microphone">
+        <div className="content min-w-40">
           <div className="name">Active Microphone</div>
           <div className="description">Select the source for speech transcription.</div>
           <div className="mic-meter-row">
@@ -143,9 +145,10 @@ export function AudioTab() {
           </div>
           {micMonitorError && <div className="mic-meter-error">{micMonitorError}</div>}
         </div>
-        <div className="flex items-center gap-2">
-          <select
-            className="dropdown"
+        <div className="flex min-w-0 items-center gap-2">
+          <Dropdown
+            className="min-w-0"
+            holderClassName="min-w-0"
             aria-label="Active Microphone"
             value={microphone}
             disabled={refreshingDevices}
@@ -157,7 +160,7 @@ export function AudioTab() {
                 {device.is_default ? `${device.name} (Default)` : device.name}
               </option>
             ))}
-          </select>
+          </Dropdown>
           <button type="button" className="fjordline-btn-icon" title="Refresh devices" aria-label="Refresh devices" onClick={() => void refresh()}>
             <CircularArrowsIcon spinning={refreshingDevices} />
           </button>
@@ -168,7 +171,7 @@ export function AudioTab() {
       <SettingTile name="Mute While Recording" description="Silence other apps while you are talking." testId="mute">
         <ToggleSwitch checked={mute} onChange={chooseMute} label="Mute While Recording" />
       </SettingTile>
-      <div className="fjordline-tile cursor-default flex-col items-stretch" data-setting="silence-gate">
+      <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="silence-gate">
         <div className="flex items-center justify-between">
           <div className="content">
             <div className="name">Silence Gate</div>
@@ -196,7 +199,7 @@ export function AudioTab() {
           </div>
           <span className="silence-gate-label">Stricter gate</span>
         </div>
-        <div className="text-[11px] text-white/50" data-gate-note>
+        <div className="mt-2 text-[11px] text-white/50" data-gate-note>
           Default: 28%. Increase this if pauses produce random text.{savingGate ? " Saving..." : ""}
         </div>
       </div>

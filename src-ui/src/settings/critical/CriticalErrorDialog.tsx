@@ -1,14 +1,16 @@
 import { useEffect, useId, useRef, useState } from "react";
 import type { CriticalErrorPayload } from "../types";
+import { useModalFocus } from "./useModalFocus";
 
 export function CriticalErrorDialog({ error, onClose }: { error: CriticalErrorPayload; onClose: () => void }) {
   const titleId = useId();
   const ok = useRef<HTMLButtonElement>(null);
+  const card = useRef<HTMLDivElement>(null);
   const [showDetails, setShowDetails] = useState(false);
   const details = typeof error.details === "string" && error.details !== "" ? error.details : null;
 
+  useModalFocus(card, ok);
   useEffect(() => {
-    ok.current?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose();
     };
@@ -25,6 +27,7 @@ export function CriticalErrorDialog({ error, onClose }: { error: CriticalErrorPa
       }}
     >
       <div
+        ref={card}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}

@@ -36,7 +36,7 @@ export function DiagnosticsTab() {
   return (
     <>
       <SectionHeader>Diagnostics</SectionHeader>
-      <div className="fjordline-tile cursor-default flex-col items-stretch" data-setting="open-logs">
+      <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="open-logs">
         <div className="content">
           <div className="name">Open Logs Folder</div>
           <div className="description">Open local app logs on your computer.</div>
@@ -47,7 +47,7 @@ export function DiagnosticsTab() {
           </button>
         </div>
       </div>
-      <div className="fjordline-tile cursor-default flex-col items-stretch" data-setting="export-diagnostics">
+      <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="export-diagnostics">
         <div className="content">
           <div className="name">Export Diagnostics</div>
           <div className="description">Create a local ZIP archive for manual sharing with support.</div>

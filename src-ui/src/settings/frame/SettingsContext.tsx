@@ -2,6 +2,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { invoke } from "../../bridge";
 import { useUpdater, type UpdaterState } from "../general/useUpdater";
 import type { AppSettings, AudioDeviceInfo, ModelInfo, UpdateInfo } from "../types";
+import { errorText } from "./failures";
 import { initialLoad, selectedModelFrom } from "./initialLoad";
 import { useEvent } from "../../fjordline/useEvent";
 
@@ -12,6 +13,8 @@ export interface SettingsContextValue {
   microphones: AudioDeviceInfo[];
   missingPermissions: string[];
   models: ModelInfo[];
+  // Set while the last reading of the model list failed.
+  modelsError: string | null;
   selectedModel: string;
   platform: string;
   updaterState: UpdaterState;
@@ -50,6 +53,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   const [microphones, setMicrophones] = useState<AudioDeviceInfo[]>([]);
   const [missingPermissions, setMissingPermissions] = useState<string[]>([]);
   const [models, setModels] = useState<ModelInfo[]>([]);
+  const [modelsError, setModelsError] = useState<string | null>(null);
   const [selectedModel, setSelectedModelState] = useState("Turbo");
   const [platform, setPlatform] = useState("windows");
   const updater = useUpdater();
@@ -74,6 +78,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
       permissionsRef.current = data.missingPermissions;
       setMissingPermissions(data.missingPermissions);
       setModels(data.models);
+      setModelsError(data.modelsError);
       setCurrentVersion(data.currentVersion);
       if (data.availableUpdate) applyAvailableUpdate(data.availableUpdate);
       else clearAvailableUpdateState();
@@ -136,7 +141,16 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   );
 
   const refreshModels = useCallback(
-    () => refreshing("models", async () => setModels(await invoke<ModelInfo[]>("get_available_models"))),
+    () =>
+      refreshing("models", async () => {
+        try {
+          setModels(await invoke<ModelInfo[]>("get_available_models"));
+          setModelsError(null);
+        } catch (error) {
+          setModelsError(errorText(error));
+          throw error;
+        }
+      }),
     [],
   );
 
@@ -165,6 +179,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
       microphones,
       missingPermissions,
       models,
+      modelsError,
       selectedModel,
       platform,
       updaterState: updater.state,
@@ -177,7 +192,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
       checkForUpdatesNow: updater.checkForUpdatesNow,
       installUpdateNow: updater.installUpdateNow,
     }),
-    [settings, loading, isPortable, microphones, missingPermissions, models, selectedModel, platform, updater,
+    [settings, loading, isPortable, microphones, missingPermissions, models, modelsError, selectedModel, platform, updater,
       updateSetting, setSelectedModel, refreshSettings, refreshDevices, refreshPermissions, refreshModels],
   );
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;

@@ -4,8 +4,8 @@ import { cn } from "../../lib/cn";
 
 // The design system's building blocks that every settings tab repeats.
 
-export function SectionHeader({ children }: { children: ReactNode }) {
-  return <div className="fjordline-section-header">{children}</div>;
+export function SectionHeader({ children, className }: { children: ReactNode; className?: string }) {
+  return <div className={cn("fjordline-section-header", className)}>{children}</div>;
 }
 
 export function SettingTile(props: { name: string; description?: ReactNode; children?: ReactNode; className?: string; testId?: string }) {
@@ -56,8 +56,13 @@ export function ErrorBox({ children }: { children: ReactNode }) {
   );
 }
 
+// A note under a tile stands closer to it than to what follows, so it reads as the tile's own.
 export function NoteBox({ children }: { children: ReactNode }) {
-  return <div className="mt-2 rounded-lg bg-white/5 p-3 text-[11px] text-white/50" data-note>{children}</div>;
+  return (
+    <div className="mb-3 rounded-lg bg-white/5 p-3 text-[11px] text-white/50 [.fjordline-tile+&]:-mt-1" data-note>
+      {children}
+    </div>
+  );
 }
 
 // Circular arrows: the reset and refresh buttons.

@@ -1,4 +1,5 @@
 import { invoke } from "../../bridge";
+import { errorText } from "./failures";
 import type { AppSettings, AudioDeviceInfo, ModelInfo, UpdateInfo } from "../types";
 
 export interface InitialData {
@@ -8,6 +9,8 @@ export interface InitialData {
   microphones: AudioDeviceInfo[];
   missingPermissions: string[];
   models: ModelInfo[];
+  // Why the model list could not be read, so the tab can say so instead of showing none.
+  modelsError: string | null;
   selectedModel: unknown;
   currentVersion: string;
   availableUpdate: UpdateInfo | null;
@@ -23,19 +26,22 @@ async function orFallback<T>(cmd: string, fallback: T): Promise<T> {
 }
 
 async function loadAll(): Promise<InitialData> {
-  const [settings, platform, isPortable, microphones, missingPermissions, models, selectedModel, currentVersion, availableUpdate] =
+  const [settings, platform, isPortable, microphones, missingPermissions, [models, modelsError], selectedModel, currentVersion, availableUpdate] =
     await Promise.all([
       orFallback<AppSettings | null>("get_settings", null),
       orFallback("get_platform", "windows"),
       orFallback("get_portable_mode", false),
       orFallback<AudioDeviceInfo[]>("list_microphones", []),
       orFallback<string[]>("check_permissions", []),
-      orFallback<ModelInfo[]>("get_available_models", []),
+      invoke<ModelInfo[]>("get_available_models").then(
+        (list): [ModelInfo[], string | null] => [list, null],
+        (error): [ModelInfo[], string | null] => [[], errorText(error)],
+      ),
       orFallback<unknown>("get_selected_model", "Turbo"),
       orFallback("get_app_version", "unknown"),
       orFallback<UpdateInfo | null>("get_available_update", null),
     ]);
-  return { settings, platform, isPortable, microphones, missingPermissions, models, selectedModel, currentVersion, availableUpdate };
+  return { settings, platform, isPortable, microphones, missingPermissions, models, modelsError, selectedModel, currentVersion, availableUpdate };
 }
 
 // The page loads once in its life; a second mount of the frame takes the same answers.

@@ -7,6 +7,7 @@ import { useSettingsContext } from "../frame/SettingsContext";
 import { StartupSection } from "./StartupSection";
 import { CLIPBOARD_HANDLINGS, PASTE_METHODS, clipboardNote } from "./pasteOptions";
 import { useHotkeyRecorder } from "./useHotkeyRecorder";
+import { Dropdown } from "../../fjordline/Dropdown";
 
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
 const modeOf = (value: unknown) => (typeof value === "string" && value.toLowerCase() === "toggle" ? "toggle" : "push_to_talk");
@@ -89,20 +90,19 @@ export function GeneralTab() {
 
       <SectionHeader>Clipboard &amp; Paste</SectionHeader>
       <SettingTile name="Paste Strategy" description="Choose how the app injects text into other windows." testId="paste_method">
-        <select className="dropdown" aria-label="Paste Strategy" value={pasteMethod} onChange={(e) => choose("paste_method", setPasteMethod)(e.target.value)}>
+        <Dropdown aria-label="Paste Strategy" value={pasteMethod} onChange={(e) => choose("paste_method", setPasteMethod)(e.target.value)}>
           {PASTE_METHODS.map(([value, label]) => (
             <option key={value} value={value}>{label}</option>
           ))}
           {!pasteNote && (
             <option value={pasteMethod} disabled>{pasteMethod}</option>
           )}
-        </select>
+        </Dropdown>
       </SettingTile>
       {pasteNote && <NoteBox>{pasteNote}</NoteBox>}
       <div className={cn(clipboardOnly && "opacity-40 grayscale")} data-post-paste>
         <SettingTile name="Post-Paste Action" description="Clipboard state after auto-pasting the text." testId="clipboard_handling">
-          <select
-            className="dropdown"
+          <Dropdown
             aria-label="Post-Paste Action"
             disabled={clipboardOnly}
             value={clipboardHandling}
@@ -111,7 +111,7 @@ export function GeneralTab() {
             {CLIPBOARD_HANDLINGS.map(([value, label]) => (
               <option key={value} value={value}>{label}</option>
             ))}
-          </select>
+          </Dropdown>
         </SettingTile>
         <NoteBox>{clipboardNote(clipboardHandling)}</NoteBox>
       </div>

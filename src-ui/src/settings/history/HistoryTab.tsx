@@ -75,6 +75,8 @@ export function HistoryTab() {
     void loadFirstPage();
     const viewport = contentViewport();
     if (viewport) viewport.scrollTop = 0;
+    // The scroll event comes only with the next frame; an update before it belongs to the top.
+    atTop.current = true;
   };
 
   const loadOlder = async () => {
@@ -126,7 +128,7 @@ export function HistoryTab() {
       <>
         <SectionHeader>History Statistics</SectionHeader>
         <div className="fjordline-tile cursor-default">
-          <div className="fjordline-empty-state">
+          <div className="fjordline-empty-state flex-1">
             <p className="text-red-400" data-history-error>
               {errorText}
             </p>
@@ -143,7 +145,7 @@ export function HistoryTab() {
       <>
         <SectionHeader>Last Records</SectionHeader>
         <div className="fjordline-tile cursor-default">
-          <div className="fjordline-empty-state" data-history-empty>
+          <div className="fjordline-empty-state flex-1" data-history-empty>
             No transcriptions yet. Everything you say will be recorded here for quick access.
           </div>
         </div>
@@ -154,14 +156,14 @@ export function HistoryTab() {
   const confirming = confirmPending && !clearing;
   return (
     <>
-      {/* The row stands in for the header's own space below it, as on the other tabs. */}
-      <div className="flex items-end justify-between gap-4 [&>.fjordline-section-header]:mb-0">
-        <SectionHeader>Transcription History</SectionHeader>
+      {/* The button stands on the header's line, above its rule, which spans the content as on every tab. */}
+      <SectionHeader className="flex items-end justify-between gap-4">
+        <span>Transcription History</span>
         {(platform === "windows" || platform === "macos") && (
           <button
             type="button"
             className={cn(
-              "fjordline-btn secondary whitespace-nowrap",
+              "fjordline-btn secondary tracking-normal whitespace-nowrap",
               confirming && "border-[var(--accent-main)] bg-[var(--accent-main)] text-white",
             )}
             disabled={clearing}
@@ -171,7 +173,7 @@ export function HistoryTab() {
             {clearing ? "Clearing..." : confirming ? "Confirm Clear" : "Clear History"}
           </button>
         )}
-      </div>
+      </SectionHeader>
       {newCount > 0 && (
         <div className="fjordline-tile cursor-default" data-new-entries>
           <div className="content">

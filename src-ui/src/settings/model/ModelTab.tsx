@@ -7,6 +7,7 @@ import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../types";
 import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
 import { ModelTile } from "./ModelTile";
+import { Dropdown } from "../../fjordline/Dropdown";
 
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
 
@@ -16,7 +17,8 @@ function without<V>(map: Record<string, V>, key: string): Record<string, V> {
 }
 
 export function ModelTab() {
-  const { models, selectedModel, settings, setSelectedModel, updateSetting, refreshModels } = useSettingsContext();
+  const { models, modelsError, selectedModel, settings, setSelectedModel, updateSetting, refreshModels } = useSettingsContext();
+  const [retrying, setRetrying] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [progress, setProgress] = useState<Record<string, ModelDownloadProgress>>({});
   const [downloading, setDownloading] = useState<ReadonlySet<string>>(new Set());
@@ -92,13 +94,31 @@ export function ModelTab() {
     }
   };
 
+  const retry = async () => {
+    setRetrying(true);
+    await refreshModels();
+    setRetrying(false);
+  };
+
+  // The sections are children of the tab's own stack, so their headers stand as far apart as on every tab.
   return (
     <>
-      <div>
-        <SectionHeader>Whisper Model</SectionHeader>
-        <p>Select the Whisper model for speech recognition.</p>
-        {error && <ErrorBox>{error}</ErrorBox>}
-        <div className="mt-3 flex flex-col" role="radiogroup" aria-label="Whisper Model">
+      <SectionHeader>Whisper Model</SectionHeader>
+      <p>Select the Whisper model for speech recognition.</p>
+      {error && <ErrorBox>{error}</ErrorBox>}
+      {models.length === 0 && modelsError !== null ? (
+        <div className="fjordline-tile cursor-default">
+          <div className="fjordline-empty-state flex-1">
+            <p className="text-red-400" data-models-error>
+              Failed to load the model list: {modelsError}
+            </p>
+            <button type="button" className="fjordline-btn mt-3" disabled={retrying} onClick={() => void retry()}>
+              {retrying ? "Loading..." : "Retry Loading"}
+            </button>
+          </div>
+        </div>
+      ) : (
+        <div className="flex flex-col" role="radiogroup" aria-label="Whisper Model">
           {models.map((model) => (
             <ModelTile
               key={model.id}
@@ -111,50 +131,44 @@ export function ModelTab() {
             />
           ))}
         </div>
-      </div>
+      )}
 
-      <div>
-        <SectionHeader>Recognition Language</SectionHeader>
-        <SettingTile name="Recognition Language" description="Pick a fixed language for much faster results." testId="selected_language">
-          <select className="dropdown" aria-label="Recognition Language" value={language} onChange={(e) => void chooseLanguage(e.target.value)}>
-            {languageEntries(language, showAll).map(([code, name]) => (
-              <option key={code} value={code}>{name}</option>
-            ))}
-          </select>
-        </SettingTile>
-        <NoteBox>
-          It still understands other languages, but mixed-language accuracy can be slightly lower than Auto-Detect. Try both
-          modes and keep what works best for your workflow.
-        </NoteBox>
-      </div>
+      <SectionHeader>Recognition Language</SectionHeader>
+      <SettingTile name="Recognition Language" description="Pick a fixed language for much faster results." testId="selected_language">
+        <Dropdown aria-label="Recognition Language" value={language} onChange={(e) => void chooseLanguage(e.target.value)}>
+          {languageEntries(language, showAll).map(([code, name]) => (
+            <option key={code} value={code}>{name}</option>
+          ))}
+        </Dropdown>
+      </SettingTile>
+      <NoteBox>
+        It still understands other languages, but mixed-language accuracy can be slightly lower than Auto-Detect. Try both
+        modes and keep what works best for your workflow.
+      </NoteBox>
 
-      <div>
-        <SectionHeader>Performance</SectionHeader>
-        <SettingTile
-          name="Hardware Acceleration"
-          testId="hardware_acceleration_mode"
-          description={
-            <>
-              Auto uses GPU (Vulkan/Metal) when available.
-              <br />
-              CPU-only disables GPU usage for compatibility.
-            </>
-          }
-        >
-          <select className="dropdown" aria-label="Hardware Acceleration" value={acceleration} onChange={(e) => void chooseAcceleration(e.target.value)}>
-            <option value="auto">Auto (Recommended)</option>
-            <option value="cpu_only">CPU Only (Safe Mode)</option>
-          </select>
-        </SettingTile>
-      </div>
+      <SectionHeader>Performance</SectionHeader>
+      <SettingTile
+        name="Hardware Acceleration"
+        testId="hardware_acceleration_mode"
+        description={
+          <>
+            Auto uses GPU (Vulkan/Metal) when available.
+            <br />
+            CPU-only disables GPU usage for compatibility.
+          </>
+        }
+      >
+        <Dropdown aria-label="Hardware Acceleration" value={acceleration} onChange={(e) => void chooseAcceleration(e.target.value)}>
+          <option value="auto">Auto (Recommended)</option>
+          <option value="cpu_only">CPU Only (Safe Mode)</option>
+        </Dropdown>
+      </SettingTile>
 
-      <div>
-        <SectionHeader>Model Tips</SectionHeader>
-        <NoteBox>
-          Small is the recommended default as it provides great accuracy with much faster processing on most CPUs. Use Turbo if
-          you need the highest possible precision and have a powerful machine.
-        </NoteBox>
-      </div>
+      <SectionHeader>Model Tips</SectionHeader>
+      <NoteBox>
+        Small is the recommended default as it provides great accuracy with much faster processing on most CPUs. Use Turbo if
+        you need the highest possible precision and have a powerful machine.
+      </NoteBox>
     </>
   );
 }

@@ -90,7 +90,7 @@ export function VocabularyTab() {
   return (
     <div>
       <SectionHeader>Custom Vocabulary</SectionHeader>
-      <div className="fjordline-tile cursor-default flex-col items-stretch" data-setting="add-words">
+      <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="add-words">
         <div className="content">
           <div className="name">Add Custom Words</div>
           <div className="description">Add technical terms or proper nouns to improve transcription accuracy.</div>
@@ -133,7 +133,7 @@ export function VocabularyTab() {
         )}
       </div>
 
-      <SettingTile name="Import & Export" description="Bulk manage your vocabulary using text transfers." className="flex-col items-stretch" testId="import-export">
+      <SettingTile name="Import & Export" description="Bulk manage your vocabulary using text transfers." className="flex-col items-stretch gap-0" testId="import-export">
         <div className="mt-3 grid grid-cols-2 gap-2">
           <button
             type="button"
