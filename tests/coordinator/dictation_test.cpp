@@ -7,12 +7,17 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "coordinator_fixture.h"
 #include "eventually.h"
 #include "core/audio_service.h"
 #include "core/audio_service/capture_session.h"
+#include "core/whisper/library.h"
 #include "core/whisper/model_marker.h"
+#include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
 #include "services/clipboard.h"
 #include "sim_audio_system.h"
@@ -48,6 +53,57 @@ class PoisonAtLine final : public log::Sink {
   core::ApplicationCoordinator& coordinator_;
   std::string prefix_;
   std::atomic<bool> done_{false};
+};
+
+// Every file directly in the folder, by name, with its bytes.
+std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The threads on which the failsafe ring writes a file.
+class RingWriteThreads final : public log::Sink {
+ public:
+  void write(const log::Record& record) override {
+    if (record.target != "managers::failsafe") return;
+    if (!record.message.starts_with("Writing ") && !record.message.starts_with("Held recording")) return;
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+  }
+  std::vector<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
+
+// A recognition engine that finds no segment in any recording: every text is blank.
+class EngineHearingNothing final : public core::whisper::RecognitionLibrary {
+  struct State final : core::whisper::InferenceState {
+    int run(const core::whisper::DecodeParams&, std::span<const float>) override { return 0; }
+    int segment_count() const override { return 0; }
+    const char* segment_text(int) const override { return nullptr; }
+  };
+  struct Model final : core::whisper::LoadedModel {
+    std::unique_ptr<core::whisper::InferenceState> create_state() override { return std::make_unique<State>(); }
+    std::optional<std::vector<std::int32_t>> tokenize(const std::string&, int) override {
+      return std::vector<std::int32_t>{};
+    }
+  };
+
+ public:
+  std::shared_ptr<core::whisper::LoadedModel> load(const std::string&, const core::whisper::ContextParams&) override {
+    return std::make_shared<Model>();
+  }
+  std::vector<core::whisper::GpuDevice> gpu_devices() override { return {}; }
 };
 
 // Files with the extension anywhere under the folder.
@@ -90,6 +146,7 @@ class Dictation : public CoordinatorFixture {
     env.make_audio_service = [this]() {
       auto parts = audio_.parts(dir_.path(), ducker_clock_, [this]() -> AppResult<settings::AppSettings> { return settings_; });
       parts.recognition.marker = marker_;
+      if (library_) parts.recognition.library = library_;
       return core::AudioService::create(std::move(parts));
     };
     auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
@@ -168,6 +225,8 @@ class Dictation : public CoordinatorFixture {
   settings::AppSettings settings_;
   // Noted in while the engine works, when the case asks for it.
   std::shared_ptr<core::whisper::ModelMarker> marker_;
+  // Stands in for the recognition library, when the case asks for it.
+  std::shared_ptr<core::whisper::RecognitionLibrary> library_;
   Journal pasted_;
   std::size_t expected_pastes_ = 0;
   std::atomic<bool> escape_when_processing_{false};
@@ -454,27 +513,130 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
   }
 }
 
-TEST_F(Dictation, ARegistryPoisonedOnceTheCaptureStoppedKeepsTheTextButNeverShowsCopied) {
-  auto& coordinator = start();
-  auto trigger = std::make_shared<PoisonAtLine>(coordinator, "[stage-timing] stop->audio_stop_ms=");
-  log::add_sink(trigger);
-  dictate(kRate);
-  log::remove_sink(trigger);
+// Poisoned before the capture stopped, or just after: the microphone is closed all the same, and
+// the text is kept but never reaches the clipboard.
+TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheText) {
+  for (const std::string poisoned_at : {"Stopping recording workflow", "[stage-timing] stop->audio_stop_ms="}) {
+    SCOPED_TRACE(poisoned_at);
+    auto& coordinator = start();
+    auto trigger = std::make_shared<PoisonAtLine>(coordinator, poisoned_at);
+    log::add_sink(trigger);
+    dictate(kRate);
+    log::remove_sink(trigger);
 
-  EXPECT_EQ(handling_errors_.items(),
-            Strings{"Platform error: Failed to lock service registry: poisoned lock: another task failed inside"});
-  EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
-  EXPECT_EQ(std::ranges::count(handled_events_.items(), "StateChanged(idle)"), 1);
-  EXPECT_FALSE(coordinator.state()->is_processing());
-  EXPECT_FALSE(hook_flags(coordinator).processing_active);
-  coordinator_.reset();  // the job has been retried and journalled by then
-  std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
-  std::string line;
-  ASSERT_TRUE(std::getline(journal, line));
-  EXPECT_NE(line.find("\"reason\":\"history manager unavailable\""), std::string::npos) << line;
-  EXPECT_NE(line.find("\"audio_samples_count\":16000"), std::string::npos) << line;
+    EXPECT_EQ(microphone_->open_streams(), 0u);
+    EXPECT_EQ(handling_errors_.items(),
+              Strings{"Platform error: Failed to lock service registry: poisoned lock: another task failed inside"});
+    EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
+    EXPECT_EQ(std::ranges::count(handled_events_.items(), "StateChanged(idle)"), 1);
+    EXPECT_FALSE(coordinator.state()->is_processing());
+    EXPECT_FALSE(hook_flags(coordinator).processing_active);
+    shut_down();  // the job has been retried and journalled by then
+    std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
+    std::string line;
+    ASSERT_TRUE(std::getline(journal, line));
+    EXPECT_NE(line.find("\"reason\":\"history manager unavailable\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"audio_samples_count\":16000"), std::string::npos) << line;
+    EXPECT_EQ(files_in(dir_.path() / "failsafe", ".wav"), 1u);
+    EXPECT_TRUE(pasted_.items().empty());
+
+    journal.close();
+    std::filesystem::remove_all(dir_.path() / "failsafe");
+    std::filesystem::remove(dir_.path() / core::kRecoveryJournalFileName);
+    ui_states_.clear();
+    handled_events_.clear();
+    handling_errors_.clear();
+    core::audio_service::reset_capture_session_for_tests();
+  }
+}
+
+// A cancelled dictation and one that ends blank are not kept: the ring they would have rotated
+// holds the earlier recordings byte for byte.
+TEST_F(Dictation, ACancelledOrBlankDictationLeavesTheFailsafeRingAsItWas) {
+  struct Case {
+    const char* name;
+    bool escape_when_processing;
+    bool engine_hears_nothing;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Escape during processing", true, false, "Recording cancelled during processing, skipping transcription"},
+      {"blank text", false, true, "Empty or blank audio transcription, skipping paste"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      support::ManualClock clock;
+      auto ring = managers::FailsafeManager::create(dir_.path() / "failsafe", 3, clock).value();
+      for (float level : {0.1f, 0.2f, 0.3f})
+        ASSERT_TRUE(ring->save_recording(managers::AudioData{std::vector<float>(1600, level), 100, 16000}));
+    }
+    const auto before = folder_bytes(dir_.path() / "failsafe");
+    if (c.engine_hears_nothing) library_ = std::make_shared<EngineHearingNothing>();
+    escape_when_processing_ = c.escape_when_processing;
+    start();
+    dictate(kRate);
+    shut_down();  // the recognition has ended and let go of the recording
+
+    EXPECT_TRUE(log_->contains(log::Level::Info, c.logged));
+    EXPECT_EQ(folder_bytes(dir_.path() / "failsafe"), before);
+    EXPECT_TRUE(pasted_.items().empty());
+
+    library_.reset();
+    escape_when_processing_ = false;
+    std::filesystem::remove_all(dir_.path() / "failsafe");
+    ui_states_.clear();
+    handled_events_.clear();
+    core::audio_service::reset_capture_session_for_tests();
+  }
+}
+
+// The stop hands the recording on; the ring's files are written by the recognition thread
+// (before the engine runs) and the persistence worker, never on the event loop.
+TEST_F(Dictation, TheStopWritesNoFailsafeFileOnTheEventLoopThread) {
+  start();
+  expected_pastes_ = 1;
+  auto writes = std::make_shared<RingWriteThreads>();
+  log::add_sink(writes);
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return std::ranges::count(ui_states_.items(), "history-updated") == 1; }));
+  log::remove_sink(writes);
+
+  const auto threads = writes->threads();
+  ASSERT_FALSE(threads.empty());
+  for (const auto& thread : threads) EXPECT_NE(thread, std::this_thread::get_id());
+  // The held recording became the slot: one file, under a slot's name.
+  const auto ring = folder_bytes(dir_.path() / "failsafe");
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_EQ(ring.begin()->first, "failsafe_0.wav");
+}
+
+// The data folder deleted while the program runs: the folders are made again and the next
+// dictation is kept whole.
+TEST_F(Dictation, ADictationAfterTheDataFolderWasRemovedIsKeptWhole) {
+  start();
+  expected_pastes_ = 1;
+  std::filesystem::remove_all(dir_.path());
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return std::ranges::count(ui_states_.items(), "history-updated") == 1; }));
+
+  auto rows = history_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(rows[0].audio_file_path)) << rows[0].audio_file_path;
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "history.db"));
   EXPECT_EQ(files_in(dir_.path() / "failsafe", ".wav"), 1u);
-  EXPECT_TRUE(pasted_.items().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / core::kRecoveryJournalFileName));
+}
+
+// Without a paste thread nothing inserts or copies the text: the user hears so instead of "copied".
+TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
+  start({}, [](core::CoordinatorEnvironment& env) {
+    env.spawn_paste = [](core::PasteRequest, const support::Clock&) { return false; };
+  });
+  dictate(kRate);
+  EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
+  EXPECT_EQ(toasts_.items(), Strings{"Error|Insert failed: could not start the paste thread"});
+  ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
 }
 
 TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {

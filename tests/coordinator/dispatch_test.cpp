@@ -307,7 +307,8 @@ TEST_F(Dispatch, APoisonedRegistryAtStopStillReturnsToIdle) {
   } catch (int) {
   }
   EXPECT_FALSE(coordinator->stop_recording().has_value());
-  EXPECT_EQ(ui_states_.items(), Strings{"idle"});
+  // The capture is stopped through the poisoned lock, and the dictation goes on to idle.
+  EXPECT_EQ(ui_states_.items(), (Strings{"processing", "idle"}));
   EXPECT_FALSE(coordinator->state()->is_recording());
   EXPECT_FALSE(coordinator->state()->is_processing());
   auto guard = coordinator->registry()->lock_ignoring_poison();

@@ -1,6 +1,7 @@
 // A model the engine aborts on: the abort leaves no process of the program behind, and the next
 // start runs by itself and holds that model back instead of aborting again. An abort in the
-// middle of a dictation's recognition leaves its audio in the failsafe ring.
+// middle of a dictation's recognition leaves its audio on disk, and the next start keeps it in
+// the failsafe ring.
 
 #include <gtest/gtest.h>
 
@@ -130,8 +131,16 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
   EXPECT_LE(kept->duration_ms, 5000u);
   const float peak = std::ranges::max(kept->samples, {}, [](float sample) { return std::abs(sample); });
   EXPECT_GT(std::abs(peak), 0.2f);
+  std::ifstream held_file(ring.front(), std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(held_file)), {});
 
   expect_the_next_start_holds_the_model_back(desktop, model);
+  // The next start took the interrupted dictation into a slot of the ring, unchanged.
+  const auto kept_ring = e2e::files_under(desktop.data_dir() / "failsafe");
+  ASSERT_EQ(kept_ring.size(), 1u);
+  EXPECT_EQ(kept_ring.front().filename(), "failsafe_0.wav");
+  std::ifstream slot_file(kept_ring.front(), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(slot_file)), {}), held);
 }
 
 }  // namespace

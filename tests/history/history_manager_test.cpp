@@ -145,6 +145,21 @@ TEST_F(HistoryTest, CopiesShareTheConnectionButNotThePolicy) {
   EXPECT_EQ(h.get_recent(10, 0).value().size(), 1u);
 }
 
+// A database whose folder is deleted while it is open would swallow every later row into the
+// removed file: the next row starts a new database where the old one was, for every copy.
+TEST_F(HistoryTest, ARowAfterTheDatabaseWasRemovedGoesIntoANewOne) {
+  auto h = open();
+  auto copy = h;
+  add(h, "before");
+  std::filesystem::remove_all(path.parent_path());
+  add(copy, "after");
+  ASSERT_TRUE(std::filesystem::exists(path));
+  auto rows = open().get_recent(10, 0).value();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, "after");
+  EXPECT_EQ(h.get_recent(10, 0).value().size(), 1u);
+}
+
 TEST_F(HistoryTest, AFaultyTimestampFailsTheWholeListing) {
   auto h = open();
   add(h, "good");

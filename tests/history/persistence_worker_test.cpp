@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <fstream>
@@ -139,7 +141,6 @@ TEST_F(PersistenceTest, ExhaustedJobsAreJournalledWithTheLastReason) {
     int store_calls;
   };
   const Case cases[] = {
-      {3, 0, 0, true, "failsafe save failed: File system error: ring full", 0},
       {0, 3, 0, true, "audio storage save failed: File system error: disk", 3},
       {0, 0, 3, true, "history save failed: Database error: locked", 1},
       {0, 0, 0, false, "history manager unavailable", 1},
@@ -162,6 +163,57 @@ TEST_F(PersistenceTest, ExhaustedJobsAreJournalledWithTheLastReason) {
     EXPECT_EQ(store->script.calls, c.store_calls) << c.reason;
     EXPECT_TRUE(states.empty());
   }
+}
+
+// The ring is a spare copy: a folder that cannot take it still lets the recording and the row be kept.
+TEST_F(PersistenceTest, AFailingRingCostsNeitherTheRecordingNorTheRow) {
+  failsafe->script.failures = 3;
+  log::ScopedCapture capture;
+  run_persistence_job(job(), env);
+  EXPECT_EQ(store->script.calls, 1);
+  EXPECT_EQ(history->paths, std::vector<std::string>{"/audio/2026-03-01/rec.opus"});
+  EXPECT_EQ(states, std::vector<std::string>{"history-updated"});
+  EXPECT_TRUE(journal().empty());
+  EXPECT_TRUE(capture->contains(log::Level::Warn,
+                                "Persistence queue: failsafe save failed: File system error: ring full"));
+}
+
+// A line the disk cannot take whole is taken back: no empty journal, no half line after the others.
+TEST_F(PersistenceTest, AFullDiskLeavesTheJournalAsItWas) {
+  struct Case {
+    const char* name;
+    std::string before;  // empty: no journal yet
+  };
+  const Case cases[] = {{"no journal yet", ""}, {"earlier lines", "{\"text\":\"earlier\"}\n"}};
+  const auto path = dir.path() / kRecoveryJournalFileName;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (!c.before.empty()) std::ofstream(path, std::ios::binary) << c.before;
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = c.before.size() + 10;  // room for a few bytes of the line only
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    write_recovery_record(job(), "history save failed: disk full", env);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, old_handler);
+
+    if (c.before.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.before);
+    }
+  }
+}
+
+// The data folder removed while the program runs is made again for the journal.
+TEST_F(PersistenceTest, ARemovedDataFolderIsMadeAgainForTheJournal) {
+  std::filesystem::remove_all(dir.path());
+  write_recovery_record(job(), "history manager unavailable", env);
+  ASSERT_EQ(journal().size(), 1u);
 }
 
 TEST(RecoveryRecord, OneCompactLineInKeyOrder) {

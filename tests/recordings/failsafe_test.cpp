@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "managers/audio_files/byte_order.h"
@@ -138,7 +141,8 @@ TEST_F(Failsafe, CapacityOneRewritesTheSameFile) {
   EXPECT_EQ(evictions, 2u);
 }
 
-TEST_F(Failsafe, RestartContinuesAtTheOldestFile) {
+// Slots without a file are taken first, so the recordings a crash left are the last ones replaced.
+TEST_F(Failsafe, RestartFillsEmptySlotsThenContinuesAtTheOldestFile) {
   struct Case {
     const char* name;
     int ages[3];  // seconds old per slot; -1 leaves the slot empty
@@ -148,7 +152,9 @@ TEST_F(Failsafe, RestartContinuesAtTheOldestFile) {
       {"middle slot oldest", {10, 30, 20}, {1, 2, 0}},
       {"equal times pick the lowest slot", {5, 5, 5}, {0, 1, 2}},
       {"equal oldest pair", {1, 9, 9}, {1, 2, 0}},
-      {"a gap does not count", {-1, 10, 20}, {2, 0, 1}},
+      {"a gap is filled first", {-1, 10, 20}, {0, 2, 1}},
+      {"the one file a crash left is kept longest", {5, -1, -1}, {1, 2, 0}},
+      {"two gaps before the file between them", {-1, 10, -1}, {0, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +170,7 @@ TEST_F(Failsafe, RestartContinuesAtTheOldestFile) {
         set_age(n, c.ages[n]);
     }
     auto second_run = make(3);
-    EXPECT_EQ(second_run->count().value(), c.ages[0] < 0 ? 2u : 3u);
+    EXPECT_EQ(second_run->count().value(), static_cast<std::size_t>(std::ranges::count_if(c.ages, [](int age) { return age >= 0; })));
     EXPECT_EQ(slots_written(*second_run, {50, 51, 52}, 3), c.expected);
   }
 }
@@ -346,4 +352,67 @@ TEST_F(Failsafe, DroppingKeepsTheFiles) {
   EXPECT_EQ(capture->messages(log::Level::Debug, kTarget).back(),
             "FailsafeManager dropped, failsafe recordings preserved on disk");
   EXPECT_TRUE(fs::exists(slot(0)));
+}
+
+// The folder removed while the program runs (the data folder deleted) is made again.
+TEST_F(Failsafe, ARemovedFolderIsMadeAgain) {
+  auto manager = make(3);
+  fs::remove_all(dir.path() / "data");
+  ASSERT_TRUE(manager->save_recording(recording(10)));
+  ASSERT_TRUE(manager->hold(recording(11).samples, 16000));
+  EXPECT_EQ(samples_in(slot(0)), 10u);
+}
+
+// A held recording is the dictation still being recognised: a kill then leaves it beside the
+// slots, and the next start moves it into a slot of its own, displacing no earlier recording.
+TEST_F(Failsafe, ARecordingHeldWhenTheProcessIsKilledIsKeptByTheNextStart) {
+  {
+    auto first_run = make(3);
+    ASSERT_TRUE(first_run->save_recording(recording(10)));
+  }
+  const auto earlier = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto ring = FailsafeManager::create(folder, 3, clock);
+    if (!ring || !(*ring)->hold(recording(20).samples, 16000)) _exit(2);
+    (void)!write(ready[1], "h", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char reported = 0;
+  ASSERT_EQ(read(ready[0], &reported, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto next_start = make(3);
+  EXPECT_EQ(support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), earlier);
+  ASSERT_TRUE(fs::exists(slot(1)));
+  EXPECT_EQ(samples_in(slot(1)), 20u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);
+  EXPECT_EQ(next_start->count().value(), 2u);
+  EXPECT_EQ(slots_written(*next_start, {30}, 3), (std::vector<int>{2}));
+}
+
+// A held recording that is not kept leaves the folder as it was; one kept takes the next slot.
+TEST_F(Failsafe, AHeldRecordingIsKeptOrDroppedWithoutTouchingTheSlots) {
+  auto manager = make(3);
+  ASSERT_TRUE(manager->save_recording(recording(10)));
+  const auto dropped = manager->hold(recording(20).samples, 16000);
+  ASSERT_TRUE(dropped);
+  FailsafeManager::drop_held(*dropped);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+
+  const auto kept = manager->hold(recording(30).samples, 16000);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(manager->keep_held(*kept, 1));
+  EXPECT_FALSE(fs::exists(*kept));
+  EXPECT_EQ(samples_in(slot(1)), 30u);
+  EXPECT_EQ(manager->count().value(), 2u);
 }

@@ -80,9 +80,10 @@ class AudioService final : public bus::Service {
   std::optional<TranscriptionReceiver> take_transcription_receiver();
   // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
   std::optional<std::vector<float>> take_last_recording() { return std::exchange(last_recording_, std::nullopt); }
-  // Runs on the stopping thread with the samples of a recording about to be recognised, so
-  // they are on disk even when recognition ends the process.
-  void keep_before_recognition(std::function<void(const std::vector<float>&)> keeper) { keeper_ = std::move(keeper); }
+  // Asked at the stop of a recording about to be recognised for what the recognition thread
+  // runs on its samples first, so they are on disk even when recognition ends the process.
+  using RecordingKeeper = std::function<whisper::BeforeRecognition()>;
+  void keep_before_recognition(RecordingKeeper keeper) { keeper_ = std::move(keeper); }
   // Waits until the warm-up started last has ended, whichever way; true at once when none runs.
   bool wait_for_warmup(std::chrono::milliseconds limit) const;
   // At a shutdown: the engine still at work did not end the program (see ModelMarker::close).
@@ -120,7 +121,7 @@ class AudioService final : public bus::Service {
   // Counts a task on the recognition worker; the returned call ends the count.
   std::function<void()> count_recognition_task();
   void prepare_inference_state();
-  void hand_to_transcription(std::vector<float> samples);
+  void hand_to_transcription(std::vector<float> samples, whisper::BeforeRecognition before_recognition);
 
   std::shared_ptr<os::AudioHost> host_;
   whisper::RecognitionRuntime recognition_;
@@ -132,7 +133,7 @@ class AudioService final : public bus::Service {
   std::string language_ = "auto";
   std::vector<std::string> custom_words_;
   std::optional<std::vector<float>> last_recording_;
-  std::function<void(const std::vector<float>&)> keeper_;
+  RecordingKeeper keeper_;
   std::optional<std::string> model_path_;
   std::optional<std::string> selected_microphone_;
   std::shared_ptr<audio_service::CaptureBuffer> capture_buffer_;

@@ -64,8 +64,7 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
     send_at_once(std::string(support::kBlankAudioMarker));
     return {};
   }
-  if (keeper_) keeper_(samples);
-  hand_to_transcription(std::move(samples));
+  hand_to_transcription(std::move(samples), keeper_ ? keeper_() : whisper::BeforeRecognition{});
   return {};
 }
 
@@ -76,7 +75,7 @@ void AudioService::send_at_once(whisper::TranscriptionResult result) {
   (void)sender.send(std::move(result));
 }
 
-void AudioService::hand_to_transcription(std::vector<float> samples) {
+void AudioService::hand_to_transcription(std::vector<float> samples, whisper::BeforeRecognition before_recognition) {
   auto [sender, receiver] = support::Channel<whisper::TranscriptionResult>::create();
   transcription_receiver_ = std::move(receiver);
   auto finished = count_recognition_task();
@@ -93,6 +92,7 @@ void AudioService::hand_to_transcription(std::vector<float> samples) {
                                                  .flash_attn = effective_flash_attn(),
                                                  .no_timestamps = effective_no_timestamps(),
                                                  .cpu_only = cpu_only_,
+                                                 .before_recognition = std::move(before_recognition),
                                                  .finished = std::move(finished),
                                              });
 }

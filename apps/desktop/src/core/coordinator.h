@@ -15,6 +15,8 @@
 #include "core/app_state.h"
 #include "core/audio_service.h"
 #include "core/coordinator_persistence.h"
+#include "core/held_recording.h"
+#include "core/paste_thread.h"
 #include "bus/event_bus.h"
 #include "bus/events.h"
 #include "bus/registry.h"
@@ -53,6 +55,8 @@ struct CoordinatorEnvironment {
   PersistenceEnvironment persistence;
   // Starts the persistence worker; default spawn_persistence_worker.
   std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
+  // Starts a dictation's paste thread, false when none could be made; default spawn_paste_thread.
+  std::function<bool(PasteRequest, const support::Clock&)> spawn_paste;
 };
 
 class ApplicationCoordinator {
@@ -127,8 +131,8 @@ class ApplicationCoordinator {
   std::shared_ptr<bus::EventBus> event_bus_;
   std::shared_ptr<managers::AudioStorageManager> audio_storage_;
   std::shared_ptr<managers::FailsafeManager> failsafe_;
-  // Whether the current stop already put its recording into the ring (coordinator thread only).
-  bool failsafe_saved_at_stop_ = false;
+  // The recording the current stop holds on disk while it is recognised (coordinator thread only).
+  std::shared_ptr<HeldRecording> held_recording_;
   PersistenceWorker persistence_;
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;

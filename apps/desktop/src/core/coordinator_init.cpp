@@ -36,14 +36,13 @@ AppResult<void> ApplicationCoordinator::initialize() {
   initialize_history_manager(**registry, settings, data_dir);
   initialize_file_managers(data_dir);
   initialize_input_hooks(**registry, settings);
-  // The ring takes a recording before its recognition starts: an engine that ends the process
-  // while recognising must not take the audio with it.
+  // A recording is on disk before its recognition starts, written by the recognition thread: an
+  // engine that ends the process while recognising must not take the audio with it.
   if (auto* audio = (*registry)->get<AudioService>()) {
-    audio->keep_before_recognition([this](const std::vector<float>& samples) {
-      if (!failsafe_) return;
-      const managers::AudioData recording{samples, samples.size() * 1000 / support::kRecognitionSampleRate,
-                                          support::kRecognitionSampleRate};
-      failsafe_saved_at_stop_ = failsafe_->save_recording(recording).has_value();
+    audio->keep_before_recognition([this]() -> whisper::BeforeRecognition {
+      if (!failsafe_) return {};
+      held_recording_ = std::make_shared<HeldRecording>(failsafe_);
+      return HeldRecording::writer(held_recording_);
     });
   }
 

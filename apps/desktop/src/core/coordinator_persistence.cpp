@@ -1,6 +1,7 @@
 #include "core/coordinator_persistence.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "support/log.h"
 #include "support/recognition_audio.h"
 #include "support/time_format.h"
+#include "support/whole_file.h"
 
 namespace velloran::core {
 
@@ -32,13 +34,15 @@ struct JobProgress {
 
 // One attempt: the history row id, or the text of the step that failed.
 std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
-  if (job.samples && !(progress.failsafe_done && progress.audio_path)) {
+  if (job.samples) {
     const managers::AudioData& audio = job.samples.audio();
+    // The ring is a spare copy: its failure must not cost the dictation its recording and row.
     if (job.failsafe && !progress.failsafe_done) {
-      if (auto saved = job.failsafe->save_recording(audio); !saved)
-        return std::unexpected("failsafe save failed: " + saved.error().message());
+      if (auto saved = job.failsafe->save_recording(audio); saved)
+        progress.failsafe_done = true;
+      else
+        log::warn(kTarget, "Persistence queue: failsafe save failed: {}", saved.error().message());
     }
-    progress.failsafe_done = true;
     if (!progress.audio_path) {
       if (job.audio_storage) {
         auto stored = job.audio_storage->save_recording(audio);
@@ -82,6 +86,9 @@ void worker_loop(support::Channel<PersistenceMessage>::Receiver receiver, Persis
     if (!message) break;
     if (auto* job = std::get_if<persistence_message::Job>(&*message)) {
       run_guarded(job->job, environment);
+    } else if (auto* recording = std::get_if<persistence_message::Recording>(&*message)) {
+      if (auto saved = recording->failsafe->save_recording(recording->samples.audio()); !saved)
+        log::warn(kTarget, "Persistence queue: failsafe save failed: {}", saved.error().message());
     } else if (auto* flush = std::get_if<persistence_message::Flush>(&*message)) {
       reply(flush->reply);
     } else if (auto* stop = std::get_if<persistence_message::Shutdown>(&*message)) {
@@ -125,11 +132,24 @@ PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment) {
   return worker;
 }
 
-AppResult<void> enqueue_persistence_job(const std::optional<PersistenceSender>& sender, PersistenceJob job) {
+namespace {
+
+AppResult<void> enqueue(const std::optional<PersistenceSender>& sender, PersistenceMessage message) {
   if (!sender) return std::unexpected(AppError::platform("Persistence queue unavailable: sender missing"));
-  if (auto sent = sender->send(persistence_message::Job{std::move(job)}); !sent)
+  if (auto sent = sender->send(std::move(message)); !sent)
     return std::unexpected(AppError::platform(fmt::format("Failed to enqueue persistence job: {}", sent.error().message())));
   return {};
+}
+
+}  // namespace
+
+AppResult<void> enqueue_persistence_job(const std::optional<PersistenceSender>& sender, PersistenceJob job) {
+  return enqueue(sender, persistence_message::Job{std::move(job)});
+}
+
+AppResult<void> enqueue_recording(const std::optional<PersistenceSender>& sender, std::shared_ptr<FailsafeSink> failsafe,
+                                  JobSamples samples) {
+  return enqueue(sender, persistence_message::Recording{std::move(failsafe), std::move(samples)});
 }
 
 void flush_persistence_queue(const std::optional<PersistenceSender>& sender, std::string_view reason,
@@ -185,19 +205,37 @@ struct AppendFailure {
   std::error_code error;
 };
 
-// Close-on-exec like every descriptor the program holds.
+// Close-on-exec like every descriptor the program holds. A line that cannot be written whole is
+// taken back, so the journal never ends in half a line and a full disk leaves no empty journal.
 std::expected<void, AppendFailure> append_line(const std::filesystem::path& path, std::string_view line) {
-  auto failed = [](bool opening) { return std::unexpected(AppendFailure{opening, {errno, std::generic_category()}}); };
-  support::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd.valid()) return failed(true);
+  auto failed = [](bool opening, int error) {
+    return std::unexpected(AppendFailure{opening, {error, std::generic_category()}});
+  };
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  bool created = false;
+  support::FileDescriptor fd(::open(path.c_str(), kFlags));
+  if (!fd.valid() && errno == ENOENT) {
+    fd = support::FileDescriptor(::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+    created = fd.valid();
+  }
+  if (!fd.valid()) return failed(true, errno);
+  struct stat before {};
+  if (::fstat(fd.get(), &before) != 0) return failed(true, errno);
+  auto take_back = [&](int error) {
+    if (created)
+      ::unlink(path.c_str());
+    else
+      (void)::ftruncate(fd.get(), before.st_size);
+    return failed(false, error);
+  };
   std::size_t written = 0;
   while (written < line.size()) {
     ssize_t n = ::write(fd.get(), line.data() + written, line.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed(false);
+    if (n < 0) return take_back(errno);
     written += static_cast<std::size_t>(n);
   }
-  if (fd.close() != 0) return failed(false);
+  if (fd.close() != 0) return failed(false, errno);
   return {};
 }
 
@@ -212,6 +250,9 @@ void write_recovery_record(const PersistenceJob& job, std::string_view reason,
     return;
   }
   const auto path = *folder / kRecoveryJournalFileName;
+  // The data folder may have been removed while the program runs.
+  if (auto made = support::ensure_folder(*folder); !made)
+    log::error(kTarget, "Persistence queue recovery: failed to create {}: {}", folder->string(), made.error());
   const std::string line = recovery_record_line(job, reason, environment.clock->system_now()) + "\n";
   if (auto appended = append_line(path, line); !appended) {
     log::error(kTarget, "Persistence queue recovery: failed {} {}: {}", appended.error().opening ? "opening" : "writing",

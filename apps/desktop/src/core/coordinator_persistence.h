@@ -20,6 +20,11 @@ namespace persistence_message {
 struct Job {
   PersistenceJob job;
 };
+// A recording kept in the failsafe ring alone: its recognition gave no text.
+struct Recording {
+  std::shared_ptr<FailsafeSink> failsafe;
+  JobSamples samples;
+};
 struct Flush {
   support::OneShot<std::monostate>::Sender reply;
 };
@@ -28,8 +33,8 @@ struct Shutdown {
 };
 }  // namespace persistence_message
 
-using PersistenceMessage =
-    std::variant<persistence_message::Job, persistence_message::Flush, persistence_message::Shutdown>;
+using PersistenceMessage = std::variant<persistence_message::Job, persistence_message::Recording,
+                                        persistence_message::Flush, persistence_message::Shutdown>;
 using PersistenceSender = support::Channel<PersistenceMessage>::Sender;
 
 inline constexpr std::string_view kRecoveryJournalFileName = "persistence_recovery.jsonl";
@@ -49,6 +54,8 @@ struct PersistenceWorker {
 PersistenceWorker spawn_persistence_worker(PersistenceEnvironment environment);
 
 AppResult<void> enqueue_persistence_job(const std::optional<PersistenceSender>& sender, PersistenceJob job);
+AppResult<void> enqueue_recording(const std::optional<PersistenceSender>& sender, std::shared_ptr<FailsafeSink> failsafe,
+                                  JobSamples samples);
 void flush_persistence_queue(const std::optional<PersistenceSender>& sender, std::string_view reason,
                              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Flushes, asks the worker to stop, closes the queue and joins; both slots end empty.

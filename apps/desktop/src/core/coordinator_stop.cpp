@@ -11,6 +11,7 @@
 #include "core/stage_timing.h"
 #include "core/state_guard.h"
 #include "core/transcription_wait.h"
+#include "notifications.h"
 #include "services/text_postprocessor.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
@@ -37,7 +38,11 @@ class StopWorkflow {
   AppResult<void> finish_cancelled();
   // A stop that cannot go on: every copy of the phase back to idle, audio restored.
   void abandon(std::string_view ui_state);
-  void hand_over(const std::string& final_text);
+  // Returns whether the text went to the paste thread.
+  bool hand_over(const std::string& final_text);
+  // No text came of the recording, but the speech itself is kept in the failsafe ring.
+  void keep_recording_only();
+  std::shared_ptr<FailsafeSink> ring_target() const;
   void restore_audio() { c_.ensure_audio_restored(); }
   // What the stop returns: a registry found poisoned after the capture stopped is reported
   // once the dictation has been kept safe.
@@ -53,6 +58,7 @@ class StopWorkflow {
   std::chrono::steady_clock::time_point t_stop_;
   std::chrono::steady_clock::time_point t_wait_;
   StoppedAudio audio_;
+  std::shared_ptr<HeldRecording> held_;
   std::optional<platform::windows::DictationHooks> hooks_;
   std::optional<AppError> registry_error_;
   // Declared last: released first on the way out, after everything the stop announces.
@@ -63,16 +69,16 @@ AppResult<void> StopWorkflow::run() {
   log::info(kTarget, "Stopping recording workflow");
   t_stop_ = clock_.steady_now();
   settings_ = c_.state_->get_settings();
-  c_.failsafe_saved_at_stop_ = false;
+  c_.held_recording_.reset();
 
   std::optional<std::string> stop_error;
   {
     auto registry = bus::lock_registry(*c_.registry_);
-    if (!registry) {
-      abandon("idle");
-      return std::unexpected(std::move(registry).error());
-    }
-    if (auto stopped = stop_audio_capture(**registry)) {
+    // A poisoned registry must not leave the microphone open: the capture is stopped through it
+    // all the same, and the dictation goes on to be kept, as below.
+    if (!registry) registry_error_ = std::move(registry).error();
+    auto services = registry ? std::move(*registry) : c_.registry_->lock_ignoring_poison();
+    if (auto stopped = stop_audio_capture(*services)) {
       log::debug(kTarget, "AudioService stopped successfully");
       audio_ = std::move(*stopped);
     } else if (auto* error = std::get_if<ServiceError>(&stopped.error())) {
@@ -81,6 +87,7 @@ AppResult<void> StopWorkflow::run() {
       log::warn(kTarget, "AudioService not found in registry");
     }
   }
+  held_ = std::exchange(c_.held_recording_, nullptr);
   if (stop_error) {
     log::error(kTarget, "Failed to stop AudioService: {}", *stop_error);
     abandon("error-microphone");
@@ -94,7 +101,7 @@ AppResult<void> StopWorkflow::run() {
   } else {
     // The samples are already out of the capture: the dictation goes on so that they and its
     // text are kept (failsafe ring, journal), but it cannot reach the clipboard.
-    registry_error_ = std::move(registry).error();
+    if (!registry_error_) registry_error_ = std::move(registry).error();
     hooks_ = find_dictation_hooks_ignoring_poison(*c_.registry_);
   }
   if (auto guard = phase_.transition(DictationPhase::Processing, {.hooks = hooks_})) guard_.emplace(std::move(*guard));
@@ -114,6 +121,7 @@ AppResult<void> StopWorkflow::run() {
       log::info(kTarget, "[stage-timing] stop->transcription_wait_ms={}", wait_ms);
       log::error(kTarget, "Transcription failed: {}", result.text);
       c_.send_or_warn(bus::event::Error{result.text}, "Failed to emit Error event: ");
+      keep_recording_only();
       return finish(false);
     case WaitOutcome::Kind::Cancelled:
       log::info(kTarget, "[stage-timing] stop->wait_transcription_cancelled_ms={}", wait_ms);
@@ -139,11 +147,24 @@ AppResult<void> StopWorkflow::run() {
     log::info(kTarget, "Empty or blank audio transcription, skipping paste");
     return finish(false);
   }
-  hand_over(final_text);
-  return finish(!registry_error_);
+  return finish(hand_over(final_text));
 }
 
-void StopWorkflow::hand_over(const std::string& final_text) {
+std::shared_ptr<FailsafeSink> StopWorkflow::ring_target() const {
+  if (held_) return held_;
+  return failsafe_target(c_.failsafe_);
+}
+
+void StopWorkflow::keep_recording_only() {
+  auto ring = ring_target();
+  if (!ring || !audio_.samples) return;
+  if (auto queued = enqueue_recording(c_.persistence_.sender, ring, audio_.samples); !queued) {
+    log::error(kTarget, "Failed to enqueue failsafe recording: {}", queued.error().message());
+    (void)ring->save_recording(audio_.samples.audio());  // no worker: here, or never
+  }
+}
+
+bool StopWorkflow::hand_over(const std::string& final_text) {
   // One instant serves the paste thread and the hand-over timing.
   const auto t_ready = clock_.steady_now();
 
@@ -163,8 +184,7 @@ void StopWorkflow::hand_over(const std::string& final_text) {
       .window_title = context ? std::optional(context->window_title) : std::nullopt,
       .process_name = context ? std::optional(context->process_name) : std::nullopt,
       .browser_url = context ? context->browser_url : std::nullopt,
-      // Saved at the stop already unless that failed; the job then tries again.
-      .failsafe = c_.failsafe_saved_at_stop_ ? nullptr : failsafe_target(c_.failsafe_),
+      .failsafe = ring_target(),
       .audio_storage = recording_target(c_.audio_storage_),
       .history = std::move(history),
   };
@@ -173,11 +193,23 @@ void StopWorkflow::hand_over(const std::string& final_text) {
     log::error(kTarget, "Failed to enqueue persistence job: {}", queued.error().message());
     write_recovery_record(job, fmt::format("enqueue failed: {}", queued.error().message()),
                           c_.environment_.persistence);
+    // The journal has no audio: without a worker the ring takes it here.
+    if (job.failsafe && job.samples) (void)job.failsafe->save_recording(job.samples.audio());
   }
   log::info(kTarget, "[stage-timing] inference->history_failsafe_save_ms={}", elapsed_ms(clock_, t_ready));
 
-  if (!registry_error_) spawn_paste_thread(PasteRequest{final_text, t_ready, c_.registry_}, clock_);
+  bool pasting = false;
+  if (!registry_error_) {
+    PasteRequest request{final_text, t_ready, c_.registry_};
+    const auto& spawn = c_.environment_.spawn_paste;
+    pasting = spawn ? spawn(std::move(request), clock_) : spawn_paste_thread(std::move(request), clock_);
+    // Nothing will insert or copy the text: "copied" would be untrue.
+    if (!pasting)
+      (void)notifications::show_notification(
+          "Error", "Insert failed: could not start the paste thread");
+  }
   c_.send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
+  return pasting;
 }
 
 AppResult<void> StopWorkflow::finish(bool announce_copied) {

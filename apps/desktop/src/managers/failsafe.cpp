@@ -20,6 +20,8 @@ namespace {
 
 using audio_files::path_text;
 constexpr std::string_view kTarget = "managers::failsafe";
+constexpr std::string_view kHeldPrefix = "in_flight_";
+constexpr std::string_view kHeldSuffix = ".wav";
 
 std::expected<std::filesystem::file_time_type, IoError> modification_time(const std::filesystem::path& path) {
   std::error_code ec;
@@ -96,6 +98,7 @@ AppResult<std::shared_ptr<FailsafeManager>> FailsafeManager::create(std::filesys
 
   std::shared_ptr<FailsafeManager> manager(new FailsafeManager(std::move(folder), capacity, clock));
   if (auto loaded = manager->load_existing(); !loaded) return std::unexpected(std::move(loaded).error());
+  manager->keep_held_left_behind();
   log::info(kTarget, "FailsafeManager initialized successfully");
   return manager;
 }
@@ -129,23 +132,31 @@ AppResult<void> FailsafeManager::load_existing() {
   else
     log::info(kTarget, "Loaded {} existing failsafe recordings", (*buffer)->size());
 
-  const std::size_t next = oldest_slot();
+  rotation_ = rotation_order();
   auto slot = current_slot_.lock();
   if (!slot)
     return std::unexpected(
         AppError::database(fmt::format("Failed to lock current_slot during initialization: {}", slot.error().message())));
-  **slot = next;
-  log::debug(kTarget, "Set current_slot to {} for continued rotation", next);
+  **slot = 0;
+  log::debug(kTarget, "Set current_slot to {} for continued rotation", rotation_.front());
   return {};
 }
 
-// Files that failed to load compete too: their slot is the one to overwrite first.
-std::size_t FailsafeManager::oldest_slot() const {
+// Slots without a file come first, so a recording left by a crash is never the next one
+// overwritten; then the slots with one, in rotation from the oldest. Files that failed to load
+// compete too: their slot is the one to overwrite first.
+std::vector<std::size_t> FailsafeManager::rotation_order() const {
   log::debug(kTarget, "Determining next slot for failsafe rotation");
+  std::vector<std::size_t> order;
+  std::vector<bool> holds_file(capacity_, false);
   std::optional<std::pair<std::size_t, std::filesystem::file_time_type>> oldest;
   for (std::size_t slot = 0; slot < capacity_; ++slot) {
     const auto path = slot_path(slot);
-    if (!support::path_exists(path)) continue;
+    if (!support::path_exists(path)) {
+      order.push_back(slot);
+      continue;
+    }
+    holds_file[slot] = true;
     auto modified = modification_time(path);
     if (!modified) {
       log::warn(kTarget, "Failed to get metadata for {}: {}", support::log_value(path_text(path)), modified.error());
@@ -154,41 +165,31 @@ std::size_t FailsafeManager::oldest_slot() const {
     // Strictly older only, so equal times keep the lowest slot.
     if (!oldest || *modified < oldest->second) oldest.emplace(slot, *modified);
   }
-  if (!oldest) {
+  if (order.size() == capacity_)
     log::debug(kTarget, "No existing failsafe files found, starting from slot 0");
-    return 0;
-  }
-  log::debug(kTarget, "Oldest failsafe file is at slot {}, will use this slot next", oldest->first);
-  return oldest->first;
+  else if (!order.empty())
+    log::debug(kTarget, "Slot {} holds no failsafe file, will use this slot next", order.front());
+  else if (oldest)
+    log::debug(kTarget, "Oldest failsafe file is at slot {}, will use this slot next", oldest->first);
+  const std::size_t start = oldest ? oldest->first : 0;
+  for (std::size_t step = 0; step < capacity_; ++step)
+    if (const std::size_t slot = (start + step) % capacity_; holds_file[slot]) order.push_back(slot);
+  return order;
 }
 
-AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
-  if (log::enabled(log::Level::Debug))
-    log::debug(kTarget,
-               "Saving recording to failsafe buffer (duration: {}ms, samples: {}, sample_rate: {}, capacity: {}/{})",
-               audio.duration_ms, audio.samples.size(), audio.sample_rate, count().value_or(0), capacity_);
-  const auto timestamp = clock_->system_now();
+AppResult<std::filesystem::path> FailsafeManager::take_slot() {
+  auto current = current_slot_.lock();
+  if (!current)
+    return std::unexpected(AppError::database(
+        fmt::format("Failed to lock current_slot during save operation: {}", current.error().message())));
+  const std::size_t slot = rotation_[**current];
+  **current = (**current + 1) % capacity_;
+  log::debug(kTarget, "Using failsafe slot {}, next slot will be {}", slot, rotation_[**current]);
+  return slot_path(slot);
+}
 
-  std::size_t slot = 0;
-  {
-    auto current = current_slot_.lock();
-    if (!current)
-      return std::unexpected(AppError::database(
-          fmt::format("Failed to lock current_slot during save operation: {}", current.error().message())));
-    slot = **current;
-    **current = (slot + 1) % capacity_;
-    log::debug(kTarget, "Using failsafe slot {}, next slot will be {}", slot, **current);
-  }
-
-  const auto path = slot_path(slot);
-  log::debug(kTarget, "Writing {} samples to failsafe file {} (sample_rate: {})", audio.samples.size(),
-             path_text(path), audio.sample_rate);
-  if (auto written = write_slot_file(path, audio); !written) {
-    log::error(kTarget, "Failed to save failsafe recording to {}: {}", path_text(path), written.error());
-    return written;
-  }
-  log::debug(kTarget, "Successfully wrote failsafe file: {}", path_text(path));
-
+AppResult<void> FailsafeManager::note_saved(const std::filesystem::path& path, std::uint64_t duration_ms,
+                                            std::chrono::system_clock::time_point timestamp) {
   auto buffer = buffer_.lock();
   if (!buffer)
     return std::unexpected(
@@ -198,18 +199,104 @@ AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
     log::debug(kTarget, "Circular buffer full, reusing slot for oldest entry: {}", path_text(entries.front().path));
     entries.pop_front();
   }
-  entries.push_back(FailsafeEntry{path, audio.duration_ms, timestamp});
+  entries.push_back(FailsafeEntry{path, duration_ms, timestamp});
   log::info(kTarget, "Saved recording to failsafe: {} (buffer: {}/{})", path_text(path), entries.size(), capacity_);
   return {};
 }
 
-AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& path, const AudioData& audio) const {
+AppResult<void> FailsafeManager::ensure_dir() const {
+  auto created = support::ensure_folder(failsafe_dir_);
+  if (!created)
+    return std::unexpected(AppError::file_system(
+        fmt::format("Failed to create failsafe directory at {}: {}", path_text(failsafe_dir_), created.error())));
+  if (*created) log::warn(kTarget, "The failsafe directory was missing and has been created again: {}", path_text(failsafe_dir_));
+  return {};
+}
+
+AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
+  if (log::enabled(log::Level::Debug))
+    log::debug(kTarget,
+               "Saving recording to failsafe buffer (duration: {}ms, samples: {}, sample_rate: {}, capacity: {}/{})",
+               audio.duration_ms, audio.samples.size(), audio.sample_rate, count().value_or(0), capacity_);
+  const auto timestamp = clock_->system_now();
+
+  if (auto folder = ensure_dir(); !folder) return folder;
+  auto path = take_slot();
+  if (!path) return std::unexpected(std::move(path).error());
+  log::debug(kTarget, "Writing {} samples to failsafe file {} (sample_rate: {})", audio.samples.size(),
+             path_text(*path), audio.sample_rate);
+  if (auto written = write_slot_file(*path, audio.samples, audio.sample_rate); !written) {
+    log::error(kTarget, "Failed to save failsafe recording to {}: {}", path_text(*path), written.error());
+    return written;
+  }
+  log::debug(kTarget, "Successfully wrote failsafe file: {}", path_text(*path));
+  return note_saved(*path, audio.duration_ms, timestamp);
+}
+
+AppResult<std::filesystem::path> FailsafeManager::hold(std::span<const float> samples, std::uint32_t sample_rate) {
+  if (auto folder = ensure_dir(); !folder) return std::unexpected(std::move(folder).error());
+  const auto since_epoch = clock_->system_now().time_since_epoch();
+  const auto path = failsafe_dir_ / fmt::format("{}{}_{}{}", kHeldPrefix,
+                                                std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count(),
+                                                held_count_++, kHeldSuffix);
+  if (auto written = write_slot_file(path, samples, sample_rate); !written) {
+    log::error(kTarget, "Failed to hold recording in {}: {}", path_text(path), written.error());
+    return std::unexpected(std::move(written).error());
+  }
+  log::debug(kTarget, "Held recording of {} samples in {}", samples.size(), path_text(path));
+  return path;
+}
+
+AppResult<void> FailsafeManager::keep_held(const std::filesystem::path& held, std::uint64_t duration_ms) {
+  const auto timestamp = clock_->system_now();
+  auto path = take_slot();
+  if (!path) return std::unexpected(std::move(path).error());
+  std::error_code ec;
+  std::filesystem::rename(held, *path, ec);
+  if (ec) {
+    auto error = AppError::file_system(fmt::format("Failed to move held recording {} to failsafe file {}: {}",
+                                                   path_text(held), path_text(*path), IoError::from_error_code(ec)));
+    log::error(kTarget, "Failed to save failsafe recording to {}: {}", path_text(*path), error);
+    return std::unexpected(std::move(error));
+  }
+  return note_saved(*path, duration_ms, timestamp);
+}
+
+void FailsafeManager::drop_held(const std::filesystem::path& held) {
+  std::error_code ec;
+  if (!std::filesystem::remove(held, ec) && ec)
+    log::warn(kTarget, "Failed to remove held recording {}: {}", path_text(held), IoError::from_error_code(ec));
+}
+
+// Each held file found at start is a dictation a kill or an abort interrupted, oldest first.
+void FailsafeManager::keep_held_left_behind() {
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> left;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(failsafe_dir_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kHeldPrefix) || !name.ends_with(kHeldSuffix) || !entry.is_regular_file(ec)) continue;
+    if (auto modified = modification_time(entry.path())) left.emplace_back(*modified, entry.path());
+  }
+  std::ranges::sort(left);
+  for (const auto& [modified, path] : left) {
+    auto duration = slot_duration_ms(path);
+    if (!duration) {
+      log::warn(kTarget, "Leaving unreadable held recording {} in place: {}", path_text(path), duration.error());
+      continue;
+    }
+    if (keep_held(path, *duration))
+      log::info(kTarget, "Kept the recording of an interrupted dictation in the failsafe ring: {}", path_text(path));
+  }
+}
+
+AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& path, std::span<const float> samples,
+                                                 std::uint32_t sample_rate) const {
   const std::string shown = path_text(path);
-  if (!audio_files::fits_wav(audio.samples.size()))
+  if (!audio_files::fits_wav(samples.size()))
     return std::unexpected(AppError::file_system(fmt::format(
         "Failed to create failsafe WAV file at {}: {} samples exceed the size a WAV header can describe", shown,
-        audio.samples.size())));
-  const auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_saturated);
+        samples.size())));
+  const auto bytes = audio_files::encode_wav_mono16(samples, sample_rate, audio_files::to_pcm16_saturated);
   // Through a temporary, so a full disk costs this recording only, never the one in the slot.
   auto written = support::replace_whole_file(path, bytes);
   if (written) return {};

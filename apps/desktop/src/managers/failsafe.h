@@ -1,13 +1,17 @@
 #pragma once
 // The failsafe ring: the latest recordings as failsafe_<n>.wav in a folder of their own, each
 // save replacing the next slot in rotation (a failed save leaves the slot as it was). A restart
-// continues at the slot of the oldest file; the scan reads only the files' headers.
+// fills the slots without a file first, then continues at the oldest file; the scan reads only
+// the files' headers.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "errors.h"
 #include "managers/audio_files/audio_data.h"
@@ -36,6 +40,14 @@ class FailsafeManager {
   // Writes the next slot; the slot advances even when the write then fails.
   AppResult<void> save_recording(const AudioData& audio);
 
+  // A dictation still being recognised is held in a file of its own beside the slots, so that
+  // one later cancelled or found blank displaces no recording; a held file that a kill or an
+  // abort left behind is moved into the ring by the next start.
+  AppResult<std::filesystem::path> hold(std::span<const float> samples, std::uint32_t sample_rate);
+  // Moves a held recording into the next slot, as a save would write it.
+  AppResult<void> keep_held(const std::filesystem::path& held, std::uint64_t duration_ms);
+  static void drop_held(const std::filesystem::path& held);
+
   // Reads a ring file back: samples divided by 32767, the duration from the sample count.
   static AppResult<AudioData> load_recording(const std::filesystem::path& path);
 
@@ -51,13 +63,25 @@ class FailsafeManager {
       : failsafe_dir_(std::move(folder)), capacity_(capacity), clock_(&clock) {}
   std::filesystem::path slot_path(std::size_t slot) const;
   AppResult<void> load_existing();
-  std::size_t oldest_slot() const;
-  AppResult<void> write_slot_file(const std::filesystem::path& path, const AudioData& audio) const;
+  std::vector<std::size_t> rotation_order() const;
+  void keep_held_left_behind();
+  // Takes the next slot of the rotation and advances it.
+  AppResult<std::filesystem::path> take_slot();
+  AppResult<void> note_saved(const std::filesystem::path& path, std::uint64_t duration_ms,
+                             std::chrono::system_clock::time_point timestamp);
+  // The folder may have been removed while the program runs.
+  AppResult<void> ensure_dir() const;
+  AppResult<void> write_slot_file(const std::filesystem::path& path, std::span<const float> samples,
+                                  std::uint32_t sample_rate) const;
 
   mutable support::Guarded<std::deque<FailsafeEntry>> buffer_;
   std::filesystem::path failsafe_dir_;
+  // Index into rotation_ of the slot the next save writes.
   mutable support::Guarded<std::size_t> current_slot_;
+  // Every slot once, in the order saves take them.
+  std::vector<std::size_t> rotation_;
   std::size_t capacity_;
+  std::atomic<std::uint64_t> held_count_{0};
   support::Clock* clock_;
 };
 

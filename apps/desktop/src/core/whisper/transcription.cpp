@@ -289,6 +289,7 @@ void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   std::function<void()> finished = job.finished;
   auto body = [runtime, job = std::move(job)]() mutable {
     auto done = std::exchange(job.finished, {});
+    if (auto before = std::exchange(job.before_recognition, {})) before(job.samples);
     // The body's copies of the runtime and the job are gone once it returns.
     transcription_thread(std::move(runtime), std::move(job));
     if (done) done();

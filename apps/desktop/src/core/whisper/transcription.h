@@ -31,6 +31,9 @@ struct WarmupJob {
   std::function<void()> finished = {};
 };
 
+// Run on the recognition thread with the job's samples before the engine sees them.
+using BeforeRecognition = std::function<void(std::span<const float>)>;
+
 // Values fixed when the dictation stopped; only the slot and the flag are shared.
 struct TranscriptionJob {
   ResultSender result;
@@ -44,6 +47,7 @@ struct TranscriptionJob {
   bool flash_attn = false;
   bool no_timestamps = false;
   bool cpu_only = false;
+  BeforeRecognition before_recognition = {};
   // Called once the thread has let go of everything it holds, also when it cannot start.
   std::function<void()> finished = {};
 };

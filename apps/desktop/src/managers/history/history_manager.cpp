@@ -7,6 +7,7 @@
 #include "support/log.h"
 #include "support/option_text.h"
 #include "support/utf8.h"
+#include "support/whole_file.h"
 
 namespace velloran::managers::history {
 
@@ -27,6 +28,27 @@ AppResult<support::sqlite::Connection> open_connection(const std::filesystem::pa
   if (auto set = opened->busy_timeout(kBusyTimeoutMs); !set)
     return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), set.error().message()));
   return std::move(*opened);
+}
+
+AppResult<void> create_parent_folder(const std::filesystem::path& path) {
+  if (!path.has_parent_path()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected(db_error("Failed to create database directory", ec.message()));
+  return {};
+}
+
+AppResult<void> prepare_connection(support::sqlite::Connection& db) {
+  if (auto migrated = migrations::apply_migrations(db); !migrated)
+    return std::unexpected(AppError::context(std::move(migrated).error(), "applying database migrations"));
+
+  log::debug(kTarget, "Configuring database performance settings");
+  if (auto set = db.execute_batch("PRAGMA cache_size = -2000"); !set)
+    return std::unexpected(db_error("Failed to set cache size", set.error().message()));
+  if (auto set = db.execute_batch("PRAGMA temp_store = MEMORY"); !set)
+    return std::unexpected(db_error("Failed to set temp_store", set.error().message()));
+  log::debug(kTarget, "Database performance settings configured");
+  return {};
 }
 
 }  // namespace
@@ -52,11 +74,7 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   const std::string quoted = support::quoted_literal(path.string());
   log::info(kTarget, "Initializing HistoryManager with database: {}", quoted);
 
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(db_error("Failed to create database directory", ec.message()));
-  }
+  if (auto folder = create_parent_folder(path); !folder) return std::unexpected(std::move(folder).error());
 
   auto opened = open_connection(path, quoted);
   if (!opened) return std::unexpected(std::move(opened).error());
@@ -76,22 +94,28 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
     if (!opened) return std::unexpected(std::move(opened).error());
   }
   auto& db = *opened;
-
-  if (auto migrated = migrations::apply_migrations(db); !migrated)
-    return std::unexpected(AppError::context(std::move(migrated).error(), "applying database migrations"));
-
-  log::debug(kTarget, "Configuring database performance settings");
-  if (auto set = db.execute_batch("PRAGMA cache_size = -2000"); !set)
-    return std::unexpected(db_error("Failed to set cache size", set.error().message()));
-  if (auto set = db.execute_batch("PRAGMA temp_store = MEMORY"); !set)
-    return std::unexpected(db_error("Failed to set temp_store", set.error().message()));
-  log::debug(kTarget, "Database performance settings configured");
+  if (auto prepared = prepare_connection(db); !prepared) return std::unexpected(std::move(prepared).error());
 
   log::info(kTarget, "HistoryManager initialized successfully");
   HistoryManager manager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
                          std::move(event_bus), clock);
+  manager.path_ = path;
   manager.moved_aside_ = std::move(moved_aside);
   return manager;
+}
+
+// A database file removed while the program runs (its folder deleted) would take every later
+// row with it into the unlinked file: a new one is made in its place.
+AppResult<void> HistoryManager::reopen_if_removed(support::sqlite::Connection& db) const {
+  if (path_.empty() || support::path_exists(path_)) return {};
+  const std::string quoted = support::quoted_literal(path_.string());
+  log::warn(kTarget, "History database {} was removed while in use; starting a new one", quoted);
+  if (auto folder = create_parent_folder(path_); !folder) return std::unexpected(std::move(folder).error());
+  auto opened = open_connection(path_, quoted);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  if (auto prepared = prepare_connection(*opened); !prepared) return std::unexpected(std::move(prepared).error());
+  db = std::move(*opened);
+  return {};
 }
 
 AppResult<HistoryManager> HistoryManager::create(const std::filesystem::path& path, support::Clock& clock) {
@@ -117,6 +141,7 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
     auto guard = lock();
     if (!guard) return std::unexpected(guard.error());
     auto& db = **guard;
+    if (auto reopened = reopen_if_removed(db); !reopened) return std::unexpected(std::move(reopened).error());
     auto insert = [&]() -> std::expected<void, SqliteError> {
       auto stmt = db.prepare(
           "INSERT INTO transcriptions (text, audio_file_path, duration_ms, language, saved, window_title, "

@@ -77,12 +77,14 @@ class HistoryManager final : public bus::Service {
   HistoryManager(SharedConnection connection, std::shared_ptr<const bus::EventBus> bus, support::Clock& clock)
       : connection_(std::move(connection)), event_bus_(std::move(bus)), clock_(&clock) {}
   AppResult<support::Guarded<support::sqlite::Connection>::Guard> lock() const;
+  AppResult<void> reopen_if_removed(support::sqlite::Connection& db) const;
 
   RetentionPolicy policy_{};
   SharedConnection connection_;
   std::shared_ptr<const bus::EventBus> event_bus_;
   support::Clock* clock_;
   std::optional<std::filesystem::path> moved_aside_;
+  std::filesystem::path path_;
 };
 
 }  // namespace velloran::managers::history
