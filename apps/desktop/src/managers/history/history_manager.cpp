@@ -46,9 +46,9 @@ std::string retention_cutoff(std::chrono::system_clock::time_point now, std::uin
   return format_history_timestamp(cutoff);
 }
 
-AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::path& path,
-                                                         std::shared_ptr<const bus::EventBus> event_bus,
-                                                         support::Clock& clock) {
+AppResult<HistoryManager> HistoryManager::open(const std::filesystem::path& path,
+                                               std::shared_ptr<const bus::EventBus> event_bus, support::Clock& clock,
+                                               bool move_damaged_aside) {
   const std::string quoted = support::quoted_literal(path.string());
   log::info(kTarget, "Initializing HistoryManager with database: {}", quoted);
 
@@ -61,7 +61,7 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   auto opened = open_connection(path, quoted);
   if (!opened) return std::unexpected(std::move(opened).error());
   std::optional<std::filesystem::path> moved_aside;
-  if (auto checked = quick_check(*opened); !checked) {
+  if (auto checked = move_damaged_aside ? quick_check(*opened) : std::expected<void, DamageFinding>(); !checked) {
     if (!checked.error().damaged)
       return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), checked.error().text));
     // Closed before the rename, so nothing of it is written after.
@@ -94,8 +94,22 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   return manager;
 }
 
+AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::path& path,
+                                                         std::shared_ptr<const bus::EventBus> event_bus,
+                                                         support::Clock& clock) {
+  return open(path, std::move(event_bus), clock, true);
+}
+
 AppResult<HistoryManager> HistoryManager::create(const std::filesystem::path& path, support::Clock& clock) {
-  return with_event_bus(path, nullptr, clock);
+  return open(path, nullptr, clock, false);
+}
+
+std::optional<std::string> HistoryManager::damage_found() const {
+  auto guard = lock();
+  if (!guard) return std::nullopt;
+  auto checked = quick_check(**guard);
+  if (checked || !checked.error().damaged) return std::nullopt;
+  return std::move(checked.error().text);
 }
 
 AppResult<support::Guarded<support::sqlite::Connection>::Guard> HistoryManager::lock() const {
