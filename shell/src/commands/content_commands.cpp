@@ -55,7 +55,7 @@ std::expected<HistoryManager, std::string> open_history(const ContentPlaces& pla
 // connection; until then the user must hear why the history fails.
 void tell_if_damaged(const HistoryManager& history) {
   if (auto finding = history.damage_found())
-    (void)notifications::show_notification(
+    (void)velloran::notifications::show_notification(
         "Error", fmt::format("History is damaged ({}). It will be moved aside and a new one started when Velloran "
                              "starts again.",
                              *finding));

@@ -25,7 +25,7 @@ void follow_settings_reset(settings::SettingsLoad& loaded, const os::Facilities&
                 saved.error().message());
   }
   loaded.settings.autostart = entry_on;
-  (void)notifications::show_notification(
+  (void)velloran::notifications::show_notification(
       "Error", fmt::format("Settings could not be read and were reset to the defaults. The old file was kept as {}.",
                            loaded.kept_unparsable->string()));
 }
