@@ -11,6 +11,7 @@
 #include "app_context/generate_context.h"
 #include "commands/dispatch.h"
 #include "core/coordinator_persistence.h"
+#include "core/whisper/fatal_signal_note.h"
 #include "core/system_environment.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
@@ -196,5 +197,6 @@ int main(int argc, char** argv) {
   // On a failed assertion ggml would fork a debugger that outlives the abort and keeps our
   // descriptors (the single-instance lock among them); set while the process is still one thread.
   setenv("GGML_NO_BACKTRACE", "1", 1);
+  velloran::core::whisper::install_fatal_signal_note();
   velloran::shell::run(argc, argv);
 }

@@ -1,11 +1,14 @@
 // A model that ended the program while the engine worked on it is not tried again: neither the
 // warm-up nor a dictation touches it, and the user sees the model-missing state.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/audio_service.h"
 #include "core/ui_callback.h"
+#include "core/whisper/fatal_signal_note.h"
 #include "core/whisper/model_marker.h"
 #include "service_rig.h"
 #include "support/log.h"
@@ -41,9 +44,10 @@ class HeldBackModel : public ::testing::Test {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      whisper::install_fatal_signal_note();
       whisper::ModelMarker run(marker);
       auto use = run.note(fixtures::tiny_model_path());
-      ::_exit(134);
+      std::abort();
     }
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   }
@@ -77,7 +81,7 @@ TEST_F(HeldBackModel, NeitherTheWarmupNorADictationTriesItAgain) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Whisper model load failed: " + line);
   EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
-  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(marker) += whisper::kModelEndedSuffix));
 }
 
 TEST_F(HeldBackModel, AWarmupThatReturnsLeavesNoMarker) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -12,7 +13,10 @@
 #include "logging/diagnostics_export.h"
 #include "logging/log_file_sink.h"
 #include "managers/history/history_manager.h"
+#include "notifications.h"
+#include "os/sim/sim_toast_notifier.h"
 #include "support/sqlite.h"
+#include "support/whole_file.h"
 #include "zip_entry.h"
 
 namespace velloran::commands {
@@ -142,6 +146,56 @@ TEST_F(HistoryCommandsTest, AnUnopenableDatabaseIsReportedAsSuch) {
     EXPECT_EQ(answer.error().rfind("Failed to initialize history manager: ", 0), 0u) << answer.error();
   }
   EXPECT_TRUE(emitted("history-updated").empty());
+}
+
+// The file damaged while the coordinator holds it open: the History page's commands move
+// nothing (the coordinator would go on writing into the moved file and the page would list an
+// empty new one), they tell the user, and only the next start moves the file aside, once.
+TEST_F(HistoryCommandsTest, ADamageFoundByThePageMovesNothingAndIsTold) {
+  auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+  notifications::set_toast_notifier(toasts);
+  const auto inode = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const auto moved_aside = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir()))
+      if (entry.path().filename().string().starts_with("history.db.corrupt-")) found.push_back(entry.path());
+    return found;
+  };
+  {
+    auto coordinators = managers::history::HistoryManager::with_event_bus(db_path(), nullptr, clock_);
+    ASSERT_TRUE(coordinators) << coordinators.error().message();
+    for (int n = 0; n < 200; ++n)
+      ASSERT_TRUE(coordinators->add_transcription_with_context(std::string(1000, char('a' + n % 26)), "", 1000, "en",
+                                                              std::nullopt, std::nullopt, std::nullopt));
+    run_sql("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Every page after the first few overwritten: whatever reads the rows meets the damage.
+    auto bytes = support::read_whole_file(db_path(), 1 << 26, support::Links::Refuse);
+    ASSERT_TRUE(bytes);
+    ASSERT_GT(bytes->size(), 16u * 4096);
+    std::fill(bytes->begin() + 4 * 4096, bytes->end(), std::uint8_t{0x5a});
+    ASSERT_TRUE(support::write_whole_file(db_path(), *bytes));
+    const auto inode_in_use = inode(db_path());
+
+    for (const char* command : {"get_history", "clear_history"}) {
+      SCOPED_TRACE(command);
+      const Answer answer = call(command);
+      EXPECT_FALSE(answer.has_value()) << "the damaged history answered as if whole";
+    }
+    EXPECT_EQ(inode(db_path()), inode_in_use) << "another file took the place of the coordinator's";
+    EXPECT_TRUE(moved_aside().empty());
+    const auto shown = toasts->shown();
+    ASSERT_FALSE(shown.empty()) << "the user was not told";
+    for (const auto& toast : shown) EXPECT_EQ(toast.message.rfind("History is damaged (", 0), 0u) << toast.message;
+  }
+
+  auto next_start = managers::history::HistoryManager::with_event_bus(db_path(), nullptr, clock_);
+  ASSERT_TRUE(next_start) << next_start.error().message();
+  EXPECT_TRUE(next_start->moved_aside());
+  EXPECT_EQ(moved_aside().size(), 1u);
+  notifications::reset_toast_notifier_for_tests();
 }
 
 class CustomWordsTest : public ContentFixture {};

@@ -1,17 +1,24 @@
 // A model the engine aborts on: the abort leaves no process of the program behind, and the next
 // start runs by itself and holds that model back instead of aborting again. An abort in the
 // middle of a dictation's recognition leaves its audio on disk, and the next start keeps it in
-// the failsafe ring.
+// the failsafe ring. A kill from outside during recognition holds no model back.
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "desktop_dictation.h"
 #include "desktop_session.h"
 #include "eventually.h"
+#include "core/whisper/model_marker.h"
 #include "managers/failsafe.h"
 #include "settings/paths.h"
 #include "whisper_model_fixture.h"
@@ -141,6 +148,67 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
   EXPECT_EQ(kept_ring.front().filename(), "failsafe_0.wav");
   std::ifstream slot_file(kept_ring.front(), std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(slot_file)), {}), held);
+}
+
+// SIGKILLs the process the moment the engine notes a model in use in the folder; false when that
+// did not happen within the limit.
+bool kill_when_the_engine_holds_a_model(const fs::path& folder, pid_t process, std::chrono::milliseconds limit) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0) return false;
+  bool killed = false;
+  if (::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!killed && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      alignas(inotify_event) char events[4096];
+      const ssize_t length = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && core::whisper::kModelMarkerFileName == event->name) killed = ::kill(process, SIGKILL) == 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  ::close(watch);
+  return killed;
+}
+
+// SIGKILL, the out-of-memory killer, a logout or a power cut while the engine recognises a
+// dictation: the model did not end the program, so the next start uses it and keeps dictations.
+TEST(UnrunnableModelTest, AKillDuringRecognitionHoldsNoModelBack) {
+  auto session = DesktopSession::start(onboarded_session(true, true));
+  ASSERT_TRUE(session) << session.error();
+  DesktopSession& desktop = **session;
+  const fs::path data = desktop.data_dir();
+  const fs::path logs = data / "logs";
+  ASSERT_TRUE(desktop.start_program());
+  const pid_t first = desktop.program_pid();
+  ASSERT_TRUE(desktop.wait_until_program_runs());
+  ASSERT_TRUE(desktop.tray_watcher().wait_for_item()) << "the tray item never registered";
+  ASSERT_TRUE(eventually([&] { return !e2e::lines_with(logs, "Warmup: inference took").empty(); }, 120s))
+      << e2e::lines_with(logs, "armup");
+
+  bool killed = false;
+  std::thread killer([&] { killed = kill_when_the_engine_holds_a_model(data, first, 120s); });
+  auto dictated = e2e::dictate(desktop);
+  killer.join();
+  ASSERT_TRUE(dictated) << dictated.error();
+  ASSERT_TRUE(killed) << "the engine never took the model:\n" << e2e::lines_with(logs, "hisper");
+  EXPECT_EQ(desktop.wait_for_program(), -1);
+  ASSERT_TRUE(fs::exists(data / core::whisper::kModelMarkerFileName)) << "the kill came after the engine was done";
+
+  const std::size_t tray_items = desktop.tray_watcher().items().size();
+  ASSERT_TRUE(desktop.start_program());
+  ASSERT_TRUE(desktop.wait_until_program_runs());
+  ASSERT_TRUE(eventually([&] { return desktop.tray_watcher().items().size() > tray_items; }, 60s))
+      << "the tray item never registered";
+  auto again = e2e::dictate(desktop);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(eventually([&] { return !e2e::history_rows(data / "history.db").empty(); }, 120s))
+      << "the dictation after the kill was not kept:\n" << e2e::lines_with(logs, "ended the program");
+  EXPECT_TRUE(e2e::lines_with(logs, "the model ended the program").empty());
+  EXPECT_EQ(desktop.stop_program(), 0);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(DamagedHistory, IsMovedAsideAndANewOneKeepsTheNextDictation) {
     damage(path, kind);
     const auto damaged = bytes_of(path);
 
-    auto history = HistoryManager::create(path, support::SystemClock::instance());
+    auto history = HistoryManager::with_event_bus(path, nullptr, support::SystemClock::instance());
     ASSERT_TRUE(history) << history.error().message();
     ASSERT_TRUE(history->add_transcription_with_context("kept", "", 1000, "en", std::nullopt, std::nullopt,
                                                         std::nullopt));

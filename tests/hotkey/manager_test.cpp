@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "eventually.h"
 #include "manager_fixture.h"
+#include "notifications.h"
+#include "os/sim/sim_toast_notifier.h"
 #include "os/sim/sim_synthetic_input.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "support/log.h"
@@ -206,13 +209,66 @@ TEST_F(Manager, AStopBeforeTheLoopStartedDoesNotHang) {
     keyboard_->wait_for_quit_requested(std::chrono::seconds(10));
     keyboard_->release_installation();
   });
-  auto started = manager_->start_hook();
+  ASSERT_TRUE(manager_->start_hook());
+  EXPECT_FALSE(manager_->is_running());
+  ASSERT_TRUE(manager_->stop_hook());
   late_install.join();
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().message(), "Platform error: Timed out waiting for input hook readiness (50ms)");
   EXPECT_FALSE(manager_->is_running());
   EXPECT_EQ(keyboard_->installed_hooks(), 0u);
   EXPECT_FALSE(platform::windows::hook_slots::has_hook_handle());
+}
+
+// A machine too loaded for the hook to come up within the startup wait: the hotkey works as soon
+// as the hook does, and a hook that does not come up at all is told to the user.
+TEST_F(Manager, AHookThatMissesTheStartupWaitIsTakenIntoUseOrToldToTheUser) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> refusal;
+    bool released;
+    std::string told;  // empty: nothing
+  };
+  const Case cases[] = {
+      {"ready late", std::nullopt, true, ""},
+      {"refused late", "Access is denied.", true,
+       "The hotkey is not working (Failed to set keyboard hook: Access is denied.). Restart Velloran to try again."},
+      {"never ready", std::nullopt, false,
+       "The hotkey is not working (Timed out waiting for input hook readiness (150ms)). Restart Velloran to try again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+    notifications::set_toast_notifier(toasts);
+    keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
+    manager_ = make_manager({.startup_timeout = std::chrono::milliseconds(50),
+                             .late_startup_limit = std::chrono::milliseconds(100)});
+    ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
+    keyboard_->hold_installation();
+    keyboard_->refuse_installation(c.refusal);
+    // Never ready: held until the stop at the end asks the loop to quit.
+    std::jthread release([&] {
+      if (c.released) return;
+      keyboard_->wait_for_quit_requested(std::chrono::seconds(30));
+      keyboard_->release_installation();
+    });
+    auto started = manager_->start_monitoring();
+    if (c.released) keyboard_->release_installation();
+    ASSERT_TRUE(started) << started.error().message();
+    if (c.told.empty()) {
+      ASSERT_TRUE(fixtures::eventually([&] { return manager_->is_running(); }, std::chrono::seconds(30)));
+      keyboard_->press(0xA3);
+      EXPECT_EQ(next_events(2), (std::vector<std::string>{"Cursor(0, 0)", "Start"}));
+      EXPECT_TRUE(toasts->shown().empty());
+    } else {
+      ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }, std::chrono::seconds(30)));
+      const auto shown = toasts->shown();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown.front().message, c.told);
+      EXPECT_FALSE(manager_->is_running());
+    }
+    manager_.reset();
+    release.join();
+    notifications::reset_toast_notifier_for_tests();
+  }
 }
 
 TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {

@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "app_handle_slot.h"
+#include "notifications.h"
+#include "os/sim/sim_toast_notifier.h"
 #include "core/ui_callback.h"
 #include "hotkey_runtime_ready.h"
 #include "os/sim/sim_desktop.h"
@@ -40,7 +42,7 @@ class SetupTest : public TrayFixture {
 
   SetupEnvironment setup_environment() {
     SetupEnvironment environment;
-    environment.load_settings = [this] { return settings::AppSettings::load(desktop_.environment(), desktop_.process()); };
+    environment.load_settings = [this] { return settings::load_settings_reporting(desktop_.environment(), desktop_.process()); };
     environment.init_log_files = [] { return std::expected<void, std::string>(); };
     environment.create_coordinator = [this](settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
       auto env = fixtures::test_coordinator_environment(dir_.path(), support::SystemClock::instance());
@@ -220,7 +222,7 @@ TEST_F(SetupTest, FailingOptionalStepsAreLoggedAndSkipped) {
   app_->fail("create_tray", "no notification area");
   auto environment = setup_environment();
   environment.init_log_files = [] { return std::expected<void, std::string>(std::unexpected("read-only folder")); };
-  environment.load_settings = [] { return AppResult<settings::AppSettings>(std::unexpected(AppError::settings("no data folder"))); };
+  environment.load_settings = [] { return AppResult<settings::SettingsLoad>(std::unexpected(AppError::settings("no data folder"))); };
   ASSERT_TRUE(run_setup(std::move(environment)));
   for (const char* line : {"Failed to initialize logging: read-only folder",
                            "Failed to load settings for startup check: Settings error: no data folder",
@@ -283,6 +285,42 @@ INSTANTIATE_TEST_SUITE_P(
         AutostartRow{"OffWithValue", false, "\"/old/place/velloran\"", std::nullopt, false, ""},
         AutostartRow{"OnAndCurrent", true, "\"/opt/velloran/velloran\"", std::nullopt, false, ""}),
     [](const auto& info) { return info.param.name; });
+
+// A settings file that cannot be parsed at start: the defaults take over, but the start-up entry
+// stays as the system has it, on this start and on the next (which reads the restored file), and
+// the user is told once where the old file went.
+class UnparsableSettingsTest : public SetupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnparsableSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
+  const bool entry_on = GetParam();
+  const std::string registered = "\"/opt/velloran/velloran\"";
+  auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+  notifications::set_toast_notifier(toasts);
+  if (entry_on) desktop_.registry().set(kRun, "Velloran", registered);
+  const auto file = dir_.path() / settings::kSettingsFileName;
+  const auto kept = std::filesystem::path(file) += ".corrupt";
+  std::ofstream(file) << "{\"autostart\": false, broken";
+
+  ASSERT_TRUE(run_setup());
+  shell::hotkey_runtime_ready() = false;
+  EXPECT_EQ(run_value("Velloran"), entry_on ? std::optional(registered) : std::nullopt);
+  auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process());
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->autostart, entry_on);
+  auto coordinator = app_->state<shell::CoordinatorState>();
+  ASSERT_NE(coordinator, nullptr);
+  EXPECT_EQ((*coordinator->lock_ignoring_poison())->get_settings().autostart, entry_on);
+
+  const auto shown = toasts->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front().message,
+            "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  notifications::reset_toast_notifier_for_tests();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, UnparsableSettingsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace
 }  // namespace velloran::testing

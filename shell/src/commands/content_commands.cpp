@@ -8,6 +8,7 @@
 #include "commands/settings_commands.h"
 #include "coordinator_lock.h"
 #include "managers/history/history_manager.h"
+#include "notifications.h"
 #include "services/vocabulary_manager.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
@@ -48,6 +49,16 @@ std::expected<HistoryManager, std::string> open_history(const ContentPlaces& pla
   auto manager = HistoryManager::create(*path, *places.clock);
   if (!manager) return failed("Failed to initialize history manager", manager.error());
   return std::move(*manager);
+}
+
+// The damaged file is moved aside only by the coordinator's next start, never under its open
+// connection; until then the user must hear why the history fails.
+void tell_if_damaged(const HistoryManager& history) {
+  if (auto finding = history.damage_found())
+    (void)velloran::notifications::show_notification(
+        "Error", fmt::format("History is damaged ({}). It will be moved aside and a new one started when Velloran "
+                             "starts again.",
+                             *finding));
 }
 
 using RecordEdit = std::function<std::expected<void, std::string>(AppSettings& record)>;
@@ -109,7 +120,10 @@ Answer get_history(std::optional<std::uint64_t> limit, std::optional<std::uint64
   auto history = open_history(places);
   if (!history) return std::unexpected(std::move(history).error());
   auto records = history->get_recent(count, skip);
-  if (!records) return failed("Failed to get history", records.error());
+  if (!records) {
+    tell_if_damaged(*history);
+    return failed("Failed to get history", records.error());
+  }
   Json entries = Json::array();
   for (const auto& record : *records) entries.push_back(history_entry(record));
   log::info(kTarget, "{}Returning {} history entries", kCommandTag, entries.size());
@@ -121,7 +135,10 @@ Answer clear_history(framework::App& app, const ContentPlaces& places) {
   auto history = open_history(places);
   if (!history) return std::unexpected(std::move(history).error());
   auto cleared = history->clear_all();
-  if (!cleared) return failed("Failed to clear history", cleared.error());
+  if (!cleared) {
+    tell_if_damaged(*history);
+    return failed("Failed to clear history", cleared.error());
+  }
   if (auto sent = app.emit("history-updated", Json(nullptr)); !sent)
     log::warn(kTarget, "Failed to emit history-updated after clear_history: {}", sent.error());
   log::info(kTarget, "{}Cleared {} history entries", kCommandTag, *cleared);

@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "os/facilities.h"
 #include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "support/clock.h"
 #include "tray/tray_environment.h"
 
@@ -25,7 +26,7 @@ using CoordinatorStep = std::function<AppResult<void>(core::ApplicationCoordinat
 using ThreadStarter = std::function<bool(std::function<void()> task)>;
 
 struct SetupEnvironment {
-  std::function<AppResult<settings::AppSettings>()> load_settings;
+  std::function<AppResult<settings::SettingsLoad>()> load_settings;
   std::function<std::expected<void, std::string>()> init_log_files;
   CoordinatorFactory create_coordinator;
   CoordinatorStep initialize_coordinator = [](core::ApplicationCoordinator& c) { return c.initialize(); };

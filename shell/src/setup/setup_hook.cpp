@@ -9,6 +9,7 @@
 #include "notifications/notifications.h"
 #include "root_log_target.h"
 #include "setup/autostart_sync.h"
+#include "setup/settings_reset.h"
 #include "setup/startup_decision.h"
 #include "setup/tooltip_window.h"
 #include "setup/update_checker_start.h"
@@ -40,15 +41,17 @@ std::unexpected<std::string> fail_setup(const framework::AppHandle& app, const F
   return std::unexpected(error.message());
 }
 
+// The first load of a start: the one that meets a damaged file.
 settings::AppSettings settings_for_decision(const SetupEnvironment& environment) {
   auto loaded = environment.load_settings();
   if (!loaded) {
     log::error(kRootLogTarget, "Failed to load settings for startup check: {}", loaded.error());
     return settings::AppSettings::default_settings();
   }
+  follow_settings_reset(*loaded, environment.facilities);
   log::info(kRootLogTarget, "Startup Settings Loaded: onboarding_completed={}, start_hidden={}",
-            loaded->onboarding_completed, loaded->start_hidden);
-  return std::move(*loaded);
+            loaded->settings.onboarding_completed, loaded->settings.start_hidden);
+  return std::move(loaded->settings);
 }
 
 settings::AppSettings settings_for_coordinator(const SetupEnvironment& environment) {
@@ -59,7 +62,7 @@ settings::AppSettings settings_for_coordinator(const SetupEnvironment& environme
     return settings::AppSettings::default_settings();
   }
   log::info(kRootLogTarget, "Settings loaded successfully");
-  return std::move(*loaded);
+  return std::move(loaded->settings);
 }
 
 }  // namespace
@@ -82,7 +85,12 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
   if (decision.outcome == StartupDecision::Outcome::ShowOnboarding) {
     if (auto created = startup::create_onboarding_window(app); !created)
       log::error(kRootLogTarget, "Failed to create onboarding window: {}", created.error());
-    if (auto shown = startup::show_onboarding_if_needed(environment.load_settings); !shown)
+    const startup::SettingsLoader load = [&environment]() -> AppResult<settings::AppSettings> {
+      auto loaded = environment.load_settings();
+      if (!loaded) return std::unexpected(std::move(loaded).error());
+      return std::move(loaded->settings);
+    };
+    if (auto shown = startup::show_onboarding_if_needed(load); !shown)
       log::error(kRootLogTarget, "Failed to show onboarding: {}", shown.error());
   }
 

@@ -35,7 +35,7 @@ commands::UpdateServices system_update_services(const core::SystemEnvironment& s
 SetupEnvironment system_setup_environment(const core::SystemEnvironment& system) {
   SetupEnvironment environment;
   environment.load_settings = [facilities = system.facilities] {
-    return settings::AppSettings::load(*facilities.environment, *facilities.process);
+    return settings::load_settings_reporting(*facilities.environment, *facilities.process);
   };
   environment.init_log_files = [files = logging::LogFiles(system.data_dir_source(), *system.clock)] {
     return files.init_log_files(std::cerr);

@@ -53,8 +53,8 @@ AppResult<void> write_settings_file(const AppSettings& settings, const fs::path&
 }
 
 // An unparsable file is moved aside before the defaults replace it, so the user's text survives.
-// Caller holds the file lock.
-void restore_defaults(const fs::path& path, const AppSettings& defaults) {
+// Where it went, when it was moved. Caller holds the file lock.
+std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings& defaults) {
   auto kept = path;
   kept += ".corrupt";
   std::error_code ec;
@@ -62,24 +62,25 @@ void restore_defaults(const fs::path& path, const AppSettings& defaults) {
   if (ec) {
     log::warn(kTarget, "[SETTINGS] Could not keep the unparsable settings file as {}: {}; leaving it in place",
               quoted(kept), IoError::from_error_code(ec).message());
-    return;
+    return std::nullopt;
   }
   log::warn(kTarget, "[SETTINGS] Kept the unparsable settings file as {}", quoted(kept));
   if (auto saved = write_settings_file(defaults, path); !saved)
     log::warn(kTarget, "[SETTINGS] Failed to restore defaults: {}", saved.error().message());
+  return kept;
 }
 
 // Caller holds the file lock.
-AppSettings read_settings_file(const fs::path& path, bool portable) {
+SettingsLoad read_settings_file(const fs::path& path, bool portable) {
   auto defaults = AppSettings::default_settings(portable);
   if (!metadata_readable(path)) {
     log::info(kTarget, "[SETTINGS] File not found, using defaults");
-    return defaults;
+    return {defaults, std::nullopt};
   }
   auto text = read_text(path);
   if (!text) {
     log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", text.error());
-    return defaults;
+    return {defaults, std::nullopt};
   }
   std::string_view body = *text;
   while (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
@@ -87,8 +88,8 @@ AppSettings read_settings_file(const fs::path& path, bool portable) {
   auto settings = AppSettings::from_json(body, portable);
   if (!settings) {
     log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", support::log_value(settings.error().text()));
-    restore_defaults(path, defaults);
-    return defaults;
+    auto kept = restore_defaults(path, defaults);
+    return {std::move(defaults), std::move(kept)};
   }
   log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", support::log_value(settings->hotkey));
   // Older values are converted by the readers; nothing is left to migrate here.
@@ -99,7 +100,7 @@ AppSettings read_settings_file(const fs::path& path, bool portable) {
     log::warn(kTarget, "[SETTINGS] Validation failed: {}, using defaults for invalid fields", support::log_value(valid.error().message()));
     repair_invalid_fields(*settings, defaults);
   }
-  return std::move(*settings);
+  return {std::move(*settings), std::nullopt};
 }
 
 void apply_environment_overrides(AppSettings& settings, const os::Environment& environment) {
@@ -136,20 +137,27 @@ std::expected<void, std::string> start_editor(os::Launcher& launcher, const fs::
 
 }  // namespace
 
-AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process) {
+AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process) {
   auto folder = app_data_dir(environment, process);
   if (!folder) return std::unexpected(folder.error());
   auto path = *folder / kSettingsFileName;
   log::info(kTarget, "[SETTINGS] Loading from path: {}", quoted(path));
-  AppSettings settings;
+  SettingsLoad loaded;
   {
     std::lock_guard lock(settings_file_mutex);
-    settings = read_settings_file(path, is_portable_mode(process));
+    loaded = read_settings_file(path, is_portable_mode(process));
   }
+  AppSettings& settings = loaded.settings;
   apply_environment_overrides(settings, environment);
   log::info(kTarget, "[SETTINGS] Final settings loaded: hotkey={}, recording_mode={}, auto_paste={}", support::log_value(settings.hotkey),
             log_name(settings.recording_mode), settings.auto_paste);
-  return settings;
+  return loaded;
+}
+
+AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process) {
+  auto loaded = load_settings_reporting(environment, process);
+  if (!loaded) return std::unexpected(std::move(loaded).error());
+  return std::move(loaded->settings);
 }
 
 AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environment& environment,

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,15 @@ using WholeFileWriter = std::function<WriteResult(const std::filesystem::path&, 
 
 // Whether the path leads to anything, following links; a failed check counts as absent.
 bool path_exists(const std::filesystem::path& path);
+
+// Which file a path leads to (following links), so that a file replaced under an open handle
+// can be told from the one the handle holds; none when nothing is there.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 // Creates the folder with its parents unless the path already leads somewhere (in any form);
 // true when it was created.

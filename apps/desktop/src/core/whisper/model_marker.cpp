@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/whisper/fatal_signal_note.h"
 #include "support/log.h"
 #include "support/whole_file.h"
 
@@ -23,6 +24,10 @@ std::optional<std::string> marker_text(const std::filesystem::path& model) {
 
 }  // namespace
 
+ModelMarker::ModelMarker(std::filesystem::path file) : file_(std::move(file)), ended_file_(file_) {
+  ended_file_ += kModelEndedSuffix;
+}
+
 ModelMarker::Use::~Use() {
   if (marker_) marker_->end_use();
 }
@@ -35,6 +40,8 @@ ModelMarker::Use ModelMarker::note(const std::filesystem::path& model) {
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
     if (auto written = support::replace_whole_file(file_, bytes); !written)
       log::warn(kTarget, "Could not note the model in use at {}: {}", file_.string(), written.error().error);
+    else
+      arm_fatal_signal_note(file_, ended_file_);
   }
   return Use(this);
 }
@@ -42,6 +49,7 @@ ModelMarker::Use ModelMarker::note(const std::filesystem::path& model) {
 void ModelMarker::end_use() {
   std::lock_guard lock(mutex_);
   if (--uses_ > 0) return;
+  disarm_fatal_signal_note();
   std::error_code ignored;
   std::filesystem::remove(file_, ignored);
 }
@@ -49,6 +57,7 @@ void ModelMarker::end_use() {
 void ModelMarker::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
+  disarm_fatal_signal_note();
   std::error_code ignored;
   std::filesystem::remove(file_, ignored);
 }
@@ -56,15 +65,19 @@ void ModelMarker::close() {
 bool ModelMarker::ended_the_program(const std::filesystem::path& model) {
   std::lock_guard lock(mutex_);
   if (uses_ > 0) return false;  // this run's own marker
-  auto left = support::read_whole_text_file(file_, 64 * 1024, support::Links::Refuse);
+  std::error_code ignored;
+  if (std::filesystem::exists(file_, ignored)) {
+    log::warn(kTarget, "The last run ended while the engine held a model, not by the model; using it again");
+    std::filesystem::remove(file_, ignored);
+  }
+  auto left = support::read_whole_text_file(ended_file_, 64 * 1024, support::Links::Refuse);
   if (!left) return false;
   if (auto now = marker_text(model); now && *left == *now) {
     log::error(kTarget, "the model ended the program the last time it ran: {}", model.string());
     return true;
   }
   // Another model was chosen, or the file replaced: it gets its chance.
-  std::error_code ignored;
-  std::filesystem::remove(file_, ignored);
+  std::filesystem::remove(ended_file_, ignored);
   return false;
 }
 

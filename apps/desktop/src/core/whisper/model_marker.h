@@ -1,7 +1,8 @@
 #pragma once
 // Which model the engine is working with, in a small file of the data folder while a load or a
-// transcription runs. An engine that aborts the process (a model it cannot run) leaves the file
-// behind, so the next start knows not to try that model again until it changes: no crash loop.
+// transcription runs. An engine that aborts the process (a model it cannot run) turns the file
+// into the "ended the program" note (see fatal_signal_note.h), so the next start knows not to try
+// that model again until it changes: no crash loop. A file left by a kill proves nothing.
 
 #include <filesystem>
 #include <mutex>
@@ -12,10 +13,11 @@
 namespace velloran::core::whisper {
 
 inline constexpr std::string_view kModelMarkerFileName = "model-in-use";
+inline constexpr std::string_view kModelEndedSuffix = ".ended-the-program";
 
 class ModelMarker {
  public:
-  explicit ModelMarker(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit ModelMarker(std::filesystem::path file);
 
   // Removes the file when the last overlapping use ends.
   class Use {
@@ -36,9 +38,9 @@ class ModelMarker {
   // only logged.
   Use note(const std::filesystem::path& model);
 
-  // True when a marker left by an earlier run names this model file, unchanged since; logs
-  // "the model ended the program the last time it ran: {path}" then. A marker of another model
-  // or of a file that was replaced is cleared.
+  // True when an earlier run ended in a fatal signal while the engine held this model file,
+  // unchanged since; logs "the model ended the program the last time it ran: {path}" then. A note
+  // of another model or of a file that was replaced is cleared, and so is a marker left by a kill.
   bool ended_the_program(const std::filesystem::path& model);
 
   // The program ends by its own choice: a load or transcription still running did not end it,
@@ -48,6 +50,7 @@ class ModelMarker {
  private:
   void end_use();
   std::filesystem::path file_;
+  std::filesystem::path ended_file_;
   std::mutex mutex_;
   int uses_ = 0;
   bool closed_ = false;

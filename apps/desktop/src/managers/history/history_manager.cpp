@@ -68,9 +68,9 @@ std::string retention_cutoff(std::chrono::system_clock::time_point now, std::uin
   return format_history_timestamp(cutoff);
 }
 
-AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::path& path,
-                                                         std::shared_ptr<const bus::EventBus> event_bus,
-                                                         support::Clock& clock) {
+AppResult<HistoryManager> HistoryManager::open(const std::filesystem::path& path,
+                                               std::shared_ptr<const bus::EventBus> event_bus, support::Clock& clock,
+                                               bool move_damaged_aside) {
   const std::string quoted = support::quoted_literal(path.string());
   log::info(kTarget, "Initializing HistoryManager with database: {}", quoted);
 
@@ -79,7 +79,7 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   auto opened = open_connection(path, quoted);
   if (!opened) return std::unexpected(std::move(opened).error());
   std::optional<std::filesystem::path> moved_aside;
-  if (auto checked = quick_check(*opened); !checked) {
+  if (auto checked = move_damaged_aside ? quick_check(*opened) : std::expected<void, DamageFinding>(); !checked) {
     if (!checked.error().damaged)
       return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), checked.error().text));
     // Closed before the rename, so nothing of it is written after.
@@ -100,14 +100,23 @@ AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::
   HistoryManager manager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
                          std::move(event_bus), clock);
   manager.path_ = path;
+  if (auto identity = support::file_identity(path)) *manager.file_id_ = *identity;
   manager.moved_aside_ = std::move(moved_aside);
   return manager;
 }
 
+AppResult<HistoryManager> HistoryManager::with_event_bus(const std::filesystem::path& path,
+                                                         std::shared_ptr<const bus::EventBus> event_bus,
+                                                         support::Clock& clock) {
+  return open(path, std::move(event_bus), clock, true);
+}
+
 // A database file removed while the program runs (its folder deleted) would take every later
-// row with it into the unlinked file: a new one is made in its place.
+// row with it into the unlinked file: a new one is made in its place. A file that is there but is
+// not the one held open (a page's own connection made it again first) is taken as well.
 AppResult<void> HistoryManager::reopen_if_removed(support::sqlite::Connection& db) const {
-  if (path_.empty() || support::path_exists(path_)) return {};
+  if (path_.empty()) return {};
+  if (auto identity = support::file_identity(path_); identity && *identity == *file_id_) return {};
   const std::string quoted = support::quoted_literal(path_.string());
   log::warn(kTarget, "History database {} was removed while in use; starting a new one", quoted);
   if (auto folder = create_parent_folder(path_); !folder) return std::unexpected(std::move(folder).error());
@@ -115,11 +124,20 @@ AppResult<void> HistoryManager::reopen_if_removed(support::sqlite::Connection& d
   if (!opened) return std::unexpected(std::move(opened).error());
   if (auto prepared = prepare_connection(*opened); !prepared) return std::unexpected(std::move(prepared).error());
   db = std::move(*opened);
+  if (auto identity = support::file_identity(path_)) *file_id_ = *identity;
   return {};
 }
 
 AppResult<HistoryManager> HistoryManager::create(const std::filesystem::path& path, support::Clock& clock) {
-  return with_event_bus(path, nullptr, clock);
+  return open(path, nullptr, clock, false);
+}
+
+std::optional<std::string> HistoryManager::damage_found() const {
+  auto guard = lock();
+  if (!guard) return std::nullopt;
+  auto checked = quick_check(**guard);
+  if (checked || !checked.error().damaged) return std::nullopt;
+  return std::move(checked.error().text);
 }
 
 AppResult<support::Guarded<support::sqlite::Connection>::Guard> HistoryManager::lock() const {

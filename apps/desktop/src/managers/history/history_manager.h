@@ -44,9 +44,12 @@ std::string retention_cutoff(std::chrono::system_clock::time_point now, std::uin
 
 class HistoryManager final : public bus::Service {
  public:
+  // The coordinator's, once at start: a file SQLite reads as damaged is moved aside first.
   static AppResult<HistoryManager> with_event_bus(const std::filesystem::path& path,
                                                   std::shared_ptr<const bus::EventBus> event_bus,
                                                   support::Clock& clock);
+  // A command's, beside the coordinator's open connection: the file is used as it is, since
+  // moving it would leave the coordinator writing into the moved file.
   static AppResult<HistoryManager> create(const std::filesystem::path& path, support::Clock& clock);
 
   AppResult<std::int64_t> add_transcription_with_context(const std::string& text, const std::string& audio_file_path,
@@ -63,6 +66,8 @@ class HistoryManager final : public bus::Service {
   void emit_history_updated() const;
   // Where a database that failed its check at open was moved; the user must hear of it.
   const std::optional<std::filesystem::path>& moved_aside() const { return moved_aside_; }
+  // SQLite's finding when it reads the file as damaged; nothing is moved.
+  std::optional<std::string> damage_found() const;
 
   // Service
   std::string_view name() const override { return "HistoryManager"; }
@@ -77,6 +82,8 @@ class HistoryManager final : public bus::Service {
   HistoryManager(SharedConnection connection, std::shared_ptr<const bus::EventBus> bus, support::Clock& clock)
       : connection_(std::move(connection)), event_bus_(std::move(bus)), clock_(&clock) {}
   AppResult<support::Guarded<support::sqlite::Connection>::Guard> lock() const;
+  static AppResult<HistoryManager> open(const std::filesystem::path& path, std::shared_ptr<const bus::EventBus> event_bus,
+                                        support::Clock& clock, bool move_damaged_aside);
   AppResult<void> reopen_if_removed(support::sqlite::Connection& db) const;
 
   RetentionPolicy policy_{};
@@ -85,6 +92,8 @@ class HistoryManager final : public bus::Service {
   support::Clock* clock_;
   std::optional<std::filesystem::path> moved_aside_;
   std::filesystem::path path_;
+  // The file the shared connection has open; changed only under the connection's lock.
+  std::shared_ptr<support::FileIdentity> file_id_ = std::make_shared<support::FileIdentity>();
 };
 
 }  // namespace velloran::managers::history

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "notifications.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "platform/windows/input_hooks_threads.h"
@@ -19,6 +20,12 @@ std::expected<std::thread, std::string> spawn(F&& body) {
   } catch (const std::system_error& e) {
     return std::unexpected(std::string(e.what()));
   }
+}
+
+// Without the hook the hotkey does nothing, and nothing else on screen would say so.
+void tell_hotkey_unavailable(std::string_view reason) {
+  (void)notifications::show_notification(
+      "Error", fmt::format("The hotkey is not working ({}). Restart Velloran to try again.", reason));
 }
 
 }  // namespace
@@ -119,8 +126,10 @@ std::uint32_t InputHookManager::hook_thread_id() const { return hook_thread_id_-
 
 AppResult<void> InputHookManager::start_monitoring() {
   log::info(kInputHooksTarget, "InputHookManager: Starting monitoring");
-  if (auto started = start_hook(); !started)
+  if (auto started = start_hook(); !started) {
+    tell_hotkey_unavailable(started.error().message());
     return std::unexpected(AppError::platform(fmt::format("Failed to start input hook: {}", started.error().message())));
+  }
   return {};
 }
 
@@ -145,7 +154,7 @@ AppResult<void> InputHookManager::stop_hook() {
 AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
   if (is_running_->load()) return std::unexpected(AppError::platform("Input hook is already running"));
   // Threads left by a hook whose loop ended on its own are joined, not leaked.
-  if (threads.hook || threads.reconcile) stop_locked(threads);
+  if (threads.hook || threads.reconcile || threads.late_report) stop_locked(threads);
 
   auto [startup_sender, startup_receiver] = StartupChannel::create();
   stop_requested_->store(false);
@@ -175,6 +184,20 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
 
   auto report = startup_receiver.recv_timeout(options_.startup_timeout);
   if (report && *report) return {};
+  if (!report && report.error() == support::RecvTimeoutError::Timeout) {
+    // A loaded machine can take longer; the hook thread sets is_running itself once installed.
+    log::warn(kInputHooksTarget, "Timed out waiting for input hook readiness ({}ms); it is taken into use once it is ready",
+              options_.startup_timeout.count());
+    auto late = spawn([receiver = std::move(startup_receiver), stop_requested = stop_requested_,
+                       limit = options_.late_startup_limit, waited = options_.startup_timeout] {
+      wait_for_late_report(receiver, *stop_requested, limit, waited);
+    });
+    if (late) {
+      threads.late_report = std::move(*late);
+      return {};
+    }
+    log::error(kInputHooksTarget, "Failed to start the input hook readiness watch: {}", late.error());
+  }
   std::string failure;
   if (report)
     failure = report->error();
@@ -186,13 +209,32 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
   return std::unexpected(AppError::platform(std::move(failure)));
 }
 
+void InputHookManager::wait_for_late_report(const StartupChannel::Receiver& receiver, const std::atomic<bool>& stop_requested,
+                                            std::chrono::milliseconds limit, std::chrono::milliseconds waited) {
+  auto report = receiver.recv_timeout(limit);
+  if (stop_requested.load()) return;
+  if (report && *report) {
+    log::info(kInputHooksTarget, "Input hook became ready after the startup wait; the hotkey works now");
+    return;
+  }
+  std::string failure;
+  if (report)
+    failure = report->error();
+  else if (report.error() == support::RecvTimeoutError::Timeout)
+    failure = fmt::format("Timed out waiting for input hook readiness ({}ms)", (waited + limit).count());
+  else
+    failure = "Input hook startup channel disconnected unexpectedly";
+  log::error(kInputHooksTarget, "Input hook did not come up: {}", failure);
+  tell_hotkey_unavailable(failure);
+}
+
 void InputHookManager::stop_locked(HookThreads& threads) {
   stop_requested_->store(true);
   shared_->notify_press_watchers();
   hook_slots::remove_hook_handle();
   // The loop keeps a quit that comes before it runs, so the join below cannot wait for ever.
   if (threads.loop) threads.loop->quit();
-  for (auto* thread : {&threads.hook, &threads.reconcile}) {
+  for (auto* thread : {&threads.hook, &threads.reconcile, &threads.late_report}) {
     if (*thread && (*thread)->joinable()) (*thread)->join();
     thread->reset();
   }

@@ -17,6 +17,7 @@
 #include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks_phase.h"
 #include "platform/windows/input_hooks_state.h"
+#include "platform/windows/input_hooks_threads.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
 #include "support/guarded.h"
@@ -24,8 +25,10 @@
 namespace velloran::platform::windows {
 
 struct InputHookOptions {
-  // How long start_hook waits for the hook thread to report.
+  // How long start_hook waits for the hook thread to report. A hook still coming up then is
+  // taken into use whenever it does; one that has not within the late limit is told to the user.
   std::chrono::milliseconds startup_timeout{2000};
+  std::chrono::milliseconds late_startup_limit{30000};
   std::chrono::milliseconds reconcile_interval{20};
 };
 
@@ -74,6 +77,8 @@ class InputHookManager {
   struct HookThreads {
     std::optional<std::thread> hook;
     std::optional<std::thread> reconcile;
+    // Waits for the report of a hook that missed the startup wait.
+    std::optional<std::thread> late_report;
     std::shared_ptr<os::MessageLoop> loop;
   };
 
@@ -83,6 +88,8 @@ class InputHookManager {
   AppResult<void> apply_hotkey(const std::string& hotkey, std::string_view which);
   AppResult<void> start_locked(HookThreads& threads);
   void stop_locked(HookThreads& threads);
+  static void wait_for_late_report(const StartupChannel::Receiver& receiver, const std::atomic<bool>& stop_requested,
+                                   std::chrono::milliseconds limit, std::chrono::milliseconds waited);
 
   std::shared_ptr<HookSharedState> shared_;
   std::shared_ptr<std::atomic<bool>> stop_requested_;
