@@ -147,17 +147,26 @@ TEST_F(HistoryTest, CopiesShareTheConnectionButNotThePolicy) {
 
 // A database whose folder is deleted while it is open would swallow every later row into the
 // removed file: the next row starts a new database where the old one was, for every copy.
+// The folder removed while the writer's connection is open; the next row goes into a new file,
+// also when a page's own connection made that file again first.
 TEST_F(HistoryTest, ARowAfterTheDatabaseWasRemovedGoesIntoANewOne) {
-  auto h = open();
-  auto copy = h;
-  add(h, "before");
-  std::filesystem::remove_all(path.parent_path());
-  add(copy, "after");
-  ASSERT_TRUE(std::filesystem::exists(path));
-  auto rows = open().get_recent(10, 0).value();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].text, "after");
-  EXPECT_EQ(h.get_recent(10, 0).value().size(), 1u);
+  for (const bool page_opened_it_first : {false, true}) {
+    SCOPED_TRACE(page_opened_it_first ? "a page made the file again" : "nobody made it again");
+    auto h = open();
+    auto copy = h;
+    add(h, "before");
+    std::filesystem::remove_all(path.parent_path());
+    if (page_opened_it_first) {
+      ASSERT_TRUE(HistoryManager::create(path, clock).value().get_recent(10, 0));
+    }
+    add(copy, "after");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    auto rows = HistoryManager::create(path, clock).value().get_recent(10, 0).value();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, "after");
+    EXPECT_EQ(h.get_recent(10, 0).value().size(), 1u);
+    std::filesystem::remove_all(path.parent_path());
+  }
 }
 
 TEST_F(HistoryTest, AFaultyTimestampFailsTheWholeListing) {

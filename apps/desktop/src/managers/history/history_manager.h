@@ -16,6 +16,7 @@
 #include "support/clock.h"
 #include "support/guarded.h"
 #include "support/sqlite.h"
+#include "support/whole_file.h"
 
 namespace velloran::managers::history {
 
