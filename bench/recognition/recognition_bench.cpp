@@ -6,6 +6,7 @@
 //   recognition_bench --thread-count                 prints the thread count the product uses
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <numbers>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "core/whisper/cpu_busy_meter.h"
+#include "core/whisper/engine_wait.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
 #include "os/linux/cpu_topology.h"
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
 
   auto environment = std::make_shared<os::sim::SimEnvironment>();
   environment->set("WHISPER_MODEL", argv[1]);
+  // The engine's waiting as this process runs it, which the thread choice follows.
+  for (auto name : {kEngineSpinVariable, kEngineWaitPolicyVariable})
+    if (const char* value = std::getenv(name.data())) environment->set(std::string(name), value);
   std::shared_ptr<os::CpuTopology> cpu = std::make_shared<os::linux_os::LinuxCpuTopology>();
   std::optional<std::chrono::milliseconds> listen;
   for (int i = 3; i < argc; ++i) {

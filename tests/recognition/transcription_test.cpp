@@ -6,6 +6,9 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include "core/whisper/cpu_busy_meter.h"
@@ -347,6 +350,36 @@ TEST_F(StateAheadTest, TheRunLeavesOutTheProcessorsOtherWorkTookWhileTheUserSpok
     rig.cpu->add_times({800, 800});
     ASSERT_TRUE(transcribe());
     EXPECT_EQ(rig.library->calls.runs.back().n_threads, 8);
+  }
+}
+
+// Threads whose waits sleep lose nothing to other work, and fewer would get a smaller share.
+TEST_F(StateAheadTest, OtherWorkCostsNoThreadWhenTheEnginesThreadsWaitBySleeping) {
+  rig.cpu->set_logical_processors(8);
+  rig.cpu->set_physical_cores(8);
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> environment;
+    int threads;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{{"GOMP_SPINCOUNT", "1000"}}, 8},
+      {{{"GOMP_SPINCOUNT", "10"}}, 8},
+      {{{"GOMP_SPINCOUNT", "300000"}}, 1},
+      {{{"GOMP_SPINCOUNT", "1k"}}, 1},  // read by the runtime as 1000, taken here for a long spin
+      {{{"OMP_WAIT_POLICY", "Passive"}}, 8},
+      {{{"OMP_WAIT_POLICY", "active"}, {"GOMP_SPINCOUNT", "1000"}}, 1},
+  };
+  ASSERT_TRUE(transcribe());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.environment));
+    for (const char* name : {"GOMP_SPINCOUNT", "OMP_WAIT_POLICY"}) rig.env->unset(name);
+    for (const auto& [name, value] : c.environment) rig.env->set(name, value);
+    rig.cpu->add_times({0, 0});
+    prepare();
+    rig.cpu->add_times({800, 800});
+    ASSERT_TRUE(transcribe());
+    EXPECT_EQ(rig.library->calls.runs.back().n_threads, c.threads);
   }
 }
 

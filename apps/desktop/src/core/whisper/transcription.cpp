@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/whisper/cpu_busy_meter.h"
+#include "core/whisper/engine_wait.h"
 #include "core/whisper/prepared_state.h"
 #include "support/log.h"
 #include "support/unicode_case.h"
@@ -60,6 +61,9 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
 
   std::optional<double> busy;
   if (runtime.busy) busy = runtime.busy->take_busy_processors();
+  // Threads that wait by sleeping give their processors back: other work then costs no thread,
+  // and fewer threads would only get a smaller share of the processors.
+  if (runtime.environment && engine_waits_sleep(*runtime.environment)) busy.reset();
   DecodeParams params = decode_params(runtime, job.no_timestamps, busy);
   log::debug(kTarget, "Recognition threads: {}", params.n_threads);
   params.language = recognition_language(job.language);
