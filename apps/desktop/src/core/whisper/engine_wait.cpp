@@ -19,9 +19,18 @@ constexpr std::string_view kSpinEntry = "GOMP_SPINCOUNT=1000";
 static_assert(kSpinEntry.substr(0, kEngineSpinVariable.size()) == kEngineSpinVariable &&
               kSpinEntry.substr(kEngineSpinVariable.size() + 1) == kEngineSpinCount);
 
+}  // namespace
+
+bool engine_wait_needs_restart(const char* const* environment) {
+  for (; *environment; ++environment)
+    if (entry_names(*environment, kEngineSpinVariable) || entry_names(*environment, kEngineWaitPolicyVariable))
+      return false;
+  return true;
+}
+
 // Runs before every library's initialiser: libc is not set up yet, so no allocation, no stdio,
 // and the environment only as the loader passed it. A failed start goes on with the long spin.
-void start_again_with_short_spin(int, char** arguments, char** environment) {
+void start_again_with_short_spin(char** arguments, char** environment) {
   if (!environment || !arguments || !engine_wait_needs_restart(environment)) return;
   std::size_t count = 0;
   while (environment[count]) ++count;
@@ -30,18 +39,6 @@ void start_again_with_short_spin(int, char** arguments, char** environment) {
   with_spin[count] = const_cast<char*>(kSpinEntry.data());
   with_spin[count + 1] = nullptr;
   ::execve("/proc/self/exe", arguments, with_spin);
-}
-
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kStartAgainWithShortSpin)(int, char**, char**) =
-    start_again_with_short_spin;
-
-}  // namespace
-
-bool engine_wait_needs_restart(const char* const* environment) {
-  for (; *environment; ++environment)
-    if (entry_names(*environment, kEngineSpinVariable) || entry_names(*environment, kEngineWaitPolicyVariable))
-      return false;
-  return true;
 }
 
 bool engine_waits_sleep(const os::Environment& environment) {
