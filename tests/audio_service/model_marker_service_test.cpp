@@ -87,8 +87,9 @@ TEST_F(HeldBackModel, NeitherTheWarmupNorADictationTriesItAgain) {
 TEST_F(HeldBackModel, AWarmupThatReturnsLeavesNoMarker) {
   auto& service = build();
   service.start_model_warmup();
-  ASSERT_TRUE(eventually([&] { return logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "); }));
-  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(marker); }));
+  ASSERT_TRUE(service.wait_for_warmup(std::chrono::seconds(120)));
+  ASSERT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+  EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_TRUE(states().empty());
 }
 

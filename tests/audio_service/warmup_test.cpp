@@ -20,9 +20,11 @@ bool slot_filled(AudioService& service) {
 
 class ModelWarmup : public ::testing::Test {
  protected:
-  // The warm-up thread is never joined; its last line says it is done.
+  // The warm-up thread is never joined; the service tells when it has ended, and its line
+  // whether it ran the model.
   bool warmed_up() {
-    return eventually([&] { return logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "); });
+    return rig.service->wait_for_warmup(std::chrono::seconds(120)) &&
+           logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took ");
   }
 
   log::ScopedCapture capture;

@@ -71,7 +71,7 @@ CoordinatorFixture::~CoordinatorFixture() {
 core::CoordinatorEnvironment CoordinatorFixture::environment() {
   // Most cases run without capture; the dictation tests bring the simulated sound system.
   const auto data = dir_.path();
-  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
+  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, clock_);
   env.desktop.keyboard = keyboard_;
   env.desktop.windows = windows_;
   env.desktop.automation = automation_;

@@ -73,6 +73,9 @@ class CoordinatorFixture : public ::testing::Test {
   // state reported all show the phase (an error state shows idle).
   void expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase);
 
+  // Every timing rule of the coordinator and the sim desktop reads this clock: a retry's pause or
+  // the paste's wait moves it on at once instead of sleeping.
+  support::ManualClock clock_{std::chrono::system_clock::now()};
   fixtures::TempDir dir_{"coordinator"};
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
@@ -85,7 +88,7 @@ class CoordinatorFixture : public ::testing::Test {
   std::shared_ptr<os::sim::SimUiAutomation> automation_ = std::make_shared<os::sim::SimUiAutomation>();
   std::shared_ptr<os::sim::SimSyntheticInput> synthetic_ = std::make_shared<os::sim::SimSyntheticInput>(keyboard_);
   std::shared_ptr<os::sim::SimClipboard> clipboard_ =
-      std::make_shared<os::sim::SimClipboard>(support::SystemClock::instance());
+      std::make_shared<os::sim::SimClipboard>(clock_);
 };
 
 }  // namespace velloran::testing

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "coordinator_fixture.h"
@@ -36,24 +37,6 @@ using fixtures::eventually;
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kEscape = 0x1B;
-
-// Poisons the coordinator's registry the first time a line starting with the prefix is logged:
-// a fault planted between two steps of a workflow that offer no other seam.
-class PoisonAtLine final : public log::Sink {
- public:
-  PoisonAtLine(core::ApplicationCoordinator& coordinator, std::string prefix)
-      : coordinator_(coordinator), prefix_(std::move(prefix)) {}
-  void write(const log::Record& record) override {
-    if (done_ || !record.message.starts_with(prefix_)) return;
-    done_ = true;
-    poison_registry(coordinator_);
-  }
-
- private:
-  core::ApplicationCoordinator& coordinator_;
-  std::string prefix_;
-  std::atomic<bool> done_{false};
-};
 
 // Every file directly in the folder, by name, with its bytes.
 std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
@@ -141,6 +124,12 @@ class Dictation : public CoordinatorFixture {
                                       const std::function<void(core::CoordinatorEnvironment&)>& adjust = {}) {
     settings_ = settings;
     auto env = environment();
+    // A fault planted between two steps of a stop, the first time it passes there.
+    env.at_stop_step = [this](core::StopStep step) {
+      if (poison_at_ != step) return;
+      poison_at_.reset();
+      poison_registry(*coordinator_);
+    };
     if (adjust) adjust(env);
     env.model_locator = audio_.model_locator(dir_.path());
     env.make_audio_service = [this]() {
@@ -230,6 +219,8 @@ class Dictation : public CoordinatorFixture {
   Journal pasted_;
   std::size_t expected_pastes_ = 0;
   std::atomic<bool> escape_when_processing_{false};
+  // The step of the next stop at which the registry is poisoned, when the case asks for it.
+  std::optional<core::StopStep> poison_at_;
   std::unique_ptr<core::ApplicationCoordinator> coordinator_;
 };
 
@@ -426,7 +417,7 @@ TEST_F(Dictation, DestructionStoresADictationStillQueued) {
   expected_pastes_ = 1;
   dictate(kRate);
   coordinator_.reset();  // flushes the persistence queue before it returns
-  auto history = managers::history::HistoryManager::create(dir_.path() / "history.db", support::SystemClock::instance());
+  auto history = managers::history::HistoryManager::create(dir_.path() / "history.db", clock_);
   ASSERT_TRUE(history.has_value());
   auto rows = history->get_recent(10, 0);
   ASSERT_TRUE(rows.has_value());
@@ -478,10 +469,9 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
        [&] { start_event(); speak(kRate); poison_registry(*coordinator_); stop_event(); }, DictationPhase::Idle},
       {"registry poisoned once the capture stopped", {},
        [&] {
-         auto trigger = std::make_shared<PoisonAtLine>(*coordinator_, "[stage-timing] stop->audio_stop_ms=");
-         log::add_sink(trigger);
+         poison_at_ = core::StopStep::CaptureStopped;
          dictate(kRate);
-         log::remove_sink(trigger);
+         EXPECT_FALSE(poison_at_.has_value());
        },
        DictationPhase::Idle},
       {"registry poisoned before Escape", {},
@@ -506,6 +496,7 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
     audio_.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
     microphone_->fail_play(std::nullopt);
     escape_when_processing_ = false;
+    poison_at_.reset();
     pasted_.clear();
     ui_states_.clear();
     handled_events_.clear();
@@ -516,13 +507,12 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
 // Poisoned before the capture stopped, or just after: the microphone is closed all the same, and
 // the text is kept but never reaches the clipboard.
 TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheText) {
-  for (const std::string poisoned_at : {"Stopping recording workflow", "[stage-timing] stop->audio_stop_ms="}) {
-    SCOPED_TRACE(poisoned_at);
+  for (const core::StopStep poisoned_at : {core::StopStep::Begun, core::StopStep::CaptureStopped}) {
+    SCOPED_TRACE(static_cast<int>(poisoned_at));
     auto& coordinator = start();
-    auto trigger = std::make_shared<PoisonAtLine>(coordinator, poisoned_at);
-    log::add_sink(trigger);
+    poison_at_ = poisoned_at;
     dictate(kRate);
-    log::remove_sink(trigger);
+    EXPECT_FALSE(poison_at_.has_value());  // the stop passed the step
 
     EXPECT_EQ(microphone_->open_streams(), 0u);
     EXPECT_EQ(handling_errors_.items(),

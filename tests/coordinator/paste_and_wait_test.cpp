@@ -68,14 +68,13 @@ class PasteThread : public CoordinatorFixture {
     auto registry = std::make_shared<bus::GuardedRegistry>();
     if (register_clipboard) {
       auto service = std::make_unique<services::ClipboardService>(
-          true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &support::SystemClock::instance()});
+          true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &clock_});
       settings::AppSettings settings;
       settings.paste_method = method;
       (void)service->initialize(settings);
       (*registry->lock())->register_service(std::move(service));
     }
-    core::paste_thread({"hello", support::SystemClock::instance().steady_now(), registry},
-                       support::SystemClock::instance());
+    core::paste_thread({"hello", clock_.steady_now(), registry}, clock_);
   }
   std::string typed() const {
     std::u16string units;
@@ -117,7 +116,7 @@ TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
     SCOPED_TRACE(c.name);
     toasts_.clear();
     capture_->clear();
-    clipboard_ = std::make_shared<os::sim::SimClipboard>(support::SystemClock::instance());
+    clipboard_ = std::make_shared<os::sim::SimClipboard>(clock_);
     synthetic_ = std::make_shared<os::sim::SimSyntheticInput>(keyboard_);
     clipboard_->set_busy_for(c.busy_attempts);
     paste(c.method);

@@ -34,11 +34,14 @@ class ToneLoop {
               failure_ = fed.error();
               return;
             }
+            ++halves_fed_;
           }
         }) {}
   ~ToneLoop() { (void)stop(); }
   ToneLoop(const ToneLoop&) = delete;
   ToneLoop& operator=(const ToneLoop&) = delete;
+  // Half seconds of tone the microphone has taken so far.
+  int halves_fed() const { return halves_fed_; }
   // Ends the tone; why it ended early, empty when it played to the end.
   std::string stop() {
     stop_ = true;
@@ -48,6 +51,7 @@ class ToneLoop {
 
  private:
   std::atomic<bool> stop_{false};
+  std::atomic<int> halves_fed_{0};
   std::string failure_;
   std::thread thread_;
 };
@@ -104,9 +108,11 @@ TEST_F(AudioMeterTest, TheMeterFollowsTheMicrophoneOnlyWhileTheSettingsWindowHas
   x11.focus(other);
   EXPECT_TRUE(eventually([&] { return meter() == Json(0); }, 20s))
       << "the meter went on without the focus: " << meter().dump();
-  // It stays at rest while the tone goes on.
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(meter(), Json(0));
+  // It stays at rest while another second of tone goes into the microphone.
+  const int fed_before = tone.halves_fed();
+  Json rest = meter();
+  EXPECT_TRUE(eventually([&] { return (rest = meter()) != Json(0) || tone.halves_fed() >= fed_before + 2; }, 20s));
+  EXPECT_EQ(rest, Json(0));
 
   ASSERT_TRUE(program_->xdotool({"search", "--onlyvisible", "--name", kSettingsWindowName, "windowfocus"}));
   EXPECT_TRUE(eventually([&] { return meter_above_zero(); }, 30s))

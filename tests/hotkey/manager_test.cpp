@@ -276,13 +276,12 @@ TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {
   ASSERT_TRUE(manager_->start_hook());
   keyboard_->fail_message_loops();
   ASSERT_TRUE(keyboard_->wait_for_installed_hooks(0, std::chrono::seconds(5)));
-  // The thread's last act is the log line.
-  for (int i = 0; i < 2500 && !capture->contains(log::Level::Info, "Low-level keyboard hook removed"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(capture->contains(log::Level::Info, "Low-level keyboard hook removed"));
-  EXPECT_FALSE(manager_->is_running());
-  EXPECT_EQ(manager_->hook_thread_id(), 0u);
+  // The ending thread itself marks the hook as gone.
+  EXPECT_TRUE(fixtures::eventually([&] { return !manager_->is_running() && manager_->hook_thread_id() == 0; },
+                                   std::chrono::seconds(10)));
   ASSERT_TRUE(manager_->start_hook());
+  // The start joined the ended thread, whose last act is the log line.
+  EXPECT_TRUE(capture->contains(log::Level::Info, "Low-level keyboard hook removed"));
   EXPECT_EQ(keyboard_->installed_hooks(), 1u);
 }
 

@@ -33,6 +33,12 @@
 
 namespace velloran::core {
 
+// Points between the steps of a stop where a fault can strike.
+enum class StopStep {
+  Begun,           // nothing done yet
+  CaptureStopped,  // the samples are out of the capture, nothing kept yet
+};
+
 // What the coordinator needs of the rest of the system, all of it given by the caller; the
 // real one comes from system_coordinator_environment (core/system_environment.h).
 struct CoordinatorEnvironment {
@@ -57,6 +63,8 @@ struct CoordinatorEnvironment {
   std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
   // Starts a dictation's paste thread, false when none could be made; default spawn_paste_thread.
   std::function<bool(PasteRequest, const support::Clock&)> spawn_paste;
+  // Called on the event-loop thread as a stop passes each step; may be empty.
+  std::function<void(StopStep)> at_stop_step;
 };
 
 class ApplicationCoordinator {

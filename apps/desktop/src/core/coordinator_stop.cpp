@@ -44,6 +44,9 @@ class StopWorkflow {
   void keep_recording_only();
   std::shared_ptr<FailsafeSink> ring_target() const;
   void restore_audio() { c_.ensure_audio_restored(); }
+  void reached(StopStep step) const {
+    if (c_.environment_.at_stop_step) c_.environment_.at_stop_step(step);
+  }
   // What the stop returns: a registry found poisoned after the capture stopped is reported
   // once the dictation has been kept safe.
   AppResult<void> outcome() {
@@ -67,6 +70,7 @@ class StopWorkflow {
 
 AppResult<void> StopWorkflow::run() {
   log::info(kTarget, "Stopping recording workflow");
+  reached(StopStep::Begun);
   t_stop_ = clock_.steady_now();
   settings_ = c_.state_->get_settings();
   c_.held_recording_.reset();
@@ -95,6 +99,7 @@ AppResult<void> StopWorkflow::run() {
   }
   log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock_, t_stop_),
             audio_.duration_ms);
+  reached(StopStep::CaptureStopped);
 
   if (auto registry = bus::lock_registry(*c_.registry_)) {
     hooks_ = find_dictation_hooks(**registry);
