@@ -140,7 +140,7 @@ void AudioService::start_model_warmup() {
     return;
   }
   if (recognition_.marker && recognition_.marker->ended_the_program(*found)) {
-    emit_ui_state("error-missing-model");
+    emit_ui_state(UiState::ErrorMissingModel);
     return;
   }
   {

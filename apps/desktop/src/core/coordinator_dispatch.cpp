@@ -16,7 +16,7 @@ constexpr std::string_view kTarget = "core::coordinator";
 
 void handle_error_event(const std::string& message, notifications::ToastQueue& toasts) {
   log::error(kTarget, "Error event received: {}", message);
-  if (is_missing_model_error(message)) emit_ui_state("error-missing-model");
+  if (is_missing_model_error(message)) emit_ui_state(UiState::ErrorMissingModel);
   toasts.post("Error", error_notification_text(message));
 }
 

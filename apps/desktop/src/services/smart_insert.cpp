@@ -164,7 +164,7 @@ std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transie
 std::expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
   log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
-  core::emit_ui_state("copied");
+  core::emit_ui_state(core::UiState::Copied);
   return {};
 }
 
