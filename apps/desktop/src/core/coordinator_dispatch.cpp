@@ -5,6 +5,7 @@
 #include "core/coordinator.h"
 #include "core/coordinator_event_helpers.h"
 #include "core/cursor_cache.h"
+#include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "support/log.h"
 
@@ -12,7 +13,7 @@ namespace velloran::core {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
 void handle_error_event(const std::string& message, notifications::ToastQueue& toasts) {
   log::error(kTarget, "Error event received: {}", message);

@@ -4,6 +4,7 @@
 #include "core/coordinator_audio.h"
 #include "core/cursor_cache.h"
 #include "core/dictation_phase.h"
+#include "core/log_targets.h"
 #include "core/stage_timing.h"
 #include "core/ui_callback.h"
 #include "services/context_service.h"
@@ -12,7 +13,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
 void log_start_timing(std::string_view stage, std::uint64_t ms) {
   if (!log::enabled(log::Level::Info)) return;

@@ -6,6 +6,7 @@
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
 #include "core/dictation_phase.h"
+#include "core/log_targets.h"
 #include "core/paste_thread.h"
 #include "core/persistence_targets.h"
 #include "core/stage_timing.h"
@@ -19,7 +20,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 }  // namespace
 
 // Owns what one stop works with: the stopped audio, the hook's cancel request, the guard and
