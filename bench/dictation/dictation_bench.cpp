@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
   auto marks = std::make_shared<Marks>();
   // What a user runs with: the stage timings are info lines.
   log::set_max_level(log::Level::Info);
-  core::set_ui_state_callback([marks](std::string_view state) {
-    if (state == "history-updated") marks->mark_stored();
+  core::set_ui_state_callback([marks](core::UiState state) {
+    if (state == core::UiState::HistoryUpdated) marks->mark_stored();
   });
 
   const auto data = dir.path();

@@ -19,6 +19,7 @@ namespace velloran::shell {
 using framework::AppHandle;
 using framework::Json;
 using framework::Window;
+using core::UiState;
 using platform::windows::VisualizerState;
 using namespace std::chrono_literals;
 
@@ -83,21 +84,42 @@ void cancel_pending_tooltip_hides() {
   ++missing_model_tooltip_generation();
 }
 
-void emit_hotkey_pressed(const AppHandle& app, std::string_view state, std::string_view phase) {
+void emit_hotkey_pressed(const AppHandle& app, UiState state, std::string_view phase) {
   if (auto emitted = app->emit("hotkey-pressed", Json(phase)); !emitted)
-    log::warn(kRootLogTarget, "Failed to emit hotkey-pressed event for state '{}': {}", state, emitted.error());
+    log::warn(kRootLogTarget, "Failed to emit hotkey-pressed event for state '{}': {}", core::ui_state_name(state),
+              emitted.error());
 }
 
-void update_overlay(std::string_view state) {
-  if (state == "recording" || state == "processing") {
-    if (auto shown = show_overlay(state == "recording" ? "recording" : "transcribing"); !shown)
-      log::warn(kRootLogTarget, "Failed to show overlay for state '{}': {}. Continuing without overlay.", state,
-                shown.error());
-  } else if (state == "idle" || state == "copied" || state.starts_with("error")) {
-    if (auto hidden = hide_overlay(); !hidden)
-      log::warn(kRootLogTarget, "Failed to hide overlay for state '{}': {}. Continuing without overlay.", state,
-                hidden.error());
+void show_overlay_for(UiState state, std::string_view overlay_state) {
+  if (auto shown = show_overlay(overlay_state); !shown)
+    log::warn(kRootLogTarget, "Failed to show overlay for state '{}': {}. Continuing without overlay.",
+              core::ui_state_name(state), shown.error());
+}
+
+void hide_overlay_for(UiState state) {
+  if (auto hidden = hide_overlay(); !hidden)
+    log::warn(kRootLogTarget, "Failed to hide overlay for state '{}': {}. Continuing without overlay.",
+              core::ui_state_name(state), hidden.error());
+}
+
+void update_overlay(UiState state) {
+  switch (state) {
+    case UiState::Recording: show_overlay_for(state, "recording"); return;
+    case UiState::Processing: show_overlay_for(state, "transcribing"); return;
+    case UiState::Idle:
+    case UiState::Copied:
+    case UiState::ErrorMicrophone:
+    case UiState::ErrorMissingModel: hide_overlay_for(state); return;
+    case UiState::HistoryUpdated: return;
   }
+}
+
+// Idle and copied end any tooltip at once; they differ in the line and the visualizer's step.
+void end_tooltip(std::string_view flow_line, void (*visualizer_step)()) {
+  cancel_pending_tooltip_hides();
+  hide_tooltip();
+  log::debug(kRootLogTarget, "{}", flow_line);
+  visualizer_step();
 }
 
 void follow_pointer(VisualizerState visualizer) {
@@ -110,18 +132,18 @@ void follow_pointer(VisualizerState visualizer) {
 
 // The two error states differ only in these.
 struct ErrorTooltip {
-  std::string_view state;
+  UiState state;
   std::atomic<std::uint64_t>& (*own_generation)();
   std::atomic<std::uint64_t>& (*other_generation)();
   std::chrono::milliseconds delay;
   std::string_view flow_line;
 };
 
-const ErrorTooltip kMicrophoneError{"error-microphone", microphone_tooltip_generation, missing_model_tooltip_generation,
-                                    1400ms,
-                                    "[tooltip-flow] Windows tooltip state: error-microphone -> tooltip error feedback"};
+const ErrorTooltip kMicrophoneError{
+    UiState::ErrorMicrophone, microphone_tooltip_generation, missing_model_tooltip_generation, 1400ms,
+    "[tooltip-flow] Windows tooltip state: error-microphone -> tooltip error feedback"};
 const ErrorTooltip kMissingModelError{
-    "error-missing-model", missing_model_tooltip_generation, microphone_tooltip_generation, 1800ms,
+    UiState::ErrorMissingModel, missing_model_tooltip_generation, microphone_tooltip_generation, 1800ms,
     "[tooltip-flow] Windows tooltip state: error-missing-model -> tooltip error feedback"};
 
 void show_error_tooltip(const ErrorTooltip& error, const TooltipDelay& delay) {
@@ -130,7 +152,7 @@ void show_error_tooltip(const ErrorTooltip& error, const TooltipDelay& delay) {
   log::debug(kRootLogTarget, "{}", error.flow_line);
   platform::windows::set_visualizer_state(VisualizerState::Hidden);
   const std::uint64_t shown_generation = ++error.own_generation();
-  show_tooltip(at.x, at.y, error.state);
+  show_tooltip(at.x, at.y, core::ui_state_name(error.state));
   auto* clock = delay.clock;
   auto generation = error.own_generation;
   const bool started = delay.start_thread([clock, generation, shown_generation, wait = error.delay] {
@@ -140,7 +162,7 @@ void show_error_tooltip(const ErrorTooltip& error, const TooltipDelay& delay) {
   // Without the timer the next non-error state hides the tooltip.
   if (!started)
     log::warn(kRootLogTarget, "Failed to start the delayed tooltip hide for state '{}'; it stays until the next state",
-              error.state);
+              core::ui_state_name(error.state));
 }
 
 Json missing_model_notification() {
@@ -149,32 +171,27 @@ Json missing_model_notification() {
               {"message", "Whisper model not found. Please download it in Settings."}};
 }
 
-void update_tooltip_and_visualizer(const AppHandle& app, std::string_view state, const TooltipDelay& delay) {
+void update_tooltip_and_visualizer(const AppHandle& app, UiState state, const TooltipDelay& delay) {
   namespace viz = platform::windows;
-  if (state == "recording") {
-    follow_pointer(VisualizerState::Recording);
-  } else if (state == "processing") {
-    follow_pointer(VisualizerState::Processing);
-  } else if (state == "idle") {
-    cancel_pending_tooltip_hides();
-    hide_tooltip();
-    log::debug(kRootLogTarget, "[tooltip-flow] Windows tooltip state: idle -> hide_on_idle");
-    viz::hide_visualizer();
-  } else if (state == "copied") {
-    cancel_pending_tooltip_hides();
-    hide_tooltip();
-    log::debug(kRootLogTarget, "[tooltip-flow] Windows tooltip state: copied -> show_copied_feedback (500ms)");
-    viz::show_copied_then_hide();
-  } else if (state == kMicrophoneError.state) {
-    show_error_tooltip(kMicrophoneError, delay);
-  } else if (state == kMissingModelError.state) {
-    (void)app->emit("notification", missing_model_notification());
-    show_error_tooltip(kMissingModelError, delay);
-  } else if (state == "history-updated") {
-    if (auto emitted = app->emit("history-updated", nullptr); !emitted)
-      log::error(kRootLogTarget, "Failed to emit history-updated event: {}", emitted.error());
-  } else {
-    log::debug(kRootLogTarget, "Unknown UI state: {}", state);
+  switch (state) {
+    case UiState::Recording: follow_pointer(VisualizerState::Recording); return;
+    case UiState::Processing: follow_pointer(VisualizerState::Processing); return;
+    case UiState::Idle:
+      end_tooltip("[tooltip-flow] Windows tooltip state: idle -> hide_on_idle", viz::hide_visualizer);
+      return;
+    case UiState::Copied:
+      end_tooltip("[tooltip-flow] Windows tooltip state: copied -> show_copied_feedback (500ms)",
+                  viz::show_copied_then_hide);
+      return;
+    case UiState::ErrorMicrophone: show_error_tooltip(kMicrophoneError, delay); return;
+    case UiState::ErrorMissingModel:
+      (void)app->emit("notification", missing_model_notification());
+      show_error_tooltip(kMissingModelError, delay);
+      return;
+    case UiState::HistoryUpdated:
+      if (auto emitted = app->emit("history-updated", nullptr); !emitted)
+        log::error(kRootLogTarget, "Failed to emit history-updated event: {}", emitted.error());
+      return;
   }
 }
 
@@ -189,10 +206,10 @@ Json f32_json(float value) { return Json(std::strtod(support::json_f32(value).c_
 
 }  // namespace
 
-void ui_callback_bridge(const AppHandle& app, std::string_view state, const TooltipDelay& delay) {
-  log::debug(kRootLogTarget, "UI state callback received: {}", state);
-  if (state == "recording") emit_hotkey_pressed(app, state, "start");
-  if (state == "processing") emit_hotkey_pressed(app, state, "stop");
+void ui_callback_bridge(const AppHandle& app, UiState state, const TooltipDelay& delay) {
+  log::debug(kRootLogTarget, "UI state callback received: {}", core::ui_state_name(state));
+  if (state == UiState::Recording) emit_hotkey_pressed(app, state, "start");
+  if (state == UiState::Processing) emit_hotkey_pressed(app, state, "stop");
   update_overlay(state);
   update_tooltip_and_visualizer(app, state, delay);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app_handle_slot.h"
+#include "core/ui_state.h"
 #include "framework/app.h"
 #include "platform/windows/visualizer.h"
 #include "support/clock.h"
@@ -29,7 +30,7 @@ struct TooltipDelay {
 };
 
 // The UI-state callback; `app` is the handle the callback was installed with.
-void ui_callback_bridge(const framework::AppHandle& app, std::string_view state, const TooltipDelay& delay = {});
+void ui_callback_bridge(const framework::AppHandle& app, core::UiState state, const TooltipDelay& delay = {});
 // The level callback: five bars derived from one level, sent as "mic-level". No lock, no log.
 void emit_mic_level(const framework::AppHandle& app, float level);
 

@@ -23,9 +23,9 @@ class HeldBackModel : public ::testing::Test {
  protected:
   HeldBackModel() {
     reset_ui_callbacks_for_tests();
-    set_ui_state_callback([this](std::string_view state) {
+    set_ui_state_callback([this](UiState state) {
       std::lock_guard lock(mutex_);
-      states_.emplace_back(state);
+      states_.emplace_back(ui_state_name(state));
     });
   }
   ~HeldBackModel() override { reset_ui_callbacks_for_tests(); }

@@ -20,7 +20,7 @@ namespace velloran::testing {
 struct InsertionRig {
   InsertionRig() {
     core::reset_ui_callbacks_for_tests();
-    core::set_ui_state_callback([this](std::string_view state) { ui_states.emplace_back(state); });
+    core::set_ui_state_callback([this](core::UiState state) { ui_states.emplace_back(core::ui_state_name(state)); });
   }
   ~InsertionRig() { core::reset_ui_callbacks_for_tests(); }
 

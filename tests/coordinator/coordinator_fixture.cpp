@@ -58,7 +58,7 @@ CoordinatorFixture::CoordinatorFixture() {
   desktop_.process().set_current_dir(dir_.path() / "bin");
   core::reset_ui_callbacks_for_tests();
   core::reset_cursor_cache_for_tests();
-  core::set_ui_state_callback([this](std::string_view state) { ui_states_.add(std::string(state)); });
+  core::set_ui_state_callback([this](core::UiState state) { ui_states_.add(std::string(core::ui_state_name(state))); });
   notifications::set_toast_notifier(std::make_shared<JournalToasts>(toasts_));
 }
 
@@ -143,7 +143,7 @@ void CoordinatorFixture::expect_phase_agrees(core::ApplicationCoordinator& coord
   std::string last_ui_state = "idle";
   for (const auto& state : ui_states_.items())
     if (state != "history-updated" && state != "copied") last_ui_state = state.starts_with("error-") ? "idle" : state;
-  EXPECT_EQ(last_ui_state, core::ui_state_name(phase));
+  EXPECT_EQ(last_ui_state, core::ui_state_name(core::ui_state_of(phase)));
 }
 
 platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::ApplicationCoordinator& coordinator) {

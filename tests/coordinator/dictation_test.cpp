@@ -110,9 +110,9 @@ class Dictation : public CoordinatorFixture {
     });
     // The user presses Escape as soon as the UI shows processing, when the case asks for it.
     core::reset_ui_callbacks_for_tests();
-    core::set_ui_state_callback([this](std::string_view state) {
-      ui_states_.add(std::string(state));
-      if (state == "processing" && escape_when_processing_) press_escape();
+    core::set_ui_state_callback([this](core::UiState state) {
+      ui_states_.add(std::string(core::ui_state_name(state)));
+      if (state == core::UiState::Processing && escape_when_processing_) press_escape();
     });
   }
   ~Dictation() override {
@@ -350,9 +350,9 @@ TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
   start();
   const auto snapshot = dir_.path() / "audio_mute_recovery.json";
   core::reset_ui_callbacks_for_tests();
-  core::set_ui_state_callback([&](std::string_view state) {
-    ui_states_.add(std::string(state));
-    if (state == "processing")
+  core::set_ui_state_callback([&](core::UiState state) {
+    ui_states_.add(std::string(core::ui_state_name(state)));
+    if (state == core::UiState::Processing)
       std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
   });
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});

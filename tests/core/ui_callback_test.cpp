@@ -34,7 +34,7 @@ class UiCallbacks : public ::testing::Test {
 
 TEST_F(UiCallbacks, WithoutCallbacksAStateIsOnlyLoggedAndALevelIsSkipped) {
   log::ScopedCapture capture(log::Level::Trace);
-  emit_ui_state("recording");
+  emit_ui_state(UiState::Recording);
   report_audio_level(0.5f);
   ASSERT_EQ(capture->records().size(), 1u);
   auto record = capture->records()[0];
@@ -46,13 +46,13 @@ TEST_F(UiCallbacks, WithoutCallbacksAStateIsOnlyLoggedAndALevelIsSkipped) {
 TEST_F(UiCallbacks, TheFirstCallbackStaysInUse) {
   std::vector<std::string> first_states, second_states;
   std::vector<float> first_levels, second_levels;
-  set_ui_state_callback([&](std::string_view s) { first_states.emplace_back(s); });
-  set_ui_state_callback([&](std::string_view s) { second_states.emplace_back(s); });
+  set_ui_state_callback([&](UiState s) { first_states.emplace_back(ui_state_name(s)); });
+  set_ui_state_callback([&](UiState s) { second_states.emplace_back(ui_state_name(s)); });
   set_audio_level_callback([&](float l) { first_levels.push_back(l); });
   set_audio_level_callback([&](float l) { second_levels.push_back(l); });
 
   log::ScopedCapture capture(log::Level::Trace);
-  emit_ui_state("copied");
+  emit_ui_state(UiState::Copied);
   report_audio_level(0.25f);
   EXPECT_EQ(first_states, std::vector<std::string>{"copied"});
   EXPECT_EQ(first_levels, std::vector<float>{0.25f});
@@ -64,8 +64,8 @@ TEST_F(UiCallbacks, TheFirstCallbackStaysInUse) {
 TEST_F(UiCallbacks, AnEmptyCallbackDoesNotTakeTheSlot) {
   set_ui_state_callback(nullptr);
   std::vector<std::string> states;
-  set_ui_state_callback([&](std::string_view s) { states.emplace_back(s); });
-  emit_ui_state("idle");
+  set_ui_state_callback([&](UiState s) { states.emplace_back(ui_state_name(s)); });
+  emit_ui_state(UiState::Idle);
   EXPECT_EQ(states, std::vector<std::string>{"idle"});
 }
 
@@ -87,7 +87,7 @@ TEST_F(UiCallbacks, ReportsFromManyThreadsRunOnTheCallersThreadAndAllArrive) {
   std::mutex mutex;
   std::vector<std::thread::id> state_threads;
   std::atomic<int> levels{0};
-  set_ui_state_callback([&](std::string_view) {
+  set_ui_state_callback([&](UiState) {
     std::lock_guard lock(mutex);
     state_threads.push_back(std::this_thread::get_id());
   });
@@ -100,7 +100,7 @@ TEST_F(UiCallbacks, ReportsFromManyThreadsRunOnTheCallersThreadAndAllArrive) {
     threads.emplace_back([&, t] {
       reporters[t] = std::this_thread::get_id();
       for (int i = 0; i < kReports; ++i) {
-        emit_ui_state("processing");
+        emit_ui_state(UiState::Processing);
         report_audio_level(0.1f);
       }
     });
@@ -119,7 +119,7 @@ TEST_F(UiCallbacks, CursorCacheStartsAtTheOriginAndKeepsNegativeCoordinates) {
   EXPECT_EQ(get_cached_cursor_position(), (CursorPosition{-2560, -120}));
   // Readable from the UI-state callback, which must not need the coordinator.
   CursorPosition seen;
-  set_ui_state_callback([&](std::string_view) { seen = get_cached_cursor_position(); });
-  emit_ui_state("recording");
+  set_ui_state_callback([&](UiState) { seen = get_cached_cursor_position(); });
+  emit_ui_state(UiState::Recording);
   EXPECT_EQ(seen, (CursorPosition{-2560, -120}));
 }

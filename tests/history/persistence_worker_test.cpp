@@ -72,9 +72,9 @@ class PersistenceTest : public ::testing::Test {
 
   void SetUp() override {
     reset_ui_callbacks_for_tests();
-    set_ui_state_callback([this](std::string_view s) {
+    set_ui_state_callback([this](UiState s) {
       std::lock_guard lock(states_mutex);
-      states.emplace_back(s);
+      states.emplace_back(ui_state_name(s));
     });
   }
   void TearDown() override { reset_ui_callbacks_for_tests(); }

@@ -112,7 +112,7 @@ TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
 TEST_F(SetupTest, TheCoreReportsReachThePagesThroughTheInstalledCallbacks) {
   write_settings(true, true);
   ASSERT_TRUE(run_setup());
-  core::emit_ui_state("history-updated");
+  core::emit_ui_state(core::UiState::HistoryUpdated);
   core::report_audio_level(0.5f);
   std::vector<std::string> events;
   for (const auto& emission : app_->emissions()) events.push_back(emission.event);

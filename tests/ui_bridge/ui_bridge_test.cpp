@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using framework::Json;
 using framework::WindowCall;
+using core::UiState;
 using platform::windows::VisualizerState;
 
 enum class From { Caller, Main };
@@ -71,7 +72,7 @@ class UiBridge : public ::testing::Test {
 
   // Reports the state from a thread of its own, as the coordinator does, then runs the queued
   // main-thread work here.
-  void report(std::string_view state) {
+  void report(UiState state) {
     std::thread caller([&] {
       caller_ = std::this_thread::get_id();
       ui_callback_bridge(app_, state, delay());
@@ -121,44 +122,43 @@ const Json kMissingModelNotification = Json::parse(
     R"({"level":"error","title":"Model Missing","message":"Whisper model not found. Please download it in Settings."})");
 
 struct StateCase {
-  std::string state;
+  UiState state;
+  std::string name;  // what the pages and the log know it by
   std::vector<Sent> sent;
   std::vector<std::string> overlay;
   std::vector<std::string> tooltip;
   std::vector<std::string> visualizer;
   VisualizerState visualizer_state;
   std::uint64_t generations;  // each counter's value afterwards
-  bool unknown;
 };
 
 const std::vector<std::string> kTooltipShown{R"(set_position {"x":100,"y":200})", "set_always_on_top true",
                                              "set_skip_taskbar true", "show"};
 
 const StateCase kStates[] = {
-    {"recording",
+    {UiState::Recording, "recording",
      {{From::Caller, "hotkey-pressed", "start"}, {From::Main, "show-overlay", "recording"},
       {From::Main, "tooltip-state", "recording"}},
-     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Recording, 1, false},
-    {"processing",
+     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Recording, 1},
+    {UiState::Processing, "processing",
      {{From::Caller, "hotkey-pressed", "stop"}, {From::Main, "show-overlay", "transcribing"},
       {From::Main, "tooltip-state", "recording"}},
-     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Processing, 1, false},
-    {"idle",
+     {"show"}, {"hide"}, {"move 110 210", "show"}, VisualizerState::Processing, 1},
+    {UiState::Idle, "idle",
      {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "recording"}},
-     {"hide"}, {"hide"}, {"hide"}, VisualizerState::Hidden, 1, false},
-    {"copied",
+     {"hide"}, {"hide"}, {"hide"}, VisualizerState::Hidden, 1},
+    {UiState::Copied, "copied",
      {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "recording"}},
-     {"hide"}, {"hide"}, {"show"}, VisualizerState::Copied, 1, false},
-    {"error-microphone",
+     {"hide"}, {"hide"}, {"show"}, VisualizerState::Copied, 1},
+    {UiState::ErrorMicrophone, "error-microphone",
      {{From::Main, "hide-overlay", nullptr}, {From::Main, "tooltip-state", "error-microphone"}},
-     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1, false},
-    {"error-missing-model",
+     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1},
+    {UiState::ErrorMissingModel, "error-missing-model",
      {{From::Caller, "notification", kMissingModelNotification}, {From::Main, "hide-overlay", nullptr},
       {From::Main, "tooltip-state", "error-missing-model"}},
-     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1, false},
-    {"history-updated", {{From::Caller, "history-updated", nullptr}}, {}, {}, {}, VisualizerState::Hidden, 0, false},
-    {"listening", {}, {}, {}, {}, VisualizerState::Hidden, 0, true},
-    {"errorless", {{From::Main, "hide-overlay", nullptr}}, {"hide"}, {}, {}, VisualizerState::Hidden, 0, true},
+     {"hide"}, kTooltipShown, {"hide"}, VisualizerState::Hidden, 1},
+    {UiState::HistoryUpdated, "history-updated", {{From::Caller, "history-updated", nullptr}}, {}, {}, {},
+     VisualizerState::Hidden, 0},
 };
 
 class UiBridgeState : public UiBridge, public ::testing::WithParamInterface<StateCase> {};
@@ -173,22 +173,21 @@ TEST_P(UiBridgeState, ReachesPagesWindowsAndVisualizer) {
   EXPECT_EQ(static_cast<VisualizerState>(platform::windows::VISUALIZER_STATE.load()), c.visualizer_state);
   EXPECT_EQ(microphone_tooltip_generation().load(), c.generations);
   EXPECT_EQ(missing_model_tooltip_generation().load(), c.generations);
-  EXPECT_TRUE(capture_->contains(log::Level::Debug, "UI state callback received: " + c.state));
-  EXPECT_EQ(capture_->contains(log::Level::Debug, "Unknown UI state: " + c.state), c.unknown);
+  EXPECT_TRUE(capture_->contains(log::Level::Debug, "UI state callback received: " + c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UiBridgeState, ::testing::ValuesIn(kStates),
                          [](const auto& info) {
-                           std::string name = info.param.state;
+                           std::string name = info.param.name;
                            std::erase(name, '-');
                            return name;
                          });
 
 TEST_F(UiBridge, ARepeatedMicrophoneErrorRestartsTheDelay) {
-  report("error-microphone");
+  report(UiState::ErrorMicrophone);
   clock_.wait_for_sleepers(1);
   clock_.advance(1s);
-  report("error-microphone");
+  report(UiState::ErrorMicrophone);
   clock_.wait_for_sleepers(2);
   clock_.advance(400ms);
   threads_.wait_finished(1);
@@ -202,10 +201,10 @@ TEST_F(UiBridge, ARepeatedMicrophoneErrorRestartsTheDelay) {
 }
 
 TEST_F(UiBridge, AMissingModelAfterAMicrophoneErrorKeepsItsOwnDelay) {
-  report("error-microphone");
+  report(UiState::ErrorMicrophone);
   clock_.wait_for_sleepers(1);
   clock_.advance(1s);
-  report("error-missing-model");
+  report(UiState::ErrorMissingModel);
   clock_.wait_for_sleepers(2);
   clock_.advance(400ms);
   threads_.wait_finished(1);
@@ -219,9 +218,9 @@ TEST_F(UiBridge, AMissingModelAfterAMicrophoneErrorKeepsItsOwnDelay) {
 }
 
 TEST_F(UiBridge, RecordingHidesTheErrorTooltipAtOnceAndCancelsItsDelay) {
-  report("error-missing-model");
+  report(UiState::ErrorMissingModel);
   clock_.wait_for_sleepers(1);
-  report("recording");
+  report(UiState::Recording);
   EXPECT_EQ(operations("tooltip").back(), "hide");
   const auto before = operations("tooltip").size();
   clock_.advance(2s);
@@ -231,14 +230,15 @@ TEST_F(UiBridge, RecordingHidesTheErrorTooltipAtOnceAndCancelsItsDelay) {
 }
 
 TEST_F(UiBridge, WithoutATimerThreadTheNextStateHidesTheTooltip) {
-  std::thread caller([&] { ui_callback_bridge(app_, "error-microphone", {&clock_, [](auto) { return false; }}); });
+  std::thread caller(
+      [&] { ui_callback_bridge(app_, UiState::ErrorMicrophone, {&clock_, [](auto) { return false; }}); });
   caller.join();
   fake_->run_pending();
   EXPECT_TRUE(capture_->contains(
       log::Level::Warn,
       "Failed to start the delayed tooltip hide for state 'error-microphone'; it stays until the next state"));
   EXPECT_EQ(operations("tooltip").back(), "show");
-  report("idle");
+  report(UiState::Idle);
   EXPECT_EQ(operations("tooltip").back(), "hide");
 }
 
@@ -255,13 +255,13 @@ TEST_F(UiBridge, AnOverlayPageThatListensLateIsSentTheCurrentState) {
       out.push_back(Json::array({message.payload["event"], message.payload["payload"]}));
     return out;
   };
-  report("recording");
+  report(UiState::Recording);
   listen("show-overlay", 1);
   listen("hide-overlay", 2);
   EXPECT_EQ(payloads(), (std::vector<Json>{Json::array({"show-overlay", "recording"})}));
 
-  report("processing");
-  report("idle");
+  report(UiState::Processing);
+  report(UiState::Idle);
   const auto before = payloads();
   EXPECT_EQ(before.back(), Json::array({"hide-overlay", nullptr}));
   listen("show-overlay", 3);
@@ -269,7 +269,7 @@ TEST_F(UiBridge, AnOverlayPageThatListensLateIsSentTheCurrentState) {
 }
 
 TEST_F(UiBridge, AFailedShowOverlayEmissionLeavesTheOverlayHidden) {
-  std::thread caller([&] { ui_callback_bridge(app_, "recording", delay()); });
+  std::thread caller([&] { ui_callback_bridge(app_, UiState::Recording, delay()); });
   caller.join();
   fake_->fail("emit", "page gone");
   fake_->run_pending();
@@ -283,7 +283,7 @@ TEST_F(UiBridge, AFailedShowOverlayEmissionLeavesTheOverlayHidden) {
 TEST_F(UiBridge, FailedWindowOperationsOnTheMainThreadAreLoggedAndPassedOver) {
   fake_->window("tooltip")->fail("set_position", "bad position");
   fake_->window("overlay")->fail("hide", "gone");
-  report("error-microphone");
+  report(UiState::ErrorMicrophone);
   EXPECT_TRUE(capture_->contains(log::Level::Warn, "Failed to set tooltip position on main thread: bad position"));
   EXPECT_TRUE(capture_->contains(log::Level::Debug, "Tooltip state emitted successfully: error-microphone"));
   EXPECT_TRUE(fake_->window("tooltip")->visible());
@@ -312,7 +312,7 @@ TEST_F(UiBridge, WindowFunctionsReportWhatStoodInTheWay) {
     capture_->clear();
     c.arrange(*fake_);
     EXPECT_EQ(failure_of(hide_overlay()), c.error);
-    ui_callback_bridge(app_, "idle", delay());
+    ui_callback_bridge(app_, UiState::Idle, delay());
     EXPECT_TRUE(capture_->contains(
         log::Level::Warn, "Failed to hide overlay for state 'idle': " + c.error + ". Continuing without overlay."));
   }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "commands/command_log.h"
+#include "commands/log_targets.h"
 #include "commands/settings_commands.h"
 #include "coordinator_lock.h"
 #include "managers/history/history_manager.h"
@@ -20,7 +21,7 @@ namespace velloran::commands {
 
 namespace {
 
-constexpr std::string_view kTarget = "commands::content_commands";
+constexpr std::string_view kTarget = kContentCommandsLogTarget;
 constexpr std::uint64_t kDefaultHistoryLimit = 50;
 
 using framework::Answer;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_log.h"
+#include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "core/whisper/model_path.h"
 #include "coordinator_lock.h"
@@ -16,7 +17,7 @@ namespace velloran::commands {
 
 namespace {
 
-constexpr std::string_view kTarget = "commands::content_commands";
+constexpr std::string_view kTarget = kContentCommandsLogTarget;
 
 using framework::Answer;
 using framework::Json;

@@ -9,6 +9,7 @@
 
 #include "commands/command_log.h"
 #include "commands/download_progress.h"
+#include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "commands/part_file.h"
 #include "core/whisper/model_path.h"
@@ -27,7 +28,7 @@ using framework::Answer;
 using framework::Json;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTarget = "commands::content_commands";
+constexpr std::string_view kTarget = kContentCommandsLogTarget;
 constexpr std::uint32_t kAttempts = 3;
 constexpr auto kFirstRetryDelay = 1200ms;
 constexpr std::uint64_t kPauseEvery = 1024 * 1024;

@@ -4,9 +4,13 @@
 
 namespace velloran::framework {
 
+namespace {
+constexpr std::string_view kWindowLogTarget = "framework::window";
+}  // namespace
+
 void tell_focus_changed(App& app, std::string_view window_label, bool focused) {
   if (auto sent = app.emit_to(window_label, kWindowFocusChanged, focused); !sent) {
-    log::warn("framework::window", "Failed to tell the page of {} its focus: {}", window_label, sent.error());
+    log::warn(kWindowLogTarget, "Failed to tell the page of {} its focus: {}", window_label, sent.error());
   }
 }
 

@@ -98,7 +98,7 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
     log::error(kRootLogTarget, "Failed to setup tray: {}", tray.error());
 
   // Installed before the coordinator exists, so every report of it reaches the shell.
-  core::set_ui_state_callback([app](std::string_view state) { ui_callback_bridge(app, state); });
+  core::set_ui_state_callback([app](core::UiState state) { ui_callback_bridge(app, state); });
   log::info(kRootLogTarget, "UI state callback configured");
   core::set_audio_level_callback([app](float level) { emit_mic_level(app, level); });
   log::info(kRootLogTarget, "Audio level callback configured");

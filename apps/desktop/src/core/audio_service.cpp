@@ -6,6 +6,7 @@
 
 #include "core/audio_service/capture_session.h"
 #include "core/audio_service/level_meter.h"
+#include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "managers/capture_mode.h"
 #include "managers/device_names.h"
@@ -18,7 +19,7 @@ namespace velloran::core {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
 AppResult<settings::AppSettings> no_settings_source() {
   return std::unexpected(AppError::make(AppError::Kind::SettingsError, "no settings file given"));

@@ -7,6 +7,7 @@
 #include "core/audio_service.h"
 #include "core/audio_service/resample.h"
 #include "core/audio_service/silence_gate.h"
+#include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "core/whisper/env_flags.h"
 #include "core/whisper/model_path.h"
@@ -17,7 +18,7 @@ namespace velloran::core {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
 }  // namespace
 
@@ -140,7 +141,7 @@ void AudioService::start_model_warmup() {
     return;
   }
   if (recognition_.marker && recognition_.marker->ended_the_program(*found)) {
-    emit_ui_state("error-missing-model");
+    emit_ui_state(UiState::ErrorMissingModel);
     return;
   }
   {

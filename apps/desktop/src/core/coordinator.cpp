@@ -4,12 +4,13 @@
 
 #include "core/coordinator_event_helpers.h"
 #include "core/event_loop_step.h"
+#include "core/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
 bool is_complete(const CoordinatorEnvironment& environment) {
   return environment.data_dir && environment.settings_store.validate && environment.settings_store.save &&

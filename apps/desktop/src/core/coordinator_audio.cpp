@@ -3,12 +3,13 @@
 #include <type_traits>
 
 #include "core/coordinator.h"
+#include "core/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 }
 
 void initialize_audio_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings,

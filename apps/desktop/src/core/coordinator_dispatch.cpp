@@ -5,6 +5,7 @@
 #include "core/coordinator.h"
 #include "core/coordinator_event_helpers.h"
 #include "core/cursor_cache.h"
+#include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "support/log.h"
 
@@ -12,11 +13,11 @@ namespace velloran::core {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
 void handle_error_event(const std::string& message, notifications::ToastQueue& toasts) {
   log::error(kTarget, "Error event received: {}", message);
-  if (is_missing_model_error(message)) emit_ui_state("error-missing-model");
+  if (is_missing_model_error(message)) emit_ui_state(UiState::ErrorMissingModel);
   toasts.post("Error", error_notification_text(message));
 }
 

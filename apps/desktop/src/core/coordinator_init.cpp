@@ -4,6 +4,7 @@
 
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
+#include "core/log_targets.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "platform/windows/input_hooks_service.h"
@@ -16,7 +17,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 constexpr auto kContextCacheAge = std::chrono::milliseconds(100);
 constexpr std::size_t kFailsafeCapacity = 3;
 }  // namespace

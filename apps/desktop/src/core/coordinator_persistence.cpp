@@ -112,7 +112,7 @@ void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment
     auto id = attempt(job, progress);
     if (id) {
       log::info(kTarget, "Persistence queue: transcription saved to history with ID: {}", *id);
-      emit_ui_state("history-updated");
+      emit_ui_state(UiState::HistoryUpdated);
       log::debug(kTarget, "Persistence queue: completed in attempt {} (duration_ms={})", n, job.duration_ms);
       return;
     }

@@ -4,6 +4,7 @@
 #include "core/coordinator_audio.h"
 #include "core/cursor_cache.h"
 #include "core/dictation_phase.h"
+#include "core/log_targets.h"
 #include "core/stage_timing.h"
 #include "core/ui_callback.h"
 #include "services/context_service.h"
@@ -12,7 +13,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
 void log_start_timing(std::string_view stage, std::uint64_t ms) {
   if (!log::enabled(log::Level::Info)) return;
@@ -36,17 +37,17 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   if (!whisper::resolve_model_path(environment_.model_locator, settings.selected_model, settings.model_path)) {
     AppError missing = AppError::config("No Whisper model path found");
     log::warn(kTarget, "Recording blocked: {}", missing.message());
-    emit_ui_state("error-missing-model");
+    emit_ui_state(UiState::ErrorMissingModel);
     return std::unexpected(std::move(missing));
   }
 
-  emit_ui_state(ui_state_name(DictationPhase::Recording));
+  emit_ui_state(UiState::Recording);
   log_start_timing("recording_ui_ms", elapsed_ms(clock, t_start));
 
   auto registry = bus::lock_registry(*registry_);
   if (!registry) {
     // Nothing records: the UI must not stay on "recording".
-    emit_ui_state(ui_state_name(DictationPhase::Idle));
+    emit_ui_state(UiState::Idle);
     return std::unexpected(std::move(registry).error());
   }
   bus::ServiceRegistry& services = **registry;
@@ -58,7 +59,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
     log::error(kTarget, "Failed to start AudioService: {}", message);
     if (auto sent = event_bus_->send_event(bus::event::StateChanged{"idle"}); !sent)
       log::warn(kTarget, "Failed to emit StateChanged(idle) after audio start failure: {}", sent.error().message());
-    emit_ui_state("error-microphone");
+    emit_ui_state(UiState::ErrorMicrophone);
     return std::unexpected(AppError::platform(fmt::format("Failed to start recording: {}", message)));
   } else {
     log::warn(kTarget, "AudioService not found in registry");

@@ -6,6 +6,7 @@
 #include "core/coordinator.h"
 #include "core/coordinator_audio.h"
 #include "core/dictation_phase.h"
+#include "core/log_targets.h"
 #include "core/paste_thread.h"
 #include "core/persistence_targets.h"
 #include "core/stage_timing.h"
@@ -19,7 +20,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 }  // namespace
 
 // Owns what one stop works with: the stopped audio, the hook's cancel request, the guard and
@@ -37,7 +38,7 @@ class StopWorkflow {
   AppResult<void> finish(bool announce_copied);
   AppResult<void> finish_cancelled();
   // A stop that cannot go on: every copy of the phase back to idle, audio restored.
-  void abandon(std::string_view ui_state);
+  void abandon(UiState ui_state);
   // Returns whether the text went to the paste thread.
   bool hand_over(const std::string& final_text);
   // No text came of the recording, but the speech itself is kept in the failsafe ring.
@@ -94,7 +95,7 @@ AppResult<void> StopWorkflow::run() {
   held_ = std::exchange(c_.held_recording_, nullptr);
   if (stop_error) {
     log::error(kTarget, "Failed to stop AudioService: {}", *stop_error);
-    abandon("error-microphone");
+    abandon(UiState::ErrorMicrophone);
     return std::unexpected(AppError::platform(fmt::format("Failed to stop recording: {}", *stop_error)));
   }
   log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock_, t_stop_),
@@ -236,7 +237,7 @@ AppResult<void> StopWorkflow::finish_cancelled() {
   return outcome();
 }
 
-void StopWorkflow::abandon(std::string_view ui_state) {
+void StopWorkflow::abandon(UiState ui_state) {
   phase_.transition(DictationPhase::Idle, {.hooks = find_dictation_hooks_ignoring_poison(*c_.registry_),
                                            .warn_without_hooks = false,
                                            .ui_state = ui_state,

@@ -15,13 +15,13 @@ std::string_view state_changed_name(DictationPhase phase) {
   return "idle";
 }
 
-std::string_view ui_state_name(DictationPhase phase) {
+UiState ui_state_of(DictationPhase phase) {
   switch (phase) {
-    case DictationPhase::Recording: return "recording";
-    case DictationPhase::Processing: return "processing";
+    case DictationPhase::Recording: return UiState::Recording;
+    case DictationPhase::Processing: return UiState::Processing;
     case DictationPhase::Idle: break;
   }
-  return "idle";
+  return UiState::Idle;
 }
 
 DictationPhase phase_of(const AppState& state) {
@@ -79,7 +79,7 @@ std::optional<StateGuard> PhaseKeeper::transition(DictationPhase to, PhaseSteps 
       state_.set_processing(true);
       log::debug(target_, "Cleared is_recording flag, set is_processing to true");
       send_state_changed(to);
-      emit_ui_state(ui_state_name(to));
+      emit_ui_state(ui_state_of(to));
       return guard;
     }
 
@@ -97,10 +97,10 @@ std::optional<StateGuard> PhaseKeeper::transition(DictationPhase to, PhaseSteps 
       send_state_changed(to);
       if (steps.announce_copied) {
         log::debug(target_, "[tooltip-flow] {} completion feedback pipeline: emitting copied before idle", "Windows");
-        emit_ui_state("copied");
+        emit_ui_state(UiState::Copied);
       }
       if (steps.restore_audio && steps.restore_audio_before_ui) steps.restore_audio();
-      emit_ui_state(steps.ui_state.empty() ? ui_state_name(to) : steps.ui_state);
+      emit_ui_state(steps.ui_state);
       if (steps.restore_audio && !steps.restore_audio_before_ui) steps.restore_audio();
       return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include "bus/event_bus.h"
 #include "bus/registry.h"
 #include "core/state_guard.h"
+#include "core/ui_state.h"
 #include "platform/windows/input_hooks_phase.h"
 
 namespace velloran::core {
@@ -19,8 +20,8 @@ enum class DictationPhase { Idle, Recording, Processing };
 
 // The state name the StateChanged event carries: "idle", "recording", "transcribing".
 std::string_view state_changed_name(DictationPhase phase);
-// The UI state that shows the phase: "idle", "recording", "processing".
-std::string_view ui_state_name(DictationPhase phase);
+// The UI state that shows the phase.
+UiState ui_state_of(DictationPhase phase);
 // The phase that the application-state flags describe.
 DictationPhase phase_of(const AppState& state);
 
@@ -44,8 +45,8 @@ struct PhaseSteps {
   // request is cleared. Otherwise every hook flag goes down now.
   bool guard_lowers_hooks = false;
   bool announce_copied = false;
-  // Shown in place of "idle" (a stop whose capture failed shows "error-microphone").
-  std::string_view ui_state = {};
+  // Shown last; a stop whose capture failed shows ErrorMicrophone in place of Idle.
+  UiState ui_state = UiState::Idle;
   // The audio safeguard, before the UI state or after it.
   std::function<void()> restore_audio = {};
   bool restore_audio_before_ui = false;

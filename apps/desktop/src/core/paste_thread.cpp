@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/log_targets.h"
 #include "core/stage_timing.h"
 #include "notifications.h"
 #include "services/clipboard.h"
@@ -11,7 +12,7 @@
 namespace velloran::core {
 
 namespace {
-constexpr std::string_view kTarget = "core::coordinator";
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
 }
 
 void paste_thread(PasteRequest request, const support::Clock& clock) {

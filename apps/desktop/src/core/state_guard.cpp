@@ -1,5 +1,6 @@
 #include "core/state_guard.h"
 
+#include "core/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -10,11 +11,11 @@ StateGuard::~StateGuard() {
   if (!hooks_) return;
   if (reset_recording_) {
     hooks_->set_recording_active(false);
-    log::debug("core::coordinator", "StateGuard: Reset recording state to false");
+    log::debug(kCoordinatorLogTarget, "StateGuard: Reset recording state to false");
   }
   if (reset_processing_) {
     hooks_->set_processing_active(false);
-    log::debug("core::coordinator", "StateGuard: Reset processing state to false");
+    log::debug(kCoordinatorLogTarget, "StateGuard: Reset processing state to false");
   }
 }
 

@@ -10,6 +10,8 @@ namespace velloran::core {
 
 namespace {
 
+constexpr std::string_view kTarget = "core::ui_callback";
+
 // A process-wide slot filled at most once. Reading is one atomic load, so the capture thread
 // can report levels without a lock. The stored callback is never freed outside tests: a
 // detached thread may still be calling it while the process ends.
@@ -38,12 +40,12 @@ void set_ui_state_callback(UiStateCallback callback) { ui_state_callback.set(std
 
 void set_audio_level_callback(AudioLevelCallback callback) { audio_level_callback.set(std::move(callback)); }
 
-void emit_ui_state(std::string_view state) {
+void emit_ui_state(UiState state) {
   if (const auto* callback = ui_state_callback.get()) {
     (*callback)(state);
     return;
   }
-  log::debug("core::ui_callback", "UI state callback not set, ignoring state change: {}", state);
+  log::debug(kTarget, "UI state callback not set, ignoring state change: {}", ui_state_name(state));
 }
 
 void report_audio_level(float level) {

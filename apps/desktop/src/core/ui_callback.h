@@ -5,12 +5,13 @@
 // and return promptly.
 
 #include <functional>
-#include <string_view>
+
+#include "core/ui_state.h"
 
 namespace velloran::core {
 
-// Gets a UI-state name such as "recording", "processing", "copied" or "idle".
-using UiStateCallback = std::function<void(std::string_view state)>;
+// Gets each UI state the core reports.
+using UiStateCallback = std::function<void(UiState state)>;
 // Gets the microphone level, 0.0 to 1.0.
 using AudioLevelCallback = std::function<void(float level)>;
 
@@ -19,7 +20,7 @@ void set_ui_state_callback(UiStateCallback callback);
 void set_audio_level_callback(AudioLevelCallback callback);
 
 // Calls the UI-state callback on this thread; without one it only logs at debug level.
-void emit_ui_state(std::string_view state);
+void emit_ui_state(UiState state);
 // Calls the level callback on this thread; without one nothing happens.
 void report_audio_level(float level);
 

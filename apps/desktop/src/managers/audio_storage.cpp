@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "managers/audio_files/path_text.h"
+#include "managers/log_targets.h"
 #include "support/whole_file.h"
 #include "support/log.h"
 #include "support/time_format.h"
@@ -14,7 +15,7 @@ namespace velloran::managers {
 namespace {
 
 using audio_files::path_text;
-constexpr std::string_view kTarget = "managers::audio_storage";
+constexpr std::string_view kTarget = kAudioStorageLogTarget;
 constexpr std::string_view kExtensions[] = {".opus", ".wav", ".json"};
 
 bool taken(const std::filesystem::path& path) {

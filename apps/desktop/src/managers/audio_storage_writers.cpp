@@ -7,13 +7,14 @@
 #include "managers/audio_files/sample_conversion.h"
 #include "managers/audio_files/wav_file.h"
 #include "managers/audio_storage_metadata.h"
+#include "managers/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::managers {
 
 namespace {
 
-constexpr std::string_view kTarget = "managers::audio_storage";
+constexpr std::string_view kTarget = kAudioStorageLogTarget;
 
 // The audio file first, then its record; format names the kind in the error ("Opus", "WAV").
 AppResult<void> write_audio_and_record(const std::filesystem::path& stem, const std::filesystem::path& path,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 
+#include "managers/log_targets.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
@@ -11,7 +12,7 @@ namespace velloran::managers {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service::helpers";
+constexpr std::string_view kTarget = kAudioServiceHelpersLogTarget;
 
 std::uint32_t preferred_rate(const os::SupportedConfigRange& range) {
   if (range.covers(48000)) return 48000;

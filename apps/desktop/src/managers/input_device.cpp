@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "managers/device_names.h"
+#include "managers/log_targets.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -11,7 +12,7 @@ namespace velloran::managers {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service::helpers";
+constexpr std::string_view kTarget = kAudioServiceHelpersLogTarget;
 
 using NamedDevice = std::pair<std::string, std::shared_ptr<os::AudioDevice>>;
 

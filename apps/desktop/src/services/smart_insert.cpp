@@ -4,6 +4,7 @@
 
 #include "core/ui_callback.h"
 #include "services/clipboard_access.h"
+#include "services/log_targets.h"
 #include "support/log.h"
 #include "support/utf16.h"
 
@@ -11,7 +12,7 @@ namespace velloran::services {
 
 namespace {
 
-constexpr std::string_view kTarget = "marvolen::services::smart_insert";
+constexpr std::string_view kTarget = kSmartInsertLogTarget;
 
 // The target application reads the clipboard only after it has been told it changed.
 constexpr std::chrono::milliseconds kBeforePasteKeys{50};
@@ -164,7 +165,7 @@ std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transie
 std::expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
   log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
-  core::emit_ui_state("copied");
+  core::emit_ui_state(core::UiState::Copied);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "os/image_file_name.h"
+#include "services/log_targets.h"
 #include "services/smart_insert.h"
 #include "services/text_unicode.h"
 #include "support/log.h"
@@ -13,7 +14,7 @@ namespace velloran::services {
 
 namespace {
 
-constexpr std::string_view kTarget = "marvolen::services::smart_insert";
+constexpr std::string_view kTarget = kSmartInsertLogTarget;
 constexpr std::size_t kClassBufferUnits = 256;
 constexpr std::size_t kImagePathBufferUnits = 4096;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "services/clipboard_access.h"
+#include "services/log_targets.h"
 #include "services/smart_insert.h"
 #include "support/log.h"
 
@@ -13,7 +14,7 @@ namespace velloran::services {
 
 namespace {
 
-constexpr std::string_view kTarget = "marvolen::services::smart_insert";
+constexpr std::string_view kTarget = kSmartInsertLogTarget;
 constexpr std::chrono::milliseconds kEarliestRestore{250};
 constexpr std::chrono::milliseconds kRestoreTimeout{1200};
 constexpr std::chrono::milliseconds kPollInterval{25};

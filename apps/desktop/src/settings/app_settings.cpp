@@ -4,6 +4,7 @@
 #include <span>
 #include <system_error>
 
+#include "settings/log_targets.h"
 #include "settings/validation.h"
 #include "support/log.h"
 #include "support/utf8.h"
@@ -51,7 +52,7 @@ void warn_about_missing_model_path(const AppSettings& settings) {
   std::error_code ec;
   auto status = std::filesystem::status(*settings.model_path, ec);
   if (ec || !std::filesystem::exists(status))
-    log::warn("marvolen::settings", "[SETTINGS] Model path does not exist: {}", support::log_value(*settings.model_path));
+    log::warn(kSettingsLogTarget, "[SETTINGS] Model path does not exist: {}", support::log_value(*settings.model_path));
 }
 
 }  // namespace

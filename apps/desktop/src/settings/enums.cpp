@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/log_targets.h"
 #include "support/log.h"
 #include "support/unicode_case.h"
 
@@ -10,7 +11,7 @@ namespace velloran::settings {
 
 namespace {
 
-constexpr std::string_view kTarget = "marvolen::settings";
+constexpr std::string_view kTarget = kSettingsLogTarget;
 
 // The full default lower-case mapping: the Kelvin sign becomes k, so "PUSHTOTAL\u212A" reads.
 using support::unicode_lower;

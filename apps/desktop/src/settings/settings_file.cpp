@@ -7,6 +7,7 @@
 
 #include "os/atomic_file.h"
 #include "settings/app_settings.h"
+#include "settings/log_targets.h"
 #include "settings/paths.h"
 #include "settings/settings_writer.h"
 #include "settings/validation.h"
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "marvolen::settings";
+constexpr std::string_view kTarget = kSettingsLogTarget;
+constexpr std::string_view kPathsTarget = "marvolen::settings::paths";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Far above any real settings file; a larger one is not read into memory.
 constexpr std::uint64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
@@ -183,7 +185,7 @@ AppResult<void> open_settings_file(const os::Environment& environment, const os:
   }
   if (auto started = start_editor(launcher, path); !started)
     return std::unexpected(AppError::platform(fmt::format("Failed to open notepad: {}", started.error())));
-  log::info("marvolen::settings::paths", "[SETTINGS] Opened settings file: {}", quoted(path));
+  log::info(kPathsTarget, "[SETTINGS] Opened settings file: {}", quoted(path));
   return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "framework/gtk/automation.h"
 #include "framework/gtk/gtk_tray.h"
+#include "framework/gtk/log_targets.h"
 #include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/gtk/lost_display.h"
@@ -27,7 +28,7 @@
 namespace velloran::framework::gtk {
 namespace {
 
-constexpr std::string_view kLogTarget = "framework::gtk";
+constexpr std::string_view kLogTarget = kGtkLogTarget;
 constexpr std::string_view kSchemeOrigin = "velloran://localhost";
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {

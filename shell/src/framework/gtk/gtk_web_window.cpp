@@ -7,6 +7,7 @@
 
 #include "framework/answer_envelope.h"
 #include "framework/gtk/gtk_app.h"
+#include "framework/gtk/log_targets.h"
 #include "framework/gtk/page_bridge.h"
 #include "framework/gtk/web_sandbox.h"
 #include "framework/gtk/window_drag.h"
@@ -17,7 +18,7 @@
 namespace velloran::framework::gtk {
 namespace {
 
-constexpr std::string_view kLogTarget = "framework::gtk";
+constexpr std::string_view kLogTarget = kGtkLogTarget;
 constexpr std::string_view kOrigin = "velloran://localhost/";
 
 std::string page_uri(std::string_view url) {

@@ -11,12 +11,13 @@
 #include <thread>
 #include <utility>
 
+#include "framework/gtk/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
 namespace {
 
-constexpr std::string_view kLogTarget = "framework::gtk";
+constexpr std::string_view kLogTarget = kGtkLogTarget;
 // Past this the process ends without the rest of the shutdown.
 constexpr auto kShutdownLimit = std::chrono::seconds(10);
 

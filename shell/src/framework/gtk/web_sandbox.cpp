@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "framework/gtk/log_targets.h"
 #include "os/linux/process_runner.h"
 #include "support/file_descriptor.h"
 #include "support/io_error.h"
@@ -19,7 +20,7 @@
 namespace velloran::framework::gtk {
 namespace {
 
-constexpr std::string_view kLogTarget = "framework::gtk";
+constexpr std::string_view kLogTarget = kGtkLogTarget;
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kBusProxy = "/usr/bin/xdg-dbus-proxy";
 constexpr std::string_view kDisplaySocketPrefix = "/tmp/.X11-unix/X";

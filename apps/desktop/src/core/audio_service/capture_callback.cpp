@@ -7,6 +7,7 @@
 
 #include "core/audio_service/capture_session.h"
 #include "core/audio_service/level_meter.h"
+#include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "support/log.h"
 
@@ -14,7 +15,7 @@ namespace velloran::core::audio_service {
 
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
 // Channels whose mean is this small against their mean magnitude cancel each other out.
 constexpr float kCancellationRatio = 0.2f;
 

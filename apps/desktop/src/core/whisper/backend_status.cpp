@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/log_targets.h"
 #include "support/log.h"
 #include "os/atomic_file.h"
 
@@ -43,7 +44,7 @@ void BackendStatusRecorder::record(const LoadOutcome& outcome) {
   status_.session_force_cpu = outcome.forced_cpu;
   if (auto written = os::replace_file_contents_creating_folder(file_path(), backend_status_json(status_),
                                                                 support::Links::Refuse); !written)
-    log::warn("core::audio_service", "Could not write {}: {}", file_path().string(), written.error());
+    log::warn(kAudioServiceLogTarget, "Could not write {}: {}", file_path().string(), written.error());
 }
 
 BackendRuntimeStatus BackendStatusRecorder::status() const {

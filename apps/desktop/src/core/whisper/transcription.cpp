@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/log_targets.h"
 #include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/engine_wait.h"
 #include "core/whisper/prepared_state.h"
@@ -21,7 +22,7 @@
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 

@@ -4,13 +4,14 @@
 
 #include <chrono>
 
+#include "core/log_targets.h"
 #include "core/whisper/env_flags.h"
 #include "support/log.h"
 
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 

@@ -13,22 +13,25 @@
 #include <string_view>
 #include <utility>
 
+#include "core/log_targets.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
 namespace velloran::core::whisper {
 namespace {
 
-constexpr std::string_view kTarget = "core::audio_service";
+constexpr std::string_view kTarget = kAudioServiceLogTarget;
+// The library's own lines.
+constexpr std::string_view kLibraryTarget = "whisper";
 
 void forward_library_log(ggml_log_level level, const char* text, void*) {
   if (!text) return;
   auto line = support::trim_white_space(text);
   if (line.empty()) return;
   if (level == GGML_LOG_LEVEL_ERROR)
-    log::warn("whisper", "{}", line);
+    log::warn(kLibraryTarget, "{}", line);
   else
-    log::debug("whisper", "{}", line);
+    log::debug(kLibraryTarget, "{}", line);
 }
 
 void install_log_forwarding() {

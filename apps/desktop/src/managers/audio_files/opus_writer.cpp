@@ -6,13 +6,14 @@
 #include "managers/audio_files/byte_order.h"
 #include "managers/audio_files/ogg_writer.h"
 #include "managers/audio_files/sample_conversion.h"
+#include "managers/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::managers::audio_files {
 
 namespace {
 
-constexpr std::string_view kTarget = "managers::audio_storage";
+constexpr std::string_view kTarget = kAudioStorageLogTarget;
 
 AppResult<void> add_page(OggStreamWriter& stream, std::span<const std::uint8_t> packet, std::uint64_t granule) {
   auto added = stream.add_packet(packet, granule);

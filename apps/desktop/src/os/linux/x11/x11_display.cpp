@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "os/linux/x11/log_targets.h"
 #include "support/log.h"
 
 namespace velloran::os::linux_os {
@@ -18,7 +19,7 @@ int log_protocol_error(Display* display, XErrorEvent* error) {
   if (ProtocolErrorTrap::catch_error(display)) return 0;
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  log::debug("os::linux::x11", "X request {} failed: {}", static_cast<int>(error->request_code), text);
+  log::debug(kX11LogTarget, "X request {} failed: {}", static_cast<int>(error->request_code), text);
   return 0;
 }
 

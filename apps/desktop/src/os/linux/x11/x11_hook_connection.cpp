@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "os/linux/x11/log_targets.h"
 #include "os/synthetic_input.h"
 #include "support/log.h"
 
@@ -15,7 +16,7 @@ namespace velloran::os::linux_os {
 
 namespace {
 
-constexpr std::string_view kTarget = "os::linux::x11";
+constexpr std::string_view kTarget = kX11LogTarget;
 
 std::expected<int, std::string> xinput_opcode(Display* display) {
   int opcode = 0, first_event = 0, first_error = 0;

@@ -1,0 +1,11 @@
+#pragma once
+// A log target that more than one file here writes under, defined once.
+// A module written by one file keeps its target in that file.
+
+#include <string_view>
+
+namespace velloran::services {
+
+inline constexpr std::string_view kSmartInsertLogTarget = "marvolen::services::smart_insert";
+
+}  // namespace velloran::services
