@@ -15,6 +15,7 @@
 #include "loopback_page.h"
 #include "os/linux/atspi/atspi_automation.h"
 #include "os/linux/x11/x11_desktop_windows.h"
+#include "platform/windows/context.h"
 #include "services/context_service.h"
 #include "support/clock.h"
 #include "x11_test_client.h"
@@ -59,7 +60,9 @@ int main() {
   fixtures::X11TestClient client(server->display_name());
   auto windows = std::make_shared<os::linux_os::X11DesktopWindows>(server->display_name());
   auto automation = std::make_shared<os::linux_os::AtspiAutomation>();
-  services::ContextAwarenessService service(std::chrono::milliseconds(100), true, {windows, automation, &support::SystemClock::instance()});
+  services::ContextAwarenessService service(
+      std::chrono::milliseconds(100), true,
+      platform::windows::context_source({windows, automation, &support::SystemClock::instance()}));
 
   client.set_active_window(
       client.create_window({.net_wm_name = "Plain window", .pid = static_cast<std::uint32_t>(getpid())}));

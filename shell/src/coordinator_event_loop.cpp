@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/coordinator.h"
 #include "core/event_loop_step.h"
 #include "root_log_target.h"
 #include "support/log.h"

@@ -1,6 +1,7 @@
 #include "coordinator_exit.h"
 
 #include "coordinator_lock.h"
+#include "core/coordinator.h"
 
 namespace velloran::shell {
 

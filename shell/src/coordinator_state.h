@@ -4,8 +4,13 @@
 
 #include <memory>
 
-#include "core/coordinator.h"
 #include "support/guarded.h"
+
+// Declared only: the many files that pass the state on need not see the coordinator's whole
+// environment; those that call into it include core/coordinator.h.
+namespace velloran::core {
+class ApplicationCoordinator;
+}
 
 namespace velloran::shell {
 

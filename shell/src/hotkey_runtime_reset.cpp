@@ -1,5 +1,6 @@
 #include "hotkey_runtime_reset.h"
 
+#include "core/coordinator.h"
 #include "hotkey/coordinator_access.h"
 #include "root_log_target.h"
 #include "support/log.h"

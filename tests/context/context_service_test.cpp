@@ -6,6 +6,7 @@
 
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_ui_automation.h"
+#include "platform/windows/context.h"
 #include "services/context_service.h"
 #include "support/duration_text.h"
 #include "support/log.h"
@@ -24,7 +25,7 @@ class ContextServiceTest : public ::testing::Test {
   }
 
   ContextAwarenessService make(bool enabled = true) {
-    return ContextAwarenessService(100ms, enabled, {windows_, automation_, &clock_});
+    return ContextAwarenessService(100ms, enabled, platform::windows::context_source({windows_, automation_, &clock_}));
   }
   static settings::AppSettings with_context(bool enabled) {
     settings::AppSettings settings;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "coordinator_state.h"
+#include "core/coordinator.h"
 #include "support/clock.h"
 #include "temp_dir.h"
 

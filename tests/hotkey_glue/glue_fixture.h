@@ -10,6 +10,7 @@
 #include <string>
 
 #include "coordinator_state.h"
+#include "core/coordinator.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"

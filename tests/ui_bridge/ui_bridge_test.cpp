@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/audio_service/capture_session.h"
 #include "core/cursor_cache.h"
 #include "framework/fake/fake_app.h"
 #include "held_clock.h"
@@ -44,7 +45,8 @@ class UiBridge : public ::testing::Test {
     core::reset_cursor_cache_for_tests();
     core::cache_cursor_position(100, 200);
     platform::windows::reset_visualizer_for_tests();
-    platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; }});
+    platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; },
+                                             core::audio_service::current_mic_level});
     platform::windows::start_visualizer_thread();
     host_->tick();
     for (const char* label : {"overlay", "tooltip"}) {
@@ -365,7 +367,8 @@ TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
   auto host = std::make_shared<os::sim::SimLayeredWindowHost>();
   support::ManualClock clock;
   platform::windows::reset_visualizer_for_tests();
-  platform::windows::configure_visualizer({host, &clock, [](std::function<void()>) { return true; }});
+  platform::windows::configure_visualizer(
+      {host, &clock, [](std::function<void()>) { return true; }, core::audio_service::current_mic_level});
   EXPECT_TRUE(init_native_visualizer().has_value());
   host->tick();
   EXPECT_NE(platform::windows::VISUALIZER_HWND.load(), nullptr);

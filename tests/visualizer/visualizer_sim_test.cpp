@@ -23,7 +23,8 @@ class VisualizerSim : public ::testing::Test {
                             std::lock_guard lock(mutex_);
                             hide_tasks_.push_back(std::move(task));
                             return true;
-                          }});
+                          },
+                          core::audio_service::current_mic_level});
   }
   ~VisualizerSim() override {
     if (started_) host_->stop();

@@ -8,6 +8,7 @@
 #include "commands/log_targets.h"
 #include "commands/settings_commands.h"
 #include "coordinator_lock.h"
+#include "core/coordinator.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "services/vocabulary_manager.h"

@@ -5,6 +5,7 @@
 #include "commands/command_log.h"
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
+#include "core/coordinator.h"
 #include "core/whisper/model_path.h"
 #include "coordinator_lock.h"
 #include "settings/app_settings.h"

@@ -5,6 +5,7 @@
 #include "commands/command_log.h"
 #include "commands/setting_keys.h"
 #include "coordinator_lock.h"
+#include "core/coordinator.h"
 #include "support/log.h"
 #include "support/log_value.h"
 

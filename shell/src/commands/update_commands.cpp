@@ -6,6 +6,7 @@
 
 #include "commands/command_log.h"
 #include "coordinator_lock.h"
+#include "core/coordinator.h"
 #include "notifications.h"
 #include "notifications/notifications.h"
 #include "support/log.h"

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/coordinator.h"
 #include "support/log.h"
 #include "support/utf8.h"
 

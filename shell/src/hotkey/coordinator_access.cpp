@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/coordinator.h"
 #include "platform/windows/input_hooks_service.h"
 
 namespace velloran::shell::hotkey {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/coordinator.h"
 #include "support/log.h"
 
 namespace velloran::shell::hotkey {

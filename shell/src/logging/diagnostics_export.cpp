@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/system_environment.h"
 #include "logging/diagnostics_folder.h"
 #include "logging/display_text.h"
 #include "logging/log_file_sink.h"

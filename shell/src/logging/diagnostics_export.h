@@ -12,9 +12,13 @@
 
 #include "logging/diagnostics_summary.h"
 #include "logging/log_files.h"
-#include "core/system_environment.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
+
+// Declared only: the exporter's users need not see this machine's facilities.
+namespace velloran::core {
+struct SystemEnvironment;
+}
 
 namespace velloran::logging {
 

@@ -4,6 +4,7 @@
 
 #include "logging/build_info.h"
 #include "logging/log_files.h"
+#include "core/audio_service/capture_session.h"
 #include "notifications.h"
 #include "os/linux/libnotify_toast_notifier.h"
 #include "os/linux/process_runner.h"
@@ -81,7 +82,9 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
 
 void install_system_desktop_services(const core::SystemEnvironment& system) {
   velloran::notifications::set_toast_notifier(std::make_shared<os::linux_os::LibnotifyToastNotifier>());
-  platform::windows::configure_visualizer({.windows = system.desktop.layered_windows, .clock = system.clock});
+  platform::windows::configure_visualizer({.windows = system.desktop.layered_windows,
+                                           .clock = system.clock,
+                                           .microphone_level = core::audio_service::current_mic_level});
 }
 
 }  // namespace velloran::shell::setup

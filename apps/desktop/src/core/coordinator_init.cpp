@@ -7,6 +7,7 @@
 #include "core/log_targets.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
+#include "platform/windows/context.h"
 #include "platform/windows/input_hooks_service.h"
 #include "services/clipboard.h"
 #include "services/context_service.h"
@@ -71,8 +72,8 @@ void ApplicationCoordinator::initialize_context_service(bus::ServiceRegistry& re
   log::debug(kTarget, "Initializing ContextAwarenessService");
   auto service = std::make_unique<services::ContextAwarenessService>(
       kContextCacheAge, settings.context_awareness_enabled,
-      platform::windows::ContextCapture{environment_.desktop.windows, environment_.desktop.automation,
-                                        environment_.clock});
+      platform::windows::context_source(platform::windows::ContextCapture{
+          environment_.desktop.windows, environment_.desktop.automation, environment_.clock}));
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize ContextAwarenessService: {}", initialized.error().message());
     return;

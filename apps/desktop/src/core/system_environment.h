@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/coordinator.h"
 #include "errors.h"
 #include "os/facilities.h"
 #include "support/clock.h"
 
 namespace velloran::core {
+
+// Declared only: most users of the environment never build a coordinator (core/coordinator.h).
+struct CoordinatorEnvironment;
 
 struct SystemEnvironment {
   os::Facilities facilities;

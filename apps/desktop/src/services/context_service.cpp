@@ -20,8 +20,8 @@ WindowContext fallback_context(const support::Clock& clock) {
 }
 
 ContextAwarenessService::ContextAwarenessService(std::chrono::nanoseconds cache_duration, bool enabled,
-                                                 platform::windows::ContextCapture capture)
-    : cache_duration_(cache_duration), enabled_(enabled), capture_(std::move(capture)) {}
+                                                 ContextSource source)
+    : cache_duration_(cache_duration), enabled_(enabled), source_(std::move(source)) {}
 
 AppResult<void> ContextAwarenessService::initialize(const settings::AppSettings& settings) {
   enabled_ = settings.context_awareness_enabled;
@@ -52,7 +52,7 @@ AppResult<void> ContextAwarenessService::update_config(const settings::AppSettin
 }
 
 AppResult<WindowContext> ContextAwarenessService::capture_context() {
-  const support::Clock& clock = *capture_.clock;
+  const support::Clock& clock = *source_.clock;
   if (!enabled_) {
     log::debug(kTarget, "[CONTEXT] Context awareness disabled, returning Unknown Context");
     return fallback_context(clock);
@@ -70,7 +70,7 @@ AppResult<WindowContext> ContextAwarenessService::capture_context() {
   }
   log::debug(kTarget, "[CONTEXT] Cache miss or expired, capturing fresh context");
   WindowContext context;
-  if (auto captured = platform::windows::capture_foreground_context(capture_)) {
+  if (auto captured = source_.capture()) {
     log::debug(kTarget, "[CONTEXT] Captured: window='{}', process='{}'", support::log_value(captured->window_title),
               support::log_value(captured->process_name));
     context = std::move(*captured);

@@ -10,7 +10,7 @@
 
 #include "bus/service.h"
 #include "errors.h"
-#include "platform/windows/context.h"
+#include "services/context_source.h"
 #include "services/window_context.h"
 #include "settings/app_settings.h"
 #include "support/guarded.h"
@@ -28,9 +28,8 @@ WindowContext fallback_context(const support::Clock& clock);
 
 class ContextAwarenessService final : public bus::Service {
  public:
-  // The capture's clock also ages the cache.
-  ContextAwarenessService(std::chrono::nanoseconds cache_duration, bool enabled,
-                          platform::windows::ContextCapture capture);
+  // The source's clock also ages the cache.
+  ContextAwarenessService(std::chrono::nanoseconds cache_duration, bool enabled, ContextSource source);
 
   std::string_view name() const override { return "ContextAwarenessService"; }
   AppResult<void> initialize(const settings::AppSettings& settings) override;
@@ -50,7 +49,7 @@ class ContextAwarenessService final : public bus::Service {
   std::shared_ptr<ContextCache> cache_ = std::make_shared<ContextCache>();
   bool enabled_;
   bool running_ = false;
-  platform::windows::ContextCapture capture_;
+  ContextSource source_;
 };
 
 }  // namespace velloran::services

@@ -5,6 +5,8 @@ namespace velloran::core::audio_service {
 std::atomic<std::uint64_t> active_capture_id{0};
 std::atomic<std::uint32_t> current_mic_level_milli{0};
 
+float current_mic_level() { return static_cast<float>(current_mic_level_milli.load()) / 1000.0f; }
+
 namespace {
 std::atomic<std::uint64_t> next_capture_id{1};
 }  // namespace

@@ -12,6 +12,8 @@ namespace velloran::core::audio_service {
 extern std::atomic<std::uint64_t> active_capture_id;
 // The latest smoothed microphone level times 1000 (0 to 1000); the visualizer reads it.
 extern std::atomic<std::uint32_t> current_mic_level_milli;
+// The same level from 0.0 to 1.0, as the visualizer's bars take it.
+float current_mic_level();
 
 // A fresh capture id, never 0.
 std::uint64_t take_next_capture_id();

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "errors.h"
+#include "support/io_error.h"
 #include "os/linux/spawn.h"
 
 namespace velloran::os::linux_os {

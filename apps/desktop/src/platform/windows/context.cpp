@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "os/image_file_name.h"
 #include "services/text_unicode.h"
@@ -61,6 +62,11 @@ AppResult<services::WindowContext> capture_foreground_context(const ContextCaptu
   }
   context.captured_at = capture.clock->system_now();
   return context;
+}
+
+services::ContextSource context_source(ContextCapture capture) {
+  const support::Clock* clock = capture.clock;
+  return {[capture = std::move(capture)] { return capture_foreground_context(capture); }, clock};
 }
 
 std::optional<std::string> extract_browser_url(const ContextCapture& capture, std::uint32_t process_id) {

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "os/desktop_windows.h"
 #include "os/ui_automation.h"
+#include "services/context_source.h"
 #include "services/window_context.h"
 #include "support/channel.h"
 #include "support/clock.h"
@@ -29,6 +30,9 @@ struct ContextCapture {
 };
 
 AppResult<services::WindowContext> capture_foreground_context(const ContextCapture& capture);
+
+// The context service's source: capture_foreground_context on this capture, and its clock.
+services::ContextSource context_source(ContextCapture capture);
 
 // Never fails: every trouble on the way means no address.
 std::optional<std::string> extract_browser_url(const ContextCapture& capture, std::uint32_t process_id);

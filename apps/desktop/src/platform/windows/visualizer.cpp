@@ -4,7 +4,6 @@
 #include <system_error>
 #include <thread>
 
-#include "core/audio_service/capture_session.h"
 #include "platform/windows/visualizer_bars.h"
 #include "platform/windows/visualizer_drawing.h"
 #include "support/log.h"
@@ -52,6 +51,13 @@ Slot& environment_slot() {
 VisualizerEnvironment environment() {
   std::lock_guard lock(environment_slot().mutex);
   return environment_slot().environment;
+}
+
+// Read on every recording frame: only the level is taken, not a copy of the whole environment.
+float microphone_level() {
+  std::lock_guard lock(environment_slot().mutex);
+  const auto& level = environment_slot().environment.microphone_level;
+  return level ? level() : 0.0f;
 }
 
 // Called with the transition lock held.
@@ -164,7 +170,7 @@ void draw_visualizer_frame(os::LayeredWindow& window) {
     scene.frame = VISUALIZER_FRAME_COUNTER.fetch_add(1);
   } else if (state == VisualizerState::Recording) {
     scene.content = VisualizerScene::Content::Recording;
-    const float level = static_cast<float>(core::audio_service::current_mic_level_milli.load()) / 1000.0f;
+    const float level = microphone_level();
     scene.bars = recording_bar_heights(level, VISUALIZER_FRAME_COUNTER.fetch_add(1));
   }
   auto pixels = draw_visualizer(scene);

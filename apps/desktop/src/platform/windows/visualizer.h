@@ -34,6 +34,8 @@ struct VisualizerEnvironment {
   std::shared_ptr<os::LayeredWindowHost> windows;
   support::Clock* clock = &support::SystemClock::instance();
   ThreadStarter start_hide_thread = start_detached_thread;
+  // The microphone level, 0.0 to 1.0, that the recording bars follow; silence when unset.
+  std::function<float()> microphone_level;
 };
 
 // Set once at start, before start_visualizer_thread.
