@@ -19,6 +19,7 @@
 #include "sim_audio_system.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "process_slots.h"
 
 using namespace velloran;
 
@@ -69,7 +70,7 @@ int run_child(const std::string& mode, int dictations) {
     std::fflush(stdout);
   }
   service->reset();
-  core::audio_service::reset_capture_session_for_tests();
+  fixtures::restart_capture_session();
   return 0;
 }
 

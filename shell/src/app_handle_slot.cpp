@@ -7,9 +7,4 @@ AppHandleSlot& app_handle_slot() {
   return slot;
 }
 
-void reset_app_handle_slot_for_tests() {
-  app_handle_slot().clear_poison();
-  app_handle_slot().lock_ignoring_poison()->reset();
-}
-
 }  // namespace velloran::shell

@@ -13,7 +13,4 @@ using AppHandleSlot = support::Guarded<std::optional<framework::AppHandle>>;
 
 AppHandleSlot& app_handle_slot();
 
-// Empty and unpoisoned again. Only for tests.
-void reset_app_handle_slot_for_tests();
-
 }  // namespace velloran::shell

@@ -33,11 +33,6 @@ std::atomic<std::uint64_t>& missing_model_tooltip_generation() {
   return generation;
 }
 
-void reset_tooltip_generations_for_tests() {
-  microphone_tooltip_generation() = 0;
-  missing_model_tooltip_generation() = 0;
-}
-
 namespace {
 
 struct WindowOfSlot {

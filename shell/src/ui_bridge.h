@@ -49,7 +49,4 @@ void show_tooltip_on_main_thread(const framework::AppHandle& app, const std::sha
                                  std::int32_t x, std::int32_t y, const std::string& state);
 void hide_tooltip_on_main_thread(const framework::AppHandle& app, const std::shared_ptr<framework::Window>& window);
 
-// Both generations back to 0. Only for tests.
-void reset_tooltip_generations_for_tests();
-
 }  // namespace velloran::shell

@@ -11,6 +11,7 @@
 #include "level_recorder.h"
 #include "poison.h"
 #include "support/log.h"
+#include "process_slots.h"
 
 namespace velloran::core::audio_service {
 namespace {
@@ -23,10 +24,10 @@ constexpr std::uint64_t kId = 7;
 class CaptureCallback : public ::testing::Test {
  protected:
   CaptureCallback() {
-    reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
     active_capture_id = kId;
   }
-  ~CaptureCallback() override { reset_capture_session_for_tests(); }
+  ~CaptureCallback() override { fixtures::restart_capture_session(); }
 
   CaptureCallbackState state(std::uint16_t channels, std::uint32_t rate = 16000) {
     return make_capture_callback_state(buffer, rate_slot, kId, channels, rate);

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "core/audio_service/capture_session.h"
+#include "process_slots.h"
 
 namespace velloran::core::testing {
 
 ServiceRig::ServiceRig() {
-  audio_service::reset_capture_session_for_tests();
+  fixtures::restart_capture_session();
   load_settings = [this]() -> AppResult<settings::AppSettings> { return settings; };
 }
 
 ServiceRig::~ServiceRig() {
   service.reset();
-  audio_service::reset_capture_session_for_tests();
+  fixtures::restart_capture_session();
 }
 
 std::shared_ptr<os::sim::SimInputDevice> ServiceRig::add_device(std::string name, std::uint32_t rate,

@@ -195,7 +195,7 @@ TEST_F(HistoryCommandsTest, ADamageFoundByThePageMovesNothingAndIsTold) {
   ASSERT_TRUE(next_start) << next_start.error().message();
   EXPECT_TRUE(next_start->moved_aside());
   EXPECT_EQ(moved_aside().size(), 1u);
-  notifications::reset_toast_notifier_for_tests();
+  notifications::set_toast_notifier(nullptr);
 }
 
 class CustomWordsTest : public ContentFixture {};

@@ -19,6 +19,7 @@
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "support/log.h"
+#include "process_slots.h"
 
 namespace velloran::commands {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
 }
 
 TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
-  shell::reset_app_handle_slot_for_tests();
+  fixtures::empty_slot(shell::app_handle_slot());
   EXPECT_EQ(call("hide_overlay"), framework::Answer(std::unexpected(std::string("App handle not initialized"))));
   framework::WindowOptions overlay;
   overlay.label = "overlay";
@@ -152,7 +153,7 @@ TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
   app_->run_pending();
   EXPECT_FALSE(app_->window("overlay")->visible());
   EXPECT_EQ(app_->emissions().back().event, "hide-overlay");
-  shell::reset_app_handle_slot_for_tests();
+  fixtures::empty_slot(shell::app_handle_slot());
 }
 
 TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {

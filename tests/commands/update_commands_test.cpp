@@ -10,6 +10,7 @@
 #include "support/log.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
+#include "process_slots.h"
 
 namespace velloran::commands {
 namespace {
@@ -40,7 +41,7 @@ Json info_json(std::string_view version, bool dated = true) {
 class UpdateCommandsTest : public ::testing::Test {
  protected:
   UpdateCommandsTest() {
-    reset_update_state_for_tests();
+    fixtures::empty_slots(update_state_slot(), last_notified_update_version_slot());
     services_.make_updater = [this](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
       ++updaters_built_;
       if (updater_error_) return std::unexpected(*updater_error_);
@@ -59,7 +60,7 @@ class UpdateCommandsTest : public ::testing::Test {
       return {};
     };
   }
-  ~UpdateCommandsTest() override { reset_update_state_for_tests(); }
+  ~UpdateCommandsTest() override { fixtures::empty_slots(update_state_slot(), last_notified_update_version_slot()); }
 
   std::vector<std::string> events_since(std::size_t first) const {
     std::vector<std::string> names;

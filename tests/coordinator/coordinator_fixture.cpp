@@ -1,6 +1,7 @@
 #include "coordinator_fixture.h"
 
 #include "core/event_loop_step.h"
+#include "process_slots.h"
 #include "notifications.h"
 
 #include <fmt/format.h>
@@ -57,15 +58,15 @@ CoordinatorFixture::CoordinatorFixture() {
   desktop_.process().set_current_exe(dir_.path() / "bin" / "velloran");
   desktop_.process().set_current_dir(dir_.path() / "bin");
   core::reset_ui_callbacks_for_tests();
-  core::reset_cursor_cache_for_tests();
+  core::cache_cursor_position(0, 0);
   core::set_ui_state_callback([this](core::UiState state) { ui_states_.add(std::string(core::ui_state_name(state))); });
   notifications::set_toast_notifier(std::make_shared<JournalToasts>(toasts_));
 }
 
 CoordinatorFixture::~CoordinatorFixture() {
-  notifications::reset_toast_notifier_for_tests();
+  notifications::set_toast_notifier(nullptr);
   core::reset_ui_callbacks_for_tests();
-  platform::windows::hook_slots::reset_for_tests();
+  fixtures::empty_hook_slots();
 }
 
 core::CoordinatorEnvironment CoordinatorFixture::environment() {
@@ -128,7 +129,7 @@ void poison_registry(core::ApplicationCoordinator& coordinator) {
 }
 
 void CoordinatorFixture::expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase) {
-  EXPECT_EQ(core::phase_of(*coordinator.state()), phase);
+  EXPECT_EQ(coordinator.state()->is_processing(), phase == core::DictationPhase::Processing);
   EXPECT_EQ(coordinator.state()->is_recording(), phase == core::DictationPhase::Recording);
   auto& hooks = hook_flags(coordinator);
   EXPECT_EQ(hooks.recording_active.load(), phase == core::DictationPhase::Recording);

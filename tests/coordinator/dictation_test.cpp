@@ -26,6 +26,7 @@
 #include "support/json_text.h"
 #include "support/log.h"
 #include "support/utf16.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -100,7 +101,7 @@ std::size_t files_in(const std::filesystem::path& folder, std::string_view exten
 class Dictation : public CoordinatorFixture {
  protected:
   Dictation() {
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
     microphone_ = audio_.add_device("Desk Microphone", kRate);
     // The focused control takes character messages, so the text is typed into it.
     auto editor = windows_->add_window({.class_name = u"Edit"});
@@ -117,7 +118,7 @@ class Dictation : public CoordinatorFixture {
   }
   ~Dictation() override {
     shut_down();
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
   }
 
   core::ApplicationCoordinator& start(settings::AppSettings settings = {},
@@ -500,7 +501,7 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
     pasted_.clear();
     ui_states_.clear();
     handled_events_.clear();
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
   }
 }
 
@@ -536,7 +537,7 @@ TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheTe
     ui_states_.clear();
     handled_events_.clear();
     handling_errors_.clear();
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
   }
 }
 
@@ -577,7 +578,7 @@ TEST_F(Dictation, ACancelledOrBlankDictationLeavesTheFailsafeRingAsItWas) {
     std::filesystem::remove_all(dir_.path() / "failsafe");
     ui_states_.clear();
     handled_events_.clear();
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
   }
 }
 

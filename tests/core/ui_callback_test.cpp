@@ -22,11 +22,11 @@ class UiCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_ui_callbacks_for_tests();
-    reset_cursor_cache_for_tests();
+    cache_cursor_position(0, 0);
   }
   void TearDown() override {
     reset_ui_callbacks_for_tests();
-    reset_cursor_cache_for_tests();
+    cache_cursor_position(0, 0);
   }
 };
 

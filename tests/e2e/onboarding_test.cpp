@@ -84,7 +84,7 @@ class OnboardingTest : public DrivenProgramTest {
     std::ifstream in(data_dir() / settings::kSettingsFileName, std::ios::binary);
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto parsed = settings::AppSettings::from_json(text);
+    auto parsed = settings::AppSettings::from_json(text, settings::is_portable_mode());
     if (!parsed) return std::nullopt;
     return *parsed;
   }

@@ -19,6 +19,7 @@
 #include "os/sim/sim_ui_automation.h"
 #include "sim_audio_system.h"
 #include "test_coordinator_environment.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -87,7 +88,7 @@ class GatedLibrary final : public core::whisper::RecognitionLibrary,
 class ExitDuringStop : public ::testing::Test {
  protected:
   ExitDuringStop() {
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
     core::reset_ui_callbacks_for_tests();
     microphone_ = audio_.add_device("Desk Microphone", kRate);
   }
@@ -96,7 +97,7 @@ class ExitDuringStop : public ::testing::Test {
     EXPECT_TRUE(eventually([&] { return pasted_ == 1; }, 30s));
     state_.reset();
     EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
-    core::audio_service::reset_capture_session_for_tests();
+    fixtures::restart_capture_session();
   }
 
   void start() {

@@ -9,6 +9,7 @@
 #include "platform/windows/input_hooks_service.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "poison.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -41,7 +42,7 @@ class HotkeyRuntimeReady : public LoopFixture, public ::testing::WithParamInterf
   ~HotkeyRuntimeReady() override {
     shell::hotkey_runtime_ready() = false;
     state_.reset();
-    platform::windows::hook_slots::reset_for_tests();
+    fixtures::empty_hook_slots();
   }
 
   void add_input_hooks(Hook hook, const std::string& main_hotkey) {

@@ -15,6 +15,7 @@
 #include "platform/windows/input_hooks_slots.h"
 #include "platform/windows/input_hooks_state.h"
 #include "support/clock.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 
@@ -27,7 +28,7 @@ inline constexpr std::chrono::milliseconds kStartTime{1'700'000'000'000};
 class HookProcFixture : public ::testing::Test {
  protected:
   HookProcFixture() { fresh_state(); }
-  ~HookProcFixture() override { platform::windows::hook_slots::reset_for_tests(); }
+  ~HookProcFixture() override { fixtures::empty_hook_slots(); }
 
   // A new shared state in the hook-context slot, as a new hook thread would install it.
   void fresh_state() {

@@ -13,6 +13,7 @@
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 
@@ -21,7 +22,7 @@ class ManagerFixture : public ::testing::Test {
   ManagerFixture() { manager_ = make_manager(); }
   ~ManagerFixture() override {
     manager_.reset();
-    platform::windows::hook_slots::reset_for_tests();
+    fixtures::empty_hook_slots();
   }
 
   std::unique_ptr<platform::windows::InputHookManager> make_manager(platform::windows::InputHookOptions options = {}) {

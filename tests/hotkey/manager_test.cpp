@@ -215,7 +215,7 @@ TEST_F(Manager, AStopBeforeTheLoopStartedDoesNotHang) {
   late_install.join();
   EXPECT_FALSE(manager_->is_running());
   EXPECT_EQ(keyboard_->installed_hooks(), 0u);
-  EXPECT_FALSE(platform::windows::hook_slots::has_hook_handle());
+  EXPECT_FALSE(platform::windows::hook_slots::remove_hook_handle());  // nothing was left stored
 }
 
 // A machine too loaded for the hook to come up within the startup wait: the hotkey works as soon
@@ -267,7 +267,7 @@ TEST_F(Manager, AHookThatMissesTheStartupWaitIsTakenIntoUseOrToldToTheUser) {
     }
     manager_.reset();
     release.join();
-    notifications::reset_toast_notifier_for_tests();
+    notifications::set_toast_notifier(nullptr);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "hotkey_runtime_reset.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "support/log.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(HotkeyFailures, ThePathsToTheHookReportAPoisonedRegistryOrAMissingService
     EXPECT_EQ(command(*state_), "Failed to lock service registry: " + kReport);
   }
   state_.reset();
-  platform::windows::hook_slots::reset_for_tests();
+  fixtures::empty_hook_slots();
   start({.settings = {}, .input_hooks = false});
   for (const auto& [name, command] : hook_commands) {
     SCOPED_TRACE(name);

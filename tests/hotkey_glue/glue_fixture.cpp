@@ -10,6 +10,7 @@
 #include "settings/paths.h"
 #include "poison.h"
 #include "test_coordinator_environment.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 GlueFixture::GlueFixture() {
   settings::reset_paths_for_tests();
   core::reset_ui_callbacks_for_tests();
-  core::audio_service::reset_capture_session_for_tests();
+  fixtures::restart_capture_session();
   desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_.string());
   std::filesystem::create_directories(data_);
   microphone_ = audio_.add_device("Desk Microphone", 48000);
@@ -28,8 +29,8 @@ GlueFixture::~GlueFixture() {
   state_.reset();
   // Recognition threads are detached and hold the runtime's parts until they end.
   EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
-  platform::windows::hook_slots::reset_for_tests();
-  core::audio_service::reset_capture_session_for_tests();
+  fixtures::empty_hook_slots();
+  fixtures::restart_capture_session();
   settings::reset_paths_for_tests();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/whisper/whisper_context.h"
 #include "rig.h"
+#include "software_gpu_as_hardware.h"
 #include "support/log.h"
 
 namespace velloran::core::whisper::testing {
@@ -31,7 +32,7 @@ struct Case {
   std::map<std::string, std::string> env = {};
   bool cpu_only = false;
   std::vector<GpuDevice> devices = {card};
-  bool accept_software_gpu = false;
+  bool software_gpu_as_hardware = false;
   std::deque<bool> load_results = {};
   std::vector<Load> loads = {};
   std::string outcome = {};  // the description, or the error text
@@ -104,9 +105,9 @@ const Case cases[] = {
      .loads = {{true, 1, true}},
      .outcome = "Whisper backend: Vulkan GPU (flash_attn=true, loaded in {X}ms)",
      .status = {"vulkan", std::nullopt, 0, false}},
-    {.name = "software device accepted by the test switch",
+    {.name = "software device offered as hardware by a test library",
      .devices = {lavapipe},
-     .accept_software_gpu = true,
+     .software_gpu_as_hardware = true,
      .loads = {gpu0},
      .outcome = "Whisper backend: Vulkan GPU (flash_attn=true, loaded in {X}ms)",
      .status = {"vulkan", std::nullopt, 0, false}},
@@ -120,7 +121,7 @@ TEST(LoadWhisperContext, BackEndChoice) {
     rig.library->script.gpu_devices = c.devices;
     rig.library->script.load_results = c.load_results;
     auto runtime = rig.runtime();
-    runtime.accept_software_gpu = c.accept_software_gpu;
+    if (c.software_gpu_as_hardware) runtime.library = std::make_shared<fixtures::SoftwareGpuAsHardware>(runtime.library);
     log::ScopedCapture capture;
 
     auto loaded = load_whisper_context(runtime, "/models/m.bin", true, c.cpu_only);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "os/facilities.h"
 #include "rig.h"
 #include "settings/paths.h"
 
@@ -188,8 +190,42 @@ TEST(SystemModelLocator, SearchesTheSettingsDataFolder) {
   settings::reset_paths_for_tests();
   rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
   auto file = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
-  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process), WhisperModel::Small, std::nullopt), file);
+  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process, nullptr), WhisperModel::Small, std::nullopt),
+            file);
   settings::reset_paths_for_tests();
+}
+
+// Refuses the files it was told of.
+class RefusingTrust : public os::FileTrust {
+ public:
+  explicit RefusingTrust(std::vector<fs::path> refused) : refused_(std::move(refused)) {}
+  std::optional<std::string> untrusted_file_reason(const fs::path& path) const override {
+    if (std::ranges::find(refused_, path) == refused_.end()) return std::nullopt;
+    return "owned by another user";
+  }
+  std::optional<std::string> untrusted_folder_reason(const fs::path&) const override { return std::nullopt; }
+
+ private:
+  std::vector<fs::path> refused_;
+};
+
+TEST(SystemModelLocator, SkipsTheFilesTheGivenTrustRefuses) {
+  Rig rig;
+  settings::reset_paths_for_tests();
+  rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
+  auto small = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
+  auto turbo = rig.put_file(rig.app_data() / "models" / "ggml-large-v3-turbo-q5_0.bin");
+  log::ScopedCapture capture(log::Level::Warn);
+
+  auto trust = std::make_shared<RefusingTrust>(std::vector<fs::path>{small});
+  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process, trust), WhisperModel::Small, std::nullopt),
+            turbo);
+  EXPECT_TRUE(capture->contains(log::Level::Warn, "Skipping model file " + small.string() + ": owned by another user"));
+  settings::reset_paths_for_tests();
+}
+
+TEST(SystemModelLocator, TheMachinesFacilitiesBringAFileTrust) {
+  EXPECT_NE(os::system_facilities().file_trust, nullptr);
 }
 
 }  // namespace

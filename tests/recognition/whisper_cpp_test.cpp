@@ -7,6 +7,7 @@
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
 #include "rig.h"
+#include "software_gpu_as_hardware.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
 
@@ -108,9 +109,9 @@ TEST_F(RecognitionOnWhisperCpp, SoftwareGpuDeviceIsSkipped) {
 #ifdef VELLORAN_HAS_VULKAN
 // Shader compilation makes this slow on a software device: one test covers the GPU load and
 // the warm-up's inference on it.
-TEST_F(RecognitionOnWhisperCpp, VulkanWarmupWhenTheTestSwitchAcceptsASoftwareDevice) {
+TEST_F(RecognitionOnWhisperCpp, VulkanWarmupWhenASoftwareDeviceIsOfferedAsHardware) {
   if (library->gpu_devices().empty()) GTEST_SKIP() << "no Vulkan device on this machine";
-  runtime.accept_software_gpu = true;
+  runtime.library = std::make_shared<fixtures::SoftwareGpuAsHardware>(library);
   warm_up();
   EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
   EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));

@@ -15,6 +15,7 @@
 #include "support/utf16.h"
 #include "test_coordinator_environment.h"
 #include "tray_fixture.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -36,8 +37,8 @@ class SetupTest : public TrayFixture {
     threads_.clear();
     // The installed callbacks and the stored handle hold the application.
     core::reset_ui_callbacks_for_tests();
-    shell::reset_app_handle_slot_for_tests();
-    shell::startup::reset_onboarding_window_slot_for_tests();
+    fixtures::empty_slot(shell::app_handle_slot());
+    fixtures::empty_slot(shell::startup::onboarding_window_slot());
   }
 
   SetupEnvironment setup_environment() {
@@ -316,7 +317,7 @@ TEST_P(UnparsableSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   EXPECT_EQ(shown.front().message,
             "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
   EXPECT_TRUE(std::filesystem::exists(kept));
-  notifications::reset_toast_notifier_for_tests();
+  notifications::set_toast_notifier(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entry, UnparsableSettingsTest, ::testing::Bool(),

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "commands/content_places.h"
+#include "process_slots.h"
 #include "managers/history/history_manager.h"
+#include "os/facilities.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "settings/paths.h"
 #include "test_coordinator_environment.h"
@@ -25,7 +28,7 @@ TrayFixture::~TrayFixture() {
   app_->take_tasks();
   app_.reset();
   coordinator_.reset();
-  platform::windows::hook_slots::reset_for_tests();
+  fixtures::empty_hook_slots();
   ::unsetenv(std::string(settings::kAppDataDirVariable).c_str());
   settings::reset_paths_for_tests();
 }
@@ -35,6 +38,9 @@ shell::tray::TrayEnvironment TrayFixture::environment() {
   environment.clock = &clock_;
   environment.uses_dark_theme = [this] { return dark_.load(); };
   environment.clipboard = clipboard_;
+  const auto system = os::system_facilities();
+  environment.read_history =
+      shell::tray::recent_history_reader({system.environment, system.process, &support::SystemClock::instance()});
   environment.read_update_state = [this]() -> shell::tray::UpdateStateRead {
     if (update_read_failure_) return std::unexpected(*update_read_failure_);
     return stored_update_;
@@ -62,7 +68,8 @@ void TrayFixture::manage_coordinator() {
 }
 
 void TrayFixture::add_history_row(const std::string& text) {
-  auto path = settings::history_db_path();
+  const auto system = os::system_facilities();
+  auto path = settings::history_db_path(*system.environment, *system.process);
   ASSERT_TRUE(path.has_value());
   auto manager = managers::history::HistoryManager::create(*path, support::SystemClock::instance());
   ASSERT_TRUE(manager.has_value());

@@ -21,7 +21,7 @@ using os::sim::SimToast;
 class Toasts : public ::testing::Test {
  protected:
   Toasts() { set_toast_notifier(sim_); }
-  ~Toasts() override { reset_toast_notifier_for_tests(); }
+  ~Toasts() override { set_toast_notifier(nullptr); }
   std::shared_ptr<os::sim::SimToastNotifier> sim_ = std::make_shared<os::sim::SimToastNotifier>();
   log::ScopedCapture logs_;
 };
@@ -116,7 +116,7 @@ TEST_F(NotificationServer, MessageIsEscapedOnlyForMarkupServers) {
       set_toast_notifier(notifier);
       auto shown = show_notification("Title <b>", "a<b & c");
       EXPECT_TRUE(shown.has_value()) << shown.error();
-      reset_toast_notifier_for_tests();
+      set_toast_notifier(nullptr);
     }
     auto log = calls();
     EXPECT_NE(log.find("'Notify'"), std::string::npos) << log;
@@ -137,7 +137,7 @@ TEST_F(NotificationServer, RefusedIdentifierFallsBackWithoutHint) {
   auto notifier = std::make_shared<os::linux_os::LibnotifyToastNotifier>();
   set_toast_notifier(notifier);
   EXPECT_TRUE(show_notification("Copied", "Transcription copied to clipboard").has_value());
-  reset_toast_notifier_for_tests();
+  set_toast_notifier(nullptr);
   auto warnings = logs_->messages(log::Level::Warn, "marvolen::notifications");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("unknown application"), std::string::npos) << warnings[0];
@@ -151,7 +151,7 @@ TEST_F(NotificationServer, NoServerGivesBothFailures) {
   auto notifier = std::make_shared<os::linux_os::LibnotifyToastNotifier>();
   set_toast_notifier(notifier);
   auto shown = show_notification("Error", "Insert failed: x");
-  reset_toast_notifier_for_tests();
+  set_toast_notifier(nullptr);
   ASSERT_FALSE(shown.has_value());
   EXPECT_TRUE(shown.error().starts_with("toast error: primary app id 'com.marvolen.app' failed: ")) << shown.error();
   EXPECT_NE(shown.error().find("; fallback failed: "), std::string::npos);
@@ -163,7 +163,7 @@ TEST_F(NotificationServer, SilentServerTimesOutEachAttempt) {
   auto notifier = std::make_shared<os::linux_os::LibnotifyToastNotifier>();
   set_toast_notifier(notifier);
   auto shown = show_notification("Copied", "x");
-  reset_toast_notifier_for_tests();
+  set_toast_notifier(nullptr);
   ASSERT_FALSE(shown.has_value());
   const std::string timeout = "the notification server did not answer within 1000 ms";
   EXPECT_EQ(shown.error(), "toast error: primary app id 'com.marvolen.app' failed: " + timeout +
@@ -178,7 +178,7 @@ TEST_F(NotificationServer, ALateAnswerIsTheOneToast) {
   auto notifier = std::make_shared<os::linux_os::LibnotifyToastNotifier>();
   set_toast_notifier(notifier);
   auto shown = show_notification("Copied", "Transcription copied to clipboard");
-  reset_toast_notifier_for_tests();
+  set_toast_notifier(nullptr);
   notifier.reset();  // the worker has finished every request it took
   EXPECT_TRUE(shown.has_value()) << shown.error();
   auto log = calls();

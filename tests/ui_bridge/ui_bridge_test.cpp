@@ -14,6 +14,7 @@
 #include "os/sim/sim_layered_window.h"
 #include "poison.h"
 #include "support/log.h"
+#include "process_slots.h"
 
 namespace velloran::shell {
 namespace {
@@ -40,9 +41,9 @@ std::ostream& operator<<(std::ostream& out, const Sent& sent) {
 class UiBridge : public ::testing::Test {
  protected:
   UiBridge() {
-    reset_app_handle_slot_for_tests();
-    reset_tooltip_generations_for_tests();
-    core::reset_cursor_cache_for_tests();
+    fixtures::empty_slot(app_handle_slot());
+    microphone_tooltip_generation() = 0;
+    missing_model_tooltip_generation() = 0;
     core::cache_cursor_position(100, 200);
     platform::windows::reset_visualizer_for_tests();
     platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; },
@@ -62,8 +63,8 @@ class UiBridge : public ::testing::Test {
     threads_.join();
     host_->stop();
     platform::windows::reset_visualizer_for_tests();
-    reset_app_handle_slot_for_tests();
-    core::reset_cursor_cache_for_tests();
+    fixtures::empty_slot(app_handle_slot());
+    core::cache_cursor_position(0, 0);
   }
 
   void store_handle() { **app_handle_slot().lock() = app_; }
@@ -299,7 +300,7 @@ TEST_F(UiBridge, WindowFunctionsReportWhatStoodInTheWay) {
     std::string error;
   };
   const Case cases[] = {
-      {"no handle", [](framework::FakeApp&) { reset_app_handle_slot_for_tests(); }, "App handle not initialized"},
+      {"no handle", [](framework::FakeApp&) { fixtures::empty_slot(app_handle_slot()); }, "App handle not initialized"},
       {"poisoned", [](framework::FakeApp&) { fixtures::poison(app_handle_slot()); },
        "Failed to lock app handle: poisoned lock: another task failed inside"},
       {"queue refused", [](framework::FakeApp& fake) { fake.fail("run_on_main", "loop ended"); },
@@ -308,7 +309,7 @@ TEST_F(UiBridge, WindowFunctionsReportWhatStoodInTheWay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_app_handle_slot_for_tests();
+    fixtures::empty_slot(app_handle_slot());
     store_handle();
     fake_->clear_failure("run_on_main");
     capture_->clear();
@@ -319,7 +320,7 @@ TEST_F(UiBridge, WindowFunctionsReportWhatStoodInTheWay) {
         log::Level::Warn, "Failed to hide overlay for state 'idle': " + c.error + ". Continuing without overlay."));
   }
   fake_->clear_failure("run_on_main");
-  reset_app_handle_slot_for_tests();
+  fixtures::empty_slot(app_handle_slot());
   capture_->clear();
   EXPECT_EQ(failure_of(show_overlay("recording")), "App handle not initialized");
   // The tooltip functions say nothing.

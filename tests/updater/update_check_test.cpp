@@ -5,6 +5,7 @@
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "signing.h"
+#include "process_slots.h"
 
 namespace velloran::commands {
 namespace {
@@ -46,8 +47,8 @@ std::vector<ServiceCase> service_cases() {
 
 class UpdateServiceTest : public ::testing::TestWithParam<ServiceCase> {
  protected:
-  UpdateServiceTest() { reset_update_state_for_tests(); }
-  ~UpdateServiceTest() override { reset_update_state_for_tests(); }
+  UpdateServiceTest() { fixtures::empty_slots(update_state_slot(), last_notified_update_version_slot()); }
+  ~UpdateServiceTest() override { fixtures::empty_slots(update_state_slot(), last_notified_update_version_slot()); }
 };
 
 TEST_P(UpdateServiceTest, CheckForUpdatesNowAnswersWhatTheServiceOffers) {

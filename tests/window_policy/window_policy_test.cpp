@@ -6,6 +6,7 @@
 #include "framework/fake/fake_app.h"
 #include "poison.h"
 #include "support/log.h"
+#include "process_slots.h"
 
 namespace velloran::shell::startup {
 namespace {
@@ -16,12 +17,12 @@ using framework::WindowEvent;
 class WindowPolicy : public ::testing::Test {
  protected:
   WindowPolicy() {
-    reset_app_handle_slot_for_tests();
-    reset_onboarding_window_slot_for_tests();
+    fixtures::empty_slot(app_handle_slot());
+    fixtures::empty_slot(onboarding_window_slot());
   }
   ~WindowPolicy() override {
-    reset_app_handle_slot_for_tests();
-    reset_onboarding_window_slot_for_tests();
+    fixtures::empty_slot(app_handle_slot());
+    fixtures::empty_slot(onboarding_window_slot());
   }
 
   std::shared_ptr<framework::FakeWindow> settings() const { return fake_->window("settings"); }
@@ -211,7 +212,7 @@ TEST_F(WindowPolicy, OpenSettingsWindowNeedsTheStoredHandle) {
   EXPECT_EQ(open_settings_window().error(), "App handle not available");
   fixtures::poison(app_handle_slot());
   EXPECT_EQ(open_settings_window().error(), "App handle not available");
-  reset_app_handle_slot_for_tests();
+  fixtures::empty_slot(app_handle_slot());
   **app_handle_slot().lock() = app_;
   EXPECT_TRUE(open_settings_window().has_value());
   EXPECT_EQ(settings()->options().url, "/");

@@ -15,6 +15,7 @@
 #include "services/smart_insert.h"
 #include "typing_target.h"
 #include "x11_desktop_fixture.h"
+#include "process_slots.h"
 
 namespace velloran::testing {
 namespace {
@@ -33,7 +34,7 @@ class HotkeyOnX11Test : public X11DesktopFixture {
   }
   void TearDown() override {
     manager_.reset();
-    platform::windows::hook_slots::reset_for_tests();
+    fixtures::empty_hook_slots();
   }
 
   void start(std::string_view hotkey) {
@@ -154,7 +155,7 @@ TEST(HotkeyWithoutDisplay, StartFailsWithTheHookText) {
       << started.error().message();
   EXPECT_FALSE((*manager)->is_running());
   manager->reset();
-  platform::windows::hook_slots::reset_for_tests();
+  fixtures::empty_hook_slots();
 }
 
 }  // namespace

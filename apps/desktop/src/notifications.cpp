@@ -43,6 +43,4 @@ void set_toast_notifier(std::shared_ptr<os::ToastNotifier> notifier) {
   *notifier_slot().lock_ignoring_poison() = std::move(notifier);
 }
 
-void reset_toast_notifier_for_tests() { set_toast_notifier(nullptr); }
-
 }  // namespace velloran::notifications

@@ -21,6 +21,5 @@ std::expected<void, std::string> show_notification_forward(std::string_view titl
 
 // The process-wide notifier, set at start; without one every attempt fails.
 void set_toast_notifier(std::shared_ptr<os::ToastNotifier> notifier);
-void reset_toast_notifier_for_tests();
 
 }  // namespace velloran::notifications

@@ -6,6 +6,7 @@
 
 #include "commands/command_services.h"
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/process_info.h"
 #include "support/clock.h"
 
@@ -15,10 +16,13 @@ struct ContentPlaces {
   std::shared_ptr<const os::Environment> environment;
   std::shared_ptr<const os::ProcessInfo> process;
   support::Clock* clock = nullptr;
+  // Asked of the model files a search finds; null: every file may be used.
+  std::shared_ptr<const os::FileTrust> file_trust = nullptr;
 };
 
 inline ContentPlaces content_places(const CommandServices& services) {
-  return ContentPlaces{services.facilities.environment, services.facilities.process, services.clock};
+  return ContentPlaces{services.facilities.environment, services.facilities.process, services.clock,
+                       services.facilities.file_trust};
 }
 
 }  // namespace velloran::commands

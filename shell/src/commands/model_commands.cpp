@@ -43,8 +43,8 @@ std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, cons
   // A stored path of another model's file says nothing about this one.
   if (auto name = stored_file_name(record.model_path); !name || !settings::whisper_model_matches_file_name(model, *name))
     record.model_path.reset();
-  return core::whisper::model_path_from_settings(core::whisper::system_model_locator(places.environment, places.process),
-                                                 record);
+  return core::whisper::model_path_from_settings(
+      core::whisper::system_model_locator(places.environment, places.process, places.file_trust), record);
 }
 
 std::expected<std::filesystem::path, std::string> model_download_target(WhisperModel model, const ContentPlaces& places) {

@@ -97,13 +97,6 @@ UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
 support::Guarded<std::optional<UpdateInfo>>& update_state_slot() { return update_state; }
 support::Guarded<std::optional<std::string>>& last_notified_update_version_slot() { return last_notified_update_version; }
 
-void reset_update_state_for_tests() {
-  update_state.lock_ignoring_poison()->reset();
-  update_state.clear_poison();
-  last_notified_update_version.lock_ignoring_poison()->reset();
-  last_notified_update_version.clear_poison();
-}
-
 std::expected<std::optional<UpdateInfo>, std::string> read_update_state() {
   auto stored = update_state.lock();
   if (!stored) return std::unexpected(fmt::format("Failed to read update state: {}", stored.error().message()));

@@ -65,8 +65,6 @@ struct UpdateServices {
 // --- The two process-wide slots, each behind its own lock, never held together ---
 support::Guarded<std::optional<UpdateInfo>>& update_state_slot();
 support::Guarded<std::optional<std::string>>& last_notified_update_version_slot();
-// Both empty and unpoisoned again.
-void reset_update_state_for_tests();
 
 std::expected<std::optional<UpdateInfo>, std::string> read_update_state();
 // Replaces the stored update; forget_last_notified also empties the last announced version.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "commands/content_places.h"
 #include "logging/build_info.h"
 #include "logging/log_files.h"
 #include "core/audio_service/capture_session.h"
@@ -49,6 +50,8 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   environment.tray = tray::system_tray_environment();
   environment.tray.clock = system.clock;
   environment.tray.clipboard = system.desktop.clipboard;
+  environment.tray.read_history =
+      tray::recent_history_reader({system.facilities.environment, system.facilities.process, system.clock});
   environment.start_thread = platform::windows::start_detached_thread;
   environment.clock = system.clock;
   environment.updates = system_update_services(system);

@@ -168,11 +168,6 @@ OnboardingWindowSlot& onboarding_window_slot() {
   return slot;
 }
 
-void reset_onboarding_window_slot_for_tests() {
-  onboarding_window_slot().clear_poison();
-  onboarding_window_slot().lock_ignoring_poison()->reset();
-}
-
 std::expected<void, std::string> create_onboarding_window(const AppHandle& app) {
   log::info(kLogTarget, "Creating onboarding window...");
   auto options = full_size_window("onboarding", "onboarding.html", "Welcome to Velloran");

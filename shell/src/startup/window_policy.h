@@ -31,8 +31,6 @@ std::expected<void, std::string> bring_window_to_front(framework::Window& window
 
 using OnboardingWindowSlot = support::Guarded<std::optional<std::shared_ptr<framework::Window>>>;
 OnboardingWindowSlot& onboarding_window_slot();
-// Empty and unpoisoned again. Only for tests.
-void reset_onboarding_window_slot_for_tests();
 
 // Created hidden; show_onboarding_if_needed shows it.
 std::expected<void, std::string> create_onboarding_window(const framework::AppHandle& app);

@@ -3,14 +3,21 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace velloran::commands {
+struct ContentPlaces;
+}
 
 namespace velloran::shell::tray {
 
 using HistoryRead = std::expected<std::vector<std::string>, std::string>;
+using HistoryReader = std::function<HistoryRead(std::size_t limit, std::size_t offset)>;
 
-// This process's data folder, as the running program sees it.
-HistoryRead read_recent_history(std::size_t limit, std::size_t offset);
+// The history of the data folder these places decide.
+HistoryRead read_recent_history(const commands::ContentPlaces& places, std::size_t limit, std::size_t offset);
+HistoryReader recent_history_reader(commands::ContentPlaces places);
 
 }  // namespace velloran::shell::tray

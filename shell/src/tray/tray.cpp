@@ -33,7 +33,7 @@ std::vector<framework::TrayMenuEntry> tray_menu() {
 }
 
 std::expected<void, std::string> copy_last_transcription(const TrayEnvironment& environment) {
-  auto newest = environment.read_history(1, 0);
+  auto newest = environment.read_history ? environment.read_history(1, 0) : HistoryRead{};
   if (!newest) return std::unexpected(std::move(newest).error());
   if (newest->empty()) {
     log::warn(kLogTarget, "No transcription history entries found");

@@ -1,7 +1,7 @@
 #pragma once
 // What the tray reads and waits through besides the application: the clock of its waits, the
 // system theme, the clipboard, the history and the stored update. Kept in managed state by
-// setup_tray; a tray set up without one uses this machine's.
+// setup_tray; a tray set up without one uses this machine's theme and reads no history.
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,8 @@ struct TrayEnvironment {
   std::function<bool()> uses_dark_theme;
   // Null: the clipboard cannot be written.
   std::shared_ptr<os::Clipboard> clipboard;
-  std::function<HistoryRead(std::size_t limit, std::size_t offset)> read_history = read_recent_history;
+  // Empty: no history to read, as if it held no entry.
+  HistoryReader read_history;
   std::function<UpdateStateRead()> read_update_state = stored_update_version;
   // The window policy's: the settings window opened on a tab, the themed icons on the windows.
   std::function<std::expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
@@ -36,7 +37,7 @@ struct TrayEnvironment {
       startup::apply_themed_window_icons;
 };
 
-// This machine's theme; no clipboard.
+// This machine's theme; no clipboard, no history.
 TrayEnvironment system_tray_environment();
 
 }  // namespace velloran::shell::tray

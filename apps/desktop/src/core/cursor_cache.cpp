@@ -16,6 +16,4 @@ void cache_cursor_position(std::int32_t x, std::int32_t y) {
 
 CursorPosition get_cached_cursor_position() { return {cached_x.load(), cached_y.load()}; }
 
-void reset_cursor_cache_for_tests() { cache_cursor_position(0, 0); }
-
 }  // namespace velloran::core

@@ -17,7 +17,4 @@ void cache_cursor_position(std::int32_t x, std::int32_t y);
 // (0, 0) before anything was cached.
 CursorPosition get_cached_cursor_position();
 
-// Back to (0, 0). Only for tests.
-void reset_cursor_cache_for_tests();
-
 }  // namespace velloran::core

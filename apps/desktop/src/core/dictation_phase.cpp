@@ -24,12 +24,6 @@ UiState ui_state_of(DictationPhase phase) {
   return UiState::Idle;
 }
 
-DictationPhase phase_of(const AppState& state) {
-  if (state.is_processing()) return DictationPhase::Processing;
-  if (state.is_recording()) return DictationPhase::Recording;
-  return DictationPhase::Idle;
-}
-
 std::optional<platform::windows::DictationHooks> find_dictation_hooks(bus::ServiceRegistry& registry) {
   auto* service = registry.get<platform::windows::InputHookServiceWindows>();
   if (!service) return std::nullopt;

@@ -22,8 +22,6 @@ enum class DictationPhase { Idle, Recording, Processing };
 std::string_view state_changed_name(DictationPhase phase);
 // The UI state that shows the phase.
 UiState ui_state_of(DictationPhase phase);
-// The phase that the application-state flags describe.
-DictationPhase phase_of(const AppState& state);
 
 // The input-hook service's part of the phase, or nothing when it is not registered.
 std::optional<platform::windows::DictationHooks> find_dictation_hooks(bus::ServiceRegistry& registry);

@@ -17,7 +17,8 @@ std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_ser
   recognition.library = whisper::whisper_cpp_library();
   recognition.environment = system.facilities.environment;
   recognition.cpu = audio.cpu;
-  recognition.locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process);
+  recognition.locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process,
+                                                    system.facilities.file_trust);
   recognition.status = std::make_shared<whisper::BackendStatusRecorder>(*data_dir / "diagnostics");
   recognition.marker = std::make_shared<whisper::ModelMarker>(*data_dir / whisper::kModelMarkerFileName);
   recognition.worker = std::make_shared<whisper::RecognitionWorker>();

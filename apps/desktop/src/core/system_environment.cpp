@@ -24,7 +24,8 @@ CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& s
   CoordinatorEnvironment environment;
   environment.data_dir = system.data_dir_source();
   environment.settings_store = SettingsStore::settings_file(system.facilities);
-  environment.model_locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process);
+  environment.model_locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process,
+                                                            system.facilities.file_trust);
   environment.make_audio_service = [system] { return make_system_audio_service(system); };
   environment.desktop = system.desktop;
   environment.clock = system.clock;

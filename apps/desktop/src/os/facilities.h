@@ -9,6 +9,7 @@
 #include "os/desktop_windows.h"
 #include "os/endpoint_volume.h"
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/keyboard_hook.h"
 #include "os/layered_window.h"
 #include "os/launcher.h"
@@ -24,6 +25,8 @@ struct Facilities {
   std::shared_ptr<ProcessInfo> process;
   std::shared_ptr<Launcher> launcher;
   std::shared_ptr<Registry> registry;
+  // Asked of the files a search finds; null: every file may be used.
+  std::shared_ptr<const FileTrust> file_trust;
 };
 
 // The real facilities of this machine.

@@ -18,8 +18,6 @@ std::optional<AdvancedPasteManager> manager_for(settings::PasteMethod method) {
 
 }  // namespace
 
-std::string_view outcome_name(PasteOutcome outcome) { return outcome == PasteOutcome::Pasted ? "Pasted" : "Copied"; }
-
 std::string with_separating_space(std::string_view text) {
   std::string output(text);
   if (!text.empty() && !support::is_white_space(char_before(text, text.size()).code_point)) output.push_back(' ');

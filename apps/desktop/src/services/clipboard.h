@@ -23,8 +23,6 @@ enum class PasteOutcome {
   Copied,
 };
 
-std::string_view outcome_name(PasteOutcome outcome);
-
 // The text as it is inserted: one space after it unless it is empty or already ends in white space.
 std::string with_separating_space(std::string_view text);
 

@@ -66,11 +66,6 @@ AppResult<void> VocabularyManager::remove_word(std::string_view word) {
   return {};
 }
 
-AppResult<void> VocabularyManager::save_to_settings(settings::AppSettings& settings) const {
-  return save_to_settings(settings,
-                          [](const settings::AppSettings& record) { return settings::AppSettings::save(record); });
-}
-
 AppResult<void> VocabularyManager::save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const {
   auto words = words_->read();
   if (!words) return std::unexpected(lock_failure(words.error()));

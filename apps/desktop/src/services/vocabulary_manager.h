@@ -28,9 +28,8 @@ class VocabularyManager {
   AppResult<void> add_word(std::string_view word);
   // Removes every entry equal to the word as given; none matching is a success.
   AppResult<void> remove_word(std::string_view word);
-  // Puts a copy of the list into the record, then saves it with AppSettings::save; on a failed
+  // Puts a copy of the list into the record, then saves it with the given saver; on a failed
   // save the record already carries the new list.
-  AppResult<void> save_to_settings(settings::AppSettings& settings) const;
   AppResult<void> save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const;
 
  private:

@@ -69,10 +69,8 @@ struct AppSettings {
   static std::expected<void, AppError> validate(const AppSettings& settings);
   // Reads settings text strictly while converting: unknown members are skipped, missing keys
   // take their missing-key values, the first faulty member in text order decides the error.
-  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text);
   static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text, bool portable);
   // The same rules over a value the command layer has parsed; messages carry no place.
-  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value);
   static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
   // The compact form for the pages: every member in order, equal records give equal texts.
   static std::string to_page_json(const AppSettings& settings);
@@ -83,7 +81,6 @@ struct AppSettings {
   static AppResult<AppSettings> load();
   static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process);
   // Validates, then replaces settings.json in one step with the indented text.
-  static AppResult<void> save(const AppSettings& settings);
   static AppResult<void> save(const AppSettings& settings, const os::Environment& environment,
                               const os::ProcessInfo& process);
 

@@ -1,6 +1,7 @@
 #include "settings/enums.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "settings/log_targets.h"
@@ -28,9 +29,12 @@ bool equal_ascii_folded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-constexpr std::array<std::string_view, 4> kSmallFiles{"ggml-small-q5_1.bin", "small-q5_1.gguf", "ggml-small-q5_1.gguf",
-                                                      "small-q5_1.bin"};
-constexpr std::array<std::string_view, 1> kTurboFiles{"ggml-large-v3-turbo-q5_0.bin"};
+// Every known model file: the large model's name, then the small model's names; each model's
+// first name is the one it is downloaded under.
+constexpr std::array<std::string_view, 5> kModelFiles{"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
+                                                      "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
+constexpr std::span<const std::string_view> kTurboFiles = std::span(kModelFiles).first(1);
+constexpr std::span<const std::string_view> kSmallFiles = std::span(kModelFiles).subspan(1);
 
 }  // namespace
 
@@ -96,6 +100,8 @@ TextPostProcessingMethod text_post_processing_method_from_string(std::string_vie
   log::warn(kTarget, "[SETTINGS] Unknown text post-processing method '{}', defaulting to Auto", support::log_value(text));
   return TextPostProcessingMethod::Auto;
 }
+
+std::span<const std::string_view> all_whisper_model_file_names() { return kModelFiles; }
 
 std::span<const std::string_view> whisper_model_file_names(WhisperModel model) {
   if (model == WhisperModel::Turbo) return kTurboFiles;

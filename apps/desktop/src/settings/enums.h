@@ -125,6 +125,8 @@ RecordingMode recording_mode_from_bool(bool toggle);
 PasteMethod paste_method_from_string(std::string_view text);
 TextPostProcessingMethod text_post_processing_method_from_string(std::string_view text);
 
+// Every known model file name, the large model's first.
+std::span<const std::string_view> all_whisper_model_file_names();
 // Known file names of a model; the first is the name it is downloaded under.
 std::span<const std::string_view> whisper_model_file_names(WhisperModel model);
 // True when the bare file name equals a known name of the model, ASCII letters folded.

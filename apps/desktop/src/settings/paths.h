@@ -64,14 +64,11 @@ bool is_portable_mode();
 bool is_portable_mode(const os::ProcessInfo& process);
 
 // The portable root joined with "data", created at every call; none outside portable mode.
-std::optional<std::filesystem::path> portable_data_dir();
 std::optional<std::filesystem::path> portable_data_dir(const os::ProcessInfo& process);
 
-AppResult<std::filesystem::path> history_db_path();
 AppResult<std::filesystem::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process);
 
 // Created at every call; a failure is a logged SettingsError.
-AppResult<std::filesystem::path> models_dir();
 AppResult<std::filesystem::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process);
 
 bool system_uses_dark_theme();

@@ -22,7 +22,6 @@ AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environme
 
 // Writes the defaults when the file is missing, then opens it in the desktop's text editor
 // without waiting for it.
-AppResult<void> open_settings_file();
 AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
                                    os::Launcher& launcher);
 

@@ -7,21 +7,13 @@ std::atomic<std::uint32_t> current_mic_level_milli{0};
 
 float current_mic_level() { return static_cast<float>(current_mic_level_milli.load()) / 1000.0f; }
 
-namespace {
 std::atomic<std::uint64_t> next_capture_id{1};
-}  // namespace
 
 std::uint64_t take_next_capture_id() {
   std::uint64_t id = next_capture_id.fetch_add(1);
   // Only after the counter wrapped around.
   if (id == 0) id = next_capture_id.fetch_add(1);
   return id;
-}
-
-void reset_capture_session_for_tests() {
-  active_capture_id = 0;
-  current_mic_level_milli = 0;
-  next_capture_id = 1;
 }
 
 }  // namespace velloran::core::audio_service

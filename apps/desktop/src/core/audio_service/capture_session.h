@@ -15,10 +15,10 @@ extern std::atomic<std::uint32_t> current_mic_level_milli;
 // The same level from 0.0 to 1.0, as the visualizer's bars take it.
 float current_mic_level();
 
+// The id take_next_capture_id hands out next.
+extern std::atomic<std::uint64_t> next_capture_id;
+
 // A fresh capture id, never 0.
 std::uint64_t take_next_capture_id();
-
-// Back to the values at process start. Only for tests, while no stream runs.
-void reset_capture_session_for_tests();
 
 }  // namespace velloran::core::audio_service

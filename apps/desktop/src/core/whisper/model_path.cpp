@@ -1,9 +1,7 @@
 #include "core/whisper/model_path.h"
 
-#include <array>
 #include <system_error>
 
-#include "os/linux/file_trust.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
 #include "support/log.h"
@@ -11,9 +9,6 @@
 
 namespace velloran::core::whisper {
 namespace {
-
-constexpr std::array<std::string_view, 5> all_names = {"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
-                                                       "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
 
 constexpr std::string_view kLogTarget = "core::whisper::model_path";
 
@@ -71,8 +66,11 @@ std::optional<std::filesystem::path> app_data_dir(const ModelLocator& locator) {
 }  // namespace
 
 ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
-                                  std::shared_ptr<const os::ProcessInfo> process) {
-  ModelLocator locator{environment, process, {}, os::linux_os::untrusted_file_reason};
+                                  std::shared_ptr<const os::ProcessInfo> process,
+                                  std::shared_ptr<const os::FileTrust> trust) {
+  ModelLocator locator{environment, process, {}, {}};
+  if (trust)
+    locator.untrusted = [trust](const std::filesystem::path& path) { return trust->untrusted_file_reason(path); };
   locator.app_data_dir = [environment, process]() -> std::optional<std::filesystem::path> {
     auto dir = settings::app_data_dir(*environment, *process);
     if (!dir) return std::nullopt;
@@ -81,7 +79,7 @@ ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environ
   return locator;
 }
 
-std::span<const std::string_view> all_model_file_names() { return all_names; }
+std::span<const std::string_view> all_model_file_names() { return settings::all_whisper_model_file_names(); }
 
 bool is_model_candidate(const std::filesystem::path& path) {
   if (path.empty()) return false;

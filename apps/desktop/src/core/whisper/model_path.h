@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/process_info.h"
 #include "settings/app_settings.h"
 
@@ -31,9 +32,11 @@ struct ModelLocator {
   UntrustedReason untrusted = {};
 };
 
-// The application-data folder of the settings, the running executable and the current folder.
+// The application-data folder of the settings, the running executable and the current folder;
+// the files found are asked of the trust (null: every file may be loaded).
 ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
-                                  std::shared_ptr<const os::ProcessInfo> process);
+                                  std::shared_ptr<const os::ProcessInfo> process,
+                                  std::shared_ptr<const os::FileTrust> trust);
 
 // Every known model file, the large one first: the lenient fallback's search order.
 std::span<const std::string_view> all_model_file_names();

@@ -23,9 +23,6 @@ struct RecognitionRuntime {
   ModelLocator locator;
   std::shared_ptr<BackendStatusRecorder> status;  // null: no status file is kept
   std::shared_ptr<ModelMarker> marker;            // null: no model is noted while in use
-  // For tests on machines whose only Vulkan device is a software renderer: let it count as
-  // the GPU so the GPU path still runs. The product never sets it.
-  bool accept_software_gpu = false;
   // Where transcriptions run; null: a thread of its own for each.
   std::shared_ptr<RecognitionWorker> worker;
   // The state the next run takes, made on the worker while recording; null (or no worker):

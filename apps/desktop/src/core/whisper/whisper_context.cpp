@@ -49,7 +49,7 @@ CpuLoad fallback_after_gpu_failure(std::string reason) {
 std::expected<int, std::string> choose_gpu_device(const RecognitionRuntime& runtime) {
   auto devices = runtime.library->gpu_devices();
   for (std::size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].hardware || runtime.accept_software_gpu) return static_cast<int>(i);
+    if (devices[i].hardware) return static_cast<int>(i);
   if (devices.empty()) return std::unexpected(std::string("no hardware GPU; no Vulkan device found"));
   std::string names;
   for (const auto& device : devices) names += fmt::format("{}'{}'", names.empty() ? "" : ", ", device.description);

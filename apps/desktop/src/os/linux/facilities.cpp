@@ -1,5 +1,6 @@
 #include "os/facilities.h"
 #include "os/linux/cpu_topology.h"
+#include "os/linux/file_trust.h"
 #include "os/linux/launcher.h"
 #include "os/linux/process.h"
 #include "os/linux/pulse_audio_host.h"
@@ -26,6 +27,7 @@ Facilities system_facilities() {
   f.process = std::make_shared<linux_os::LinuxProcessInfo>();
   f.launcher = std::make_shared<linux_os::LinuxLauncher>();
   f.registry = std::make_shared<linux_os::LinuxRegistry>(environment, config / "gtk-3.0" / "settings.ini");
+  f.file_trust = std::make_shared<linux_os::LinuxFileTrust>();
   return f;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "os/file_trust.h"
+
 namespace velloran::os::linux_os {
 
 // Why the file cannot be trusted; none when it can.
@@ -14,5 +16,15 @@ std::optional<std::string> untrusted_file_reason(const std::filesystem::path& pa
 
 // The same for a folder: another user's, or writable by others without the sticky bit.
 std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder);
+
+class LinuxFileTrust final : public FileTrust {
+ public:
+  std::optional<std::string> untrusted_file_reason(const std::filesystem::path& path) const override {
+    return linux_os::untrusted_file_reason(path);
+  }
+  std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder) const override {
+    return linux_os::untrusted_folder_reason(folder);
+  }
+};
 
 }  // namespace velloran::os::linux_os

@@ -85,6 +85,7 @@ SimDesktop::SimDesktop()
       launcher_(std::make_shared<SimLauncher>()),
       registry_(std::make_shared<SimRegistry>()) {}
 
-Facilities SimDesktop::facilities() const { return {environment_, process_, launcher_, registry_}; }
+// The simulated desktop trusts every file: its tests use folders of their own.
+Facilities SimDesktop::facilities() const { return {environment_, process_, launcher_, registry_, nullptr}; }
 
 }  // namespace velloran::os::sim

@@ -42,11 +42,4 @@ bool remove_hook_handle() {
   return true;
 }
 
-bool has_hook_handle() { return *handle_slot().lock_ignoring_poison() != nullptr; }
-
-void reset_for_tests() {
-  remove_hook_handle();
-  clear_hook_context();
-}
-
 }  // namespace velloran::platform::windows::hook_slots

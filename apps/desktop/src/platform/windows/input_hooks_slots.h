@@ -16,9 +16,5 @@ void clear_hook_context();
 void store_hook_handle(std::unique_ptr<os::InstalledHook> hook);
 // Removes the installed hook, if one is stored, and empties the slot; true when one was there.
 bool remove_hook_handle();
-bool has_hook_handle();
-
-// Empties both slots.
-void reset_for_tests();
 
 }  // namespace velloran::platform::windows::hook_slots

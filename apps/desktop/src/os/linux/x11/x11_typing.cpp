@@ -168,14 +168,6 @@ class Typist {
 
 }  // namespace
 
-char32_t keysym_character(unsigned long keysym) {
-  if (keysym == XK_Return) return U'\n';
-  if (keysym == XK_Tab) return U'\t';
-  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return static_cast<char32_t>(keysym);
-  if ((keysym & 0xFF000000) == 0x01000000) return static_cast<char32_t>(keysym & 0xFFFFFF);
-  return 0;
-}
-
 std::expected<void, std::string> type_text(Display* display, InjectionLedger& ledger, std::u32string_view text) {
   return Typist(display, ledger).type(text);
 }

@@ -16,7 +16,4 @@ namespace velloran::os::linux_os {
 
 std::expected<void, std::string> type_text(_XDisplay* display, InjectionLedger& ledger, std::u32string_view text);
 
-// The character a keysym types; 0 for a keysym that types none we know.
-char32_t keysym_character(unsigned long keysym);
-
 }  // namespace velloran::os::linux_os
