@@ -206,7 +206,6 @@ std::expected<void, ServiceError> AudioService::cancel_recording() {
   }
   transcription_receiver_.reset();
   last_recording_.reset();
-  last_recording_duration_ms_ = 0;
   whisper::spawn_prepared_state_discard(recognition_, count_recognition_task());
   log::info(kTarget, "AudioService: Recording cancelled without transcription");
   return {};

@@ -28,6 +28,7 @@
 #include "settings/app_settings.h"
 #include "support/channel.h"
 #include "support/guarded.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
@@ -75,7 +76,9 @@ class AudioService final : public bus::Service {
 
   // What the last successful stop produced, at 16 kHz mono.
   const std::optional<std::vector<float>>& last_recording() const { return last_recording_; }
-  std::uint64_t last_recording_duration_ms() const { return last_recording_duration_ms_; }
+  std::uint64_t last_recording_duration_ms() const {
+    return last_recording_ ? support::audio_duration_ms(last_recording_->size()) : 0;
+  }
   // The pending result of the last stop, leaving none behind.
   std::optional<TranscriptionReceiver> take_transcription_receiver();
   // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
@@ -141,7 +144,6 @@ class AudioService final : public bus::Service {
   support::Guarded<std::uint16_t> capture_channels_{1};
   whisper::WhisperContextSlot whisper_context_slot_;
   whisper::ModelChangedFlag model_changed_;
-  std::uint64_t last_recording_duration_ms_ = 0;
   std::unique_ptr<platform::windows::AudioDucker> ducker_;
   // Shared with the detached warm-up thread, which may outlive the service.
   struct WarmupState {
