@@ -133,7 +133,9 @@ class AudioService final : public bus::Service {
   std::optional<std::uint64_t> capture_id_;
   std::unique_ptr<os::InputStream> stream_;
   std::optional<TranscriptionReceiver> transcription_receiver_;
-  std::string language_ = "auto";
+  // Copies of settings without an initializer here start as a settings file without their
+  // keys reads (see the constructor); initialize then replaces them.
+  std::string language_;
   std::vector<std::string> custom_words_;
   std::optional<std::vector<float>> last_recording_;
   RecordingKeeper keeper_;
@@ -159,14 +161,14 @@ class AudioService final : public bus::Service {
     std::size_t running = 0;
   };
   std::shared_ptr<TranscriptionThreads> transcriptions_ = std::make_shared<TranscriptionThreads>();
-  float silence_gate_level_ = 28.0f;
+  float silence_gate_level_;
   bool recording_active_ = false;
-  bool mute_while_recording_ = false;
-  settings::WhisperModel selected_model_ = settings::WhisperModel::Small;
-  bool whisper_no_timestamps_ = false;
-  bool whisper_metal_flash_attn_ = false;
+  bool mute_while_recording_;
+  settings::WhisperModel selected_model_;
+  bool whisper_no_timestamps_;
+  bool whisper_metal_flash_attn_;
   // hardware_acceleration_mode "cpu_only": recognition loads on the CPU only.
-  bool cpu_only_ = false;
+  bool cpu_only_;
 };
 
 }  // namespace velloran::core
