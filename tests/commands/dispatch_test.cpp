@@ -203,6 +203,9 @@ TEST_F(DispatchTest, UpdateSettingRefusesBadValuesWithoutStoringOrTelling) {
       {"overlay_position", R"({"x":1.5,"y":0})", "Invalid custom overlay position format"},
       {"overlay_position", R"({"x":4294967296,"y":0})", "Invalid custom overlay position format"},
       {"overlay_position", R"("left")", "Invalid overlay position: left"},
+      {"overlay_position", R"("custom")", "Invalid overlay position: custom"},
+      {"overlay_position", R"("topcenter")", "Invalid overlay position: topcenter"},
+      {"logging_level", R"("warning")", "Invalid logging level: warning"},
   };
   manage_state();
   for (const auto& c : cases) {
@@ -258,6 +261,14 @@ TEST_F(DispatchTest, AnAcceptedSettingIsStoredAndAnnouncedOnce) {
       {"paste_method", R"("CtrlV")", [](const settings::AppSettings& s) { return s.paste_method == settings::PasteMethod::CtrlV; }},
       {"recording_mode", R"("PUSHTOTAL\u212A")",
        [](const settings::AppSettings& s) { return s.recording_mode == settings::RecordingMode::PushToTalk; }},
+      {"clipboard_handling", R"("CopyToClipboard")",
+       [](const settings::AppSettings& s) { return s.clipboard_handling == settings::ClipboardHandling::CopyToClipboard; }},
+      {"model_unload_timeout", R"("thirtyminutes")",
+       [](const settings::AppSettings& s) { return s.model_unload_timeout == settings::ModelUnloadTimeout::ThirtyMinutes; }},
+      {"hardware_acceleration_mode", R"("CPU_ONLY")",
+       [](const settings::AppSettings& s) { return s.hardware_acceleration_mode == settings::HardwareAccelerationMode::CpuOnly; }},
+      {"overlay_position", R"("Bottom_Center")",
+       [](const settings::AppSettings& s) { return s.overlay_position.kind == settings::OverlayPosition::Kind::BottomCenter; }},
       {"audio_feedback_volume", "1", [](const settings::AppSettings& s) { return s.audio_feedback_volume == 1.0f; }},
       {"selected_microphone", "null", [](const settings::AppSettings& s) { return !s.selected_microphone; }},
       {"model_path", R"("/m/ggml-large-v3-turbo-q5_0.bin")",

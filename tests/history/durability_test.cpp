@@ -69,8 +69,7 @@ struct ReportingHistory : HistorySink {
   for (int n = first_job;; ++n) {
     PersistenceJob job;
     job.text = std::to_string(n);
-    job.samples = std::vector<float>(16000, job_level(n));
-    job.duration_ms = 1000;
+    job.samples = std::vector<float>(16000, job_level(n));  // 1 s
     job.language = "en";
     job.failsafe = failsafe;
     job.audio_storage = recording_target(store);

@@ -30,8 +30,10 @@ struct Script {
 
 struct FakeFailsafe : FailsafeSink {
   Script script;
+  std::vector<std::uint64_t> durations;
   AppResult<void> save_recording(const managers::AudioData& audio) override {
     EXPECT_EQ(audio.sample_rate, 16000u);
+    durations.push_back(audio.duration_ms);
     if (script.fail_now()) return std::unexpected(AppError::make(AppError::Kind::FileSystem, "ring full"));
     return {};
   }
@@ -39,7 +41,9 @@ struct FakeFailsafe : FailsafeSink {
 
 struct FakeStore : RecordingStore {
   Script script;
-  AppResult<std::filesystem::path> save_recording(const managers::AudioData&) override {
+  std::vector<std::uint64_t> durations;
+  AppResult<std::filesystem::path> save_recording(const managers::AudioData& audio) override {
+    durations.push_back(audio.duration_ms);
     if (script.fail_now()) return std::unexpected(AppError::make(AppError::Kind::FileSystem, "disk"));
     return std::filesystem::path("/audio/2026-03-01/rec.opus");
   }
@@ -49,12 +53,14 @@ struct FakeHistory : HistorySink {
   Script script;
   std::mutex mutex;
   std::vector<std::string> paths;
+  std::vector<std::uint64_t> durations;
   std::promise<void>* hold = nullptr;  // blocks the first add until released
   AppResult<std::int64_t> add(const HistoryEntry& entry) override {
     if (hold) std::exchange(hold, nullptr)->get_future().wait();
     if (script.fail_now()) return std::unexpected(AppError::make(AppError::Kind::Database, "locked"));
     std::lock_guard lock(mutex);
     paths.push_back(entry.audio_file_path);
+    durations.push_back(entry.duration_ms);
     return static_cast<std::int64_t>(paths.size());
   }
 };
@@ -82,8 +88,7 @@ class PersistenceTest : public ::testing::Test {
   PersistenceJob job(bool with_samples = true) {
     PersistenceJob j;
     j.text = "hello";
-    if (with_samples) j.samples = std::vector<float>(1600, 0.1f);
-    j.duration_ms = 100;
+    if (with_samples) j.samples = std::vector<float>(1600, 0.1f);  // 100 ms
     j.language = "en";
     j.failsafe = failsafe;
     j.audio_storage = store;
@@ -107,6 +112,18 @@ TEST_F(PersistenceTest, JobWithoutSamplesWritesOnlyTheRow) {
   EXPECT_EQ(store->script.calls, 0);
   EXPECT_EQ(history->paths, std::vector<std::string>{""});
   EXPECT_EQ(states, std::vector<std::string>{"history-updated"});
+}
+
+// The duration is the recording's own, the same in the ring, the saved file, the row and the journal.
+TEST_F(PersistenceTest, EveryPlaceGetsTheDurationOfTheRecording) {
+  run_persistence_job(job(), env);
+  run_persistence_job(job(false), env);
+  EXPECT_EQ(failsafe->durations, std::vector<std::uint64_t>{100});
+  EXPECT_EQ(store->durations, std::vector<std::uint64_t>{100});
+  EXPECT_EQ(history->durations, (std::vector<std::uint64_t>{100, 0}));
+  write_recovery_record(job(), "r", env);
+  ASSERT_EQ(journal().size(), 1u);
+  EXPECT_NE(journal()[0].find("\"duration_ms\":100,"), std::string::npos) << journal()[0];
 }
 
 TEST_F(PersistenceTest, SamplesWithoutStoresGoStraightToTheRow) {
@@ -219,13 +236,12 @@ TEST_F(PersistenceTest, ARemovedDataFolderIsMadeAgainForTheJournal) {
 TEST(RecoveryRecord, OneCompactLineInKeyOrder) {
   PersistenceJob j;
   j.text = "say \"hi\"\nnext\\line";
-  j.samples = std::vector<float>(7);
-  j.duration_ms = 2500;
+  j.samples = std::vector<float>(40000);  // 2.5 s
   j.language = "auto";
   j.window_title = "Doc — Editor";
   auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1741064767)) + 123ms;
   EXPECT_EQ(recovery_record_line(j, "enqueue failed: x", at),
-            R"({"audio_samples_count":7,"browser_url":null,"duration_ms":2500,"language":"auto",)"
+            R"({"audio_samples_count":40000,"browser_url":null,"duration_ms":2500,"language":"auto",)"
             R"("process_name":null,"reason":"enqueue failed: x","recorded_at_utc":"2025-03-04T05:06:07.123+00:00",)"
             R"("text":"say \"hi\"\nnext\\line","window_title":"Doc — Editor"})");
   j.samples.reset();

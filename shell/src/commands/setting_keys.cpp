@@ -51,19 +51,19 @@ unsigned kind_of(const Json& value) {
 }
 
 // A word of an enumerated setting: lower-cased, then compared exactly with its spellings.
-template <typename E, std::size_t N>
-std::optional<E> word_value(const Json& value, const std::array<std::pair<std::string_view, E>, N>& spellings) {
-  const auto lowered = support::unicode_lower(value.get_ref<const std::string&>());
-  for (const auto& [spelling, variant] : spellings)
-    if (spelling == lowered) return variant;
-  return std::nullopt;
+template <typename E>
+std::optional<E> word_value(const Json& value) {
+  return settings::variant_spelled<E>(support::unicode_lower(value.get_ref<const std::string&>()));
 }
 
-template <typename E, std::size_t N>
-Result set_word(const Json& value, const std::array<std::pair<std::string_view, E>, N>& spellings, E& field,
-                std::string_view refusal) {
-  auto variant = word_value(value, spellings);
-  if (!variant) return std::unexpected(fmt::format("{}{}", refusal, value.get_ref<const std::string&>()));
+Result refused_word(const Json& value, std::string_view refusal) {
+  return std::unexpected(fmt::format("{}{}", refusal, value.get_ref<const std::string&>()));
+}
+
+template <typename E>
+Result set_word(const Json& value, E& field, std::string_view refusal) {
+  auto variant = word_value<E>(value);
+  if (!variant) return refused_word(value, refusal);
   field = *variant;
   return {};
 }
@@ -95,58 +95,14 @@ std::optional<std::int32_t> coordinate(const Json& object, std::string_view name
   return static_cast<std::int32_t>(number);
 }
 
-using settings::ClipboardHandling;
-using settings::HardwareAccelerationMode;
-using settings::LoggingLevel;
-using settings::ModelUnloadTimeout;
 using settings::OverlayPosition;
-using settings::PasteMethod;
-
-constexpr std::array<std::pair<std::string_view, PasteMethod>, 9> kPasteMethods{{
-    {"smart", PasteMethod::Smart},
-    {"ctrl_v", PasteMethod::CtrlV},
-    {"ctrlv", PasteMethod::CtrlV},
-    {"shift_insert", PasteMethod::ShiftInsert},
-    {"shiftinsert", PasteMethod::ShiftInsert},
-    {"direct", PasteMethod::Direct},
-    {"native_injection", PasteMethod::NativeInjection},
-    {"nativeinjection", PasteMethod::NativeInjection},
-    {"none", PasteMethod::None},
-}};
-constexpr std::array<std::pair<std::string_view, ClipboardHandling>, 4> kClipboardHandlings{{
-    {"dont_modify", ClipboardHandling::DontModify},
-    {"dontmodify", ClipboardHandling::DontModify},
-    {"copy_to_clipboard", ClipboardHandling::CopyToClipboard},
-    {"copytoclipboard", ClipboardHandling::CopyToClipboard},
-}};
-constexpr std::array<std::pair<std::string_view, ModelUnloadTimeout>, 8> kUnloadTimeouts{{
-    {"immediately", ModelUnloadTimeout::Immediately},
-    {"one_minute", ModelUnloadTimeout::OneMinute},
-    {"oneminute", ModelUnloadTimeout::OneMinute},
-    {"five_minutes", ModelUnloadTimeout::FiveMinutes},
-    {"fiveminutes", ModelUnloadTimeout::FiveMinutes},
-    {"thirty_minutes", ModelUnloadTimeout::ThirtyMinutes},
-    {"thirtyminutes", ModelUnloadTimeout::ThirtyMinutes},
-    {"never", ModelUnloadTimeout::Never},
-}};
-constexpr std::array<std::pair<std::string_view, OverlayPosition::Kind>, 3> kOverlayPositions{{
-    {"center", OverlayPosition::Kind::Center},
-    {"top_center", OverlayPosition::Kind::TopCenter},
-    {"bottom_center", OverlayPosition::Kind::BottomCenter},
-}};
-constexpr std::array<std::pair<std::string_view, LoggingLevel>, 4> kLoggingLevels{{
-    {"error", LoggingLevel::Error}, {"warn", LoggingLevel::Warn}, {"info", LoggingLevel::Info}, {"debug", LoggingLevel::Debug}}};
-constexpr std::array<std::pair<std::string_view, HardwareAccelerationMode>, 3> kAccelerationModes{{
-    {"auto", HardwareAccelerationMode::Auto},
-    {"cpu_only", HardwareAccelerationMode::CpuOnly},
-    {"cpuonly", HardwareAccelerationMode::CpuOnly},
-}};
 
 Result set_overlay_position(const Json& value, AppSettings& record) {
   if (value.is_string()) {
-    OverlayPosition::Kind kind{};
-    if (auto checked = set_word(value, kOverlayPositions, kind, "Invalid overlay position: "); !checked) return checked;
-    record.overlay_position = OverlayPosition{kind, 0, 0};
+    // A custom place is an object with its point; its word alone names none.
+    auto kind = word_value<OverlayPosition::Kind>(value);
+    if (!kind || *kind == OverlayPosition::Kind::Custom) return refused_word(value, "Invalid overlay position: ");
+    record.overlay_position = OverlayPosition{*kind, 0, 0};
     return {};
   }
   auto x = coordinate(value, "x");
@@ -195,14 +151,14 @@ const std::array<SettingKey, 27> kKeys{{
      }},
     {"auto_paste", kBoolean, [](const Json& v, AppSettings& r) -> Result { r.auto_paste = v.get<bool>(); return {}; }},
     {"paste_method", kString,
-     [](const Json& v, AppSettings& r) { return set_word(v, kPasteMethods, r.paste_method, "Invalid paste method: "); }},
+     [](const Json& v, AppSettings& r) { return set_word(v, r.paste_method, "Invalid paste method: "); }},
     {"clipboard_handling", kString,
      [](const Json& v, AppSettings& r) {
-       return set_word(v, kClipboardHandlings, r.clipboard_handling, "Invalid clipboard handling: ");
+       return set_word(v, r.clipboard_handling, "Invalid clipboard handling: ");
      }},
     {"model_unload_timeout", kString,
      [](const Json& v, AppSettings& r) {
-       return set_word(v, kUnloadTimeouts, r.model_unload_timeout, "Invalid model unload timeout: ");
+       return set_word(v, r.model_unload_timeout, "Invalid model unload timeout: ");
      }},
     {"selected_language", kString,
      [](const Json& v, AppSettings& r) -> Result { r.selected_language = v.get<std::string>(); return {}; }},
@@ -235,10 +191,10 @@ const std::array<SettingKey, 27> kKeys{{
        return {};
      }},
     {"logging_level", kString,
-     [](const Json& v, AppSettings& r) { return set_word(v, kLoggingLevels, r.logging_level, "Invalid logging level: "); }},
+     [](const Json& v, AppSettings& r) { return set_word(v, r.logging_level, "Invalid logging level: "); }},
     {"hardware_acceleration_mode", kString,
      [](const Json& v, AppSettings& r) {
-       return set_word(v, kAccelerationModes, r.hardware_acceleration_mode, "Invalid hardware acceleration mode: ");
+       return set_word(v, r.hardware_acceleration_mode, "Invalid hardware acceleration mode: ");
      }},
     {"whisper_no_timestamps", kBoolean,
      [](const Json& v, AppSettings& r) -> Result { r.whisper_no_timestamps = v.get<bool>(); return {}; }},

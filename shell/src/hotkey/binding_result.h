@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "settings/app_settings.h"
+
 namespace velloran::shell::hotkey {
 
-inline constexpr std::string_view DEFAULT_HOTKEY = "RightCtrl";
+inline constexpr std::string_view DEFAULT_HOTKEY = settings::kDefaultHotkey;
 inline constexpr std::string_view MAIN_BINDING_ID = "main";
 
 struct BindingInfo {

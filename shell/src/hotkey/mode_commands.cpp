@@ -5,17 +5,10 @@
 #include <optional>
 
 #include "core/coordinator.h"
+#include "settings/enums.h"
 #include "support/log.h"
 
 namespace velloran::shell::hotkey {
-
-namespace {
-std::optional<settings::RecordingMode> recording_mode_named(const std::string& mode) {
-  if (mode == "toggle") return settings::RecordingMode::Toggle;
-  if (mode == "push_to_talk" || mode == "pushtotalk") return settings::RecordingMode::PushToTalk;
-  return std::nullopt;
-}
-}  // namespace
 
 CommandResult change_recording_mode(CoordinatorState& state, const std::string& mode) {
   log::info(kLogTarget, "Changing recording mode to: {}", support::log_value(mode));
@@ -23,7 +16,8 @@ CommandResult change_recording_mode(CoordinatorState& state, const std::string& 
   if (!guard) return std::unexpected(std::move(guard).error());
   auto& coordinator = **guard;
   auto settings = coordinator->get_settings();
-  auto chosen = recording_mode_named(mode);
+  // The settings' spellings, unfolded: this command takes them exactly.
+  auto chosen = settings::variant_spelled<settings::RecordingMode>(mode);
   if (!chosen) return std::unexpected(fmt::format("Invalid recording mode: {}", mode));
   settings.recording_mode = *chosen;
   if (auto updated = coordinator->update_settings(settings); !updated)

@@ -11,6 +11,7 @@
 #include "managers/capture_mode.h"
 #include "managers/device_names.h"
 #include "managers/input_device.h"
+#include "settings/settings_fields.h"
 #include "support/log.h"
 #include "support/option_text.h"
 #include "support/utf8.h"
@@ -42,7 +43,12 @@ AudioService::AudioService(AudioServiceParts parts)
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),
       model_changed_(whisper::make_model_changed_flag()),
-      ducker_(std::move(parts.ducker)) {}
+      ducker_(std::move(parts.ducker)) {
+  // Before initialize: what a file without these keys reads, so mute_while_recording is off.
+  const auto unread = settings::missing_key_record(false);
+  copy_recording_settings(unread);
+  selected_model_ = unread.selected_model;
+}
 
 // Dropping the stream stops capture and waits for the capture thread.
 AudioService::~AudioService() {
@@ -207,7 +213,6 @@ std::expected<void, ServiceError> AudioService::cancel_recording() {
   }
   transcription_receiver_.reset();
   last_recording_.reset();
-  last_recording_duration_ms_ = 0;
   whisper::spawn_prepared_state_discard(recognition_, count_recognition_task());
   log::info(kTarget, "AudioService: Recording cancelled without transcription");
   return {};

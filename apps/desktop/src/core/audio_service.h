@@ -28,6 +28,7 @@
 #include "settings/app_settings.h"
 #include "support/channel.h"
 #include "support/guarded.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::core {
 
@@ -75,7 +76,9 @@ class AudioService final : public bus::Service {
 
   // What the last successful stop produced, at 16 kHz mono.
   const std::optional<std::vector<float>>& last_recording() const { return last_recording_; }
-  std::uint64_t last_recording_duration_ms() const { return last_recording_duration_ms_; }
+  std::uint64_t last_recording_duration_ms() const {
+    return last_recording_ ? support::audio_duration_ms(last_recording_->size()) : 0;
+  }
   // The pending result of the last stop, leaving none behind.
   std::optional<TranscriptionReceiver> take_transcription_receiver();
   // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
@@ -130,7 +133,9 @@ class AudioService final : public bus::Service {
   std::optional<std::uint64_t> capture_id_;
   std::unique_ptr<os::InputStream> stream_;
   std::optional<TranscriptionReceiver> transcription_receiver_;
-  std::string language_ = "auto";
+  // Copies of settings without an initializer here start as a settings file without their
+  // keys reads (see the constructor); initialize then replaces them.
+  std::string language_;
   std::vector<std::string> custom_words_;
   std::optional<std::vector<float>> last_recording_;
   RecordingKeeper keeper_;
@@ -141,7 +146,6 @@ class AudioService final : public bus::Service {
   support::Guarded<std::uint16_t> capture_channels_{1};
   whisper::WhisperContextSlot whisper_context_slot_;
   whisper::ModelChangedFlag model_changed_;
-  std::uint64_t last_recording_duration_ms_ = 0;
   std::unique_ptr<platform::windows::AudioDucker> ducker_;
   // Shared with the detached warm-up thread, which may outlive the service.
   struct WarmupState {
@@ -157,14 +161,14 @@ class AudioService final : public bus::Service {
     std::size_t running = 0;
   };
   std::shared_ptr<TranscriptionThreads> transcriptions_ = std::make_shared<TranscriptionThreads>();
-  float silence_gate_level_ = 28.0f;
+  float silence_gate_level_;
   bool recording_active_ = false;
-  bool mute_while_recording_ = false;
-  settings::WhisperModel selected_model_ = settings::WhisperModel::Small;
-  bool whisper_no_timestamps_ = false;
-  bool whisper_metal_flash_attn_ = false;
+  bool mute_while_recording_;
+  settings::WhisperModel selected_model_;
+  bool whisper_no_timestamps_;
+  bool whisper_metal_flash_attn_;
   // hardware_acceleration_mode "cpu_only": recognition loads on the CPU only.
-  bool cpu_only_ = false;
+  bool cpu_only_;
 };
 
 }  // namespace velloran::core

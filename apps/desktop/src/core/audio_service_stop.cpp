@@ -48,7 +48,6 @@ std::expected<void, ServiceError> AudioService::stop_recording() {
   }
 
   last_recording_ = samples;
-  last_recording_duration_ms_ = samples.size() * 1000 / support::kRecognitionSampleRate;
 
   // Shorter recordings give the empty text.
   if (samples.size() < support::kMinimumRecognitionSamples) {

@@ -49,7 +49,7 @@ AudioCall<StoppedAudio> stop_audio_capture(bus::ServiceRegistry& registry) {
   auto* audio = registry.get<AudioService>();
   if (!audio) return std::unexpected(AudioServiceMissing{});
   if (auto stopped = audio->stop_recording(); !stopped) return std::unexpected(AudioFailure(stopped.error()));
-  StoppedAudio result{.duration_ms = audio->last_recording_duration_ms(), .samples = {}, .pending = {}};
+  StoppedAudio result;
   if (auto samples = audio->take_last_recording()) result.samples = JobSamples(std::move(*samples));
   result.pending = audio->take_transcription_receiver();
   return result;

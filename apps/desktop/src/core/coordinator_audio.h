@@ -25,7 +25,6 @@ using AudioCall = std::expected<T, AudioFailure>;
 
 // What a stopped recording leaves to its dictation.
 struct StoppedAudio {
-  std::uint64_t duration_ms = 0;
   // Moved out of the audio service and shared read-only from here on.
   JobSamples samples;
   // Empty when the service holds no pending result.

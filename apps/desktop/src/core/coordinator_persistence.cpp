@@ -55,7 +55,7 @@ std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobP
   }
   if (!job.history) return std::unexpected(std::string("history manager unavailable"));
   const std::string audio_path = progress.audio_path.value_or("");
-  auto id = job.history->add({job.text, audio_path, job.duration_ms, job.language, job.window_title,
+  auto id = job.history->add({job.text, audio_path, job.samples.duration_ms(), job.language, job.window_title,
                               job.process_name, job.browser_url});
   if (!id) return std::unexpected("history save failed: " + id.error().message());
   return *id;
@@ -113,14 +113,14 @@ void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment
     if (id) {
       log::info(kTarget, "Persistence queue: transcription saved to history with ID: {}", *id);
       emit_ui_state(UiState::HistoryUpdated);
-      log::debug(kTarget, "Persistence queue: completed in attempt {} (duration_ms={})", n, job.duration_ms);
+      log::debug(kTarget, "Persistence queue: completed in attempt {} (duration_ms={})", n, job.samples.duration_ms());
       return;
     }
     last_error = std::move(id).error();
     log::warn(kTarget, "Persistence queue attempt {}/{} failed: {}", n, kAttempts, last_error);
     if (n < kAttempts) environment.clock->sleep_for(std::chrono::milliseconds(120 * n));
   }
-  log::error(kTarget, "Persistence queue exhausted retries (duration_ms={}): {}", job.duration_ms, last_error);
+  log::error(kTarget, "Persistence queue exhausted retries (duration_ms={}): {}", job.samples.duration_ms(), last_error);
   write_recovery_record(job, last_error, environment);
 }
 
@@ -181,7 +181,7 @@ std::string recovery_record_line(const PersistenceJob& job, std::string_view rea
   std::string line = "{";
   line += fmt::format("\"audio_samples_count\":{}", job.samples.size());
   line += ",\"browser_url\":" + nullable_string(job.browser_url);
-  line += fmt::format(",\"duration_ms\":{}", job.duration_ms);
+  line += fmt::format(",\"duration_ms\":{}", job.samples.duration_ms());
   line += ",\"language\":" + support::json_string(job.language);
   line += ",\"process_name\":" + nullable_string(job.process_name);
   line += ",\"reason\":" + support::json_string(reason);

@@ -99,7 +99,7 @@ AppResult<void> StopWorkflow::run() {
     return std::unexpected(AppError::platform(fmt::format("Failed to stop recording: {}", *stop_error)));
   }
   log::info(kTarget, "[stage-timing] stop->audio_stop_ms={} recorded_duration_ms={}", elapsed_ms(clock_, t_stop_),
-            audio_.duration_ms);
+            audio_.samples.duration_ms());
   reached(StopStep::CaptureStopped);
 
   if (auto registry = bus::lock_registry(*c_.registry_)) {
@@ -185,7 +185,6 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
   PersistenceJob job{
       .text = final_text,
       .samples = audio_.samples,
-      .duration_ms = audio_.duration_ms,
       .language = settings_.selected_language,
       .window_title = context ? std::optional(context->window_title) : std::nullopt,
       .process_name = context ? std::optional(context->process_name) : std::nullopt,

@@ -49,9 +49,9 @@ class JobSamples {
  public:
   JobSamples() = default;
   JobSamples(std::nullopt_t) {}
-  // Mono 16 kHz; the duration follows from the count, as the audio service measures it.
+  // Mono 16 kHz; the duration follows from the count.
   JobSamples(std::vector<float> samples) {
-    const std::uint64_t duration_ms = samples.size() * 1000 / support::kRecognitionSampleRate;
+    const std::uint64_t duration_ms = support::audio_duration_ms(samples.size());
     audio_ = std::make_shared<const managers::AudioData>(
         managers::AudioData{std::move(samples), duration_ms, support::kRecognitionSampleRate});
   }
@@ -60,6 +60,8 @@ class JobSamples {
   void reset() { audio_.reset(); }
   std::size_t size() const { return audio_ ? audio_->samples.size() : 0; }
   const managers::AudioData& audio() const { return *audio_; }
+  // The recording's length; 0 without one.
+  std::uint64_t duration_ms() const { return audio_ ? audio_->duration_ms : 0; }
 
  private:
   std::shared_ptr<const managers::AudioData> audio_;
@@ -67,8 +69,7 @@ class JobSamples {
 
 struct PersistenceJob {
   std::string text;
-  JobSamples samples;  // absent when the dictation has no audio
-  std::uint64_t duration_ms = 0;
+  JobSamples samples;  // absent when the dictation has no audio; it carries the duration
   std::string language;
   std::optional<std::string> window_title;
   std::optional<std::string> process_name;

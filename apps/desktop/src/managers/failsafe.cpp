@@ -13,6 +13,7 @@
 #include "managers/audio_files/wav_reader.h"
 #include "support/whole_file.h"
 #include "support/log.h"
+#include "support/recognition_audio.h"
 
 namespace velloran::managers {
 
@@ -336,7 +337,7 @@ AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path
   audio.samples.resize(pcm->size());
   std::ranges::transform(*pcm, audio.samples.begin(), audio_files::from_pcm16);
   audio.sample_rate = wav->format.sample_rate;
-  audio.duration_ms = static_cast<std::uint64_t>(audio.samples.size()) * 1000 / audio.sample_rate;
+  audio.duration_ms = support::audio_duration_ms(audio.samples.size(), audio.sample_rate);
   log::debug(kTarget, "Loaded {} samples from {} (duration: {}ms)", audio.samples.size(), support::log_value(shown), audio.duration_ms);
   return audio;
 }

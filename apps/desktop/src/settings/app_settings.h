@@ -27,8 +27,11 @@ struct SettingsReadError {
   friend bool operator==(const SettingsReadError&, const SettingsReadError&) = default;
 };
 
+// The hotkey of a new record, and the one a binding reset goes back to.
+inline constexpr std::string_view kDefaultHotkey = "RightCtrl";
+
 struct AppSettings {
-  std::string hotkey = "RightCtrl";
+  std::string hotkey{kDefaultHotkey};
   RecordingMode recording_mode = RecordingMode::PushToTalk;
   std::optional<std::string> selected_microphone;
   std::optional<std::string> model_path;

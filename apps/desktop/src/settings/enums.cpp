@@ -17,13 +17,6 @@ constexpr std::string_view kTarget = kSettingsLogTarget;
 // The full default lower-case mapping: the Kelvin sign becomes k, so "PUSHTOTAL\u212A" reads.
 using support::unicode_lower;
 
-template <typename E, std::size_t N>
-std::optional<E> look_up(std::string_view word, const std::pair<std::string_view, E> (&table)[N]) {
-  for (const auto& [spelling, value] : table)
-    if (spelling == word) return value;
-  return std::nullopt;
-}
-
 bool equal_ascii_folded(std::string_view a, std::string_view b) {
   auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
@@ -57,31 +50,15 @@ std::expected<std::size_t, std::string> strict_variant_index(std::string_view wo
 }
 
 std::expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text) {
-  static constexpr std::pair<std::string_view, RecordingMode> table[] = {
-      {"push_to_talk", RecordingMode::PushToTalk},
-      {"pushtotalk", RecordingMode::PushToTalk},
-      {"toggle", RecordingMode::Toggle},
-  };
-  if (auto mode = look_up(unicode_lower(text), table)) return *mode;
+  if (auto mode = variant_spelled<RecordingMode>(unicode_lower(text))) return *mode;
   return std::unexpected(unknown_variant_message(text, EnumWords<RecordingMode>::wire));
 }
 
 RecordingMode recording_mode_from_bool(bool toggle) { return toggle ? RecordingMode::Toggle : RecordingMode::PushToTalk; }
 
 PasteMethod paste_method_from_string(std::string_view text) {
-  static constexpr std::pair<std::string_view, PasteMethod> table[] = {
-      {"smart", PasteMethod::Smart},
-      {"ctrl_v", PasteMethod::CtrlV},
-      {"ctrlv", PasteMethod::CtrlV},
-      {"shift_insert", PasteMethod::ShiftInsert},
-      {"shiftinsert", PasteMethod::ShiftInsert},
-      {"direct", PasteMethod::Direct},
-      {"native_injection", PasteMethod::NativeInjection},
-      {"nativeinjection", PasteMethod::NativeInjection},
-      {"none", PasteMethod::None},
-  };
   auto lower = unicode_lower(text);
-  if (auto method = look_up(lower, table)) return *method;
+  if (auto method = variant_spelled<PasteMethod>(lower)) return *method;
   if (lower == "direct_input" || lower == "directinput") {
     log::info(kTarget, "[SETTINGS] Migrating deprecated DirectInput paste method to CtrlV");
     return PasteMethod::CtrlV;
@@ -91,12 +68,7 @@ PasteMethod paste_method_from_string(std::string_view text) {
 }
 
 TextPostProcessingMethod text_post_processing_method_from_string(std::string_view text) {
-  static constexpr std::pair<std::string_view, TextPostProcessingMethod> table[] = {
-      {"auto", TextPostProcessingMethod::Auto},
-      {"nlprule", TextPostProcessingMethod::NlpRule},
-      {"regex", TextPostProcessingMethod::Regex},
-  };
-  if (auto method = look_up(unicode_lower(text), table)) return *method;
+  if (auto method = variant_spelled<TextPostProcessingMethod>(unicode_lower(text))) return *method;
   log::warn(kTarget, "[SETTINGS] Unknown text post-processing method '{}', defaulting to Auto", support::log_value(text));
   return TextPostProcessingMethod::Auto;
 }

@@ -3,6 +3,7 @@
 // a value that a JSON reader has already read (a string, a boolean, an object member's key),
 // so the settings file and the page path share them.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,8 @@ struct OverlayPosition {
   }
 };
 
-// Wire words in declared order (a variant's index is its place) and, where a variant is ever
-// put into text, its log name.
+// Wire words in declared order (a variant's index is its place); where a variant is ever put
+// into text, its log name; where a lenient reader takes older spellings, those as aliases.
 template <typename E>
 struct EnumWords;
 
@@ -46,6 +47,9 @@ template <>
 struct EnumWords<RecordingMode> {
   static constexpr std::array<std::string_view, 2> wire{"push_to_talk", "toggle"};
   static constexpr std::array<std::string_view, 2> log{"PushToTalk", "Toggle"};
+  static constexpr std::array<std::pair<std::string_view, RecordingMode>, 1> aliases{{
+      {"pushtotalk", RecordingMode::PushToTalk},
+  }};
 };
 template <>
 struct EnumWords<WhisperModel> {
@@ -58,16 +62,30 @@ struct EnumWords<PasteMethod> {
                                                         "direct", "native_injection", "none"};
   static constexpr std::array<std::string_view, 6> log{"Smart",  "CtrlV",           "ShiftInsert",
                                                        "Direct", "NativeInjection", "None"};
+  static constexpr std::array<std::pair<std::string_view, PasteMethod>, 3> aliases{{
+      {"ctrlv", PasteMethod::CtrlV},
+      {"shiftinsert", PasteMethod::ShiftInsert},
+      {"nativeinjection", PasteMethod::NativeInjection},
+  }};
 };
 template <>
 struct EnumWords<ClipboardHandling> {
   static constexpr std::array<std::string_view, 2> wire{"dont_modify", "copy_to_clipboard"};
   static constexpr std::array<std::string_view, 2> log{"DontModify", "CopyToClipboard"};
+  static constexpr std::array<std::pair<std::string_view, ClipboardHandling>, 2> aliases{{
+      {"dontmodify", ClipboardHandling::DontModify},
+      {"copytoclipboard", ClipboardHandling::CopyToClipboard},
+  }};
 };
 template <>
 struct EnumWords<ModelUnloadTimeout> {
   static constexpr std::array<std::string_view, 5> wire{"immediately", "one_minute", "five_minutes",
                                                         "thirty_minutes", "never"};
+  static constexpr std::array<std::pair<std::string_view, ModelUnloadTimeout>, 3> aliases{{
+      {"oneminute", ModelUnloadTimeout::OneMinute},
+      {"fiveminutes", ModelUnloadTimeout::FiveMinutes},
+      {"thirtyminutes", ModelUnloadTimeout::ThirtyMinutes},
+  }};
 };
 template <>
 struct EnumWords<OverlayPosition::Kind> {
@@ -82,6 +100,9 @@ template <>
 struct EnumWords<HardwareAccelerationMode> {
   static constexpr std::array<std::string_view, 2> wire{"auto", "cpu_only"};
   static constexpr std::array<std::string_view, 2> log{"Auto", "CpuOnly"};
+  static constexpr std::array<std::pair<std::string_view, HardwareAccelerationMode>, 1> aliases{{
+      {"cpuonly", HardwareAccelerationMode::CpuOnly},
+  }};
 };
 template <>
 struct EnumWords<TextPostProcessingMethod> {
@@ -114,6 +135,19 @@ std::expected<E, std::string> strict_from_word(std::string_view word) {
   auto index = strict_variant_index(word, EnumWords<E>::wire);
   if (!index) return std::unexpected(std::move(index).error());
   return static_cast<E>(*index);
+}
+
+// The variant whose wire word or alias equals the word byte for byte; lenient readers fold the
+// word first.
+template <typename E>
+std::optional<E> variant_spelled(std::string_view word) {
+  if (auto index = std::find(EnumWords<E>::wire.begin(), EnumWords<E>::wire.end(), word);
+      index != EnumWords<E>::wire.end())
+    return static_cast<E>(index - EnumWords<E>::wire.begin());
+  if constexpr (requires { EnumWords<E>::aliases; })
+    for (const auto& [alias, variant] : EnumWords<E>::aliases)
+      if (alias == word) return variant;
+  return std::nullopt;
 }
 
 // RecordingMode folds case and takes "pushtotalk"; a JSON boolean reads false as push-to-talk.

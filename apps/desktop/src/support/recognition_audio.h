@@ -13,4 +13,9 @@ inline constexpr std::size_t kMinimumRecognitionSamples = kRecognitionSampleRate
 // The text of a recording that holds nothing but silence.
 inline constexpr std::string_view kBlankAudioMarker = "[BLANK_AUDIO]";
 
+// Whole milliseconds of mono audio, rounded down; the rate is never 0.
+constexpr std::uint64_t audio_duration_ms(std::uint64_t sample_count, std::uint32_t sample_rate = kRecognitionSampleRate) {
+  return sample_count * 1000 / sample_rate;
+}
+
 }  // namespace velloran::support

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../../bridge";
-import { bindingFromTokens, formatHotkeyForDisplay, formatKeyCombination, keyToken } from "../../hotkeys";
+import { bindingFromTokens, formatHotkeyForDisplay, formatKeyCombination, useKeyCapture } from "../../hotkeys";
 import { errorText } from "../frame/failures";
 import type { BindingChangeResult } from "../types";
 
@@ -16,11 +16,8 @@ const resume = () => invoke("resume_binding").catch((e) => console.error("Failed
 export function useHotkeyRecorder(onBindingChanged: () => void) {
   const [currentHotkey, setCurrentHotkey] = useState("");
   const [isRecording, setIsRecording] = useState(false);
-  const [recordedKeys, setRecordedKeys] = useState<string[]>([]);
   const [error, setError] = useState<string | null>(null);
   const hotkeyRef = useRef<HTMLDivElement>(null);
-  const recorded = useRef<string[]>([]);
-  const held = useRef(new Set<string>());
   const changed = useRef(onBindingChanged);
   changed.current = onBindingChanged;
   // Whether the native hotkey is ours to resume: the tab can go away in the middle of a recording.
@@ -60,57 +57,14 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
 
   const startRecording = useCallback(() => {
     if (isRecording) return;
-    recorded.current = [];
-    held.current.clear();
-    setRecordedKeys([]);
     setError(null);
     setIsRecording(true);
     suspended.current = true;
     invoke("suspend_binding").catch((e) => console.error("Failed to suspend binding:", e));
   }, [isRecording]);
 
-  useEffect(() => {
-    if (!isRecording) return;
-    let ended = false;
-    const end = (tokens: string[]) => {
-      if (ended) return;
-      ended = true;
-      void finish(tokens);
-    };
-    const swallow = (event: Event) => {
-      event.preventDefault();
-      event.stopPropagation();
-    };
-    const onDown = (event: KeyboardEvent) => {
-      swallow(event);
-      if (ended) return;
-      if (event.code === "Escape") return end([]);
-      const token = keyToken(event.code, event.key);
-      held.current.add(token);
-      if (!recorded.current.includes(token)) {
-        recorded.current = [...recorded.current, token];
-        setRecordedKeys(recorded.current);
-      }
-    };
-    const onUp = (event: KeyboardEvent) => {
-      swallow(event);
-      if (ended) return;
-      held.current.delete(keyToken(event.code, event.key));
-      if (held.current.size === 0 && recorded.current.length > 0) end(recorded.current);
-    };
-    const onClick = (event: MouseEvent) => {
-      if (hotkeyRef.current?.contains(event.target as Node)) return;
-      end([]);
-    };
-    window.addEventListener("keydown", onDown, true);
-    window.addEventListener("keyup", onUp, true);
-    window.addEventListener("click", onClick, true);
-    return () => {
-      window.removeEventListener("keydown", onDown, true);
-      window.removeEventListener("keyup", onUp, true);
-      window.removeEventListener("click", onClick, true);
-    };
-  }, [isRecording, finish]);
+  // Escape or a click beside the hotkey field ends the recording with no keys.
+  const recordedKeys = useKeyCapture(isRecording, (tokens) => void finish(tokens), hotkeyRef);
 
   useEffect(
     () => () => {
