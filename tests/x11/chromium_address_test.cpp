@@ -7,6 +7,7 @@
 #include "loopback_page.h"
 #include "os/linux/atspi/atspi_automation.h"
 #include "os/linux/x11/x11_desktop_windows.h"
+#include "platform/windows/context.h"
 #include "services/context_service.h"
 #include "x11_desktop_fixture.h"
 
@@ -42,7 +43,8 @@ TEST_F(ChromiumAddressTest, TheActiveChromiumWindowGivesItsAddress) {
 
   services::ContextAwarenessService service(
       std::chrono::milliseconds(100), true,
-      {std::make_shared<os::linux_os::X11DesktopWindows>(display()), automation, &support::SystemClock::instance()});
+      platform::windows::context_source(
+          {std::make_shared<os::linux_os::X11DesktopWindows>(display()), automation, &support::SystemClock::instance()}));
   auto context = service.capture_context();
   ASSERT_TRUE(context.has_value());
   EXPECT_EQ(context->process_name, "chromium");
