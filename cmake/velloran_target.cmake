@@ -2,7 +2,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/unity_build.cmake)
 
 # Flags for our own code only; third-party code keeps its own warnings.
 function(velloran_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # A dropped result (Expected is [[nodiscard]]) stays an error even where -Werror is relaxed.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Werror=unused-result)
   if(VELLORAN_UNITY)
     velloran_unity_exclusions(${target})
   endif()

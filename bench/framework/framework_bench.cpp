@@ -16,6 +16,7 @@
 #include "framework/gtk/gtk_app.h"
 #include "run_limit.h"
 #include "session_bus.h"
+#include "support/expected.h"
 #include "xvfb_server.h"
 
 using namespace velloran;
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
                      weak.lock()->request_exit(0);
                      return nullptr;
                    })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 300, 2);
                      return {};
                    })

@@ -9,14 +9,14 @@ namespace velloran::bench {
 
 namespace audio_files = managers::audio_files;
 
-std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path) {
+Expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path) {
   auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Follow);
   if (!bytes) return std::unexpected("cannot read " + path.string() + ": " + bytes.error().message());
   auto wav = audio_files::parse_wav(*bytes);
-  if (!wav) return std::unexpected(wav.error());
+  if (!wav) return forward_error(wav);
   if (wav->format.sample_rate != 16000) return std::unexpected(std::string("the audio must be sampled at 16 kHz"));
   auto pcm = audio_files::read_pcm16_samples(*wav);
-  if (!pcm) return std::unexpected(pcm.error());
+  if (!pcm) return forward_error(pcm);
   const std::size_t channels = wav->format.channels;
   std::vector<float> samples(pcm->size() / channels);
   for (std::size_t frame = 0; frame < samples.size(); ++frame) {
@@ -27,7 +27,7 @@ std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::file
   return samples;
 }
 
-std::expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples) {
+Expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples) {
   if (!audio_files::fits_wav(samples.size())) return std::unexpected(std::string("too many samples for a WAV file"));
   auto written = support::write_whole_file(path, audio_files::encode_wav_mono16(samples, 16000, audio_files::to_pcm16_clamped));
   if (!written) return std::unexpected("cannot write " + path.string() + ": " + written.error().error.message());

@@ -2,15 +2,16 @@
 // The benchmark's audio through the product's WAV reader and writer: 16-bit PCM in, mono 16 kHz
 // floats out.
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/expected.h"
+
 namespace velloran::bench {
 
 // Channels are averaged into one.
-std::expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path);
-std::expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples);
+Expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path);
+Expected<void, std::string> write_wav_16k_mono(const std::filesystem::path& path, const std::vector<float>& samples);
 
 }  // namespace velloran::bench

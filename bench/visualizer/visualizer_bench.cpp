@@ -11,6 +11,7 @@
 #include "core/audio_service/capture_session.h"
 #include "os/linux/x11/x11_layered_window.h"
 #include "platform/windows/visualizer.h"
+#include "support/expected.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -36,7 +37,7 @@ int main() {
   std::vector<double> samples;
   samples.reserve(kFrames);
   std::promise<void> measured;
-  std::expected<void, std::string> ran;
+  Expected<void, std::string> ran;
   std::thread window_thread([&] {
     ran = host.run(
         {"VelloranVisualizerV2", 80, 40, std::chrono::milliseconds(1)},

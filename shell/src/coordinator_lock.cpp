@@ -13,7 +13,7 @@ std::string attempts_exhausted() {
 }
 }  // namespace
 
-std::expected<CoordinatorGuard, std::string> lock_coordinator(CoordinatorState& state) {
+Expected<CoordinatorGuard, std::string> lock_coordinator(CoordinatorState& state) {
   for (int attempt = 1; attempt <= MAX_LOCK_ATTEMPTS; ++attempt) {
     auto taken = state.lock_with_poison_mark();
     if (!taken.poisoned) {

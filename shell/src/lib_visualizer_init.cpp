@@ -5,7 +5,7 @@
 
 namespace velloran::shell {
 
-std::expected<void, std::string> init_native_visualizer() {
+Expected<void, std::string> init_native_visualizer() {
   constexpr std::string_view kTarget = "lib_visualizer_init";
   log::info(kTarget, "Initializing Native Visualizer window...");
   platform::windows::start_visualizer_thread();

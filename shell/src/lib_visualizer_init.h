@@ -1,12 +1,13 @@
 #pragma once
 
-#include <expected>
 #include <string>
+
+#include "support/expected.h"
 
 namespace velloran::shell {
 
 // Starts the visualizer's window thread once, at setup. Always succeeds: a visualizer that
 // cannot start only leaves the dictation without it.
-std::expected<void, std::string> init_native_visualizer();
+Expected<void, std::string> init_native_visualizer();
 
 }  // namespace velloran::shell

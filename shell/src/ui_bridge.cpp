@@ -41,7 +41,7 @@ struct WindowOfSlot {
 };
 
 // The stored handle and the window of the label, cloned so the slot's lock is held only here.
-std::expected<WindowOfSlot, std::string> window_of_slot(std::string_view label) {
+Expected<WindowOfSlot, std::string> window_of_slot(std::string_view label) {
   auto slot = app_handle_slot().lock();
   if (!slot) return std::unexpected(fmt::format("Failed to lock app handle: {}", slot.error().message()));
   if (!**slot) return std::unexpected(std::string("App handle not initialized"));
@@ -58,10 +58,10 @@ std::expected<WindowOfSlot, std::string> window_of_slot(std::string_view label) 
 using MainThreadWork = std::function<void(const AppHandle&, const std::shared_ptr<Window>&)>;
 
 // The look-up's failures as they are; a refused queue in the caller's words.
-std::expected<void, std::string> queue_for_window(std::string_view label, std::string_view queue_failure,
+Expected<void, std::string> queue_for_window(std::string_view label, std::string_view queue_failure,
                                                   MainThreadWork work) {
   auto found = window_of_slot(label);
-  if (!found) return std::unexpected(std::move(found).error());
+  if (!found) return forward_error(std::move(found));
   auto queued = found->app->run_on_main([found = *found, work = std::move(work)] { work(found.app, found.window); });
   if (!queued) return std::unexpected(fmt::format("{}{}", queue_failure, queued.error()));
   return {};
@@ -216,14 +216,14 @@ void emit_mic_level(const AppHandle& app, float level) {
   (void)app->emit("mic-level", bars);
 }
 
-std::expected<void, std::string> show_overlay(std::string_view state) {
+Expected<void, std::string> show_overlay(std::string_view state) {
   return queue_for_window("overlay", "Failed to queue overlay show on main thread: ",
                           [state = std::string(state)](const AppHandle& app, const std::shared_ptr<Window>& window) {
                             show_overlay_on_main_thread(app, window, state);
                           });
 }
 
-std::expected<void, std::string> hide_overlay() {
+Expected<void, std::string> hide_overlay() {
   return queue_for_window("overlay", "Failed to queue overlay hide on main thread: ", hide_overlay_on_main_thread);
 }
 

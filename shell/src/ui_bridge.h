@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "framework/app.h"
 #include "platform/windows/visualizer.h"
 #include "support/clock.h"
+#include "support/expected.h"
 
 namespace velloran::shell {
 
@@ -35,9 +35,9 @@ void ui_callback_bridge(const framework::AppHandle& app, core::UiState state, co
 void emit_mic_level(const framework::AppHandle& app, float level);
 
 // The window functions take the handle from app_handle_slot.
-std::expected<void, std::string> show_overlay(std::string_view state);
+Expected<void, std::string> show_overlay(std::string_view state);
 // Also the page command of the same name.
-std::expected<void, std::string> hide_overlay();
+Expected<void, std::string> hide_overlay();
 void show_tooltip(std::int32_t x, std::int32_t y, std::string_view state);
 void hide_tooltip();
 

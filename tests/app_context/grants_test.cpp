@@ -8,6 +8,7 @@
 #include <set>
 
 #include "framework/fake/fake_app.h"
+#include "support/expected.h"
 
 namespace velloran::tests {
 namespace {
@@ -38,7 +39,7 @@ class Grants : public ::testing::Test {
                                "global-shortcut"}) {
       app_.router().add_plugin(std::make_shared<RecordingPlugin>(plugin, reached_));
     }
-    app_.router().add("hide_overlay", [this](const auto&, const auto&) -> std::expected<framework::Json, std::string> {
+    app_.router().add("hide_overlay", [this](const auto&, const auto&) -> Expected<framework::Json, std::string> {
       reached_.insert("hide_overlay");
       return nullptr;
     });

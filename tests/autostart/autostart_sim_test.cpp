@@ -2,6 +2,7 @@
 
 #include "os/sim/sim_desktop.h"
 #include "platform/windows/autostart.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/utf16.h"
 
@@ -164,7 +165,7 @@ TEST_F(AutostartSim, FailuresCarryTheirContext) {
   };
   auto status = [](const os::Facilities& f) -> AppResult<void> {
     auto s = read_autostart_status(f);
-    if (!s) return std::unexpected(s.error());
+    if (!s) return forward_error(s);
     return {};
   };
   auto enable = [](const os::Facilities& f) { return set_autostart(f, true); };

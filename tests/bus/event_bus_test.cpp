@@ -1,4 +1,5 @@
 #include "bus/event_bus.h"
+#include "support/expected.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // What the event loop does: lock the receiver and wait briefly for one event.
-std::expected<AppEvent, support::RecvTimeoutError> receive(const SharedEventReceiver& receiver,
+Expected<AppEvent, support::RecvTimeoutError> receive(const SharedEventReceiver& receiver,
                                                           std::chrono::milliseconds wait = 10ms) {
   auto guard = receiver->lock();
   return (*guard)->recv_timeout(wait);

@@ -16,6 +16,7 @@
 #include "os/sim/sim_process_runner.h"
 #include "poison.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "support/log.h"
@@ -53,12 +54,12 @@ class DispatchTest : public ::testing::Test {
     services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(logging::DiagnosticsSources{
         services->app_data_dir, [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); }, clock_, 1,
         std::nullopt});
-    services->startup_entry.set = [this](bool enabled) -> std::expected<void, std::string> {
+    services->startup_entry.set = [this](bool enabled) -> Expected<void, std::string> {
       if (entry_refuses_) return std::unexpected(std::string("Access is denied. (os error 5)"));
       entry_ = enabled;
       return {};
     };
-    services->startup_entry.is_enabled = [this]() -> std::expected<bool, std::string> { return entry_; };
+    services->startup_entry.is_enabled = [this]() -> Expected<bool, std::string> { return entry_; };
     app_->router().set_invoke_handler(make_invoke_handler(app_, services));
   }
 
@@ -175,7 +176,7 @@ TEST_F(DispatchTest, AnAsynchronousCommandDecodesItsInputsWhenItsTaskRuns) {
 // The task runs on a thread of its own, where an escaping exception would end the process.
 TEST_F(DispatchTest, AnAsynchronousBodyThatThrowsFailsItsCall) {
   manage_state();
-  services_->updates.make_updater = [](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
+  services_->updates.make_updater = [](const framework::AppHandle&) -> Expected<UpdateCheck, std::string> {
     throw std::runtime_error("updater exploded");
   };
   EXPECT_EQ(call("check_for_updates_now"), framework::Answer(std::unexpected(std::string("updater exploded"))));

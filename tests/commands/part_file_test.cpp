@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected.h"
 #include "temp_dir.h"
 
 namespace velloran::commands {
@@ -68,7 +69,7 @@ TEST(PartFileTest, AFailedWriteStopsTheTransferWithItsError) {
   {
     auto file = PartFile::create("/dev/full");
     ASSERT_TRUE(file.has_value()) << file.error();
-    std::expected<void, std::string> written;
+    Expected<void, std::string> written;
     for (std::size_t at = 0; at < body.size() && written; at += 16384)
       written = (*file)->write(std::span(body).subspan(at, 16384));
     ASSERT_FALSE(written.has_value());

@@ -7,6 +7,7 @@
 
 #include "framework/fake/fake_app.h"
 #include "poison.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
@@ -19,7 +20,7 @@ using framework::Answer;
 using framework::Json;
 using framework::updater::PublicationDate;
 using framework::updater::Update;
-using CheckResult = std::expected<std::optional<Update>, std::string>;
+using CheckResult = Expected<std::optional<Update>, std::string>;
 
 Update offered(std::string version, bool dated = true) {
   Update update{"1.0.15", std::move(version), std::nullopt, std::nullopt, "https://127.0.0.1/p", "sig"};
@@ -42,7 +43,7 @@ class UpdateCommandsTest : public ::testing::Test {
  protected:
   UpdateCommandsTest() {
     fixtures::empty_slots(update_state_slot(), last_notified_update_version_slot());
-    services_.make_updater = [this](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
+    services_.make_updater = [this](const framework::AppHandle&) -> Expected<UpdateCheck, std::string> {
       ++updaters_built_;
       if (updater_error_) return std::unexpected(*updater_error_);
       return UpdateCheck([this]() -> CheckResult {
@@ -54,7 +55,7 @@ class UpdateCommandsTest : public ::testing::Test {
     };
     services_.is_portable_mode = [this] { return portable_; };
     services_.refresh_tray_state = [this](const framework::AppHandle&) { ++tray_refreshes_; };
-    services_.show_toast = [this](std::string_view title, std::string_view message) -> std::expected<void, std::string> {
+    services_.show_toast = [this](std::string_view title, std::string_view message) -> Expected<void, std::string> {
       toasts_.push_back(std::string(title) + ": " + std::string(message));
       if (toast_error_) return std::unexpected(*toast_error_);
       return {};
@@ -276,7 +277,7 @@ class ScheduleTest : public UpdateCommandsTest {
   ScheduleTest() {
     services_.clock = &clock_;
     // A pass takes 10 s; the interval counts from its end.
-    services_.make_updater = [this](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
+    services_.make_updater = [this](const framework::AppHandle&) -> Expected<UpdateCheck, std::string> {
       return UpdateCheck([this]() -> CheckResult {
         checked_at_.push_back(clock_.elapsed());
         clock_.work(seconds(10));

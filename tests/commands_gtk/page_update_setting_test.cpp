@@ -17,6 +17,7 @@
 #include "gtk_test_display.h"
 #include "run_limit.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 
@@ -81,7 +82,7 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
   services->audio_host = std::make_shared<os::sim::SimAudioHost>();
   services->process_runner = std::make_shared<os::sim::SimProcessRunner>();
   services->app_data_dir = [&]() -> AppResult<std::filesystem::path> { return dir.path(); };
-  services->startup_entry.is_enabled = []() -> std::expected<bool, std::string> { return false; };
+  services->startup_entry.is_enabled = []() -> Expected<bool, std::string> { return false; };
 
   Json report;
   std::weak_ptr<framework::gtk::GtkApp> weak;
@@ -94,7 +95,7 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
                               weak.lock()->request_exit(0);
                               return nullptr;
                             })
-                   .setup([&](const framework::AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const framework::AppHandle& app) -> Expected<void, std::string> {
                      app->manage(state);
                      app->manage(bus);
                      // The page reports within this limit or the run ends with 2.

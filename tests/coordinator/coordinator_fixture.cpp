@@ -3,6 +3,7 @@
 #include "core/event_loop_step.h"
 #include "process_slots.h"
 #include "notifications.h"
+#include "support/expected.h"
 
 #include <fmt/format.h>
 
@@ -42,7 +43,7 @@ namespace {
 class JournalToasts final : public os::ToastNotifier {
  public:
   explicit JournalToasts(Journal& journal) : journal_(journal) {}
-  std::expected<void, std::string> show(std::string_view, std::string_view title, std::string_view message) override {
+  Expected<void, std::string> show(std::string_view, std::string_view title, std::string_view message) override {
     journal_.add(fmt::format("{}|{}", title, message));
     return {};
   }

@@ -6,6 +6,7 @@
 #include "eventually.h"
 #include "fake_service.h"
 #include "notifications.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 #include <condition_variable>
@@ -62,7 +63,7 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
 // A notification server that takes a toast and gives no answer until the test lets it.
 class SilentToastServer final : public os::ToastNotifier {
  public:
-  std::expected<void, std::string> show(std::string_view, std::string_view, std::string_view) override {
+  Expected<void, std::string> show(std::string_view, std::string_view, std::string_view) override {
     std::unique_lock lock(mutex_);
     ++asked_;
     changed_.notify_all();

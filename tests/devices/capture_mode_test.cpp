@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os/sim/sim_audio_host.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -19,7 +20,7 @@ constexpr os::BufferSizeRange kLarge{256, 4096};
 TEST(CaptureMode, PrefersNative16kThenTheBestFormatThenTheDefault) {
   struct Case {
     const char* label;
-    std::expected<std::vector<SupportedConfigRange>, std::string> ranges;
+    Expected<std::vector<SupportedConfigRange>, std::string> ranges;
     StreamConfig config;
     std::string_view reason;
   };

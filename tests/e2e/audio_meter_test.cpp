@@ -11,6 +11,7 @@
 #include "driven_program_test.h"
 #include "eventually.h"
 #include "sim_audio_system.h"
+#include "support/expected.h"
 #include "x11_test_client.h"
 
 namespace velloran::e2e {
@@ -84,7 +85,7 @@ TEST_F(AudioMeterTest, TheMeterFollowsTheMicrophoneOnlyWhileTheSettingsWindowHas
       << "no settings window";
   auto waited = driver().set_implicit_wait(20s);
   ASSERT_TRUE(waited) << waited.error();
-  std::expected<Json, std::string> tab;
+  Expected<Json, std::string> tab;
   ASSERT_TRUE(eventually(
       [&] {
         tab = driver().execute_script(

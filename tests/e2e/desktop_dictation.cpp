@@ -35,7 +35,7 @@ void press_right_ctrl(Display* display, bool down) {
 
 }  // namespace
 
-std::expected<void, std::string> dictate(const fixtures::DesktopSession& desktop) {
+Expected<void, std::string> dictate(const fixtures::DesktopSession& desktop) {
   Display* keys = XOpenDisplay(desktop.display_name().c_str());
   if (!keys) return std::unexpected("cannot open the display " + desktop.display_name());
   press_right_ctrl(keys, true);

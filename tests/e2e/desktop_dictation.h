@@ -2,18 +2,18 @@
 // What the fault tests do with the real program in its desktop: a dictation as the user makes
 // one, and what it left in the data folder.
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "desktop_session.h"
 #include "managers/history/transcription_record.h"
+#include "support/expected.h"
 
 namespace velloran::e2e {
 
 // Right Ctrl held through XTest over a second of loud tone into the pipe microphone.
-std::expected<void, std::string> dictate(const fixtures::DesktopSession& desktop);
+Expected<void, std::string> dictate(const fixtures::DesktopSession& desktop);
 
 // The rows of the history database, newest first; empty when it cannot be read.
 std::vector<managers::history::TranscriptionRecord> history_rows(const std::filesystem::path& database);

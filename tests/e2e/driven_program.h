@@ -2,13 +2,13 @@
 // The program started by WebKitWebDriver inside a desktop session, with a driver session on
 // it: what every end-to-end test of the pages begins with.
 
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "desktop_session.h"
+#include "support/expected.h"
 #include "webdriver_client.h"
 #include "webkit_driver.h"
 
@@ -16,7 +16,7 @@ namespace velloran::e2e {
 
 class DrivenProgram {
  public:
-  static std::expected<std::unique_ptr<DrivenProgram>, std::string> start(
+  static Expected<std::unique_ptr<DrivenProgram>, std::string> start(
       const fixtures::DesktopSessionOptions& options);
 
   fixtures::DesktopSession& desktop() { return *desktop_; }
@@ -25,19 +25,19 @@ class DrivenProgram {
   const Json& capabilities() const { return capabilities_; }
 
   // Makes the window whose page has the title the current one.
-  std::expected<void, std::string> switch_to_page(const std::string& title);
+  Expected<void, std::string> switch_to_page(const std::string& title);
   // xdotool (synthetic input through XTest) on the session's display.
-  std::expected<void, std::string> xdotool(const std::vector<std::string>& arguments);
+  Expected<void, std::string> xdotool(const std::vector<std::string>& arguments);
   // The default hotkey, Right Ctrl, pressed or released through XTest.
-  std::expected<void, std::string> hotkey(bool down);
+  Expected<void, std::string> hotkey(bool down);
   // A second of loud tone into the pipe microphone, in real time.
-  std::expected<void, std::string> speak();
+  Expected<void, std::string> speak();
   // The last lines of the program's log files, to tell why something never came.
   std::string log_tail(std::size_t lines = 40) const;
   // The lines of the program's log files that hold the text.
   std::vector<std::string> log_lines_with(std::string_view text) const;
   // Ends the driver's session, which ends the program.
-  std::expected<void, std::string> end_session() { return client_->delete_session(); }
+  Expected<void, std::string> end_session() { return client_->delete_session(); }
 
  private:
   DrivenProgram() = default;

@@ -11,6 +11,7 @@
 
 #include "driven_program_test.h"
 #include "eventually.h"
+#include "support/expected.h"
 
 namespace velloran::e2e {
 namespace {
@@ -21,7 +22,7 @@ using fixtures::eventually;
 constexpr const char* kTooltipPage = "Velloran Tooltip";
 constexpr const char* kOverlayPage = "Velloran Overlay";
 
-::testing::AssertionResult done(const std::expected<void, std::string>& result) {
+::testing::AssertionResult done(const Expected<void, std::string>& result) {
   if (result) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << result.error();
 }

@@ -11,6 +11,7 @@
 #include "eventually.h"
 #include "managers/history/history_manager.h"
 #include "support/clock.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "typing_target.h"
 // Xlib's macros last: they clash with names in the headers above.
@@ -43,7 +44,7 @@ bool stores(const fs::path& data_dir, const Json& expected) {
   return true;
 }
 
-::testing::AssertionResult done(const std::expected<void, std::string>& result) {
+::testing::AssertionResult done(const Expected<void, std::string>& result) {
   if (result) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << result.error();
 }
@@ -100,11 +101,11 @@ class SettingsPagesTest : public ::testing::Test {
   const fs::path& data_dir() { return program_->desktop().data_dir(); }
 
   // The first element of that selector whose rendered text is the text.
-  std::expected<std::string, std::string> element_with_text(const std::string& css, const std::string& text) {
+  Expected<std::string, std::string> element_with_text(const std::string& css, const std::string& text) {
     // Finding one first waits for the page to draw them.
     if (auto first = driver().find_element(css); !first) return first;
     auto elements = driver().find_elements(css);
-    if (!elements) return std::unexpected(elements.error());
+    if (!elements) return forward_error(elements);
     for (const auto& element : *elements) {
       auto shown = driver().text(element);
       if (shown && *shown == text) return element;
@@ -112,19 +113,19 @@ class SettingsPagesTest : public ::testing::Test {
     return std::unexpected("no " + css + " reads \"" + text + "\"");
   }
 
-  std::expected<void, std::string> click(const std::string& css) {
+  Expected<void, std::string> click(const std::string& css) {
     auto element = driver().find_element(css);
-    if (!element) return std::unexpected(element.error());
+    if (!element) return forward_error(element);
     return driver().click(*element);
   }
 
-  std::expected<void, std::string> click_text(const std::string& css, const std::string& text) {
+  Expected<void, std::string> click_text(const std::string& css, const std::string& text) {
     auto element = element_with_text(css, text);
-    if (!element) return std::unexpected(element.error());
+    if (!element) return forward_error(element);
     return driver().click(*element);
   }
 
-  std::expected<void, std::string> open_tab(const std::string& label) { return click_text(".nav-item", label); }
+  Expected<void, std::string> open_tab(const std::string& label) { return click_text(".nav-item", label); }
 
   // What the script answers; null when it fails, so that it can be polled.
   Json page(std::string_view script, Json arguments = Json::array()) {

@@ -12,8 +12,8 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 }
 
 template <typename T>
-std::expected<T, std::string> as(std::expected<Json, std::string> value) {
-  if (!value) return std::unexpected(value.error());
+Expected<T, std::string> as(Expected<Json, std::string> value) {
+  if (!value) return forward_error(value);
   try {
     return value->get<T>();
   } catch (const Json::exception&) {
@@ -21,8 +21,8 @@ std::expected<T, std::string> as(std::expected<Json, std::string> value) {
   }
 }
 
-std::expected<void, std::string> done(const std::expected<Json, std::string>& value) {
-  if (!value) return std::unexpected(value.error());
+Expected<void, std::string> done(const Expected<Json, std::string>& value) {
+  if (!value) return forward_error(value);
   return {};
 }
 
@@ -38,7 +38,7 @@ WebDriverClient::WebDriverClient(int port)
 
 WebDriverClient::~WebDriverClient() = default;
 
-std::expected<Json, std::string> WebDriverClient::send(std::string_view method, const std::string& path,
+Expected<Json, std::string> WebDriverClient::send(std::string_view method, const std::string& path,
                                                        const std::optional<Json>& body) {
   CURL* curl = handle_->curl;
   if (!curl) return std::unexpected(std::string("no transfer handle"));
@@ -83,47 +83,47 @@ bool WebDriverClient::ready() {
   return status && status->value("ready", false);
 }
 
-std::expected<Json, std::string> WebDriverClient::new_session(const Json& capabilities) {
+Expected<Json, std::string> WebDriverClient::new_session(const Json& capabilities) {
   auto created = send("POST", "/session", capabilities);
-  if (!created) return std::unexpected(created.error());
+  if (!created) return forward_error(created);
   if (!created->contains("sessionId")) return std::unexpected("no session id in " + created->dump());
   session_id_ = (*created)["sessionId"].get<std::string>();
   return created->value("capabilities", Json::object());
 }
 
-std::expected<void, std::string> WebDriverClient::delete_session() {
+Expected<void, std::string> WebDriverClient::delete_session() {
   if (session_id_.empty()) return {};
   auto deleted = send("DELETE", session_path(""));
   session_id_.clear();
   return done(deleted);
 }
 
-std::expected<std::vector<std::string>, std::string> WebDriverClient::window_handles() {
+Expected<std::vector<std::string>, std::string> WebDriverClient::window_handles() {
   return as<std::vector<std::string>>(send("GET", session_path("/window/handles")));
 }
 
-std::expected<std::string, std::string> WebDriverClient::current_window() {
+Expected<std::string, std::string> WebDriverClient::current_window() {
   return as<std::string>(send("GET", session_path("/window")));
 }
 
-std::expected<void, std::string> WebDriverClient::switch_to_window(const std::string& handle) {
+Expected<void, std::string> WebDriverClient::switch_to_window(const std::string& handle) {
   return done(send("POST", session_path("/window"), Json{{"handle", handle}}));
 }
 
-std::expected<std::string, std::string> WebDriverClient::new_window() {
+Expected<std::string, std::string> WebDriverClient::new_window() {
   auto created = send("POST", session_path("/window/new"), Json{{"type", "window"}});
-  if (!created) return std::unexpected(created.error());
+  if (!created) return forward_error(created);
   if (!created->contains("handle")) return std::unexpected("no handle in " + created->dump());
   return (*created)["handle"].get<std::string>();
 }
 
-std::expected<std::string, std::string> WebDriverClient::title() {
+Expected<std::string, std::string> WebDriverClient::title() {
   return as<std::string>(send("GET", session_path("/title")));
 }
 
-std::expected<WindowRect, std::string> WebDriverClient::window_rect() {
+Expected<WindowRect, std::string> WebDriverClient::window_rect() {
   auto rect = send("GET", session_path("/window/rect"));
-  if (!rect) return std::unexpected(rect.error());
+  if (!rect) return forward_error(rect);
   try {
     return WindowRect{(*rect).at("x").get<int>(), (*rect).at("y").get<int>(), (*rect).at("width").get<int>(),
                       (*rect).at("height").get<int>()};
@@ -132,19 +132,19 @@ std::expected<WindowRect, std::string> WebDriverClient::window_rect() {
   }
 }
 
-std::expected<std::string, std::string> WebDriverClient::current_url() {
+Expected<std::string, std::string> WebDriverClient::current_url() {
   return as<std::string>(send("GET", session_path("/url")));
 }
 
-std::expected<std::string, std::string> WebDriverClient::page_source() {
+Expected<std::string, std::string> WebDriverClient::page_source() {
   return as<std::string>(send("GET", session_path("/source")));
 }
 
-std::expected<Json, std::string> WebDriverClient::execute_script(std::string_view body, Json arguments) {
+Expected<Json, std::string> WebDriverClient::execute_script(std::string_view body, Json arguments) {
   return send("POST", session_path("/execute/sync"), Json{{"script", body}, {"args", std::move(arguments)}});
 }
 
-std::expected<Json, std::string> WebDriverClient::execute_async_script(std::string_view body, Json arguments) {
+Expected<Json, std::string> WebDriverClient::execute_async_script(std::string_view body, Json arguments) {
   return send("POST", session_path("/execute/async"), Json{{"script", body}, {"args", std::move(arguments)}});
 }
 
@@ -152,7 +152,7 @@ namespace {
 
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
-std::expected<std::string, std::string> element_id(const Json& reference) {
+Expected<std::string, std::string> element_id(const Json& reference) {
   if (!reference.is_object() || !reference.contains(kElementKey))
     return std::unexpected("not an element: " + reference.dump());
   return reference[kElementKey].get<std::string>();
@@ -162,41 +162,41 @@ std::expected<std::string, std::string> element_id(const Json& reference) {
 
 Json WebDriverClient::element_reference(const std::string& element) { return Json{{kElementKey, element}}; }
 
-std::expected<void, std::string> WebDriverClient::set_implicit_wait(std::chrono::milliseconds wait) {
+Expected<void, std::string> WebDriverClient::set_implicit_wait(std::chrono::milliseconds wait) {
   return done(send("POST", session_path("/timeouts"), Json{{"implicit", wait.count()}}));
 }
 
-std::expected<std::string, std::string> WebDriverClient::find_element(const std::string& css) {
+Expected<std::string, std::string> WebDriverClient::find_element(const std::string& css) {
   auto found = send("POST", session_path("/element"), Json{{"using", "css selector"}, {"value", css}});
   if (!found) return std::unexpected(css + ": " + found.error());
   return element_id(*found);
 }
 
-std::expected<std::vector<std::string>, std::string> WebDriverClient::find_elements(const std::string& css) {
+Expected<std::vector<std::string>, std::string> WebDriverClient::find_elements(const std::string& css) {
   auto found = send("POST", session_path("/elements"), Json{{"using", "css selector"}, {"value", css}});
   if (!found) return std::unexpected(css + ": " + found.error());
   std::vector<std::string> elements;
   for (const auto& reference : *found) {
     auto id = element_id(reference);
-    if (!id) return std::unexpected(id.error());
+    if (!id) return forward_error(id);
     elements.push_back(*id);
   }
   return elements;
 }
 
-std::expected<void, std::string> WebDriverClient::click(const std::string& element) {
+Expected<void, std::string> WebDriverClient::click(const std::string& element) {
   return done(send("POST", session_path("/element/" + element + "/click"), Json::object()));
 }
 
-std::expected<void, std::string> WebDriverClient::send_keys(const std::string& element, std::string_view text) {
+Expected<void, std::string> WebDriverClient::send_keys(const std::string& element, std::string_view text) {
   return done(send("POST", session_path("/element/" + element + "/value"), Json{{"text", text}}));
 }
 
-std::expected<void, std::string> WebDriverClient::clear(const std::string& element) {
+Expected<void, std::string> WebDriverClient::clear(const std::string& element) {
   return done(send("POST", session_path("/element/" + element + "/clear"), Json::object()));
 }
 
-std::expected<std::string, std::string> WebDriverClient::text(const std::string& element) {
+Expected<std::string, std::string> WebDriverClient::text(const std::string& element) {
   return as<std::string>(send("GET", session_path("/element/" + element + "/text")));
 }
 

@@ -3,7 +3,6 @@
 // answering the command's "value" or the driver's error as "<error>: <message>".
 
 #include <chrono>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/expected.h"
 
 namespace velloran::e2e {
 
@@ -39,39 +40,39 @@ class WebDriverClient {
   // Whether the driver says it can take a new session.
   bool ready();
   // Starts the session that the later commands go to; its capabilities.
-  std::expected<Json, std::string> new_session(const Json& capabilities);
-  std::expected<void, std::string> delete_session();
+  Expected<Json, std::string> new_session(const Json& capabilities);
+  Expected<void, std::string> delete_session();
 
-  std::expected<std::vector<std::string>, std::string> window_handles();
-  std::expected<std::string, std::string> current_window();
-  std::expected<void, std::string> switch_to_window(const std::string& handle);
+  Expected<std::vector<std::string>, std::string> window_handles();
+  Expected<std::string, std::string> current_window();
+  Expected<void, std::string> switch_to_window(const std::string& handle);
   // A new top-level browsing context; its handle.
-  std::expected<std::string, std::string> new_window();
-  std::expected<std::string, std::string> title();
+  Expected<std::string, std::string> new_window();
+  Expected<std::string, std::string> title();
   // The current window's rect as the driver reads it from the window system.
-  std::expected<WindowRect, std::string> window_rect();
-  std::expected<std::string, std::string> current_url();
-  std::expected<std::string, std::string> page_source();
+  Expected<WindowRect, std::string> window_rect();
+  Expected<std::string, std::string> current_url();
+  Expected<std::string, std::string> page_source();
   // The function body runs in the current window with `arguments`; what it returns.
-  std::expected<Json, std::string> execute_script(std::string_view body, Json arguments = Json::array());
+  Expected<Json, std::string> execute_script(std::string_view body, Json arguments = Json::array());
   // The same, finished when the body calls its last argument.
-  std::expected<Json, std::string> execute_async_script(std::string_view body, Json arguments = Json::array());
+  Expected<Json, std::string> execute_async_script(std::string_view body, Json arguments = Json::array());
 
   // Elements by CSS selector in the current window; finding waits up to the implicit wait.
-  std::expected<void, std::string> set_implicit_wait(std::chrono::milliseconds wait);
-  std::expected<std::string, std::string> find_element(const std::string& css);
-  std::expected<std::vector<std::string>, std::string> find_elements(const std::string& css);
-  std::expected<void, std::string> click(const std::string& element);
+  Expected<void, std::string> set_implicit_wait(std::chrono::milliseconds wait);
+  Expected<std::string, std::string> find_element(const std::string& css);
+  Expected<std::vector<std::string>, std::string> find_elements(const std::string& css);
+  Expected<void, std::string> click(const std::string& element);
   // Real key input, as a user types it (React sees every keystroke).
-  std::expected<void, std::string> send_keys(const std::string& element, std::string_view text);
-  std::expected<void, std::string> clear(const std::string& element);
+  Expected<void, std::string> send_keys(const std::string& element, std::string_view text);
+  Expected<void, std::string> clear(const std::string& element);
   // The rendered text.
-  std::expected<std::string, std::string> text(const std::string& element);
+  Expected<std::string, std::string> text(const std::string& element);
   // An element argument for execute_script.
   static Json element_reference(const std::string& element);
 
   // Any command: its "value".
-  std::expected<Json, std::string> send(std::string_view method, const std::string& path,
+  Expected<Json, std::string> send(std::string_view method, const std::string& path,
                                         const std::optional<Json>& body = std::nullopt);
 
  private:

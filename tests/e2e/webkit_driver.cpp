@@ -12,7 +12,7 @@ namespace velloran::e2e {
 
 namespace {
 
-std::expected<int, std::string> free_loopback_port() {
+Expected<int, std::string> free_loopback_port() {
   support::FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -26,10 +26,10 @@ std::expected<int, std::string> free_loopback_port() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebKitDriver>, std::string> WebKitDriver::start(
+Expected<std::unique_ptr<WebKitDriver>, std::string> WebKitDriver::start(
     const fixtures::EnvironmentChanges& environment) {
   auto port = free_loopback_port();
-  if (!port) return std::unexpected(port.error());
+  if (!port) return forward_error(port);
   auto process = fixtures::ChildProcess::start(
       {"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(*port)}, environment);
   if (!process) return std::unexpected(process.error() + " (scripts/setup installs webkit2gtk-driver)");

@@ -3,11 +3,11 @@
 // capabilities that make its sessions start the program with --automation. The program it
 // starts ends with the driver, and the driver with the test.
 
-#include <expected>
 #include <memory>
 #include <string>
 
 #include "child_process.h"
+#include "support/expected.h"
 #include "webdriver_client.h"
 
 namespace velloran::e2e {
@@ -15,7 +15,7 @@ namespace velloran::e2e {
 class WebKitDriver {
  public:
   // Returns once the driver takes sessions.
-  static std::expected<std::unique_ptr<WebKitDriver>, std::string> start(
+  static Expected<std::unique_ptr<WebKitDriver>, std::string> start(
       const fixtures::EnvironmentChanges& environment);
 
   int port() const { return port_; }

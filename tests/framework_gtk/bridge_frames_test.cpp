@@ -8,6 +8,7 @@
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "run_limit.h"
+#include "support/expected.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -78,7 +79,7 @@ TEST(BridgeFramesTest, OnlyThePagesTopFrameGetsCommands) {
                      weak.lock()->request_exit(0);
                      return nullptr;
                    })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })

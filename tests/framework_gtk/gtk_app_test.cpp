@@ -9,6 +9,7 @@
 
 #include "gtk_test_display.h"
 #include "run_limit.h"
+#include "support/expected.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -89,7 +90,7 @@ TEST(GtkAppTest, APageCallsCommandsAndHearsEventsUnderItsPolicy) {
                      weak.lock()->request_exit(0);
                      return nullptr;
                    })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      // The page reports within this limit or the run ends with 2.
                      fixtures::end_run_after(*app, 90, 2);
                      return {};

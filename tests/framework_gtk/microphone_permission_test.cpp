@@ -13,6 +13,7 @@
 #include "gtk_test_display.h"
 #include "pulse_daemon.h"
 #include "run_limit.h"
+#include "support/expected.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -83,7 +84,7 @@ TEST(GtkMicrophonePermissionTest, OnlyTheCaptureWindowsOwnPageGetsTheMicrophone)
                               if (reports.size() == 2) weak.lock()->request_exit(0);
                               return nullptr;
                             })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })

@@ -14,6 +14,7 @@
 #include "managed_desktop_probe.h"
 #include "run_limit.h"
 #include "setup/tooltip_window.h"
+#include "support/expected.h"
 #include "window_manager.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
@@ -51,7 +52,7 @@ TEST(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindowM
   bool all_viewable = false;
   std::thread worker;
   auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      shell::setup::create_tooltip_window(*app);
                      fixtures::end_run_after(*app, 90, 2);
                      App* shell = app.get();

@@ -14,6 +14,7 @@
 #include "framework/page_response.h"
 #include "gtk_test_display.h"
 #include "run_limit.h"
+#include "support/expected.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
 
@@ -113,7 +114,7 @@ TEST(RealPagesTest, ServesTheBuiltShellsAndShowsTheOverlayWithoutTakingTheFocus)
                      (void)overlay->show();
                      return nullptr;
                    })
-          .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+          .setup([&](const AppHandle& app) -> Expected<void, std::string> {
             // Every 100 ms: the probe (it starts once), then the shown overlay as X sees it.
             poll_source = g_timeout_add_full(G_PRIORITY_DEFAULT, 100, poll_once, new Poll{app.get(), &seen, &overlay_xid, &x11},
                                              [](gpointer poll) { delete static_cast<Poll*>(poll); });

@@ -11,6 +11,7 @@
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
 #include "session_bus.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "xvfb_server.h"
 
@@ -40,7 +41,7 @@ TEST(RestartFailureProbe, AsksForARestartItCannotHave) {
   context.grants.allow("plugin:process|restart", {"settings"});
   auto built = GtkApp::Builder()
                    .arguments({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=RestartFailureProbe.*"})
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      // What a broken update leaves behind: a file that may not be run.
                      fs::permissions(fs::read_symlink("/proc/self/exe"), fs::perms::owner_read | fs::perms::owner_write);
                      auto* gtk_app = static_cast<GtkApp*>(app.get());

@@ -13,6 +13,7 @@
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
 #include "session_bus.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "xvfb_server.h"
 
@@ -60,7 +61,7 @@ TEST(RestartProbe, RestartsThroughTheProcessPlugin) {
   context.grants.allow("plugin:process|restart", {"settings"});
   auto built = GtkApp::Builder()
                    .arguments(own_arguments())
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      replace_own_executable();
                      g_timeout_add_seconds(
                          60,

@@ -15,6 +15,7 @@
 #include "gtk_test_display.h"
 #include "run_limit.h"
 #include "setup/tooltip_window.h"
+#include "support/expected.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
 
@@ -118,7 +119,7 @@ TEST(TooltipWindowTest, SitsAtItsRootPositionAboveOtherWindowsAndLetsClicksThrou
   guint probe_source = 0;
   guint limit_source = 0;
   auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      shell::setup::create_tooltip_window(*app);
                      probe_source = g_timeout_add_full(G_PRIORITY_DEFAULT, 100, probe_once,
                                                        new Probe{app.get(), &x11, below, &seen},

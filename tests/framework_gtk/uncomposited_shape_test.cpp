@@ -20,6 +20,7 @@
 #include "managed_desktop_probe.h"
 #include "run_limit.h"
 #include "setup/tooltip_window.h"
+#include "support/expected.h"
 #include "window_manager.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
@@ -130,7 +131,7 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
 void run_shell(const std::function<void(App&)>& work) {
   std::thread worker;
   auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      shell::setup::create_tooltip_window(*app);
                      fixtures::end_run_after(*app, 200, 2);
                      App* shell = app.get();

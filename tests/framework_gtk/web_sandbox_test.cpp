@@ -21,6 +21,7 @@
 #include "os/linux/process_runner.h"
 #include "process_tree.h"
 #include "run_limit.h"
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 #include "temp_dir.h"
 
@@ -94,7 +95,7 @@ TEST(WebSandboxTest, ThePagesWebProcessRunsSandboxedAndItsPageStillCallsCommands
                      weak.lock()->request_exit(0);
                      return nullptr;
                    })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })
@@ -165,7 +166,7 @@ TEST(WebSandboxTest, APageFirstShownLateIsDrawnWithoutGlInsideTheSandbox) {
   auto built = GtkApp::Builder()
                    .command("show_me",
                             [](const Json&, const std::shared_ptr<Window>& window) -> Answer {
-                              if (auto shown = window->show(); !shown) return std::unexpected(shown.error());
+                              if (auto shown = window->show(); !shown) return forward_error(shown);
                               return nullptr;
                             })
                    .command("drawn",
@@ -175,7 +176,7 @@ TEST(WebSandboxTest, APageFirstShownLateIsDrawnWithoutGlInsideTheSandbox) {
                               weak.lock()->request_exit(0);
                               return nullptr;
                             })
-                   .setup([](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 90, 2);
                      return {};
                    })

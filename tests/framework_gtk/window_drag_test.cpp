@@ -17,6 +17,7 @@
 #include "gtk_test_display.h"
 #include "managed_desktop_probe.h"
 #include "run_limit.h"
+#include "support/expected.h"
 #include "window_manager.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
@@ -115,7 +116,7 @@ TEST(WindowDragTest, MovesOnlyWhileTheButtonIsDownUnderAWindowManager) {
   Seen seen;
   std::thread worker;
   auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> std::expected<void, std::string> {
+                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 120, 2);
                      auto created = app->create_window(WindowOptions{.label = "settings",
                                                                      .url = "tooltip.html",
@@ -123,7 +124,7 @@ TEST(WindowDragTest, MovesOnlyWhileTheButtonIsDownUnderAWindowManager) {
                                                                      .inner_size = {300, 200},
                                                                      .resizable = false,
                                                                      .decorations = false});
-                     if (!created) return std::unexpected(created.error());
+                     if (!created) return forward_error(created);
                      App* shell = app.get();
                      worker = std::thread([&, shell] {
                        drag_both_ways(*shell, display, x11.display(), seen);

@@ -8,6 +8,7 @@
 #include "logging_test_support.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_process_runner.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -90,8 +91,8 @@ TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
 
 TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
   struct Case {
-    std::expected<int, std::string> handler;
-    std::expected<int, std::string> fallback;
+    Expected<int, std::string> handler;
+    Expected<int, std::string> fallback;
     const char* warning;
     const char* failure;  // nullptr: success
   };

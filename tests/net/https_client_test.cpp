@@ -9,6 +9,7 @@
 #include <string>
 
 #include "https_server.h"
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::net {
@@ -19,7 +20,7 @@ using fixtures::HttpsServer;
 using namespace std::chrono_literals;
 
 struct Fetched {
-  std::expected<ResponseHead, HttpsError> result;
+  Expected<ResponseHead, HttpsError> result;
   std::string body;
   int heads = 0;
   int chunks = 0;
@@ -29,11 +30,11 @@ struct Fetched {
 Fetched fetch(const HttpsClient& client, const std::string& url) {
   Fetched fetched{std::unexpected(HttpsError{}), {}, 0, 0, 0};
   ResponseHandler handler;
-  handler.on_head = [&](const ResponseHead&) -> std::expected<void, std::string> {
+  handler.on_head = [&](const ResponseHead&) -> Expected<void, std::string> {
     ++fetched.heads;
     return {};
   };
-  handler.on_chunk = [&](std::span<const std::byte> chunk) -> std::expected<void, std::string> {
+  handler.on_chunk = [&](std::span<const std::byte> chunk) -> Expected<void, std::string> {
     // A chunk before the head would let a caller write a body it has not checked.
     EXPECT_EQ(fetched.heads, 1);
     ++fetched.chunks;
@@ -275,11 +276,11 @@ TEST(HttpsClientTest, AHandlerErrorStopsTheTransferWithItsText) {
   const HttpsClient client(trusting(server));
 
   int chunks = 0;
-  ResponseHandler refuse_head{[](const ResponseHead& head) -> std::expected<void, std::string> {
+  ResponseHandler refuse_head{[](const ResponseHead& head) -> Expected<void, std::string> {
                                 if (head.content_length == 4'000'000u) return std::unexpected("too large");
                                 return {};
                               },
-                              [&](std::span<const std::byte>) -> std::expected<void, std::string> {
+                              [&](std::span<const std::byte>) -> Expected<void, std::string> {
                                 ++chunks;
                                 return {};
                               }};
@@ -289,7 +290,7 @@ TEST(HttpsClientTest, AHandlerErrorStopsTheTransferWithItsText) {
   EXPECT_EQ(refused.error().message, "too large");
   EXPECT_EQ(chunks, 0);
 
-  ResponseHandler refuse_second_chunk{{}, [&](std::span<const std::byte>) -> std::expected<void, std::string> {
+  ResponseHandler refuse_second_chunk{{}, [&](std::span<const std::byte>) -> Expected<void, std::string> {
                                         if (++chunks == 2) return std::unexpected("disk full");
                                         return {};
                                       }};
@@ -301,7 +302,7 @@ TEST(HttpsClientTest, AHandlerErrorStopsTheTransferWithItsText) {
 
   // An empty body still passes the head through the handler.
   server.respond("/empty", HttpsResponse::text(200, ""));
-  ResponseHandler refuse_all{[](const ResponseHead&) -> std::expected<void, std::string> {
+  ResponseHandler refuse_all{[](const ResponseHead&) -> Expected<void, std::string> {
                                return std::unexpected("no");
                              },
                              {}};

@@ -19,6 +19,7 @@
 #include "os/linux/pulse_endpoint_volume.h"
 #include "platform/windows/audio_mute.h"
 #include "pulse_daemon.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 #include "whisper_model_fixture.h"
 
@@ -77,7 +78,7 @@ std::vector<std::int16_t> microphone_ramp() {
 
 // Opens a stream on the test microphone the way a recording does, writes the ramp into the
 // microphone and returns what the stream delivered, less silence.
-std::expected<std::vector<std::int16_t>, std::string> capture_ramp(os::AudioHost& host, const PulseDaemon& daemon) {
+Expected<std::vector<std::int16_t>, std::string> capture_ramp(os::AudioHost& host, const PulseDaemon& daemon) {
   auto device = managers::resolve_input_device(host, std::string(" velloran-test-MICROPHONE "));
   if (!device) return std::unexpected(device.error().message());
   auto default_config = (*device)->default_input_config();
@@ -176,7 +177,7 @@ TEST(PulseServerRestart, VolumeChangesReachTheServerAgainAfterItRestarts) {
   auto daemon = PulseDaemon::start();
   if (!daemon) GTEST_SKIP() << "the PulseAudio test server could not start: " << daemon.error();
   os::linux_os::PulseEndpointVolume volume((*daemon)->server());
-  auto set_and_read = [&](float scalar) -> std::expected<float, std::string> {
+  auto set_and_read = [&](float scalar) -> Expected<float, std::string> {
     auto enumerator = volume.create_enumerator();
     if (!enumerator) return std::unexpected(enumerator.error().message);
     auto sink = (*enumerator)->default_render_endpoint();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -41,11 +42,11 @@ TEST(Enums, WireWordsReadBackStrictly) {
 
 TEST(Enums, StrictReadersRefuseAnyOtherSpelling) {
   struct Case {
-    std::expected<std::size_t, std::string> result;
+    Expected<std::size_t, std::string> result;
     const char* message;
   };
-  auto index = [](auto r) -> std::expected<std::size_t, std::string> {
-    if (!r) return std::unexpected(r.error());
+  auto index = [](auto r) -> Expected<std::size_t, std::string> {
+    if (!r) return forward_error(r);
     return static_cast<std::size_t>(*r);
   };
   const Case cases[] = {
@@ -67,7 +68,7 @@ TEST(Enums, StrictReadersRefuseAnyOtherSpelling) {
 }
 
 TEST(Enums, RecordingModeFoldsCaseAndRefusesUnknownWords) {
-  const std::pair<const char*, std::expected<RecordingMode, std::string>> cases[] = {
+  const std::pair<const char*, Expected<RecordingMode, std::string>> cases[] = {
       {"Toggle", RecordingMode::Toggle},
       {"PUSH_TO_TALK", RecordingMode::PushToTalk},
       {"PushToTalk", RecordingMode::PushToTalk},

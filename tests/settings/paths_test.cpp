@@ -9,6 +9,7 @@
 
 #include "os/linux/process.h"
 #include "os/sim/sim_desktop.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -222,7 +223,7 @@ TEST(PortableRoot, MarkerMustBeAFileLinksFollowed) {
 
 TEST(DarkTheme, DecisionTable) {
   using os::RegistryError;
-  using Value = std::expected<os::RegistryValue, RegistryError>;
+  using Value = Expected<os::RegistryValue, RegistryError>;
   const std::pair<Value, bool> cases[] = {
       {os::RegistryValue(std::uint32_t{0}), true},
       {os::RegistryValue(std::uint32_t{1}), false},

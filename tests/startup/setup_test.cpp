@@ -12,6 +12,7 @@
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
 #include "startup/window_policy.h"
+#include "support/expected.h"
 #include "support/utf16.h"
 #include "test_coordinator_environment.h"
 #include "tray_fixture.h"
@@ -44,7 +45,7 @@ class SetupTest : public TrayFixture {
   SetupEnvironment setup_environment() {
     SetupEnvironment environment;
     environment.load_settings = [this] { return settings::load_settings_reporting(desktop_.environment(), desktop_.process()); };
-    environment.init_log_files = [] { return std::expected<void, std::string>(); };
+    environment.init_log_files = [] { return Expected<void, std::string>(); };
     environment.create_coordinator = [this](settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
       auto env = fixtures::test_coordinator_environment(dir_.path(), support::SystemClock::instance());
       env.desktop.keyboard = keyboard_;
@@ -68,10 +69,10 @@ class SetupTest : public TrayFixture {
     ASSERT_TRUE(settings::AppSettings::save(record, desktop_.environment(), desktop_.process()));
   }
 
-  std::expected<void, std::string> run_setup(SetupEnvironment environment) {
+  Expected<void, std::string> run_setup(SetupEnvironment environment) {
     return shell::setup::setup_hook(app_, bus_, std::move(environment));
   }
-  std::expected<void, std::string> run_setup() { return run_setup(setup_environment()); }
+  Expected<void, std::string> run_setup() { return run_setup(setup_environment()); }
 
   std::optional<std::string> run_value(const std::string& name) {
     auto data = desktop_.registry().data(kRun, name);
@@ -222,7 +223,7 @@ TEST_F(SetupTest, FailingOptionalStepsAreLoggedAndSkipped) {
   app_->fail("create_window", "no display");
   app_->fail("create_tray", "no notification area");
   auto environment = setup_environment();
-  environment.init_log_files = [] { return std::expected<void, std::string>(std::unexpected("read-only folder")); };
+  environment.init_log_files = [] { return Expected<void, std::string>(std::unexpected("read-only folder")); };
   environment.load_settings = [] { return AppResult<settings::SettingsLoad>(std::unexpected(AppError::settings("no data folder"))); };
   ASSERT_TRUE(run_setup(std::move(environment)));
   for (const char* line : {"Failed to initialize logging: read-only folder",

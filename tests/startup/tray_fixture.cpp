@@ -8,6 +8,7 @@
 #include "os/facilities.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "test_coordinator_environment.h"
 
 namespace velloran::testing {
@@ -46,7 +47,7 @@ shell::tray::TrayEnvironment TrayFixture::environment() {
     return stored_update_;
   };
   environment.open_settings_window_with_tab = [this](const framework::AppHandle&, const std::optional<std::string>& tab)
-      -> std::expected<void, std::string> {
+      -> Expected<void, std::string> {
     opened_tabs_.push_back(tab);
     return {};
   };

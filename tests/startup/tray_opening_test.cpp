@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "hotkey_runtime_ready.h"
+#include "support/expected.h"
 #include "tray_fixture.h"
 
 namespace velloran::testing {
@@ -31,7 +32,7 @@ TEST_F(TrayOpening, WaitingOpeningsReachTheWindowOnlyFromTheMainThread) {
   auto environment = app_->state<shell::tray::TrayEnvironment>();
   ASSERT_TRUE(environment);
   environment->open_settings_window_with_tab = [&](const framework::AppHandle&, const std::optional<std::string>&)
-      -> std::expected<void, std::string> {
+      -> Expected<void, std::string> {
     opened_on.push_back(std::this_thread::get_id());
     return {};
   };

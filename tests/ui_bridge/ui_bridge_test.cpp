@@ -1,3 +1,4 @@
+#include "support/expected.h"
 #include "ui_bridge.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ class UiBridge : public ::testing::Test {
   std::thread::id caller_;
 };
 
-std::string failure_of(const std::expected<void, std::string>& result) { return result ? "" : result.error(); }
+std::string failure_of(const Expected<void, std::string>& result) { return result ? "" : result.error(); }
 
 const Json kMissingModelNotification = Json::parse(
     R"({"level":"error","title":"Model Missing","message":"Whisper model not found. Please download it in Settings."})");

@@ -11,6 +11,7 @@
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "signing.h"
+#include "support/expected.h"
 #include "temp_dir.h"
 
 namespace velloran::framework::updater {
@@ -53,13 +54,13 @@ class UpdaterPageCommandsTest : public ::testing::Test {
 
   static std::string check_path() { return "/api/updates/linux/" + std::string(update_arch()) + "/1.0.15"; }
 
-  void use_updater(std::expected<Updater, std::string> updater) {
+  void use_updater(Expected<Updater, std::string> updater) {
     auto plugin = std::make_shared<UpdaterPlugin>();
     plugin->set_backend(std::make_shared<UpdaterPageCommands>(app_, std::move(updater)));
     app_.router().add_plugin(plugin);
   }
 
-  std::expected<Updater, std::string> real_updater(const UpdaterConfig& config) {
+  Expected<Updater, std::string> real_updater(const UpdaterConfig& config) {
     auto process = std::make_shared<os::sim::SimProcessInfo>();
     process->set_current_exe(exe_);
     return Updater::create(config, UpdaterEnvironment{process, false, server_.ca_file()});

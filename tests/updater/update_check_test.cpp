@@ -6,6 +6,7 @@
 #include "os/sim/sim_desktop.h"
 #include "signing.h"
 #include "process_slots.h"
+#include "support/expected.h"
 
 namespace velloran::commands {
 namespace {
@@ -64,7 +65,7 @@ TEST_P(UpdateServiceTest, CheckForUpdatesNowAnswersWhatTheServiceOffers) {
        .endpoints = {server->url("/api/updates/{{target}}/{{arch}}/{{current_version}}")},
        .pubkey = framework::updater::testing::SigningKey::generate().configured_key()},
       {process, false, server->ca_file()});
-  services.show_toast = [](std::string_view, std::string_view) -> std::expected<void, std::string> { return {}; };
+  services.show_toast = [](std::string_view, std::string_view) -> Expected<void, std::string> { return {}; };
   if (!row.response) server.reset();
 
   auto app = std::make_shared<framework::FakeApp>();

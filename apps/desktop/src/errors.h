@@ -11,6 +11,7 @@
 #include <system_error>
 #include <variant>
 
+#include "support/expected.h"
 #include "support/io_error.h"
 #include "support/sqlite_error.h"
 
@@ -143,7 +144,7 @@ std::string_view kind_name(PlatformError::Kind kind);
 std::string_view kind_name(ServiceError::Kind kind);
 
 template <typename T>
-using AppResult = std::expected<T, AppError>;
+using AppResult = Expected<T, AppError>;
 
 // Adds a context to a failed result; a value passes through untouched and nothing is logged.
 template <typename T>

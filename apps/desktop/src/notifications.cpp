@@ -14,7 +14,7 @@ support::Guarded<std::shared_ptr<os::ToastNotifier>>& notifier_slot() {
   return slot;
 }
 
-std::expected<void, std::string> show_under(const std::shared_ptr<os::ToastNotifier>& notifier, std::string_view app_id,
+Expected<void, std::string> show_under(const std::shared_ptr<os::ToastNotifier>& notifier, std::string_view app_id,
                                             std::string_view title, std::string_view message) {
   if (!notifier) return std::unexpected(std::string("no toast notifier is available"));
   return notifier->show(app_id, title, message);
@@ -22,7 +22,7 @@ std::expected<void, std::string> show_under(const std::shared_ptr<os::ToastNotif
 
 }  // namespace
 
-std::expected<void, std::string> show_notification(std::string_view title, std::string_view message) {
+Expected<void, std::string> show_notification(std::string_view title, std::string_view message) {
   // Taken out of the slot so concurrent toasts do not wait on each other.
   const std::shared_ptr<os::ToastNotifier> notifier = *notifier_slot().lock_ignoring_poison();
   auto primary = show_under(notifier, kPrimaryAppId, title, message);
@@ -35,7 +35,7 @@ std::expected<void, std::string> show_notification(std::string_view title, std::
                                      primary.error(), fallback.error()));
 }
 
-std::expected<void, std::string> show_notification_forward(std::string_view title, std::string_view message) {
+Expected<void, std::string> show_notification_forward(std::string_view title, std::string_view message) {
   return show_notification(title, message);
 }
 

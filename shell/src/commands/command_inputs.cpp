@@ -13,7 +13,7 @@ std::string mismatch(const Json& value, std::string_view expected) {
 }
 
 // A wire argument's value, or the reader's description of why it does not fit.
-std::expected<InputValue, std::string> convert(InputKind kind, const Json* value, const InputContext& context) {
+Expected<InputValue, std::string> convert(InputKind kind, const Json* value, const InputContext& context) {
   switch (kind) {
     case InputKind::Text:
       if (value->is_string()) return value->get<std::string>();
@@ -48,7 +48,7 @@ std::expected<InputValue, std::string> convert(InputKind kind, const Json* value
       return std::unexpected(mismatch(*value, "u64"));
     case InputKind::SettingsRecord: {
       auto record = settings::AppSettings::from_page_json(nlohmann::json::parse(value->dump()), context.portable_mode);
-      if (!record) return std::unexpected(std::move(record).error());
+      if (!record) return forward_error(std::move(record));
       return std::move(*record);
     }
     case InputKind::App:
@@ -67,7 +67,7 @@ std::string not_managed(std::string_view field, std::string_view command) {
       field, command);
 }
 
-std::expected<InputValue, std::string> resolve_one(const DeclaredInput& input, const InputContext& context) {
+Expected<InputValue, std::string> resolve_one(const DeclaredInput& input, const InputContext& context) {
   switch (input.kind) {
     case InputKind::App:
       return context.app;
@@ -120,12 +120,12 @@ std::string describe_json_value(const Json& value) {
   }
 }
 
-std::expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context) {
+Expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context) {
   std::vector<InputValue> values;
   values.reserve(declared.size());
   for (const auto& input : declared) {
     auto value = resolve_one(input, context);
-    if (!value) return std::unexpected(std::move(value).error());
+    if (!value) return forward_error(std::move(value));
     values.push_back(std::move(*value));
   }
   return Inputs(std::move(values));

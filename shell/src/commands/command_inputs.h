@@ -3,7 +3,6 @@
 // arguments read by key and converted, framework inputs taken from the application.
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,6 +16,7 @@
 #include "framework/app.h"
 #include "framework/invocation.h"
 #include "settings/app_settings.h"
+#include "support/expected.h"
 
 namespace velloran::commands {
 
@@ -72,7 +72,7 @@ struct InputContext {
 };
 
 // Every input in order; the first that cannot be obtained gives the framework's text for it.
-std::expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context);
+Expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context);
 
 // "invalid type: string \"yes\", expected a boolean": the reader's account of a mismatch.
 std::string describe_json_value(const framework::Json& value);

@@ -3,7 +3,6 @@
 // and the start-up entry. Built once with the application; tests fill it with sims.
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,13 +18,14 @@
 #include "os/facilities.h"
 #include "os/process_runner.h"
 #include "support/clock.h"
+#include "support/expected.h"
 
 namespace velloran::commands {
 
 // The program's start-up entry, written and read by the autostart module.
 struct StartupEntry {
-  std::function<std::expected<void, std::string>(bool enabled)> set;
-  std::function<std::expected<bool, std::string>()> is_enabled;
+  std::function<Expected<void, std::string>(bool enabled)> set;
+  std::function<Expected<bool, std::string>()> is_enabled;
 };
 
 struct CommandServices {

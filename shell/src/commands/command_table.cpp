@@ -15,6 +15,7 @@
 #include "notifications/notifications.h"
 #include "logging/log_commands.h"
 #include "logging/support_message.h"
+#include "support/expected.h"
 #include "ui_bridge.h"
 
 namespace velloran::commands {
@@ -60,15 +61,15 @@ constexpr std::array<DeclaredInput, 2> kDebugSetMissingPermissions{kApp, Declare
 
 template <typename T>
 Answer text_answer(logging::TextResult<T> result) {
-  if (!result) return std::unexpected(std::move(result).error());
+  if (!result) return forward_error(std::move(result));
   if constexpr (std::is_void_v<T>)
     return Json(nullptr);
   else
     return Json(std::move(*result));
 }
 
-Answer null_answer(std::expected<void, std::string> result) {
-  if (!result) return std::unexpected(std::move(result).error());
+Answer null_answer(Expected<void, std::string> result) {
+  if (!result) return forward_error(std::move(result));
   return Json(nullptr);
 }
 
@@ -80,8 +81,8 @@ Answer with_coordinator(Inputs& inputs, Body body) {
   return body(*state);
 }
 
-Answer binding_answer(std::expected<shell::hotkey::BindingChangeResult, std::string> result) {
-  if (!result) return std::unexpected(std::move(result).error());
+Answer binding_answer(Expected<shell::hotkey::BindingChangeResult, std::string> result) {
+  if (!result) return forward_error(std::move(result));
   return Json(shell::hotkey::to_json(*result));
 }
 

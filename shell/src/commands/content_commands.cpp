@@ -14,6 +14,7 @@
 #include "services/vocabulary_manager.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/log_value.h"
 #include "support/time_format.h"
@@ -44,7 +45,7 @@ AppResult<AppSettings> load_settings(const ContentPlaces& places) {
 }
 
 // A manager of this call's own, without an event bus, on the history database.
-std::expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
+Expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
   if (auto loaded = load_settings(places); !loaded) return failed("Failed to load settings", loaded.error());
   auto path = settings::history_db_path(*places.environment, *places.process);
   if (!path) return failed("Failed to initialize history manager", path.error());
@@ -63,7 +64,7 @@ void tell_if_damaged(const HistoryManager& history) {
                              *finding));
 }
 
-using RecordEdit = std::function<std::expected<void, std::string>(AppSettings& record)>;
+using RecordEdit = std::function<Expected<void, std::string>(AppSettings& record)>;
 
 // The shared sequence of the vocabulary edits: load the file's record, edit and save it, then
 // hand it to the coordinator under its lock and tell the pages.
@@ -71,10 +72,10 @@ Answer edit_custom_words(shell::CoordinatorState& coordinator, framework::App& a
                          const RecordEdit& edit, const std::string& success) {
   auto record = load_settings(places);
   if (!record) return failed("Failed to load settings", record.error());
-  if (auto edited = edit(*record); !edited) return std::unexpected(std::move(edited).error());
+  if (auto edited = edit(*record); !edited) return forward_error(std::move(edited));
 
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   if (auto stored = (**guard)->update_settings(record->clone()); !stored)
     return failed("Failed to update settings", stored.error());
   if (auto sent = app.emit("settings-changed", settings_payload(*record)); !sent)
@@ -86,7 +87,7 @@ Answer edit_custom_words(shell::CoordinatorState& coordinator, framework::App& a
 // Edits through the vocabulary manager, which saves the list into the record and its file.
 RecordEdit vocabulary_edit(const ContentPlaces& places, std::string_view failure,
                            std::function<AppResult<void>(services::VocabularyManager&)> change) {
-  return [&places, failure, change = std::move(change)](AppSettings& record) -> std::expected<void, std::string> {
+  return [&places, failure, change = std::move(change)](AppSettings& record) -> Expected<void, std::string> {
     services::VocabularyManager vocabulary(record);
     if (auto changed = change(vocabulary); !changed) return failed(failure, changed.error());
     const auto save = [&places](const AppSettings& edited) {
@@ -120,7 +121,7 @@ Answer get_history(std::optional<std::uint64_t> limit, std::optional<std::uint64
   const std::uint64_t skip = offset.value_or(0);
   log::info(kTarget, "{}get_history called with limit: {}, offset: {}", kCommandTag, count, skip);
   auto history = open_history(places);
-  if (!history) return std::unexpected(std::move(history).error());
+  if (!history) return forward_error(std::move(history));
   auto records = history->get_recent(count, skip);
   if (!records) {
     tell_if_damaged(*history);
@@ -135,7 +136,7 @@ Answer get_history(std::optional<std::uint64_t> limit, std::optional<std::uint64
 Answer clear_history(framework::App& app, const ContentPlaces& places) {
   log::info(kTarget, "{}clear_history called", kCommandTag);
   auto history = open_history(places);
-  if (!history) return std::unexpected(std::move(history).error());
+  if (!history) return forward_error(std::move(history));
   auto cleared = history->clear_all();
   if (!cleared) {
     tell_if_damaged(*history);
@@ -178,7 +179,7 @@ Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App&
                            const ContentPlaces& places) {
   log::info(kTarget, "{}update_custom_words called with {} words", kCommandTag, words.size());
   // Taken as sent: no trimming, no check, duplicates kept.
-  const RecordEdit replace = [&](AppSettings& record) -> std::expected<void, std::string> {
+  const RecordEdit replace = [&](AppSettings& record) -> Expected<void, std::string> {
     record.custom_words = std::move(words);
     if (auto saved = AppSettings::save(record, *places.environment, *places.process); !saved)
       return failed("Failed to save settings", saved.error());

@@ -3,6 +3,7 @@
 #include "commands/command_table.h"
 #include "framework/responder.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 
 namespace velloran::commands {
 
@@ -12,7 +13,7 @@ framework::Answer run_row(const CommandRow& row, const framework::AppHandle& app
                           const framework::Invocation& call) {
   const InputContext context{call.command, call, app, settings::is_portable_mode(*services.facilities.process)};
   auto inputs = resolve_inputs(row.inputs, context);
-  if (!inputs) return std::unexpected(std::move(inputs).error());
+  if (!inputs) return forward_error(std::move(inputs));
   return row.body(*inputs, BodyContext{call.command, services});
 }
 

@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, cons
       core::whisper::system_model_locator(places.environment, places.process, places.file_trust), record);
 }
 
-std::expected<std::filesystem::path, std::string> model_download_target(WhisperModel model, const ContentPlaces& places) {
+Expected<std::filesystem::path, std::string> model_download_target(WhisperModel model, const ContentPlaces& places) {
   auto folder = settings::models_dir(*places.environment, *places.process);
   if (!folder) return std::unexpected(fmt::format("Failed to get models directory: {}", folder.error().message()));
   return *folder / catalogue_entry(model).filename();
@@ -72,7 +72,7 @@ Answer get_available_models(const ContentPlaces& places) {
 Answer get_selected_model(shell::CoordinatorState& coordinator) {
   log::info(kTarget, "{}get_selected_model called", kCommandTag);
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   const auto record = (**guard)->get_settings();
   // The file in use names the model better than the stored choice.
   WhisperModel model = record.selected_model;
@@ -86,7 +86,7 @@ Answer set_selected_model(shell::CoordinatorState& coordinator, const std::strin
   const ModelCatalogueEntry* entry = catalogue_entry(model);
   if (entry == nullptr) return std::unexpected(fmt::format("Invalid model: {}", Json(model).dump()));
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   auto record = (**guard)->get_settings();
   record.selected_model = entry->model;
   // Where the file is, else where a download puts it; without a models folder, no path.
@@ -105,7 +105,7 @@ Answer get_model_path(const std::string& model_id, const ContentPlaces& places) 
   if (entry == nullptr) return std::unexpected(fmt::format("Invalid model id: {}", model_id));
   auto found = resolve_model_file(entry->model, places);
   auto target = model_download_target(entry->model, places);
-  if (!target) return std::unexpected(std::move(target).error());
+  if (!target) return forward_error(std::move(target));
   return Json(path_text(found.value_or(*target)));
 }
 

@@ -2,7 +2,6 @@
 // Listing the models, reading and changing the selected one, and where a model's file lies.
 // Every call looks at the settings file and the disk afresh.
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,13 +10,14 @@
 #include "coordinator_state.h"
 #include "framework/responder.h"
 #include "settings/enums.h"
+#include "support/expected.h"
 
 namespace velloran::commands {
 
 // An existing file for the model in the places recognition searches, or none.
 std::optional<std::filesystem::path> resolve_model_file(settings::WhisperModel model, const ContentPlaces& places);
 // The models folder (created) joined with the model's file name.
-std::expected<std::filesystem::path, std::string> model_download_target(settings::WhisperModel model,
+Expected<std::filesystem::path, std::string> model_download_target(settings::WhisperModel model,
                                                                         const ContentPlaces& places);
 
 framework::Answer get_available_models(const ContentPlaces& places);

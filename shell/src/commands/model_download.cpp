@@ -16,6 +16,7 @@
 #include "net/https_client.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "support/io_error.h"
 #include "support/log.h"
 
@@ -53,7 +54,7 @@ bool is_plain_file_name(std::string_view name) {
 
 // The file a page names must be the model's own: a catalogue model only under its catalogue
 // name, another identifier under no model's name, so no size rule is skipped.
-std::expected<void, std::string> check_filename(const ModelCatalogueEntry* model, const std::string& model_id,
+Expected<void, std::string> check_filename(const ModelCatalogueEntry* model, const std::string& model_id,
                                                 const std::string& filename) {
   if (!is_plain_file_name(filename)) return std::unexpected(fmt::format("Invalid model filename: {}", filename));
   const bool belongs = model != nullptr ? filename == model->filename()
@@ -75,7 +76,7 @@ class Attempt {
       : app_(app), model_id_(model_id), model_(catalogue_entry(model_id)), target_(target),
         part_(partial_download_path(target)), settings_(settings) {}
 
-  std::expected<void, std::string> run(const std::string& url) {
+  Expected<void, std::string> run(const std::string& url) {
     net::HttpsClient client(net::HttpsClientOptions{20s, 1800s, settings_.ca_file, settings_.stall_limit});
     net::ResponseHandler handler{[this](const net::ResponseHead& head) { return begin(head); },
                                  [this](std::span<const std::byte> chunk) { return take(chunk); }};
@@ -98,19 +99,19 @@ class Attempt {
   }
 
  private:
-  std::expected<void, std::string> begin(const net::ResponseHead& head) {
+  Expected<void, std::string> begin(const net::ResponseHead& head) {
     announced_ = head.content_length;
     if (model_ != nullptr && announced_ && *announced_ > model_->largest_accepted_length())
       return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a {} model",
                                          *announced_, model_->largest_accepted_length(), model_id_));
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
-    if (!file) return std::unexpected(std::move(file).error());
+    if (!file) return forward_error(std::move(file));
     file_ = std::move(*file);
     return {};
   }
 
-  std::expected<void, std::string> take(std::span<const std::byte> chunk) {
+  Expected<void, std::string> take(std::span<const std::byte> chunk) {
     if (auto checked = check_model_bytes(chunk); !checked) return checked;
     if (auto written = file_->write(chunk); !written) return written;
     progress_ = advance_progress(progress_, chunk.size());
@@ -124,7 +125,7 @@ class Attempt {
 
   // A catalogue model becomes the file recognition loads: it must be a model file of a believable
   // size, judged while it arrives so that nothing larger is ever written.
-  std::expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
+  Expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
     if (model_ == nullptr) return {};
     if (progress_.downloaded + chunk.size() > model_->largest_accepted_length())
       return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for a {} model",
@@ -138,7 +139,7 @@ class Attempt {
 
   // A body that ends without error can still be short: a connection dropped where no length
   // was announced looks like the end of the file.
-  std::expected<void, std::string> check_complete() const {
+  Expected<void, std::string> check_complete() const {
     const std::uint64_t written = progress_.downloaded;
     if (announced_ && written != *announced_)
       return std::unexpected(fmt::format("Model download ended after {} of {} announced bytes", written, *announced_));
@@ -189,7 +190,7 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
                       const std::string& filename, const ModelDownloadContext& context) {
   log::info(kTarget, "{}download_model called: {}", kCommandTag, model_id);
   const ModelCatalogueEntry* model = catalogue_entry(model_id);
-  if (auto checked = check_filename(model, model_id, filename); !checked) return std::unexpected(checked.error());
+  if (auto checked = check_filename(model, model_id, filename); !checked) return forward_error(checked);
   // Like every download failure, a refused address is the download's outcome, not the command's.
   if (!url.starts_with("https://")) {
     const std::string error = fmt::format("Model download URL must use https: {}", url);

@@ -32,7 +32,7 @@ PartFile::Block PartFile::new_block() {
   return Block(static_cast<std::byte*>(memory));
 }
 
-std::expected<std::unique_ptr<PartFile>, std::string> PartFile::create(const std::filesystem::path& path) {
+Expected<std::unique_ptr<PartFile>, std::string> PartFile::create(const std::filesystem::path& path) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   bool direct = true;
   support::FileDescriptor fd(::open(path.c_str(), kFlags | O_DIRECT, 0600));
@@ -60,7 +60,7 @@ PartFile::~PartFile() {
   writer_.join();
 }
 
-std::expected<void, std::string> PartFile::write(std::span<const std::byte> bytes) {
+Expected<void, std::string> PartFile::write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const std::size_t taken = std::min(bytes.size(), kBlock - filled_);
     std::memcpy(filling_.get() + filled_, bytes.data(), taken);
@@ -73,7 +73,7 @@ std::expected<void, std::string> PartFile::write(std::span<const std::byte> byte
   return {};
 }
 
-std::expected<void, std::string> PartFile::hand_over_filled_block() {
+Expected<void, std::string> PartFile::hand_over_filled_block() {
   std::unique_lock lock(mutex_);
   filled_blocks_.push_back(std::move(filling_));
   changed_.notify_all();
@@ -106,7 +106,7 @@ void PartFile::write_blocks() {
   }
 }
 
-std::expected<void, std::string> PartFile::write_out(std::span<const std::byte> bytes) {
+Expected<void, std::string> PartFile::write_out(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
     if (written >= 0) {
@@ -125,14 +125,14 @@ std::expected<void, std::string> PartFile::write_out(std::span<const std::byte> 
   return {};
 }
 
-std::expected<void, std::string> PartFile::stop_direct_writes() {
+Expected<void, std::string> PartFile::stop_direct_writes() {
   const int flags = ::fcntl(fd_.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) != 0) return std::unexpected(errno_text(errno));
   direct_ = false;
   return {};
 }
 
-std::expected<void, std::string> PartFile::stop_writer() {
+Expected<void, std::string> PartFile::stop_writer() {
   {
     std::lock_guard lock(mutex_);
     finishing_ = true;
@@ -143,7 +143,7 @@ std::expected<void, std::string> PartFile::stop_writer() {
   return {};
 }
 
-std::expected<void, std::string> PartFile::sync_and_close() {
+Expected<void, std::string> PartFile::sync_and_close() {
   if (auto stopped = stop_writer(); !stopped) return stopped;
   // The last block is short, which a direct write cannot take.
   if (filled_ != 0) {

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::commands {
@@ -27,7 +27,7 @@ class PartFile {
   static constexpr std::size_t kBlock = 1024 * 1024;
 
   // Creates or truncates the file, readable by its owner only.
-  static std::expected<std::unique_ptr<PartFile>, std::string> create(const std::filesystem::path& path);
+  static Expected<std::unique_ptr<PartFile>, std::string> create(const std::filesystem::path& path);
 
   // Stops the writer; blocks it had not written yet are dropped with the file.
   ~PartFile();
@@ -35,11 +35,11 @@ class PartFile {
   PartFile& operator=(const PartFile&) = delete;
 
   // Fails with the error of an earlier block that could not be written.
-  std::expected<void, std::string> write(std::span<const std::byte> bytes);
+  Expected<void, std::string> write(std::span<const std::byte> bytes);
 
   // Writes what is left and syncs: on disk before it gets the model's name, so a crash never
   // leaves a torn model in place.
-  std::expected<void, std::string> sync_and_close();
+  Expected<void, std::string> sync_and_close();
 
  private:
   struct FreeBlock {
@@ -50,12 +50,12 @@ class PartFile {
   PartFile(support::FileDescriptor fd, bool direct);
 
   static Block new_block();
-  std::expected<void, std::string> hand_over_filled_block();
+  Expected<void, std::string> hand_over_filled_block();
   void write_blocks();
-  std::expected<void, std::string> write_out(std::span<const std::byte> bytes);
+  Expected<void, std::string> write_out(std::span<const std::byte> bytes);
   // From here on the bytes go through the page cache.
-  std::expected<void, std::string> stop_direct_writes();
-  std::expected<void, std::string> stop_writer();
+  Expected<void, std::string> stop_direct_writes();
+  Expected<void, std::string> stop_writer();
 
   support::FileDescriptor fd_;
   // Cleared once the file system refuses a direct write; only the writer thread changes it

@@ -17,7 +17,7 @@ namespace {
 
 using framework::Json;
 using settings::AppSettings;
-using Result = std::expected<void, std::string>;
+using Result = Expected<void, std::string>;
 
 // JSON kinds a key takes.
 enum Kinds : unsigned {
@@ -217,7 +217,7 @@ const std::array<SettingKey, 27> kKeys{{
 
 }  // namespace
 
-std::expected<void, std::string> apply_setting(std::string_view key, const Json& value, AppSettings& record) {
+Expected<void, std::string> apply_setting(std::string_view key, const Json& value, AppSettings& record) {
   for (const auto& entry : kKeys) {
     if (entry.key != key) continue;
     if ((kind_of(value) & entry.kinds) == 0) return std::unexpected(fmt::format("Invalid value type for {}", key));

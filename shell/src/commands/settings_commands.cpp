@@ -6,6 +6,7 @@
 #include "commands/setting_keys.h"
 #include "coordinator_lock.h"
 #include "core/coordinator.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/log_value.h"
 
@@ -23,7 +24,7 @@ std::unexpected<std::string> update_failed(const AppError& error) {
   return std::unexpected(fmt::format("Failed to update settings: {}", error.message()));
 }
 
-std::expected<void, std::string> announce(framework::App& app, const settings::AppSettings& record) {
+Expected<void, std::string> announce(framework::App& app, const settings::AppSettings& record) {
   if (auto sent = app.emit(kSettingsChanged, settings_payload(record)); !sent)
     return std::unexpected(fmt::format("Failed to emit settings-changed event: {}", sent.error()));
   return {};
@@ -38,16 +39,16 @@ Json settings_payload(const settings::AppSettings& record) {
 Answer get_settings(shell::CoordinatorState& coordinator) {
   log::debug(kTarget, "{}get_settings called", kCommandTag);
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   return settings_payload((**guard)->get_settings());
 }
 
 Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app, settings::AppSettings record) {
   log::info(kTarget, "{}save_settings called", kCommandTag);
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());
-  if (auto told = announce(app, record); !told) return std::unexpected(std::move(told).error());
+  if (auto told = announce(app, record); !told) return forward_error(std::move(told));
   log::info(kTarget, "{}Settings saved and propagated to all services", kCommandTag);
   return Json(nullptr);
 }
@@ -59,16 +60,16 @@ Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app,
   log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, support::log_value(key),
             support::log_value(shown));
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;
   auto record = current->get_settings();
-  if (auto applied = apply_setting(key, value, record); !applied) return std::unexpected(std::move(applied).error());
+  if (auto applied = apply_setting(key, value, record); !applied) return forward_error(std::move(applied));
 
   if (key == "autostart") {
-    if (auto written = startup_entry.set(record.autostart); !written) return std::unexpected(std::move(written).error());
+    if (auto written = startup_entry.set(record.autostart); !written) return forward_error(std::move(written));
   }
   if (auto stored = current->update_settings(record); !stored) return update_failed(stored.error());
-  if (auto told = announce(app, record); !told) return std::unexpected(std::move(told).error());
+  if (auto told = announce(app, record); !told) return forward_error(std::move(told));
   log::info(kTarget, "{}Setting '{}' updated and propagated to all services", kCommandTag, key);
   return Json(nullptr);
 }
@@ -76,7 +77,7 @@ Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app,
 Answer set_autopaste(shell::CoordinatorState& coordinator, bool value) {
   log::info(kTarget, "{}set_autopaste called (legacy): {}", kCommandTag, value);
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   auto record = (**guard)->get_settings();
   record.auto_paste = value;
   if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());

@@ -10,6 +10,7 @@
 #include "platform/windows/input_hooks_service.h"
 #include "settings/paths.h"
 #include "settings/settings_file.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::commands {
@@ -41,7 +42,7 @@ Answer get_portable_mode(const CommandServices& services) {
 
 Answer get_runtime_state(shell::CoordinatorState& coordinator) {
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   const auto& current = **guard;
   const std::uint64_t presses = hotkey_press_count(*current);
   const auto& state = *current->state();
@@ -54,7 +55,7 @@ Answer get_runtime_state(shell::CoordinatorState& coordinator) {
 
 Answer get_autostart_enabled(const CommandServices& services) {
   auto enabled = services.startup_entry.is_enabled();
-  if (!enabled) return std::unexpected(std::move(enabled).error());
+  if (!enabled) return forward_error(std::move(enabled));
   return *enabled;
 }
 
@@ -73,7 +74,7 @@ Answer check_permissions() { return Json::array(); }
 Answer cancel_recording(shell::CoordinatorState& coordinator) {
   log::info(kTarget, "{}cancel_recording called", kCommandTag);
   auto guard = shell::lock_coordinator(coordinator);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   if (auto handled = (**guard)->handle_event(bus::event::RecordingCancelled{}); !handled)
     return std::unexpected(fmt::format("Failed to cancel recording: {}", handled.error().message()));
   return Json(nullptr);

@@ -31,7 +31,7 @@ void refresh_tray(const framework::AppHandle& app, const UpdateServices& service
   if (services.refresh_tray_state) services.refresh_tray_state(app);
 }
 
-std::expected<void, std::string> show_toast(const UpdateServices& services, std::string_view message) {
+Expected<void, std::string> show_toast(const UpdateServices& services, std::string_view message) {
   if (services.show_toast) return services.show_toast(kUpdateTitle, message);
   return notifications::show_notification_forward(kUpdateTitle, message);
 }
@@ -58,14 +58,14 @@ void announce(const framework::AppHandle& app, const UpdateInfo& info, const Upd
 }
 
 // Nothing to offer: forget the stored update and the announced version, and tell the pages.
-std::expected<void, std::string> clear_found_nothing(const framework::AppHandle& app) {
+Expected<void, std::string> clear_found_nothing(const framework::AppHandle& app) {
   if (auto stored = store_update_state(std::nullopt, true); !stored) return stored;
   emit_update_cleared(app);
   return {};
 }
 
-Answer to_answer(const std::expected<std::optional<UpdateInfo>, std::string>& result) {
-  if (!result) return std::unexpected(result.error());
+Answer to_answer(const Expected<std::optional<UpdateInfo>, std::string>& result) {
+  if (!result) return forward_error(result);
   return *result ? to_json(**result) : Json(nullptr);
 }
 
@@ -86,9 +86,9 @@ UpdateInfo update_info_from(const framework::updater::Update& update) {
 UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
                                          framework::updater::UpdaterEnvironment environment) {
   return [config = std::move(config),
-          environment = std::move(environment)](const framework::AppHandle&) -> std::expected<UpdateCheck, std::string> {
+          environment = std::move(environment)](const framework::AppHandle&) -> Expected<UpdateCheck, std::string> {
     auto built = framework::updater::Updater::create(config, environment);
-    if (!built) return std::unexpected(std::move(built).error());
+    if (!built) return forward_error(std::move(built));
     auto updater = std::make_shared<const framework::updater::Updater>(std::move(*built));
     return UpdateCheck([updater] { return updater->check(); });
   };
@@ -97,13 +97,13 @@ UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
 support::Guarded<std::optional<UpdateInfo>>& update_state_slot() { return update_state; }
 support::Guarded<std::optional<std::string>>& last_notified_update_version_slot() { return last_notified_update_version; }
 
-std::expected<std::optional<UpdateInfo>, std::string> read_update_state() {
+Expected<std::optional<UpdateInfo>, std::string> read_update_state() {
   auto stored = update_state.lock();
   if (!stored) return std::unexpected(fmt::format("Failed to read update state: {}", stored.error().message()));
   return **stored;
 }
 
-std::expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified) {
+Expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified) {
   {
     auto stored = update_state.lock();
     if (!stored) return std::unexpected(fmt::format("Failed to store update state: {}", stored.error().message()));
@@ -121,10 +121,10 @@ void emit_update_cleared(const framework::AppHandle& app) {
   }
 }
 
-std::expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
+Expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
                                                                         const UpdateServices& services) {
   if (portable(services)) {
-    if (auto cleared = clear_found_nothing(app); !cleared) return std::unexpected(cleared.error());
+    if (auto cleared = clear_found_nothing(app); !cleared) return forward_error(cleared);
     return std::nullopt;
   }
   auto updater = services.make_updater ? services.make_updater(app)
@@ -134,13 +134,13 @@ std::expected<std::optional<UpdateInfo>, std::string> check_for_updates(const fr
   if (!found) return std::unexpected(fmt::format("Update check failed: {}", found.error()));
 
   if (!found->has_value()) {
-    if (auto cleared = clear_found_nothing(app); !cleared) return std::unexpected(cleared.error());
+    if (auto cleared = clear_found_nothing(app); !cleared) return forward_error(cleared);
     refresh_tray(app, services);
     return std::nullopt;
   }
   const bool announcing = claim_announcement((*found)->version);
   UpdateInfo info = update_info_from(**found);
-  if (auto stored = store_update_state(info, false); !stored) return std::unexpected(stored.error());
+  if (auto stored = store_update_state(info, false); !stored) return forward_error(stored);
   refresh_tray(app, services);
   if (announcing) announce(app, info, services);
   return info;
@@ -194,7 +194,7 @@ Answer get_available_update() { return to_answer(read_update_state()); }
 
 Answer clear_available_update(const framework::AppHandle& app, const UpdateServices& services) {
   log::info(kUpdateLogTarget, "{}clear_available_update called", kCommandTag);
-  if (auto stored = store_update_state(std::nullopt, false); !stored) return std::unexpected(stored.error());
+  if (auto stored = store_update_state(std::nullopt, false); !stored) return forward_error(stored);
   emit_update_cleared(app);
   refresh_tray(app, services);
   return Json(nullptr);

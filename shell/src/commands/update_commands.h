@@ -4,7 +4,6 @@
 // notification, toast). Installing is the settings page's own work through the updater plug-in.
 
 #include <chrono>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "framework/responder.h"
 #include "framework/updater/updater.h"
 #include "support/clock.h"
+#include "support/expected.h"
 #include "support/guarded.h"
 
 namespace velloran::commands {
@@ -41,8 +41,8 @@ framework::Json to_json(const UpdateInfo& info);
 UpdateInfo update_info_from(const framework::updater::Update& update);
 
 // One check of the framework's updater, and how one is built from the application.
-using UpdateCheck = std::function<std::expected<std::optional<framework::updater::Update>, std::string>()>;
-using UpdaterFactory = std::function<std::expected<UpdateCheck, std::string>(const framework::AppHandle& app)>;
+using UpdateCheck = std::function<Expected<std::optional<framework::updater::Update>, std::string>()>;
+using UpdaterFactory = std::function<Expected<UpdateCheck, std::string>(const framework::AppHandle& app)>;
 
 // The real updater of the application context's settings.
 UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
@@ -57,7 +57,7 @@ struct UpdateServices {
   // The tray's icon and tooltip follow the stored update; unset: no tray to refresh.
   std::function<void(const framework::AppHandle& app)> refresh_tray_state;
   // Unset: the program's toast (show_notification_forward).
-  std::function<std::expected<void, std::string>(std::string_view title, std::string_view message)> show_toast;
+  std::function<Expected<void, std::string>(std::string_view title, std::string_view message)> show_toast;
   // The schedule waits on it; required by start_auto_update_checker.
   support::Clock* clock = nullptr;
 };
@@ -66,13 +66,13 @@ struct UpdateServices {
 support::Guarded<std::optional<UpdateInfo>>& update_state_slot();
 support::Guarded<std::optional<std::string>>& last_notified_update_version_slot();
 
-std::expected<std::optional<UpdateInfo>, std::string> read_update_state();
+Expected<std::optional<UpdateInfo>, std::string> read_update_state();
 // Replaces the stored update; forget_last_notified also empties the last announced version.
-std::expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified);
+Expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified);
 void emit_update_cleared(const framework::AppHandle& app);
 
 // One check: stores what it finds, refreshes the tray and announces a version not announced yet.
-std::expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
+Expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
                                                                         const UpdateServices& services);
 // Whether a scheduled pass checks: not portable, the coordinator at hand and check_updates on.
 bool update_check_precondition(shell::CoordinatorState& coordinator, const UpdateServices& services);

@@ -4,7 +4,7 @@
 
 namespace velloran::framework {
 
-std::expected<void, std::string> deliver_event(const App& app, const EventHub& hub, std::string_view event,
+Expected<void, std::string> deliver_event(const App& app, const EventHub& hub, std::string_view event,
                                                const Json& payload, std::optional<std::string_view> window_label) {
   if (auto valid = check_event_name(event); !valid) return valid;
   for (const auto& listener : hub.listeners(event, window_label)) {
@@ -16,7 +16,7 @@ std::expected<void, std::string> deliver_event(const App& app, const EventHub& h
   return {};
 }
 
-std::expected<void, std::string> App::emit_held(std::string_view topic, std::string_view event, const Json& payload) {
+Expected<void, std::string> App::emit_held(std::string_view topic, std::string_view event, const Json& payload) {
   event_hub().hold(std::string(topic), std::string(event), payload);
   return emit(event, payload);
 }

@@ -2,7 +2,6 @@
 // The running desktop application, reached through a shared handle from any thread.
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <span>
@@ -18,6 +17,7 @@
 #include "framework/tray.h"
 #include "framework/window.h"
 #include "framework/window_options.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -29,23 +29,23 @@ class App {
   virtual ~App() = default;
 
   // To every page listening / to the listening pages of one window. Any thread; never waits.
-  virtual std::expected<void, std::string> emit(std::string_view event, const Json& payload) = 0;
-  virtual std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+  virtual Expected<void, std::string> emit(std::string_view event, const Json& payload) = 0;
+  virtual Expected<void, std::string> emit_to(std::string_view label, std::string_view event,
                                                    const Json& payload) = 0;
   // Emits the event and holds it as the topic's current state (see EventHub::hold). Any thread.
-  std::expected<void, std::string> emit_held(std::string_view topic, std::string_view event, const Json& payload);
+  Expected<void, std::string> emit_held(std::string_view topic, std::string_view event, const Json& payload);
 
   // Null when no window has the label.
   virtual std::shared_ptr<Window> get_window(std::string_view label) const = 0;
-  virtual std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) = 0;
+  virtual Expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) = 0;
 
   // Fails when a tray of the identifier exists or the desktop has no notification area.
-  virtual std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) = 0;
+  virtual Expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) = 0;
   // Null when no tray has the identifier. Any thread.
   virtual std::shared_ptr<Tray> get_tray(std::string_view id) const = 0;
 
   // Queues fn for the main thread and returns at once.
-  virtual std::expected<void, std::string> run_on_main(std::function<void()> fn) = 0;
+  virtual Expected<void, std::string> run_on_main(std::function<void()> fn) = 0;
   // Runs the task on the task runtime, off the main thread; it may block and sleep.
   virtual void spawn(std::function<void()> task) = 0;
 
@@ -53,10 +53,10 @@ class App {
   virtual void request_exit(int code) = 0;
   // Ends the process and starts the executable again with the same arguments. Fails at once,
   // ending nothing, when the executable cannot be started again.
-  virtual std::expected<void, std::string> request_restart() = 0;
+  virtual Expected<void, std::string> request_restart() = 0;
 
   virtual const PackageInfo& package_info() const = 0;
-  virtual std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const = 0;
+  virtual Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const = 0;
 
   // The first value of a type stays.
   template <typename T>
@@ -75,7 +75,7 @@ class App {
 };
 
 // Sends an event to the channels of its listeners; the emit of every App.
-std::expected<void, std::string> deliver_event(const App& app, const EventHub& hub, std::string_view event,
+Expected<void, std::string> deliver_event(const App& app, const EventHub& hub, std::string_view event,
                                                const Json& payload, std::optional<std::string_view> window_label);
 
 }  // namespace velloran::framework

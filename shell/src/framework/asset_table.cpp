@@ -5,7 +5,7 @@
 namespace velloran::framework {
 namespace {
 
-std::expected<std::string, AssetLookupError> decompress(std::span<const std::uint8_t> brotli) {
+Expected<std::string, AssetLookupError> decompress(std::span<const std::uint8_t> brotli) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return std::unexpected(AssetLookupError::Corrupt);
@@ -40,12 +40,12 @@ AssetTable::AssetTable(std::span<const AssetEntry> entries, std::span<const std:
   for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
 }
 
-std::expected<Asset, AssetLookupError> AssetTable::lookup(std::string_view key) const {
+Expected<Asset, AssetLookupError> AssetTable::lookup(std::string_view key) const {
   auto found = index_.find(key);
   if (found == index_.end()) return std::unexpected(AssetLookupError::NotFound);
   const AssetEntry& entry = entries_[found->second];
   auto bytes = decompress(entry.brotli);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return forward_error(bytes);
   return Asset{entry.mime_type, std::move(*bytes)};
 }
 

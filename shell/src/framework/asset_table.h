@@ -14,13 +14,14 @@
 // views: the data must outlive it (static storage, or the keep-alive handle).
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -49,7 +50,7 @@ class AssetTable {
              std::span<const PageScriptHashes> page_script_hashes, std::shared_ptr<const void> keep_alive = {});
 
   // The file's bytes exactly, decompressed.
-  std::expected<Asset, AssetLookupError> lookup(std::string_view key) const;
+  Expected<Asset, AssetLookupError> lookup(std::string_view key) const;
   bool contains(std::string_view key) const { return index_.contains(key); }
   std::vector<std::string_view> keys() const;
 

@@ -4,7 +4,6 @@
 // the commands added here; a name nobody takes fails with "Command {} not found".
 // Set everything up before the first call: routing reads the tables without a lock.
 
-#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "framework/invocation.h"
 #include "framework/json.h"
 #include "framework/permission_grants.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -21,7 +21,7 @@ namespace velloran::framework {
 using InvokeHandler = std::function<bool(Invocation& call)>;
 
 using CommandHandler =
-    std::function<std::expected<Json, std::string>(const Json& args, const std::shared_ptr<Window>& window)>;
+    std::function<Expected<Json, std::string>(const Json& args, const std::shared_ptr<Window>& window)>;
 
 class Plugin {
  public:

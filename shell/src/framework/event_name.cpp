@@ -14,7 +14,7 @@ bool is_event_name_char(char c) {
 
 }  // namespace
 
-std::expected<void, std::string> check_event_name(std::string_view event) {
+Expected<void, std::string> check_event_name(std::string_view event) {
   if (event.empty() || !std::all_of(event.begin(), event.end(), is_event_name_char)) {
     return std::unexpected(fmt::format("invalid event name: {}", event));
   }

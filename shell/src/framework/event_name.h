@@ -1,12 +1,13 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::framework {
 
 // ASCII letters, digits and "-/:_" only; otherwise "invalid event name: {}".
-std::expected<void, std::string> check_event_name(std::string_view event);
+Expected<void, std::string> check_event_name(std::string_view event);
 
 }  // namespace velloran::framework

@@ -4,16 +4,16 @@
 // "Command {} ended without an answer", so a page never waits forever.
 
 #include <exception>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "framework/json.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
-using Answer = std::expected<Json, std::string>;
+using Answer = Expected<Json, std::string>;
 
 class Responder {
  public:

@@ -2,13 +2,13 @@
 // An icon in the notification area with its menu, by identifier. Its operations may be asked
 // for from any thread; the menu handler runs on the main thread.
 
-#include <expected>
 #include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "framework/image.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -39,8 +39,8 @@ class Tray {
  public:
   virtual ~Tray() = default;
   virtual const std::string& id() const = 0;
-  virtual std::expected<void, std::string> set_icon(const Image& icon) = 0;
-  virtual std::expected<void, std::string> set_tooltip(const std::string& tooltip) = 0;
+  virtual Expected<void, std::string> set_icon(const Image& icon) = 0;
+  virtual Expected<void, std::string> set_tooltip(const std::string& tooltip) = 0;
 };
 
 }  // namespace velloran::framework

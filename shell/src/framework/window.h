@@ -4,18 +4,18 @@
 // call one while holding the coordinator lock. send_channel and eval only queue.
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "framework/image.h"
 #include "framework/json.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
 template <typename T = void>
-using WindowResult = std::expected<T, std::string>;
+using WindowResult = Expected<T, std::string>;
 
 struct PhysicalSize {
   std::uint32_t width = 0;

@@ -4,7 +4,7 @@
 
 namespace velloran::framework {
 
-std::expected<void, std::string> set_icon(WindowOptions& options, Image icon) {
+Expected<void, std::string> set_icon(WindowOptions& options, Image icon) {
   const std::size_t expected_bytes = std::size_t{icon.width} * icon.height * 4;
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected_bytes)
     return std::unexpected(fmt::format("invalid icon: {} bytes for {}x{} pixels", icon.rgba.size(), icon.width, icon.height));

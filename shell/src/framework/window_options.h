@@ -1,11 +1,11 @@
 #pragma once
 // How a window is built. Sizes are logical pixels; the window scales them by its monitor.
 
-#include <expected>
 #include <optional>
 #include <string>
 
 #include "framework/image.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -41,6 +41,6 @@ struct WindowOptions {
 };
 
 // The builder's icon; refused when its pixels do not fill its size.
-std::expected<void, std::string> set_icon(WindowOptions& options, Image icon);
+Expected<void, std::string> set_icon(WindowOptions& options, Image icon);
 
 }  // namespace velloran::framework

@@ -2,13 +2,13 @@
 // The page commands that change, suspend and resume the main hotkey, and the step that puts a
 // hotkey on the running hook.
 
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "coordinator_state.h"
 #include "hotkey/binding_result.h"
 #include "hotkey/coordinator_access.h"
+#include "support/expected.h"
 
 namespace velloran::shell::hotkey {
 
@@ -17,8 +17,8 @@ CommandResult apply_hotkey_to_runtime(CoordinatorState& state, std::string_view 
 
 // Saves and applies the hotkey; when the hook refuses it, the old one goes back into the
 // settings and onto the hook. Fails outright only when a lock is unusable.
-std::expected<BindingChangeResult, std::string> change_binding(CoordinatorState& state, const std::string& new_binding);
-std::expected<BindingChangeResult, std::string> reset_binding(CoordinatorState& state);
+Expected<BindingChangeResult, std::string> change_binding(CoordinatorState& state, const std::string& new_binding);
+Expected<BindingChangeResult, std::string> reset_binding(CoordinatorState& state);
 
 // Takes the main hotkey off the hook while the pages record a new one; the setting stays.
 CommandResult suspend_binding(CoordinatorState& state);

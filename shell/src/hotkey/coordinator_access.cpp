@@ -7,7 +7,7 @@
 
 namespace velloran::shell::hotkey {
 
-std::expected<CoordinatorGuard, std::string> lock_coordinator_directly(CoordinatorState& state,
+Expected<CoordinatorGuard, std::string> lock_coordinator_directly(CoordinatorState& state,
                                                                        std::string_view failure_prefix) {
   auto guard = state.lock();
   if (!guard) return std::unexpected(fmt::format("{}{}", failure_prefix, guard.error().message()));
@@ -23,9 +23,9 @@ CommandResult with_input_hooks(core::ApplicationCoordinator& coordinator,
   return action(hooks->manager());
 }
 
-std::expected<std::string, std::string> stored_hotkey(CoordinatorState& state) {
+Expected<std::string, std::string> stored_hotkey(CoordinatorState& state) {
   auto guard = lock_coordinator_directly(state);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   return (**guard)->get_settings().hotkey;
 }
 

@@ -2,22 +2,22 @@
 // How the hotkey commands reach the coordinator and its input hooks: the lock taken directly,
 // without the retries of lock_coordinator, so a poisoned lock fails the command at once.
 
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "coordinator_state.h"
 #include "platform/windows/input_hooks.h"
+#include "support/expected.h"
 
 namespace velloran::shell::hotkey {
 
 inline constexpr std::string_view kLogTarget = "hotkey";
 
-using CommandResult = std::expected<void, std::string>;
+using CommandResult = Expected<void, std::string>;
 
 // A poisoned lock gives the prefix followed by the lock's report.
-std::expected<CoordinatorGuard, std::string> lock_coordinator_directly(
+Expected<CoordinatorGuard, std::string> lock_coordinator_directly(
     CoordinatorState& state, std::string_view failure_prefix = "Failed to lock coordinator: ");
 
 // Runs the action on the registered input-hook manager while the service registry is locked.
@@ -25,6 +25,6 @@ CommandResult with_input_hooks(core::ApplicationCoordinator& coordinator,
                                const std::function<CommandResult(platform::windows::InputHookManager&)>& action);
 
 // The stored hotkey, read under its own short hold of the lock.
-std::expected<std::string, std::string> stored_hotkey(CoordinatorState& state);
+Expected<std::string, std::string> stored_hotkey(CoordinatorState& state);
 
 }  // namespace velloran::shell::hotkey

@@ -6,6 +6,7 @@
 
 #include "core/coordinator.h"
 #include "settings/enums.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::shell::hotkey {
@@ -13,7 +14,7 @@ namespace velloran::shell::hotkey {
 CommandResult change_recording_mode(CoordinatorState& state, const std::string& mode) {
   log::info(kLogTarget, "Changing recording mode to: {}", support::log_value(mode));
   auto guard = lock_coordinator_directly(state);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   auto& coordinator = **guard;
   auto settings = coordinator->get_settings();
   // The settings' spellings, unfolded: this command takes them exactly.
@@ -28,7 +29,7 @@ CommandResult change_recording_mode(CoordinatorState& state, const std::string& 
 
 CommandResult trigger_hotkey_fallback(CoordinatorState& state, const std::string& phase) {
   auto guard = lock_coordinator_directly(state);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   auto& coordinator = **guard;
   const bool toggle = coordinator->get_settings().recording_mode == settings::RecordingMode::Toggle;
   bus::HotkeyAction action;

@@ -9,6 +9,7 @@
 #include "logging/redacted_log_stream.h"
 #include "logging/zip_writer.h"
 #include "os/process_id.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/time_format.h"
 #include "support/utf8.h"
@@ -93,12 +94,12 @@ std::vector<fs::path> DiagnosticsExporter::existing_log_files(const fs::path& to
 
 TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
   auto folder = diagnostics_dir(sources_.app_data_dir);
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) return forward_error(folder);
   const fs::path archive_path =
       *folder / archive_file_name(sources_.clock.system_now(), sources_.process_id, next_number_.fetch_add(1));
 
   auto today = log_files_.daily_log_path();
-  if (!today) return std::unexpected(today.error());
+  if (!today) return forward_error(today);
   const auto log_files = existing_log_files(*today);
 
   DiagnosticsSummary summary;
@@ -109,24 +110,24 @@ TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
   summary.generated_at = support::format_rfc3339(sources_.clock.system_now(), support::Rfc3339Offset::Local);
 
   auto zip = ZipWriter::create(archive_path);
-  if (!zip) return std::unexpected(zip.error());
+  if (!zip) return forward_error(zip);
   if (auto added = zip->add(kSummaryEntryName, summary_json(summary), sources_.clock.system_now()); !added)
-    return std::unexpected(added.error());
+    return forward_error(added);
   // Each session's older copy goes with it: a session that ended in a crash may be there.
   for (const auto& file : with_older_copies(log_files)) {
     auto stream = RedactedLogStream::open(file);
-    if (!stream) return std::unexpected(stream.error());
+    if (!stream) return forward_error(stream);
     auto added = zip->add(entry_name(file), std::move(*stream), sources_.clock.system_now());
-    if (!added) return std::unexpected(added.error());
+    if (!added) return forward_error(added);
   }
   std::error_code ec;
   if (fs::exists(status_file, ec)) {
     auto bytes = read_bytes(status_file);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return forward_error(bytes);
     if (auto added = zip->add(kBackendStatusFileName, std::move(*bytes), sources_.clock.system_now()); !added)
-      return std::unexpected(added.error());
+      return forward_error(added);
   }
-  if (auto finished = zip->finish(); !finished) return std::unexpected(finished.error());
+  if (auto finished = zip->finish(); !finished) return forward_error(finished);
 
   std::string path = path_text(archive_path);
   log::info(kLogTarget, "Diagnostics bundle exported: {}", path);

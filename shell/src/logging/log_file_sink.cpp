@@ -42,7 +42,7 @@ std::string format_log_line(const log::Record& record) {
                      log::level_name(record.level), escape_control_characters(record.message));
 }
 
-std::expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,
+Expected<std::shared_ptr<LogFileSink>, std::string> LogFileSink::open(const fs::path& folder,
                                                                            std::string_view stem) {
   fs::path path = folder / (std::string(stem) + ".log");
   // An oversized file becomes the one older copy (replacing the previous one), so the last lines

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::logging {
@@ -30,7 +30,7 @@ std::string format_log_line(const log::Record& record);
 class LogFileSink final : public log::Sink {
  public:
   // Appends to <folder>/<stem>.log.
-  static std::expected<std::shared_ptr<LogFileSink>, std::string> open(const std::filesystem::path& folder,
+  static Expected<std::shared_ptr<LogFileSink>, std::string> open(const std::filesystem::path& folder,
                                                                        std::string_view stem);
   static std::shared_ptr<LogFileSink> standard_output();
 

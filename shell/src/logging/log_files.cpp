@@ -94,13 +94,13 @@ TextResult<fs::path> LogFiles::logs_dir() const {
 
 TextResult<fs::path> LogFiles::daily_log_path() const {
   auto dir = logs_dir();
-  if (!dir) return std::unexpected(dir.error());
+  if (!dir) return forward_error(dir);
   return *dir / ("app-" + support::format_local(clock_.system_now(), "%Y-%m-%d") + ".log");
 }
 
 TextResult<std::string> LogFiles::log_file_name() const {
   auto path = daily_log_path();
-  if (!path) return std::unexpected(path.error());
+  if (!path) return forward_error(path);
   std::string stem = path->stem().native();
   if (stem.empty() || !support::is_valid_utf8(stem)) return std::unexpected(std::string("Invalid log file name"));
   return stem;
@@ -108,7 +108,7 @@ TextResult<std::string> LogFiles::log_file_name() const {
 
 TextResult<void> LogFiles::delete_old_logs() const {
   auto dir = logs_dir();
-  if (!dir) return std::unexpected(dir.error());
+  if (!dir) return forward_error(dir);
   const auto cutoff = clock_.system_now() - kLogRetention;
   std::error_code ec;
   fs::directory_iterator it(*dir, ec);
@@ -135,7 +135,7 @@ TextResult<void> LogFiles::delete_old_logs() const {
 TextResult<void> LogFiles::init_log_files(std::ostream& error_output) const {
   if (auto cleaned = delete_old_logs(); !cleaned) error_output << "Failed to cleanup old logs: " << cleaned.error() << '\n';
   auto today = daily_log_path();
-  if (!today) return std::unexpected(today.error());
+  if (!today) return forward_error(today);
   log::info(kLogTarget, "Logging to: {}", path_text(*today));
   return {};
 }

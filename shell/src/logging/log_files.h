@@ -3,7 +3,6 @@
 // old ones at start. Nothing is kept between calls: every path is computed from the clock anew.
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -18,7 +17,7 @@ namespace velloran::logging {
 
 // Failures of this module carry the display text the commands hand back.
 template <typename T>
-using TextResult = std::expected<T, std::string>;
+using TextResult = Expected<T, std::string>;
 
 using AppDataDirFn = std::function<AppResult<std::filesystem::path>()>;
 

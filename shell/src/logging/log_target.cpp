@@ -2,14 +2,16 @@
 
 #include <ostream>
 
+#include "support/expected.h"
+
 namespace velloran::logging {
 
 std::shared_ptr<LogFileSink> choose_log_target(const LogFiles& files, std::ostream& error_output) {
   auto opened = [&]() -> TextResult<std::shared_ptr<LogFileSink>> {
     auto dir = files.logs_dir();
-    if (!dir) return std::unexpected(dir.error());
+    if (!dir) return forward_error(dir);
     auto stem = files.log_file_name();
-    if (!stem) return std::unexpected(stem.error());
+    if (!stem) return forward_error(stem);
     return LogFileSink::open(*dir, *stem);
   }();
   if (opened) return *opened;

@@ -5,6 +5,7 @@
 #include "logging/build_info.h"
 #include "logging/diagnostics_folder.h"
 #include "logging/percent_encoding.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/time_format.h"
 #include "support/utf8.h"
@@ -38,7 +39,7 @@ TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportM
   if (trimmed.empty()) return std::unexpected(std::string("Diagnostics path is empty. Export diagnostics first."));
   std::error_code ec;
   if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Diagnostics archive not found. Please export again."));
-  if (auto file = exported_diagnostics_file(trimmed, context.app_data_dir); !file) return std::unexpected(file.error());
+  if (auto file = exported_diagnostics_file(trimmed, context.app_data_dir); !file) return forward_error(file);
 
   std::string address =
       support_mailto(context.recipient, kSupportSubject, support_message_body(trimmed, context.clock.system_now()));
@@ -67,7 +68,7 @@ TextResult<void> open_exported_diagnostics_folder(std::string_view path, const A
   std::error_code ec;
   if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Exported diagnostics path does not exist."));
   auto file = exported_diagnostics_file(trimmed, app_data_dir);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return forward_error(file);
   // File managers here have no common way to select one file, so its folder is opened.
   if (auto opened = launcher.open_path(file->parent_path()); !opened)
     return std::unexpected("Failed to open exported diagnostics in Explorer: " + opened.error());

@@ -103,7 +103,7 @@ HttpsError status_error(long status) { return {HttpsErrorKind::Status, fmt::form
 
 HttpsClient::HttpsClient(HttpsClientOptions options) : options_(std::move(options)) {}
 
-std::expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url, const ResponseHandler& handler) const {
+Expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url, const ResponseHandler& handler) const {
   initialise_curl_once();
   EasyHandle easy(curl_easy_init());
   if (!easy) return std::unexpected(HttpsError{HttpsErrorKind::Transport, "failed to create a transfer handle", {}});

@@ -6,13 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::net {
 
@@ -58,8 +59,8 @@ struct ResponseHead {
 struct ResponseHandler {
   // Called once, before the first chunk (or at the end for an empty body). An error stops the
   // transfer and is returned as a Handler failure.
-  std::function<std::expected<void, std::string>(const ResponseHead&)> on_head;
-  std::function<std::expected<void, std::string>(std::span<const std::byte>)> on_chunk;
+  std::function<Expected<void, std::string>(const ResponseHead&)> on_head;
+  std::function<Expected<void, std::string>(std::span<const std::byte>)> on_chunk;
 };
 
 class HttpsClient {
@@ -67,7 +68,7 @@ class HttpsClient {
   explicit HttpsClient(HttpsClientOptions options);
 
   // A status of 400 to 599 is an error; the body of such a response is not handed on.
-  std::expected<ResponseHead, HttpsError> get(const std::string& url, const ResponseHandler& handler) const;
+  Expected<ResponseHead, HttpsError> get(const std::string& url, const ResponseHandler& handler) const;
 
   const HttpsClientOptions& options() const { return options_; }
 

@@ -73,7 +73,7 @@ void notify_error(const framework::AppHandle& app, std::string title, std::strin
   notify(app, NotificationLevel::Error, std::move(title), std::move(message));
 }
 
-std::expected<void, std::string> emit_notification(const framework::AppHandle& app, std::string_view level,
+Expected<void, std::string> emit_notification(const framework::AppHandle& app, std::string_view level,
                                                    std::string title, std::string message) {
   const std::string lowered = services::to_lower(level);
   for (const LevelLines& lines : kLevels) {

@@ -2,13 +2,13 @@
 // In-app notifications and critical-error dialogs on the pages: a log line and an event to
 // every page. Emitting never fails the caller; a failed emission is logged and ignored.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "framework/app.h"
 #include "framework/json.h"
+#include "support/expected.h"
 
 namespace velloran::shell::notifications {
 
@@ -38,7 +38,7 @@ framework::Json to_json(const CriticalErrorPayload& payload);
 
 // The page command: the level in any letter case; anything else is refused with
 // "Invalid notification level: " and the level as passed, and nothing is logged or emitted.
-std::expected<void, std::string> emit_notification(const framework::AppHandle& app, std::string_view level,
+Expected<void, std::string> emit_notification(const framework::AppHandle& app, std::string_view level,
                                                    std::string title, std::string message);
 void emit_critical_error(const framework::AppHandle& app, std::string title, std::string message,
                          std::optional<std::string> details);

@@ -27,7 +27,7 @@ using ThreadStarter = std::function<bool(std::function<void()> task)>;
 
 struct SetupEnvironment {
   std::function<AppResult<settings::SettingsLoad>()> load_settings;
-  std::function<std::expected<void, std::string>()> init_log_files;
+  std::function<Expected<void, std::string>()> init_log_files;
   CoordinatorFactory create_coordinator;
   CoordinatorStep initialize_coordinator = [](core::ApplicationCoordinator& c) { return c.initialize(); };
   CoordinatorStep start_services = [](core::ApplicationCoordinator& c) { return c.start_services(); };

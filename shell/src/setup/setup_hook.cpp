@@ -67,7 +67,7 @@ settings::AppSettings settings_for_coordinator(const SetupEnvironment& environme
 
 }  // namespace
 
-std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus,
+Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus,
                                             SetupEnvironment environment) {
   log::info(kRootLogTarget, "Starting application setup");
   app->manage(bus);
@@ -87,7 +87,7 @@ std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std
       log::error(kRootLogTarget, "Failed to create onboarding window: {}", created.error());
     const startup::SettingsLoader load = [&environment]() -> AppResult<settings::AppSettings> {
       auto loaded = environment.load_settings();
-      if (!loaded) return std::unexpected(std::move(loaded).error());
+      if (!loaded) return forward_error(std::move(loaded));
       return std::move(loaded->settings);
     };
     if (auto shown = startup::show_onboarding_if_needed(load); !shown)

@@ -5,18 +5,18 @@
 // that fails is logged and skipped; only the coordinator's creation, initialization and service
 // start end the start-up, with a critical error for the pages.
 
-#include <expected>
 #include <memory>
 #include <string>
 
 #include "bus/event_bus.h"
 #include "framework/app.h"
 #include "setup/setup_environment.h"
+#include "support/expected.h"
 
 namespace velloran::shell::setup {
 
 // The error is the text the framework ends the process with.
-std::expected<void, std::string> setup_hook(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus,
+Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::shared_ptr<bus::EventBus> bus,
                                             SetupEnvironment environment);
 
 }  // namespace velloran::shell::setup

@@ -14,6 +14,7 @@
 #include "os/linux/process.h"
 #include "platform/windows/visualizer.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "tray/tray.h"
 
 namespace velloran::shell::setup {
@@ -70,12 +71,12 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
       logging::system_diagnostics_sources(system, std::move(active_log_file)));
   services->updates = system_update_services(system);
   services->support_recipient = std::string(logging::support_address());
-  services->startup_entry.set = [facilities = system.facilities](bool enabled) -> std::expected<void, std::string> {
+  services->startup_entry.set = [facilities = system.facilities](bool enabled) -> Expected<void, std::string> {
     auto written = platform::windows::set_autostart(facilities, enabled);
     if (!written) return std::unexpected(written.error().message());
     return {};
   };
-  services->startup_entry.is_enabled = [facilities = system.facilities]() -> std::expected<bool, std::string> {
+  services->startup_entry.is_enabled = [facilities = system.facilities]() -> Expected<bool, std::string> {
     auto enabled = platform::windows::is_autostart_enabled(facilities);
     if (!enabled) return std::unexpected(enabled.error().message());
     return *enabled;

@@ -28,7 +28,7 @@ std::string errno_text(std::string_view what) { return std::string(what) + ": " 
 
 // A folder of ours: created 0700, or already there as a real folder we own with no access for
 // others.
-std::expected<void, std::string> own_private_folder(const std::filesystem::path& folder) {
+Expected<void, std::string> own_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text(folder.string()));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(errno_text(folder.string()));
@@ -39,7 +39,7 @@ std::expected<void, std::string> own_private_folder(const std::filesystem::path&
 }
 
 // $XDG_STATE_HOME, or .local/state in the home folder.
-std::expected<std::filesystem::path, std::string> home_state_folder() {
+Expected<std::filesystem::path, std::string> home_state_folder() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && *state && std::filesystem::path(state).is_absolute()) return std::filesystem::path(state);
   const char* home = std::getenv("HOME");
@@ -52,7 +52,7 @@ std::expected<std::filesystem::path, std::string> home_state_folder() {
   return std::filesystem::path(home_text) / ".local" / "state";
 }
 
-std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
+Expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.native().size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path.string());
@@ -75,10 +75,10 @@ enum class HandOver { Taken, NoAnswer };
 
 // NoAnswer when no copy listens (a socket left behind) or the one holding the lock does not take
 // the request in time (stopped, or processes that outlived it still hold the lock).
-std::expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_path,
+Expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_path,
                                                const SecondInstanceRequest& request) {
   auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
+  if (!address) return forward_error(address);
   // Arguments and folder names need not be UTF-8: what JSON cannot carry goes over as U+FFFD.
   std::string message = nlohmann::json{{"args", request.args}, {"cwd", request.cwd}}.dump(
       -1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -146,7 +146,7 @@ struct StaleLock {
 };
 
 // Moves the unanswering holder's lock and socket out of the way; its lock stays on the old file.
-std::expected<support::FileDescriptor, std::string> lock_in_place_of(const StaleLock& stale) {
+Expected<support::FileDescriptor, std::string> lock_in_place_of(const StaleLock& stale) {
   ::unlink(stale.socket_path.c_str());
   ::unlink(stale.lock_path.c_str());
   support::FileDescriptor lock(
@@ -158,7 +158,7 @@ std::expected<support::FileDescriptor, std::string> lock_in_place_of(const Stale
 
 }  // namespace
 
-std::expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message) {
+Expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message) {
   if (message.size() > kMaxSecondInstanceMessage) return std::unexpected(std::string("message too long"));
   auto parsed = nlohmann::json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::unexpected(std::string("message is not a JSON object"));
@@ -176,7 +176,7 @@ std::expected<SecondInstanceRequest, std::string> parse_second_instance_message(
   return request;
 }
 
-std::expected<std::filesystem::path, std::string> single_instance_folder() {
+Expected<std::filesystem::path, std::string> single_instance_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && std::filesystem::path(runtime).is_absolute()) {
     std::filesystem::path folder = std::filesystem::path(runtime) / "velloran";
@@ -197,7 +197,7 @@ std::expected<std::filesystem::path, std::string> single_instance_folder() {
   return *state / "velloran" / "runtime";
 }
 
-std::expected<std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>, std::string>
+Expected<std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>, std::string>
 SingleInstance::acquire(const std::filesystem::path& folder, const SecondInstanceRequest& request) {
   std::filesystem::path lock_path = folder / "instance.lock";
   std::filesystem::path socket_path = folder / "instance.sock";
@@ -206,16 +206,16 @@ SingleInstance::acquire(const std::filesystem::path& folder, const SecondInstanc
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock"));
     auto handed = hand_over(socket_path, request);
-    if (!handed) return std::unexpected(handed.error());
+    if (!handed) return forward_error(handed);
     if (*handed == HandOver::Taken) return HandedOver{};
     log::warn(kRootLogTarget, "The running copy did not answer within {} ms; starting in its place",
               std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
     auto replaced = lock_in_place_of({lock_path, socket_path});
-    if (!replaced) return std::unexpected(replaced.error());
+    if (!replaced) return forward_error(replaced);
     lock = std::move(*replaced);
   }
   auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
+  if (!address) return forward_error(address);
   // A socket left by a copy that died; the lock says no one listens on it.
   ::unlink(socket_path.c_str());
   support::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

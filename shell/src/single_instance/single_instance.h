@@ -7,7 +7,6 @@
 
 #include <sys/types.h>
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::shell {
@@ -28,18 +28,18 @@ struct SecondInstanceRequest {
 inline constexpr std::size_t kMaxSecondInstanceMessage = 64 * 1024;
 
 // The request in a message, or why it is refused.
-std::expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message);
+Expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message);
 
 // $XDG_RUNTIME_DIR/velloran, or a folder of this user's own in the temporary folder, or when
 // that name is taken by someone else, velloran/runtime in the user's state folder; 0700.
-std::expected<std::filesystem::path, std::string> single_instance_folder();
+Expected<std::filesystem::path, std::string> single_instance_folder();
 
 class SingleInstance {
  public:
   struct HandedOver {};
 
   // The lock for this process, or HandedOver once the running copy has the request.
-  static std::expected<std::variant<std::unique_ptr<SingleInstance>, HandedOver>, std::string> acquire(
+  static Expected<std::variant<std::unique_ptr<SingleInstance>, HandedOver>, std::string> acquire(
       const std::filesystem::path& folder, const SecondInstanceRequest& request);
 
   ~SingleInstance();

@@ -48,7 +48,7 @@ framework::WindowOptions full_size_window(std::string label, std::string url, st
 }
 
 // The themed icon on the builder when it loads; a missing icon is no failure.
-std::expected<void, std::string> with_themed_icon(const framework::App& app, framework::WindowOptions& options) {
+Expected<void, std::string> with_themed_icon(const framework::App& app, framework::WindowOptions& options) {
   auto icon = load_themed_window_icon(app, settings::system_uses_dark_theme());
   if (!icon) return {};
   return framework::set_icon(options, std::move(*icon));
@@ -61,7 +61,7 @@ std::uint32_t physical_length(double logical, double scale) {
 }
 
 // Back to 788 x 568 logical pixels when the user changed it; unknown sizes are left alone.
-std::expected<void, std::string> restore_size(Window& window) {
+Expected<void, std::string> restore_size(Window& window) {
   auto size = window.inner_size();
   if (!size) return {};
   const double scale = window.scale_factor().value_or(1.0);
@@ -80,7 +80,7 @@ void navigate_to_tab(framework::App& app, Window& window, const std::string& tab
     log::warn(kLogTarget, "Failed to navigate via URL parameter: {}", ran.error());
 }
 
-std::expected<void, std::string> create_settings_window(const AppHandle& app, const std::optional<std::string>& tab) {
+Expected<void, std::string> create_settings_window(const AppHandle& app, const std::optional<std::string>& tab) {
   log::info(kLogTarget, "Settings window does not exist, creating new window");
   std::string url = "/";
   if (tab) {
@@ -105,7 +105,7 @@ std::expected<void, std::string> create_settings_window(const AppHandle& app, co
   return {};
 }
 
-std::expected<void, std::string> restore_settings_window(const AppHandle& app, Window& window,
+Expected<void, std::string> restore_settings_window(const AppHandle& app, Window& window,
                                                          const std::optional<std::string>& tab) {
   log::info(kLogTarget, "Settings window already exists, focusing existing window");
   if (auto shown = window.show(); !shown)
@@ -135,7 +135,7 @@ void show_from_second_instance(Window& window, std::string_view show_failure, st
 
 bool is_settings_tab(std::string_view tab) { return std::ranges::find(kSettingsTabs, tab) != kSettingsTabs.end(); }
 
-std::expected<void, std::string> open_settings_window_with_tab(const AppHandle& app, std::optional<std::string> tab) {
+Expected<void, std::string> open_settings_window_with_tab(const AppHandle& app, std::optional<std::string> tab) {
   log::info(kLogTarget, "open_settings_window_with_tab called with tab: {}", support::option_text(tab));
   // The key goes into the page address and a script: only the page's own tabs are let through.
   if (tab && !is_settings_tab(*tab)) return std::unexpected(fmt::format("Unknown settings tab: {}", *tab));
@@ -143,7 +143,7 @@ std::expected<void, std::string> open_settings_window_with_tab(const AppHandle& 
   return create_settings_window(app, tab);
 }
 
-std::expected<void, std::string> open_settings_window() {
+Expected<void, std::string> open_settings_window() {
   AppHandle app;
   {
     auto slot = app_handle_slot().lock();
@@ -153,7 +153,7 @@ std::expected<void, std::string> open_settings_window() {
   return open_settings_window_with_tab(app, std::nullopt);
 }
 
-std::expected<void, std::string> bring_window_to_front(Window& window, std::string_view label) {
+Expected<void, std::string> bring_window_to_front(Window& window, std::string_view label) {
   (void)window.unminimize();
   // Raised above the others once, without staying there.
   (void)window.set_always_on_top(true);
@@ -168,18 +168,18 @@ OnboardingWindowSlot& onboarding_window_slot() {
   return slot;
 }
 
-std::expected<void, std::string> create_onboarding_window(const AppHandle& app) {
+Expected<void, std::string> create_onboarding_window(const AppHandle& app) {
   log::info(kLogTarget, "Creating onboarding window...");
   auto options = full_size_window("onboarding", "onboarding.html", "Welcome to Velloran");
-  if (auto icon = with_themed_icon(*app, options); !icon) return std::unexpected(icon.error());
+  if (auto icon = with_themed_icon(*app, options); !icon) return forward_error(icon);
   auto created = app->create_window(options);
-  if (!created) return std::unexpected(created.error());
+  if (!created) return forward_error(created);
   if (auto slot = onboarding_window_slot().lock()) **slot = *created;
   log::info(kLogTarget, "Onboarding window created successfully");
   return {};
 }
 
-std::expected<void, std::string> show_onboarding_if_needed(const SettingsLoader& load) {
+Expected<void, std::string> show_onboarding_if_needed(const SettingsLoader& load) {
   log::info(kLogTarget, "Checking if onboarding is needed...");
   auto settings = load();
   if (!settings) return std::unexpected(fmt::format("Failed to load settings: {}", settings.error().message()));
@@ -223,7 +223,7 @@ void handle_settings_close_requested(Window& window, framework::WindowEvent& eve
   (void)window.hide();
 }
 
-std::expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark) {
+Expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark) {
   // The dark theme's icon is drawn in light colours.
   auto bytes = embedded_icon(dark ? "window-dark.ico" : "window-light.ico");
   auto decoded = bytes ? app.decode_icon(*bytes) : std::unexpected(std::string("icon not embedded"));

@@ -3,7 +3,6 @@
 // here, a second launch shows what is there, closing settings only hides it, and both windows
 // get the icon of the system's light or dark theme.
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,19 +22,19 @@ inline constexpr std::string_view kLogTarget = "startup::window_policy";
 // The settings page's tabs; no other key reaches the page address or a script.
 bool is_settings_tab(std::string_view tab);
 
-std::expected<void, std::string> open_settings_window_with_tab(const framework::AppHandle& app,
+Expected<void, std::string> open_settings_window_with_tab(const framework::AppHandle& app,
                                                                std::optional<std::string> tab);
 // With the stored application handle, on the default tab.
-std::expected<void, std::string> open_settings_window();
-std::expected<void, std::string> bring_window_to_front(framework::Window& window, std::string_view label);
+Expected<void, std::string> open_settings_window();
+Expected<void, std::string> bring_window_to_front(framework::Window& window, std::string_view label);
 
 using OnboardingWindowSlot = support::Guarded<std::optional<std::shared_ptr<framework::Window>>>;
 OnboardingWindowSlot& onboarding_window_slot();
 
 // Created hidden; show_onboarding_if_needed shows it.
-std::expected<void, std::string> create_onboarding_window(const framework::AppHandle& app);
+Expected<void, std::string> create_onboarding_window(const framework::AppHandle& app);
 using SettingsLoader = std::function<AppResult<settings::AppSettings>()>;
-std::expected<void, std::string> show_onboarding_if_needed(const SettingsLoader& load = [] {
+Expected<void, std::string> show_onboarding_if_needed(const SettingsLoader& load = [] {
   return settings::AppSettings::load();
 });
 
@@ -45,7 +44,7 @@ void handle_second_instance(const framework::AppHandle& app, const std::vector<s
 // A close of the settings window becomes a hide.
 void handle_settings_close_requested(framework::Window& window, framework::WindowEvent& event);
 
-std::expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark);
+Expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark);
 void apply_themed_window_icons(const framework::AppHandle& app, bool dark);
 
 }  // namespace velloran::shell::startup

@@ -16,7 +16,7 @@ bool hotkeys_ready(const framework::AppHandle& app) {
 }
 
 // The hook forgets its held keys before the window takes the focus.
-std::expected<void, std::string> reset_and_open(const framework::AppHandle& app, const std::optional<std::string>& tab) {
+Expected<void, std::string> reset_and_open(const framework::AppHandle& app, const std::optional<std::string>& tab) {
   if (auto coordinator = app->state<CoordinatorState>()) reset_hotkey_runtime_state(*coordinator);
   auto environment = app->state<TrayEnvironment>();
   if (!environment || !environment->open_settings_window_with_tab)
@@ -35,7 +35,7 @@ void open_on_main(const framework::AppHandle& app, std::optional<std::string> ta
 
 }  // namespace
 
-std::expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
+Expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
                                                                   std::optional<std::string> tab) {
   if (hotkeys_ready(app)) return reset_and_open(app, tab);
   log::info(kLogTarget,

@@ -7,7 +7,7 @@ namespace velloran::shell::tray {
 
 HistoryRead read_recent_history(const commands::ContentPlaces& places, std::size_t limit, std::size_t offset) {
   auto entries = commands::get_history(limit, offset, places);
-  if (!entries) return std::unexpected(std::move(entries).error());
+  if (!entries) return forward_error(std::move(entries));
   std::vector<std::string> texts;
   for (const auto& entry : *entries) texts.push_back(entry.at("text").get<std::string>());
   return texts;

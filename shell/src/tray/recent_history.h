@@ -2,10 +2,11 @@
 // The newest transcriptions' texts, read through the history command's own body.
 
 #include <cstddef>
-#include <expected>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::commands {
 struct ContentPlaces;
@@ -13,7 +14,7 @@ struct ContentPlaces;
 
 namespace velloran::shell::tray {
 
-using HistoryRead = std::expected<std::vector<std::string>, std::string>;
+using HistoryRead = Expected<std::vector<std::string>, std::string>;
 using HistoryReader = std::function<HistoryRead(std::size_t limit, std::size_t offset)>;
 
 // The history of the data folder these places decide.

@@ -19,7 +19,7 @@ std::shared_ptr<TrayEnvironment> environment_of(const framework::AppHandle& app)
   return std::make_shared<TrayEnvironment>(system_tray_environment());
 }
 
-std::expected<framework::Image, std::string> decode_tray_icon(const framework::App& app, const TrayState& state,
+Expected<framework::Image, std::string> decode_tray_icon(const framework::App& app, const TrayState& state,
                                                               bool dark) {
   auto bytes = embedded_icon(tray_icon_file(state, dark));
   if (!bytes) return std::unexpected(std::string("icon not embedded"));
@@ -32,9 +32,9 @@ std::vector<framework::TrayMenuEntry> tray_menu() {
           TrayMenuItem{"quit", "Quit"}};
 }
 
-std::expected<void, std::string> copy_last_transcription(const TrayEnvironment& environment) {
+Expected<void, std::string> copy_last_transcription(const TrayEnvironment& environment) {
   auto newest = environment.read_history ? environment.read_history(1, 0) : HistoryRead{};
-  if (!newest) return std::unexpected(std::move(newest).error());
+  if (!newest) return forward_error(std::move(newest));
   if (newest->empty()) {
     log::warn(kLogTarget, "No transcription history entries found");
     return std::unexpected(std::string("No transcription history entries found"));
@@ -52,7 +52,7 @@ void apply_window_icons(const framework::AppHandle& app, const TrayEnvironment& 
 
 }  // namespace
 
-std::expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment) {
+Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment) {
   log::info(startup::kLogTarget, "Setting up system tray...");
   log::info(kLogTarget, "Creating system tray icon...");
   auto shared = std::make_shared<TrayEnvironment>(std::move(environment));
@@ -71,7 +71,7 @@ std::expected<void, std::string> setup_tray(const framework::AppHandle& app, Tra
           },
   };
   auto tray = app->create_tray(std::move(options));
-  if (!tray) return std::unexpected(tray.error());
+  if (!tray) return forward_error(tray);
   app->manage(shared);
   apply_window_icons(app, *shared, dark);
   app->spawn([weak, dark] { watch_system_theme(weak, dark); });
@@ -121,11 +121,11 @@ void refresh_tray_state(const framework::AppHandle& app) {
     log::warn(kRootLogTarget, "Failed to apply Windows tray state: {}", applied.error());
 }
 
-std::expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state) {
+Expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state) {
   auto tray = app->get_tray(kMainTrayId);
   if (!tray) return std::unexpected(std::string("Main tray icon was not found"));
   auto icon = decode_tray_icon(*app, state, environment_of(app)->uses_dark_theme());
-  if (!icon) return std::unexpected(icon.error());
+  if (!icon) return forward_error(icon);
   if (auto set = tray->set_icon(*icon); !set) return set;
   return tray->set_tooltip(tray_tooltip_text(state));
 }

@@ -2,10 +2,10 @@
 // The one tray icon, "main", with its menu: Settings, History, Copy Last Transcription, Quit.
 // Its icon and tooltip follow the stored update and the system theme.
 
-#include <expected>
 #include <string>
 
 #include "framework/app.h"
+#include "support/expected.h"
 #include "tray/tray_environment.h"
 #include "tray/tray_state.h"
 
@@ -16,14 +16,14 @@ inline constexpr std::string_view kMainTrayId = "main";
 
 // Builds the tray, starts the theme watcher and keeps the tray, the Quit flag and the
 // environment in managed state.
-std::expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment);
+Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment);
 
 // On the main thread, for the chosen item.
 void handle_tray_menu_event(const framework::AppHandle& app, const std::string& item_id);
 
 // Any thread: the stored update and the theme applied to the tray; failures are logged.
 void refresh_tray_state(const framework::AppHandle& app);
-std::expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state);
+Expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state);
 
 // Every 2 s one theme_watch_step, for as long as the application exists.
 void watch_system_theme(const std::weak_ptr<framework::App>& app, bool dark_at_start);

@@ -7,7 +7,7 @@ namespace velloran::shell::tray {
 
 UpdateStateRead stored_update_version() {
   auto stored = commands::read_update_state();
-  if (!stored) return std::unexpected(stored.error());
+  if (!stored) return forward_error(stored);
   if (!*stored) return std::optional<std::string>();
   return std::optional<std::string>((*stored)->version);
 }

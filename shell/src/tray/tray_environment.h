@@ -12,12 +12,13 @@
 #include "os/clipboard.h"
 #include "startup/window_policy.h"
 #include "support/clock.h"
+#include "support/expected.h"
 #include "tray/recent_history.h"
 
 namespace velloran::shell::tray {
 
 // The version of the stored update, nothing when none is stored; an error when it cannot be read.
-using UpdateStateRead = std::expected<std::optional<std::string>, std::string>;
+using UpdateStateRead = Expected<std::optional<std::string>, std::string>;
 
 // The version of the update the update check stored.
 UpdateStateRead stored_update_version();
@@ -31,7 +32,7 @@ struct TrayEnvironment {
   HistoryReader read_history;
   std::function<UpdateStateRead()> read_update_state = stored_update_version;
   // The window policy's: the settings window opened on a tab, the themed icons on the windows.
-  std::function<std::expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
+  std::function<Expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
       open_settings_window_with_tab = startup::open_settings_window_with_tab;
   std::function<void(const framework::AppHandle&, bool dark)> apply_themed_window_icons =
       startup::apply_themed_window_icons;

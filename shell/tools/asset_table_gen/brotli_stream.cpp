@@ -8,7 +8,7 @@
 
 namespace velloran::asset_table_gen {
 
-std::expected<std::string, std::string> brotli_compress(std::string_view bytes) {
+Expected<std::string, std::string> brotli_compress(std::string_view bytes) {
   // The bound leaves no room for the stream of an empty input on some library versions.
   std::string out(std::max<std::size_t>(BrotliEncoderMaxCompressedSize(bytes.size()), 16), '\0');
   auto size = out.size();

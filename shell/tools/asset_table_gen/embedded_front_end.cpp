@@ -11,7 +11,7 @@ namespace velloran::asset_table_gen {
 
 bool is_page_shell(std::string_view key) { return key.ends_with(".html"); }
 
-std::expected<EmbeddedFrontEnd, std::string> embed_front_end(const FrontEndFolder& folder,
+Expected<EmbeddedFrontEnd, std::string> embed_front_end(const FrontEndFolder& folder,
                                                              std::string_view nonce_placeholder) {
   EmbeddedFrontEnd front_end;
   for (const auto& file : folder.files) {

@@ -2,12 +2,12 @@
 // The front end as it goes into the program: per key its MIME type and Brotli stream, the hash
 // of every script asset, and per page shell the hashes of its inline scripts.
 
-#include <expected>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "front_end_folder.h"
+#include "support/expected.h"
 
 namespace velloran::asset_table_gen {
 
@@ -24,7 +24,7 @@ struct EmbeddedFrontEnd {
   std::map<std::string, std::vector<std::string>> page_script_hashes;  // one list per ".html" key
 };
 
-std::expected<EmbeddedFrontEnd, std::string> embed_front_end(const FrontEndFolder& folder,
+Expected<EmbeddedFrontEnd, std::string> embed_front_end(const FrontEndFolder& folder,
                                                              std::string_view nonce_placeholder);
 
 bool is_page_shell(std::string_view key);

@@ -11,7 +11,7 @@
 namespace velloran::asset_table_gen {
 namespace {
 
-std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
+Expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::unexpected(fmt::format("cannot open {}", path));
@@ -27,7 +27,7 @@ std::string key_of(const std::filesystem::path& relative) { return "/" + relativ
 
 }  // namespace
 
-std::expected<FrontEndFolder, std::string> read_front_end_folder(const std::filesystem::path& root) {
+Expected<FrontEndFolder, std::string> read_front_end_folder(const std::filesystem::path& root) {
   std::error_code error;
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(root, error))) {
     return std::unexpected(fmt::format("front-end folder {} is not a folder", root));
@@ -50,7 +50,7 @@ std::expected<FrontEndFolder, std::string> read_front_end_folder(const std::file
     }
     auto bytes = read_bytes(entry.path());
     if (!bytes) {
-      return std::unexpected(bytes.error());
+      return forward_error(bytes);
     }
     folder.files.push_back({key_of(entry.path().lexically_relative(root)), std::move(*bytes), entry.path()});
   }

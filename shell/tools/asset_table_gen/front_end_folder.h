@@ -3,10 +3,11 @@
 // keyed by its path there, and the folders walked (a folder changes when a file is added to it,
 // so the build reruns the generator then).
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::asset_table_gen {
 
@@ -23,6 +24,6 @@ struct FrontEndFolder {
 
 // Anything but regular files and folders (a link, a pipe) is refused: the table must hold what
 // the build wrote and nothing a link points at.
-std::expected<FrontEndFolder, std::string> read_front_end_folder(const std::filesystem::path& root);
+Expected<FrontEndFolder, std::string> read_front_end_folder(const std::filesystem::path& root);
 
 }  // namespace velloran::asset_table_gen

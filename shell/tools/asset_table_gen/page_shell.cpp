@@ -92,7 +92,7 @@ std::optional<StartTag> read_start_tag(std::string_view html, std::size_t at) {
 
 }  // namespace
 
-std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder) {
+Expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder) {
   const auto folded = lowered(html);
   MarkedShell shell;
   std::size_t styles = 0;

@@ -3,10 +3,11 @@
 // placeholder as its nonce (the framework puts a fresh nonce there per response), and the text
 // of every inline script is taken out for hashing.
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::asset_table_gen {
 
@@ -16,6 +17,6 @@ struct MarkedShell {
 };
 
 // Refuses a shell that holds the placeholder anywhere but as the nonce of a style element.
-std::expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder);
+Expected<MarkedShell, std::string> mark_page_shell(std::string_view html, std::string_view nonce_placeholder);
 
 }  // namespace velloran::asset_table_gen

@@ -16,6 +16,7 @@
 
 #include "cpp_literal.h"
 #include "replace_file.h"
+#include "support/expected.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::uint32_t little_endian(std::string_view bytes, std::size_t at, int count) {
 }
 
 // The PNG of the icon directory's first entry.
-std::expected<std::string_view, std::string> first_image(std::string_view ico) {
+velloran::Expected<std::string_view, std::string> first_image(std::string_view ico) {
   if (ico.size() < 22 || little_endian(ico, 0, 2) != 0 || little_endian(ico, 2, 2) != 1 ||
       little_endian(ico, 4, 2) == 0) {
     return std::unexpected(std::string("not an icon file"));
@@ -44,7 +45,7 @@ std::expected<std::string_view, std::string> first_image(std::string_view ico) {
   return ico.substr(offset, size);
 }
 
-std::expected<std::string, std::string> decode_rgba(std::string_view png) {
+velloran::Expected<std::string, std::string> decode_rgba(std::string_view png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {

@@ -4,7 +4,7 @@
 
 namespace velloran::bus {
 
-std::expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event) {
+Expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event) {
   if (!sender.send(std::move(event))) return std::unexpected(ServiceError::closed_channel());
   return {};
 }
@@ -15,7 +15,7 @@ EventBus::EventBus(std::pair<EventSender, EventReceiver> ends)
     : sender_(std::move(ends.first)),
       receiver_(std::make_shared<support::Guarded<EventReceiver>>(std::move(ends.second))) {}
 
-std::expected<void, ServiceError> EventBus::send_event(AppEvent event) const {
+Expected<void, ServiceError> EventBus::send_event(AppEvent event) const {
   return bus::send_event(sender_, std::move(event));
 }
 

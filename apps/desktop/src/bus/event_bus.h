@@ -3,7 +3,6 @@
 // loop). The bus keeps a sending end itself, so while it exists the receiver never sees the
 // channel disconnected.
 
-#include <expected>
 #include <memory>
 #include <utility>
 
@@ -20,13 +19,13 @@ using SharedEventReceiver = std::shared_ptr<support::Guarded<EventReceiver>>;
 
 // Queues the event without blocking; fails with "sending on a closed channel" when the
 // receiving end is gone, and the event is dropped.
-std::expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event);
+Expected<void, ServiceError> send_event(const EventSender& sender, AppEvent event);
 
 class EventBus {
  public:
   EventBus();
 
-  std::expected<void, ServiceError> send_event(AppEvent event) const;
+  Expected<void, ServiceError> send_event(AppEvent event) const;
 
   const EventSender& sender() const { return sender_; }
   // The consumer locks it for one timed receive and releases it before handling the event.

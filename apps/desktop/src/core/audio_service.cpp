@@ -28,7 +28,7 @@ AppResult<settings::AppSettings> no_settings_source() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(AudioServiceParts parts) {
+Expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(AudioServiceParts parts) {
   log::debug(kTarget, "Initializing AudioService (dry_run: {})", false);
   std::unique_ptr<AudioService> service(new AudioService(std::move(parts)));
   log::info(kTarget, "AudioService initialized (Whisper model will be lazy-loaded on first use)");
@@ -129,7 +129,7 @@ AppResult<void> AudioService::update_config(const settings::AppSettings& setting
   return {};
 }
 
-std::expected<void, ServiceError> AudioService::start_recording() {
+Expected<void, ServiceError> AudioService::start_recording() {
   clear_level_session();
   capture_id_.reset();
   // A recording still open is closed; its samples go with the buffer reset below.
@@ -141,7 +141,7 @@ std::expected<void, ServiceError> AudioService::start_recording() {
   if (!opened) {
     audio_service::active_capture_id = 0;
     capture_id_.reset();
-    return std::unexpected(std::move(opened).error());
+    return forward_error(std::move(opened));
   }
   stream_ = std::move(opened->stream);
   recording_active_ = true;
@@ -151,9 +151,9 @@ std::expected<void, ServiceError> AudioService::start_recording() {
   return {};
 }
 
-std::expected<AudioService::OpenedStream, ServiceError> AudioService::open_capture_stream() {
+Expected<AudioService::OpenedStream, ServiceError> AudioService::open_capture_stream() {
   auto device = managers::resolve_input_device(*host_, selected_microphone_);
-  if (!device) return std::unexpected(std::move(device).error());
+  if (!device) return forward_error(std::move(device));
   OpenedStream opened;
   if (auto name = (*device)->name()) opened.device_name = std::move(*name);
 
@@ -175,7 +175,7 @@ std::expected<AudioService::OpenedStream, ServiceError> AudioService::open_captu
   auto callback = audio_service::make_data_callback(
       config.sample_format, audio_service::make_capture_callback_state(capture_buffer_, capture_sample_rate_, id,
                                                                         config.channels, config.sample_rate));
-  if (!callback) return std::unexpected(std::move(callback).error());
+  if (!callback) return forward_error(std::move(callback));
 
   auto stream = (*device)->build_input_stream({config.channels, config.sample_rate, std::nullopt},
                                               std::move(*callback), audio_service::on_stream_error);
@@ -198,7 +198,7 @@ void AudioService::duck_unless_loopback(const std::optional<std::string>& device
   ducker_->duck();
 }
 
-std::expected<void, ServiceError> AudioService::cancel_recording() {
+Expected<void, ServiceError> AudioService::cancel_recording() {
   stream_.reset();
   recording_active_ = false;
   capture_id_.reset();

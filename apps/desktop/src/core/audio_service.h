@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,7 +47,7 @@ struct AudioServiceParts {
 class AudioService final : public bus::Service {
  public:
   // Loads no model and opens no device.
-  static std::expected<std::unique_ptr<AudioService>, ServiceError> create(AudioServiceParts parts);
+  static Expected<std::unique_ptr<AudioService>, ServiceError> create(AudioServiceParts parts);
   // Waits for the transcription threads it started.
   ~AudioService() override;
   AudioService(const AudioService&) = delete;
@@ -65,12 +64,12 @@ class AudioService final : public bus::Service {
   bool is_running() const override { return recording_active_; }
 
   // Opens the capture stream on the selected microphone, discarding any recording still open.
-  std::expected<void, ServiceError> start_recording();
+  Expected<void, ServiceError> start_recording();
   // Closes the capture and leaves one pending result in transcription_receiver: "" for a
   // recording under 0.2 s, "[BLANK_AUDIO]" for silence, else a transcription thread's answer.
-  std::expected<void, ServiceError> stop_recording();
+  Expected<void, ServiceError> stop_recording();
   // Closes the capture and drops everything of the recording.
-  std::expected<void, ServiceError> cancel_recording();
+  Expected<void, ServiceError> cancel_recording();
   // Loads the model on a thread of its own ahead of the first dictation.
   void start_model_warmup();
 
@@ -111,7 +110,7 @@ class AudioService final : public bus::Service {
 
   explicit AudioService(AudioServiceParts parts);
   void copy_recording_settings(const settings::AppSettings& settings);
-  std::expected<OpenedStream, ServiceError> open_capture_stream();
+  Expected<OpenedStream, ServiceError> open_capture_stream();
   void duck_unless_loopback(const std::optional<std::string>& device_name);
   // Takes capture_id and logs "mic-level-session: invalidate id=..." followed by the suffix.
   void invalidate_capture_id(std::string_view suffix);

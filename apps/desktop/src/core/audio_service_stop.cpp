@@ -11,6 +11,7 @@
 #include "core/ui_callback.h"
 #include "core/whisper/env_flags.h"
 #include "core/whisper/model_path.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
 }  // namespace
 
-std::expected<void, ServiceError> AudioService::stop_recording() {
+Expected<void, ServiceError> AudioService::stop_recording() {
   stream_.reset();
   recording_active_ = false;
   invalidate_capture_id("");

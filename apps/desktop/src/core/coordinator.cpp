@@ -65,7 +65,7 @@ AppResult<void> ApplicationCoordinator::update_settings(settings::AppSettings se
   if (auto stored = state_->update_settings(settings); !stored) return stored;
   log::debug(kTarget, "AppState settings updated");
   auto registry = bus::lock_registry(*registry_);
-  if (!registry) return std::unexpected(std::move(registry).error());
+  if (!registry) return forward_error(std::move(registry));
   apply_settings_to_services(**registry, settings, kTarget);
   send_or_warn(bus::event::SettingsChanged{}, "Failed to emit SettingsChanged event: ");
   log::info(kTarget, "Settings propagation complete");
@@ -77,7 +77,7 @@ AppResult<bool> ApplicationCoordinator::process_next_event() {
     if (auto handled = handle_event(std::move(event)); !handled)
       log::error(kTarget, "Error handling event: {}", handled.error().message());
   });
-  if (!step) return std::unexpected(std::move(step).error());
+  if (!step) return forward_error(std::move(step));
   if (*step != EventLoopStep::Disconnected) return true;
   log::info(kTarget, "Event bus disconnected, shutting down");
   flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);

@@ -55,7 +55,7 @@ struct CoordinatorEnvironment {
   // Where the model check of a recording start looks.
   whisper::ModelLocator model_locator;
   // Builds the audio service.
-  std::function<std::expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
+  std::function<Expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = nullptr;
   PersistenceEnvironment persistence;

@@ -32,7 +32,7 @@ void initialize_audio_service(bus::ServiceRegistry& registry, const settings::Ap
 
 namespace {
 template <typename T>
-AudioCall<T> from_service(std::expected<T, ServiceError> result) {
+AudioCall<T> from_service(Expected<T, ServiceError> result) {
   if (!result) return std::unexpected(AudioFailure(std::move(result).error()));
   if constexpr (std::is_void_v<T>) return {};
   else return std::move(*result);

@@ -3,7 +3,6 @@
 // locked registry; a service that is not registered is an error value of its own.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <variant>
 
@@ -21,7 +20,7 @@ struct AudioServiceMissing {};
 // Why a call on the audio service did not do its work.
 using AudioFailure = std::variant<AudioServiceMissing, ServiceError>;
 template <typename T>
-using AudioCall = std::expected<T, AudioFailure>;
+using AudioCall = Expected<T, AudioFailure>;
 
 // What a stopped recording leaves to its dictation.
 struct StoppedAudio {

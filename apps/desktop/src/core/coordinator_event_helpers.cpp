@@ -24,7 +24,7 @@ void apply_settings_to_services(bus::ServiceRegistry& registry, const settings::
 AppResult<void> handle_settings_changed(const settings::AppSettings& settings, bus::GuardedRegistry& registry) {
   log::info(kTarget, "Settings changed event received");
   auto guard = bus::lock_registry(registry);
-  if (!guard) return std::unexpected(std::move(guard).error());
+  if (!guard) return forward_error(std::move(guard));
   apply_settings_to_services(**guard, settings, kTarget);
   return {};
 }

@@ -12,6 +12,7 @@
 #include "services/clipboard.h"
 #include "services/context_service.h"
 #include "settings/paths.h"
+#include "support/expected.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
@@ -27,7 +28,7 @@ AppResult<void> ApplicationCoordinator::initialize() {
   log::info(kTarget, "Initializing ApplicationCoordinator services");
   const settings::AppSettings settings = state_->get_settings();
   auto registry = bus::lock_registry(*registry_);
-  if (!registry) return std::unexpected(std::move(registry).error());
+  if (!registry) return forward_error(std::move(registry));
 
   initialize_audio_service(**registry, settings, environment_);
   initialize_clipboard_service(**registry, settings);
@@ -158,7 +159,7 @@ void ApplicationCoordinator::initialize_input_hooks(bus::ServiceRegistry& regist
 AppResult<void> ApplicationCoordinator::start_services() {
   log::info(kTarget, "Starting all registered services");
   auto registry = bus::lock_registry(*registry_);
-  if (!registry) return std::unexpected(std::move(registry).error());
+  if (!registry) return forward_error(std::move(registry));
   (*registry)->for_each([](bus::Service& service) {
     if (auto started = service.start(); started)
       log::info(kTarget, "Service {} started successfully", service.name());

@@ -33,7 +33,7 @@ struct JobProgress {
 };
 
 // One attempt: the history row id, or the text of the step that failed.
-std::expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
+Expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
   if (job.samples) {
     const managers::AudioData& audio = job.samples.audio();
     // The ring is a spare copy: its failure must not cost the dictation its recording and row.
@@ -207,7 +207,7 @@ struct AppendFailure {
 
 // Close-on-exec like every descriptor the program holds. A line that cannot be written whole is
 // taken back, so the journal never ends in half a line and a full disk leaves no empty journal.
-std::expected<void, AppendFailure> append_line(const std::filesystem::path& path, std::string_view line) {
+Expected<void, AppendFailure> append_line(const std::filesystem::path& path, std::string_view line) {
   auto failed = [](bool opening, int error) {
     return std::unexpected(AppendFailure{opening, {error, std::generic_category()}});
   };

@@ -8,6 +8,7 @@
 #include "core/stage_timing.h"
 #include "core/ui_callback.h"
 #include "services/context_service.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -48,7 +49,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   if (!registry) {
     // Nothing records: the UI must not stay on "recording".
     emit_ui_state(UiState::Idle);
-    return std::unexpected(std::move(registry).error());
+    return forward_error(std::move(registry));
   }
   bus::ServiceRegistry& services = **registry;
 

@@ -6,7 +6,7 @@ namespace velloran::core {
 
 AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
                                              const std::function<void(bus::AppEvent)>& handle) {
-  std::expected<bus::AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
+  Expected<bus::AppEvent, support::RecvTimeoutError> received = std::unexpected(support::RecvTimeoutError::Timeout);
   {
     auto guard = receiver->lock();
     if (!guard)

@@ -8,7 +8,7 @@
 
 namespace velloran::core {
 
-std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system) {
+Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system) {
   const auto& data_dir = system.data_dir;
   if (!data_dir) return std::unexpected(ServiceError::audio(data_dir.error().message()));
   const os::AudioFacilities& audio = system.audio;

@@ -2,7 +2,6 @@
 // The audio service on this machine's own sound server, processors and recognition library,
 // keeping its volume journal and recognition status in the application-data folder.
 
-#include <expected>
 #include <memory>
 
 #include "core/audio_service.h"
@@ -12,6 +11,6 @@
 namespace velloran::core {
 
 // Fails when the application-data folder cannot be determined.
-std::expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system);
+Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system);
 
 }  // namespace velloran::core

@@ -25,7 +25,7 @@ AppResult<std::string> metadata_json(const AudioMetadata& metadata) {
 AppResult<void> write_metadata(const std::filesystem::path& path, const AudioMetadata& metadata,
                                const support::WholeFileWriter& write_file) {
   auto text = metadata_json(metadata);
-  if (!text) return std::unexpected(std::move(text).error());
+  if (!text) return forward_error(std::move(text));
   auto written = write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
   if (!written)
     return std::unexpected(AppError::file_system(fmt::format("Failed to write metadata file: {}", written.error().error)));

@@ -56,9 +56,9 @@ AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, co
   log::debug(kTarget, "Encoding {} samples to Opus", audio.samples.size());
 
   auto bytes = audio_files::encode_ogg_opus(audio.samples, audio.sample_rate, writers.make_encoder);
-  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (!bytes) return forward_error(std::move(bytes));
   auto written = write_audio_and_record(stem, path, *bytes, "Opus", audio, audio_files::kOpusBitrate, instant, writers);
-  if (!written) return std::unexpected(std::move(written).error());
+  if (!written) return forward_error(std::move(written));
   log::info(kTarget, "Audio saved successfully: {} bytes", bytes->size());
   return path;
 }
@@ -74,7 +74,7 @@ AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, con
 
   auto bytes = audio_files::encode_wav_mono16(audio.samples, audio.sample_rate, audio_files::to_pcm16_clamped);
   auto written = write_audio_and_record(stem, path, bytes, "WAV", audio, 0, instant, writers);
-  if (!written) return std::unexpected(std::move(written).error());
+  if (!written) return forward_error(std::move(written));
   log::info(kTarget, "Audio saved successfully as WAV: {} bytes", bytes.size());
   return path;
 }

@@ -24,7 +24,7 @@ constexpr std::string_view kTarget = "managers::failsafe";
 constexpr std::string_view kHeldPrefix = "in_flight_";
 constexpr std::string_view kHeldSuffix = ".wav";
 
-std::expected<std::filesystem::file_time_type, IoError> modification_time(const std::filesystem::path& path) {
+Expected<std::filesystem::file_time_type, IoError> modification_time(const std::filesystem::path& path) {
   std::error_code ec;
   auto time = std::filesystem::last_write_time(path, ec);
   if (ec) return std::unexpected(IoError::from_error_code(ec));
@@ -74,7 +74,7 @@ AppResult<FailsafeEntry> entry_for_existing_file(const std::filesystem::path& pa
     return std::unexpected(
         AppError::file_system(fmt::format("Failed to read metadata for {}: {}", path_text(path), modified.error())));
   auto duration = slot_duration_ms(path);
-  if (!duration) return std::unexpected(std::move(duration).error());
+  if (!duration) return forward_error(std::move(duration));
   return FailsafeEntry{path, *duration,
                        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
                            std::chrono::file_clock::to_sys(*modified))};
@@ -98,7 +98,7 @@ AppResult<std::shared_ptr<FailsafeManager>> FailsafeManager::create(std::filesys
   if (*created) log::debug(kTarget, "Created failsafe directory: {}", path_text(folder));
 
   std::shared_ptr<FailsafeManager> manager(new FailsafeManager(std::move(folder), capacity, clock));
-  if (auto loaded = manager->load_existing(); !loaded) return std::unexpected(std::move(loaded).error());
+  if (auto loaded = manager->load_existing(); !loaded) return forward_error(std::move(loaded));
   manager->keep_held_left_behind();
   log::info(kTarget, "FailsafeManager initialized successfully");
   return manager;
@@ -223,7 +223,7 @@ AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
 
   if (auto folder = ensure_dir(); !folder) return folder;
   auto path = take_slot();
-  if (!path) return std::unexpected(std::move(path).error());
+  if (!path) return forward_error(std::move(path));
   log::debug(kTarget, "Writing {} samples to failsafe file {} (sample_rate: {})", audio.samples.size(),
              path_text(*path), audio.sample_rate);
   if (auto written = write_slot_file(*path, audio.samples, audio.sample_rate); !written) {
@@ -235,14 +235,14 @@ AppResult<void> FailsafeManager::save_recording(const AudioData& audio) {
 }
 
 AppResult<std::filesystem::path> FailsafeManager::hold(std::span<const float> samples, std::uint32_t sample_rate) {
-  if (auto folder = ensure_dir(); !folder) return std::unexpected(std::move(folder).error());
+  if (auto folder = ensure_dir(); !folder) return forward_error(std::move(folder));
   const auto since_epoch = clock_->system_now().time_since_epoch();
   const auto path = failsafe_dir_ / fmt::format("{}{}_{}{}", kHeldPrefix,
                                                 std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count(),
                                                 held_count_++, kHeldSuffix);
   if (auto written = write_slot_file(path, samples, sample_rate); !written) {
     log::error(kTarget, "Failed to hold recording in {}: {}", path_text(path), written.error());
-    return std::unexpected(std::move(written).error());
+    return forward_error(std::move(written));
   }
   log::debug(kTarget, "Held recording of {} samples in {}", samples.size(), path_text(path));
   return path;
@@ -251,7 +251,7 @@ AppResult<std::filesystem::path> FailsafeManager::hold(std::span<const float> sa
 AppResult<void> FailsafeManager::keep_held(const std::filesystem::path& held, std::uint64_t duration_ms) {
   const auto timestamp = clock_->system_now();
   auto path = take_slot();
-  if (!path) return std::unexpected(std::move(path).error());
+  if (!path) return forward_error(std::move(path));
   std::error_code ec;
   std::filesystem::rename(held, *path, ec);
   if (ec) {
@@ -320,7 +320,7 @@ AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path
   // A slot is never followed through a link, and holds at most the largest file the ring writes.
   auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Refuse);
   auto wav = bytes ? audio_files::parse_wav(*bytes)
-                   : std::expected<audio_files::ParsedWav, std::string>(std::unexpect, bytes.error().message());
+                   : Expected<audio_files::ParsedWav, std::string>(std::unexpect, bytes.error().message());
   if (!wav) {
     log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", support::log_value(shown), wav.error());
     return std::unexpected(AppError::file_system(fmt::format(

@@ -35,7 +35,7 @@ std::vector<NamedDevice> named_input_devices(const os::AudioHost& host) {
   return named;
 }
 
-std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> default_input_device(const os::AudioHost& host) {
+Expected<std::shared_ptr<os::AudioDevice>, ServiceError> default_input_device(const os::AudioHost& host) {
   auto device = host.default_input_device();
   if (!device) return std::unexpected(ServiceError::audio("No input device available"));
   if (auto name = device->name())
@@ -47,7 +47,7 @@ std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> default_input_devi
 
 }  // namespace
 
-std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> resolve_input_device(
+Expected<std::shared_ptr<os::AudioDevice>, ServiceError> resolve_input_device(
     const os::AudioHost& host, const std::optional<std::string>& selected_microphone) {
   std::string_view selection = selected_microphone ? support::trim_white_space(*selected_microphone) : "";
   if (selection.empty()) return default_input_device(host);

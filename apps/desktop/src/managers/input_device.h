@@ -1,7 +1,6 @@
 #pragma once
 // Which capture device a recording uses.
 
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@ namespace velloran::managers {
 // The named microphone (exact name first, then ignoring case), or the default device when no
 // name is set. A named microphone that is missing is an error: the user chose it, so recording
 // another one instead would be wrong.
-std::expected<std::shared_ptr<os::AudioDevice>, ServiceError> resolve_input_device(
+Expected<std::shared_ptr<os::AudioDevice>, ServiceError> resolve_input_device(
     const os::AudioHost& host, const std::optional<std::string>& selected_microphone);
 
 }  // namespace velloran::managers

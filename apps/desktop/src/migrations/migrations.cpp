@@ -53,14 +53,14 @@ CREATE INDEX IF NOT EXISTS idx_transcriptions_process ON transcriptions(process_
 )sql",
 };
 
-std::expected<void, std::string> set_pragma(support::sqlite::Connection& db, std::string_view sql) {
+Expected<void, std::string> set_pragma(support::sqlite::Connection& db, std::string_view sql) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(stmt.error().message());
   if (auto done = stmt->execute(); !done) return std::unexpected(done.error().message());
   return {};
 }
 
-std::expected<int, std::string> read_user_version(support::sqlite::Connection& db) {
+Expected<int, std::string> read_user_version(support::sqlite::Connection& db) {
   auto stmt = db.prepare("PRAGMA user_version");
   if (!stmt) return std::unexpected(stmt.error().message());
   auto row = stmt->step();
@@ -69,16 +69,16 @@ std::expected<int, std::string> read_user_version(support::sqlite::Connection& d
   return static_cast<int>(stmt->column_int64(0));
 }
 
-std::expected<void, std::string> migrate(support::sqlite::Connection& db) {
+Expected<void, std::string> migrate(support::sqlite::Connection& db) {
   auto version = read_user_version(db);
-  if (!version) return std::unexpected(version.error());
+  if (!version) return forward_error(version);
   if (*version == kLatestSchemaVersion) return {};
   if (*version > kLatestSchemaVersion || *version < 0)
     return std::unexpected(fmt::format("database version {} is newer than the latest known version {}", *version,
                                        kLatestSchemaVersion));
 
   if (auto begun = db.execute_batch("BEGIN DEFERRED"); !begun) return std::unexpected(begun.error().message());
-  auto run = [&]() -> std::expected<void, std::string> {
+  auto run = [&]() -> Expected<void, std::string> {
     for (int v = *version + 1; v <= kLatestSchemaVersion; ++v) {
       if (auto done = db.execute_batch(kScripts[v - 1]); !done)
         return std::unexpected(fmt::format("migration {}: {}", v, done.error().message()));

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -89,17 +90,17 @@ struct StreamParameters {
 class InputStream {
  public:
   virtual ~InputStream() = default;
-  virtual std::expected<void, AudioHostError> play() = 0;
+  virtual Expected<void, AudioHostError> play() = 0;
 };
 
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  virtual std::expected<std::string, AudioHostError> name() const = 0;
-  virtual std::expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const = 0;
-  virtual std::expected<StreamConfig, AudioHostError> default_input_config() const = 0;
+  virtual Expected<std::string, AudioHostError> name() const = 0;
+  virtual Expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const = 0;
+  virtual Expected<StreamConfig, AudioHostError> default_input_config() const = 0;
   // The callbacks run on the stream's capture thread, one invocation at a time.
-  virtual std::expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
+  virtual Expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
       const StreamParameters& parameters, InputDataCallback data_callback,
       StreamErrorCallback error_callback) const = 0;
 };
@@ -108,7 +109,7 @@ class AudioHost {
  public:
   virtual ~AudioHost() = default;
   // Devices that can capture, in the sound system's order.
-  virtual std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const = 0;
+  virtual Expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const = 0;
   virtual std::shared_ptr<AudioDevice> default_input_device() const = 0;  // null when there is none
 };
 

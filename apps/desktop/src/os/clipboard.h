@@ -2,9 +2,10 @@
 // The desktop's clipboard as the insertion code uses it: its text, and replacing its content
 // by a text. Texts are UTF-8 here; each implementation converts to what its clipboard holds.
 
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -31,9 +32,9 @@ inline constexpr std::string_view kRefusedWriteDescription = "Could not place th
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  virtual std::expected<std::string, ClipboardFailure> read_text() = 0;
+  virtual Expected<std::string, ClipboardFailure> read_text() = 0;
   // Everything the clipboard held before is replaced.
-  virtual std::expected<void, ClipboardFailure> write_text(std::string_view text) = 0;
+  virtual Expected<void, ClipboardFailure> write_text(std::string_view text) = 0;
 };
 
 }  // namespace velloran::os

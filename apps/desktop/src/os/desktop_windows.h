@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -28,7 +29,7 @@ class OpenedProcess {
   virtual ~OpenedProcess() = default;
   // The full path of the process's image. Fails with the system's text, also when the path
   // does not fit into buffer_units units.
-  virtual std::expected<std::u16string, std::string> image_path(std::size_t buffer_units) = 0;
+  virtual Expected<std::u16string, std::string> image_path(std::size_t buffer_units) = 0;
 };
 
 class DesktopWindows {
@@ -42,7 +43,7 @@ class DesktopWindows {
   // 0 when the owner is unknown.
   virtual std::uint32_t window_process_id(WindowId window) = 0;
   // The system's text when the process cannot be opened (gone, not ours to see).
-  virtual std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) = 0;
+  virtual Expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) = 0;
   // At most buffer_units - 1 units; empty when unreadable.
   virtual std::u16string class_name(WindowId window, std::size_t buffer_units) = 0;
   // The other name a window's class may carry (X's instance name, which a user can pick);

@@ -6,12 +6,13 @@
 // messages, whatever the implementation underneath.
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -80,7 +81,7 @@ class KeyboardHook {
   virtual std::unique_ptr<MessageLoop> create_message_loop() = 0;
   // Calls the procedure for every key event of the session, on the thread that runs the loop.
   // The error is the system's text when installation is refused.
-  virtual std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop,
+  virtual Expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop,
                                                                              KeyboardProcedure procedure,
                                                                              SwallowableKeys swallowable) = 0;
   // Whether the key is down right now (the high bit of the asynchronous key state).

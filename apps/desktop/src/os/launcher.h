@@ -1,9 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -12,10 +13,10 @@ namespace velloran::os {
 class Launcher {
  public:
   virtual ~Launcher() = default;
-  virtual std::expected<void, std::string> spawn_detached(const std::string& program,
+  virtual Expected<void, std::string> spawn_detached(const std::string& program,
                                                           const std::vector<std::string>& args) = 0;
   // Opens a file or folder in the desktop's handler for it (the file manager for a folder).
-  virtual std::expected<void, std::string> open_path(const std::filesystem::path& path) = 0;
+  virtual Expected<void, std::string> open_path(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace velloran::os

@@ -5,11 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -42,7 +43,7 @@ class LayeredWindowHost {
   virtual ~LayeredWindowHost() = default;
   // Creates the window on the calling thread, hands it to on_created, then runs its loop,
   // calling on_timer every interval, until the host ends it. Fails when no window can be made.
-  virtual std::expected<void, std::string> run(const LayeredWindowOptions& options,
+  virtual Expected<void, std::string> run(const LayeredWindowOptions& options,
                                                const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                                const std::function<void(LayeredWindow&)>& on_timer) = 0;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -10,8 +11,8 @@ namespace velloran::os {
 class ProcessInfo {
  public:
   virtual ~ProcessInfo() = default;
-  virtual std::expected<std::filesystem::path, std::string> current_exe() const = 0;
-  virtual std::expected<std::filesystem::path, std::string> current_dir() const = 0;
+  virtual Expected<std::filesystem::path, std::string> current_exe() const = 0;
+  virtual Expected<std::filesystem::path, std::string> current_dir() const = 0;
   virtual std::filesystem::path temp_dir() const = 0;
 };
 

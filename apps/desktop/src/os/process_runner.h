@@ -1,8 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -13,7 +14,7 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   // The exit code once the program has ended (128 + the signal number when a signal ended it),
   // or the system's error text when it cannot be started.
-  virtual std::expected<int, std::string> run(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual Expected<int, std::string> run(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 }  // namespace velloran::os

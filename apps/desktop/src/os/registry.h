@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -43,20 +44,20 @@ class RegistryKey {
  public:
   virtual ~RegistryKey() = default;
   // A value of another kind fails with WrongType.
-  virtual std::expected<RegistryString, RegistryFailure> query_string(std::string_view name) const = 0;
-  virtual std::expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const = 0;
-  virtual std::expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) = 0;
-  virtual std::expected<void, RegistryFailure> delete_value(std::string_view name) = 0;
+  virtual Expected<RegistryString, RegistryFailure> query_string(std::string_view name) const = 0;
+  virtual Expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const = 0;
+  virtual Expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) = 0;
+  virtual Expected<void, RegistryFailure> delete_value(std::string_view name) = 0;
 };
 
 // Per-user settings store, addressed as key path and value name.
 class Registry {
  public:
   virtual ~Registry() = default;
-  virtual std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
+  virtual Expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
                                                            std::string_view name) const = 0;
   // Opens an existing key; a missing key is NotFound, never created.
-  virtual std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive,
+  virtual Expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive,
                                                                                 std::string_view key,
                                                                                 RegistryRights rights) = 0;
 };

@@ -5,13 +5,13 @@
 // and leave them alone.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "os/desktop_windows.h"
 
 #include "os/keyboard_hook.h"
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -30,10 +30,10 @@ class SyntheticInput {
  public:
   virtual ~SyntheticInput() = default;
   // One key event into the session's input stream, tagged with kSelfInjectedTag.
-  virtual std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) = 0;
+  virtual Expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) = 0;
   // One character message (WM_CHAR, repeat count 1) per UTF-16 unit, in order, to the target
   // control. A desktop that cannot address a window types them into the input focus.
-  virtual std::expected<void, std::string> send_characters(WindowId target, std::u16string_view units) = 0;
+  virtual Expected<void, std::string> send_characters(WindowId target, std::u16string_view units) = 0;
 };
 
 }  // namespace velloran::os

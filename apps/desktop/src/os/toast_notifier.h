@@ -2,16 +2,17 @@
 // Short native notifications: a title and one line of text, shown under an application
 // identifier. A failure carries the system's text.
 
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
 class ToastNotifier {
  public:
   virtual ~ToastNotifier() = default;
-  virtual std::expected<void, std::string> show(std::string_view app_id, std::string_view title,
+  virtual Expected<void, std::string> show(std::string_view app_id, std::string_view title,
                                                 std::string_view message) = 0;
 };
 

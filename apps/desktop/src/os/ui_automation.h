@@ -5,11 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "support/expected.h"
 
 namespace velloran::os {
 
@@ -25,23 +26,23 @@ class AutomationSession {
  public:
   virtual ~AutomationSession() = default;
   // The desktop.
-  virtual std::expected<AutomationElement, std::string> root() = 0;
+  virtual Expected<AutomationElement, std::string> root() = 0;
   // The window element of a process under root: its active window, else its first.
-  virtual std::expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
+  virtual Expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
                                                                                       std::uint32_t process_id) = 0;
   // The first Edit control in the element's subtree, in document order.
-  virtual std::expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) = 0;
-  virtual std::expected<AutomationValue, std::string> value(AutomationElement element) = 0;
+  virtual Expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) = 0;
+  virtual Expected<AutomationValue, std::string> value(AutomationElement element) = 0;
 };
 
 class UiAutomation {
  public:
   virtual ~UiAutomation() = default;
   // Prepares the calling thread for the accessibility calls; any thread may call it.
-  virtual std::expected<void, std::string> initialize_thread() = 0;
+  virtual Expected<void, std::string> initialize_thread() = 0;
   // A client of the accessibility system for this thread. Its calls give up at the deadline,
   // also when an application they reach does not answer.
-  virtual std::expected<std::unique_ptr<AutomationSession>, std::string> connect(
+  virtual Expected<std::unique_ptr<AutomationSession>, std::string> connect(
       std::chrono::steady_clock::time_point deadline) = 0;
 };
 

@@ -104,7 +104,7 @@ AppResult<PasteOutcome> ClipboardService::process_transcription(std::string_view
   return PasteOutcome::Pasted;
 }
 
-std::expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text) {
+Expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text) {
   return write_clipboard_text(clipboard, text);
 }
 

@@ -3,7 +3,6 @@
 // it adds the separating space, inserts the text as the paste settings say, falls back to the
 // clipboard when insertion fails, and tells the caller whether the user has to paste by hand.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +56,6 @@ class ClipboardService final : public bus::Service {
 };
 
 // Puts the text on the clipboard; the error is the clipboard's failure text. Logs nothing.
-std::expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text);
+Expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text);
 
 }  // namespace velloran::services

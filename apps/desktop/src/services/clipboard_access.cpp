@@ -22,14 +22,14 @@ std::string clipboard_failure_text(const os::ClipboardFailure& failure) {
   return fmt::format("Unknown error while interacting with the clipboard: {}", failure.description);
 }
 
-std::expected<std::string, std::string> read_clipboard_text(os::Clipboard* clipboard) {
+Expected<std::string, std::string> read_clipboard_text(os::Clipboard* clipboard) {
   if (!clipboard) return std::unexpected(clipboard_failure_text({os::ClipboardFailure::Kind::NotSupported}));
   auto text = clipboard->read_text();
   if (!text) return std::unexpected(clipboard_failure_text(text.error()));
   return std::move(*text);
 }
 
-std::expected<void, std::string> write_clipboard_text(os::Clipboard* clipboard, std::string_view text) {
+Expected<void, std::string> write_clipboard_text(os::Clipboard* clipboard, std::string_view text) {
   if (!clipboard) return std::unexpected(clipboard_failure_text({os::ClipboardFailure::Kind::NotSupported}));
   auto written = clipboard->write_text(text);
   if (!written) return std::unexpected(clipboard_failure_text(written.error()));

@@ -37,7 +37,7 @@ SmartInsertService::SmartInsertService(InsertionDesktop desktop) : desktop_(std:
   if (!desktop_.clock) desktop_.clock = &support::SystemClock::instance();
 }
 
-std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::string_view text,
+Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::string_view text,
                                                                           settings::PasteMethod method,
                                                                           settings::ClipboardHandling handling) {
   log::info(kTarget, "SmartInsertService: Processing text insertion (len={}, method={})", text.size(),
@@ -75,11 +75,11 @@ std::expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::
     case InsertStrategy::CopyOnly:
       break;
   }
-  if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
+  if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
   return InsertStrategy::CopyOnly;
 }
 
-std::expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text) {
+Expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text) {
   if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
   std::optional<os::WindowId> target = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
   if (target) {
@@ -92,11 +92,11 @@ std::expected<InsertStrategy, std::string> SmartInsertService::direct_injection(
   return InsertStrategy::DirectInjection;
 }
 
-std::expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste) {
+Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste) {
   if (!desktop_.input) return std::unexpected(std::string(kNoSyntheticInput));
   auto& input = *desktop_.input;
   std::size_t pressed = 0;
-  std::expected<void, std::string> result;
+  Expected<void, std::string> result;
   for (; pressed < paste.chord.size(); ++pressed) {
     result = input.send_key(paste.chord[pressed], os::KeyDirection::Down);
     if (!result) break;
@@ -109,15 +109,15 @@ std::expected<void, std::string> SmartInsertService::press_paste_keys(const Past
   return result;
 }
 
-std::expected<InsertStrategy, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
+Expected<InsertStrategy, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
                                                                                       std::string_view reason,
                                                                                       std::string_view text) {
   log::warn(kTarget, "Tier {} failed: {}. Falling back to CopyOnly.", tier, reason);
-  if (auto copied = notify_copy_only(text); !copied) return std::unexpected(std::move(copied).error());
+  if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
   return InsertStrategy::CopyOnly;
 }
 
-std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
+Expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
     std::string_view text, const PasteKeys& paste, settings::ClipboardHandling handling) {
   std::optional<std::string> saved;
   if (auto previous = read_clipboard_text(desktop_.clipboard.get())) {
@@ -162,7 +162,7 @@ std::expected<InsertStrategy, std::string> SmartInsertService::clipboard_transie
   return InsertStrategy::ClipboardTransient;
 }
 
-std::expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
+Expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
   log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
   core::emit_ui_state(core::UiState::Copied);

@@ -5,7 +5,6 @@
 // one from the foreground window.
 
 #include <chrono>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "services/terminal_classes.h"
 #include "settings/enums.h"
 #include "support/clock.h"
+#include "support/expected.h"
 
 namespace velloran::services {
 
@@ -40,10 +40,10 @@ class SmartInsertService {
   explicit SmartInsertService(InsertionDesktop desktop);
 
   // The strategy that finally ran, or the failure text of the clipboard write of CopyOnly.
-  std::expected<InsertStrategy, std::string> insert_text(std::string_view text, settings::PasteMethod method,
+  Expected<InsertStrategy, std::string> insert_text(std::string_view text, settings::PasteMethod method,
                                                          settings::ClipboardHandling handling);
   // Leaves the text on the clipboard and reports "copied".
-  std::expected<void, std::string> notify_copy_only(std::string_view text);
+  Expected<void, std::string> notify_copy_only(std::string_view text);
 
  private:
   struct Choice {
@@ -51,13 +51,13 @@ class SmartInsertService {
     PasteKeys paste;
   };
   Choice detect_strategy();
-  std::expected<InsertStrategy, std::string> direct_injection(std::string_view text);
-  std::expected<InsertStrategy, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
+  Expected<InsertStrategy, std::string> direct_injection(std::string_view text);
+  Expected<InsertStrategy, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
                                                                  settings::ClipboardHandling handling);
   // Keys not pressed leave the text where it is: on the clipboard, announced as copied.
-  std::expected<InsertStrategy, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
+  Expected<InsertStrategy, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
                                                                     std::string_view text);
-  std::expected<void, std::string> press_paste_keys(const PasteKeys& paste);
+  Expected<void, std::string> press_paste_keys(const PasteKeys& paste);
   struct Selection {
     os::Clipboard* board;
     // As the restore's log lines name it.

@@ -46,7 +46,7 @@ VocabularyManager::VocabularyManager(const settings::AppSettings& settings)
 
 AppResult<void> VocabularyManager::add_word(std::string_view word) {
   auto cleaned = clean_word(word);
-  if (!cleaned) return std::unexpected(std::move(cleaned).error());
+  if (!cleaned) return forward_error(std::move(cleaned));
   auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
   if (std::find((*words)->begin(), (*words)->end(), *cleaned) != (*words)->end()) {

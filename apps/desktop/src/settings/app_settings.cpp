@@ -65,8 +65,8 @@ AppSettings AppSettings::default_settings(bool portable) {
   return settings;
 }
 
-std::expected<void, AppError> AppSettings::validate(const AppSettings& settings) {
-  auto check = [&](const Rule& rule) -> std::expected<void, AppError> {
+Expected<void, AppError> AppSettings::validate(const AppSettings& settings) {
+  auto check = [&](const Rule& rule) -> Expected<void, AppError> {
     if (rule.broken(settings)) return std::unexpected(AppError::settings(std::string(rule.message)));
     return {};
   };

@@ -2,7 +2,6 @@
 // The record of every user setting. Members are declared in the order every writer writes them.
 
 #include <cstdint>
-#include <expected>
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
@@ -69,12 +68,12 @@ struct AppSettings {
   // The default record for a known portable-mode answer.
   static AppSettings default_settings(bool portable);
   // First failing rule wins; its SettingsError is logged by its constructor.
-  static std::expected<void, AppError> validate(const AppSettings& settings);
+  static Expected<void, AppError> validate(const AppSettings& settings);
   // Reads settings text strictly while converting: unknown members are skipped, missing keys
   // take their missing-key values, the first faulty member in text order decides the error.
-  static std::expected<AppSettings, SettingsReadError> from_json(std::string_view text, bool portable);
+  static Expected<AppSettings, SettingsReadError> from_json(std::string_view text, bool portable);
   // The same rules over a value the command layer has parsed; messages carry no place.
-  static std::expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
+  static Expected<AppSettings, std::string> from_page_json(const nlohmann::json& value, bool portable);
   // The compact form for the pages: every member in order, equal records give equal texts.
   static std::string to_page_json(const AppSettings& settings);
 

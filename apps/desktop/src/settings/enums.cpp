@@ -42,14 +42,14 @@ std::string unknown_variant_message(std::string_view word, std::span<const std::
   return fmt::format("unknown variant `{}`, expected {}", word, expected);
 }
 
-std::expected<std::size_t, std::string> strict_variant_index(std::string_view word,
+Expected<std::size_t, std::string> strict_variant_index(std::string_view word,
                                                             std::span<const std::string_view> words) {
   auto it = std::find(words.begin(), words.end(), word);
   if (it == words.end()) return std::unexpected(unknown_variant_message(word, words));
   return static_cast<std::size_t>(it - words.begin());
 }
 
-std::expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text) {
+Expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text) {
   if (auto mode = variant_spelled<RecordingMode>(unicode_lower(text))) return *mode;
   return std::unexpected(unknown_variant_message(text, EnumWords<RecordingMode>::wire));
 }

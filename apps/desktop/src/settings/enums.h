@@ -7,12 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "support/expected.h"
 
 namespace velloran::settings {
 
@@ -126,14 +127,14 @@ std::string_view log_name(E value) {
 std::string unknown_variant_message(std::string_view word, std::span<const std::string_view> words);
 
 // Index of a word that equals one of the words byte for byte, or the unknown-variant message.
-std::expected<std::size_t, std::string> strict_variant_index(std::string_view word,
+Expected<std::size_t, std::string> strict_variant_index(std::string_view word,
                                                             std::span<const std::string_view> words);
 
 // Strict reader for a variant named by a JSON string or by a one-member object's key.
 template <typename E>
-std::expected<E, std::string> strict_from_word(std::string_view word) {
+Expected<E, std::string> strict_from_word(std::string_view word) {
   auto index = strict_variant_index(word, EnumWords<E>::wire);
-  if (!index) return std::unexpected(std::move(index).error());
+  if (!index) return forward_error(std::move(index));
   return static_cast<E>(*index);
 }
 
@@ -151,7 +152,7 @@ std::optional<E> variant_spelled(std::string_view word) {
 }
 
 // RecordingMode folds case and takes "pushtotalk"; a JSON boolean reads false as push-to-talk.
-std::expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text);
+Expected<RecordingMode, std::string> recording_mode_from_string(std::string_view text);
 RecordingMode recording_mode_from_bool(bool toggle);
 
 // Lenient readers: every string reads; retired words migrate, unknown words fall back with a

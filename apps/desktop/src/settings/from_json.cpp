@@ -1,6 +1,7 @@
 #include <bitset>
 
 #include "settings/settings_fields.h"
+#include "support/expected.h"
 
 namespace velloran::settings {
 
@@ -21,11 +22,11 @@ class TextSource final : public ValueSource {
 
   JsonRead<std::optional<std::string>> optional_text() override {
     if (start_value() == 'n') {
-      if (auto r = cursor_.null(); !r) return std::unexpected(r.error());
+      if (auto r = cursor_.null(); !r) return forward_error(r);
       return std::nullopt;
     }
     auto value = text("a string");
-    if (!value) return std::unexpected(value.error());
+    if (!value) return forward_error(value);
     return std::move(*value);
   }
 
@@ -47,10 +48,10 @@ class TextSource final : public ValueSource {
     std::vector<std::string> words;
     for (bool first = true;;) {
       auto more = cursor_.next_element(first);
-      if (!more) return std::unexpected(more.error());
+      if (!more) return forward_error(more);
       if (!*more) return words;
       auto word = text("a string");
-      if (!word) return std::unexpected(word.error());
+      if (!word) return forward_error(word);
       words.push_back(std::move(*word));
     }
   }
@@ -59,12 +60,12 @@ class TextSource final : public ValueSource {
     auto c = start_value();
     if (c == 't' || c == 'f') {
       auto value = cursor_.boolean();
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       return *value;
     }
     if (c == '"') {
       auto value = cursor_.string();
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       return std::move(*value);
     }
     return wrong_kind(expected);
@@ -76,7 +77,7 @@ class TextSource final : public ValueSource {
     if (!c) return cursor_.fault("EOF while parsing a value");
     if (*c == '"') {
       auto word = cursor_.string();
-      if (!word) return std::unexpected(word.error());
+      if (!word) return forward_error(word);
       auto index = strict_variant_index(*word, words);
       if (!index) return fault_at_value(index.error());
       if (*index == struct_variant) return fault_at_value("invalid type: unit variant, expected struct variant");
@@ -89,15 +90,15 @@ class TextSource final : public ValueSource {
     if (*key_start != '"') return cursor_.fault(*key_start == '}' ? "expected value" : "key must be a string");
     auto key_offset = cursor_.offset();
     auto word = cursor_.string();
-    if (!word) return std::unexpected(word.error());
+    if (!word) return forward_error(word);
     auto index = strict_variant_index(*word, words);
     if (!index) return JsonCursor::fault_at(index.error(), key_offset);
-    if (auto r = cursor_.colon(); !r) return std::unexpected(r.error());
+    if (auto r = cursor_.colon(); !r) return forward_error(r);
     VariantRead read{*index};
     if (*index == struct_variant) {
-      if (auto r = coordinates(read); !r) return std::unexpected(r.error());
+      if (auto r = coordinates(read); !r) return forward_error(r);
     } else if (auto r = unit(); !r) {
-      return std::unexpected(r.error());
+      return forward_error(r);
     }
     auto end = cursor_.peek_token();
     if (!end) return cursor_.fault("EOF while parsing an object");
@@ -121,7 +122,7 @@ class TextSource final : public ValueSource {
   std::unexpected<JsonFault> wrong_kind(std::string_view expected) {
     auto start = cursor_.offset();
     auto found = cursor_.unexpected_wording();
-    if (!found) return std::unexpected(found.error());
+    if (!found) return forward_error(found);
     return JsonCursor::fault_at(invalid_type(*found, expected), start);
   }
 
@@ -132,7 +133,7 @@ class TextSource final : public ValueSource {
 
   JsonRead<std::int32_t> coordinate() {
     auto value = number("i32");
-    if (!value) return std::unexpected(value.error());
+    if (!value) return forward_error(value);
     auto coordinate = to_i32(*value);
     if (!coordinate) return fault_at_value(coordinate.error());
     return *coordinate;
@@ -146,7 +147,7 @@ class TextSource final : public ValueSource {
     std::optional<std::int32_t> x, y;
     for (bool first = true;;) {
       auto key = cursor_.next_key(first);
-      if (!key) return std::unexpected(key.error());
+      if (!key) return forward_error(key);
       if (!*key) break;
       auto* slot = (*key)->text == "x" ? &x : (*key)->text == "y" ? &y : nullptr;
       if (slot && *slot) return JsonCursor::fault_at(fmt::format("duplicate field `{}`", (*key)->text), (*key)->offset);
@@ -156,7 +157,7 @@ class TextSource final : public ValueSource {
         continue;
       }
       auto value = coordinate();
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       *slot = *value;
     }
     auto closing = cursor_.offset() - 1;
@@ -172,13 +173,13 @@ class TextSource final : public ValueSource {
     bool first = true;
     for (std::int32_t* slot : {&read.x, &read.y}) {
       auto more = cursor_.next_element(first);
-      if (!more) return std::unexpected(more.error());
+      if (!more) return forward_error(more);
       if (!*more)
         return JsonCursor::fault_at(
             fmt::format("invalid length {}, expected {} with 2 elements", slot == &read.x ? 0 : 1, kCustomCoordinates),
             cursor_.offset() - 1);
       auto value = coordinate();
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       *slot = *value;
     }
     return cursor_.end_of_array();
@@ -193,7 +194,7 @@ JsonRead<void> read_object(JsonCursor& cursor, TextSource& source, AppSettings& 
   std::bitset<kFieldCount> seen;
   for (bool first = true;;) {
     auto key = cursor.next_key(first);
-    if (!key) return std::unexpected(key.error());
+    if (!key) return forward_error(key);
     if (!*key) return {};
     auto field = field_for_key((*key)->text);
     if (field && seen.test(*field))
@@ -214,7 +215,7 @@ JsonRead<void> read_array(JsonCursor& cursor, TextSource& source, AppSettings& s
   bool first = true;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     auto more = cursor.next_element(first);
-    if (!more) return std::unexpected(more.error());
+    if (!more) return forward_error(more);
     if (!*more) return {};
     if (auto r = read_field(i, source, settings); !r) return r;
   }
@@ -235,10 +236,10 @@ JsonRead<AppSettings> read_settings(std::string_view text, bool portable) {
   } else {
     auto start = cursor.offset();
     auto found = cursor.unexpected_wording();
-    if (!found) return std::unexpected(found.error());
+    if (!found) return forward_error(found);
     return JsonCursor::fault_at(invalid_type(*found, "struct AppSettings"), start);
   }
-  if (!read) return std::unexpected(read.error());
+  if (!read) return forward_error(read);
   if (cursor.peek_token()) return cursor.fault("trailing characters");
   return settings;
 }
@@ -247,7 +248,7 @@ JsonRead<AppSettings> read_settings(std::string_view text, bool portable) {
 
 std::string SettingsReadError::text() const { return fmt::format("{} at line {} column {}", message, line, column); }
 
-std::expected<AppSettings, SettingsReadError> AppSettings::from_json(std::string_view text, bool portable) {
+Expected<AppSettings, SettingsReadError> AppSettings::from_json(std::string_view text, bool portable) {
   auto settings = read_settings(text, portable);
   if (settings) return std::move(*settings);
   auto place = position_of(text, settings.error().offset);

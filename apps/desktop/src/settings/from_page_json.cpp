@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "settings/settings_fields.h"
+#include "support/expected.h"
 
 namespace velloran::settings {
 
@@ -45,7 +46,7 @@ class PageSource final : public ValueSource {
   JsonRead<std::optional<std::string>> optional_text() override {
     if (value_->is_null()) return std::nullopt;
     auto value = text("a string");
-    if (!value) return std::unexpected(value.error());
+    if (!value) return forward_error(value);
     return std::move(*value);
   }
 
@@ -61,7 +62,7 @@ class PageSource final : public ValueSource {
     std::vector<std::string> words;
     for (const auto& element : *value_) {
       auto word = text_of(element, "a string");
-      if (!word) return std::unexpected(word.error());
+      if (!word) return forward_error(word);
       words.push_back(std::move(*word));
     }
     return words;
@@ -99,7 +100,7 @@ class PageSource final : public ValueSource {
     for (auto [coordinate_member, slot] : {std::pair{x, &read.x}, std::pair{y, &read.y}}) {
       if (coordinate_member == inner.end()) continue;
       auto value = number_of(*coordinate_member, "i32");
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       auto coordinate = to_i32(*value);
       if (!coordinate) return fault(coordinate.error());
       *slot = *coordinate;
@@ -141,7 +142,7 @@ JsonRead<AppSettings> read_page_settings(const json& value, bool portable) {
       if (seen.test(*field))
         return fault(fmt::format("duplicate field `{}`", kFields[*field].name));
       source.set_value(member);
-      if (auto r = read_field(*field, source, settings); !r) return std::unexpected(r.error());
+      if (auto r = read_field(*field, source, settings); !r) return forward_error(r);
       seen.set(*field);
     }
     return settings;
@@ -149,7 +150,7 @@ JsonRead<AppSettings> read_page_settings(const json& value, bool portable) {
   if (!value.is_array()) return wrong_kind(value, "struct AppSettings");
   for (std::size_t i = 0; i < value.size() && i < kFieldCount; ++i) {
     source.set_value(value[i]);
-    if (auto r = read_field(i, source, settings); !r) return std::unexpected(r.error());
+    if (auto r = read_field(i, source, settings); !r) return forward_error(r);
   }
   if (value.size() > kFieldCount)
     return fault(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
@@ -158,7 +159,7 @@ JsonRead<AppSettings> read_page_settings(const json& value, bool portable) {
 
 }  // namespace
 
-std::expected<AppSettings, std::string> AppSettings::from_page_json(const nlohmann::json& value, bool portable) {
+Expected<AppSettings, std::string> AppSettings::from_page_json(const nlohmann::json& value, bool portable) {
   auto settings = read_page_settings(value, portable);
   if (!settings) return std::unexpected(std::move(settings.error().message));
   return std::move(*settings);

@@ -69,7 +69,7 @@ std::optional<char> JsonCursor::peek_token() {
 
 JsonRead<std::string> JsonCursor::string() {
   std::string out;
-  if (auto r = scan_string(&out, true); !r) return std::unexpected(r.error());
+  if (auto r = scan_string(&out, true); !r) return forward_error(r);
   return out;
 }
 
@@ -128,7 +128,7 @@ JsonRead<void> JsonCursor::scan_string(std::string* out, bool pair_surrogates) {
     }
     std::size_t escape_start = pos_ - 2;
     auto unit = hex_escape();
-    if (!unit) return std::unexpected(unit.error());
+    if (!unit) return forward_error(unit);
     char32_t code = *unit;
     // A skipped value only needs well-formed escapes; a value that is kept must be text.
     if (pair_surrogates && code >= 0xDC00 && code <= 0xDFFF)
@@ -141,7 +141,7 @@ JsonRead<void> JsonCursor::scan_string(std::string* out, bool pair_surrogates) {
       }
       std::size_t low_start = pos_ - 2;
       auto low = hex_escape();
-      if (!low) return std::unexpected(low.error());
+      if (!low) return forward_error(low);
       if (*low < 0xDC00 || *low > 0xDFFF) return fault_at("lone leading surrogate in hex escape", low_start);
       code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
     }
@@ -165,20 +165,20 @@ JsonRead<JsonNumber> JsonCursor::scan_number(bool convert) {
     ++pos_;
     if (!at_end() && is_digit(byte())) return fault("invalid number");
   } else if (auto r = digits(); !r) {
-    return std::unexpected(r.error());
+    return forward_error(r);
   }
   std::size_t integer_end = pos_;
   bool whole = true;
   if (!at_end() && byte() == '.') {
     ++pos_;
     whole = false;
-    if (auto r = digits(); !r) return std::unexpected(r.error());
+    if (auto r = digits(); !r) return forward_error(r);
   }
   if (!at_end() && (byte() == 'e' || byte() == 'E')) {
     ++pos_;
     whole = false;
     if (!at_end() && (byte() == '+' || byte() == '-')) ++pos_;
-    if (auto r = digits(); !r) return std::unexpected(r.error());
+    if (auto r = digits(); !r) return forward_error(r);
   }
   if (!convert) return JsonNumber{};
 
@@ -215,7 +215,7 @@ JsonRead<void> JsonCursor::literal(std::string_view word) {
 
 JsonRead<bool> JsonCursor::boolean() {
   bool value = text_[pos_] == 't';
-  if (auto r = literal(value ? "true" : "false"); !r) return std::unexpected(r.error());
+  if (auto r = literal(value ? "true" : "false"); !r) return forward_error(r);
   return value;
 }
 
@@ -259,7 +259,7 @@ JsonRead<std::optional<JsonKey>> JsonCursor::next_key(bool& first, bool pair_sur
   first = false;
   if (*c != '"') return fault("key must be a string");
   JsonKey key{{}, pos_};
-  if (auto r = scan_string(&key.text, pair_surrogates); !r) return std::unexpected(r.error());
+  if (auto r = scan_string(&key.text, pair_surrogates); !r) return forward_error(r);
   return key;
 }
 
@@ -307,7 +307,7 @@ JsonRead<void> JsonCursor::skip_value() {
       case 'n': scalar = literal("null"); break;
       default:
         if (*c != '-' && !is_digit(static_cast<unsigned char>(*c))) return fault("expected value");
-        if (auto r = scan_number(false); !r) return std::unexpected(r.error());
+        if (auto r = scan_number(false); !r) return forward_error(r);
     }
     if (!scalar) return scalar;
 
@@ -317,11 +317,11 @@ JsonRead<void> JsonCursor::skip_value() {
       auto& frame = open.back();
       if (frame.bracket == '[') {
         auto more = next_element(frame.first);
-        if (!more) return std::unexpected(more.error());
+        if (!more) return forward_error(more);
         value_due = *more;
       } else {
         auto key = next_key(frame.first, false);
-        if (!key) return std::unexpected(key.error());
+        if (!key) return forward_error(key);
         if (*key) {
           if (auto r = colon(); !r) return r;
           value_due = true;
@@ -338,17 +338,17 @@ JsonRead<std::string> JsonCursor::unexpected_wording() {
   if (!c) return fault("EOF while parsing a value");
   switch (*c) {
     case 'n':
-      if (auto r = null(); !r) return std::unexpected(r.error());
+      if (auto r = null(); !r) return forward_error(r);
       return std::string(kNullWording);
     case 't':
     case 'f': {
       auto value = boolean();
-      if (!value) return std::unexpected(value.error());
+      if (!value) return forward_error(value);
       return bool_wording(*value);
     }
     case '"': {
       auto text = string();
-      if (!text) return std::unexpected(text.error());
+      if (!text) return forward_error(text);
       return string_wording(*text);
     }
     case '[': return std::string(kSequenceWording);
@@ -357,7 +357,7 @@ JsonRead<std::string> JsonCursor::unexpected_wording() {
   }
   if (*c != '-' && !is_digit(static_cast<unsigned char>(*c))) return fault("expected value");
   auto value = number();
-  if (!value) return std::unexpected(value.error());
+  if (!value) return forward_error(value);
   return number_wording(*value);
 }
 

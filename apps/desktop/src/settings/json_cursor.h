@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "settings/value_text.h"
+#include "support/expected.h"
 
 namespace velloran::settings {
 
@@ -20,7 +21,7 @@ struct JsonFault {
 };
 
 template <typename T>
-using JsonRead = std::expected<T, JsonFault>;
+using JsonRead = Expected<T, JsonFault>;
 
 struct TextPosition {
   std::size_t line;    // from 1

@@ -68,7 +68,7 @@ std::optional<fs::path> portable_root(const os::ProcessInfo& process) {
 
 }  // namespace
 
-std::optional<fs::path> portable_root_for(const std::expected<fs::path, std::string>& exe) {
+std::optional<fs::path> portable_root_for(const Expected<fs::path, std::string>& exe) {
   if (!exe) return std::nullopt;
   auto parent = exe->parent_path();
   if (parent.empty()) return std::nullopt;
@@ -139,7 +139,7 @@ fs::path resolve_app_data_dir(const os::Environment& environment, const os::Proc
   return default_dir();
 }
 
-bool is_dark_theme_value(const std::expected<os::RegistryValue, os::RegistryError>& value) {
+bool is_dark_theme_value(const Expected<os::RegistryValue, os::RegistryError>& value) {
   if (!value) return false;
   const auto* number = std::get_if<std::uint32_t>(&*value);
   return number && *number == 0;

@@ -7,7 +7,6 @@
 // tests drive every case with a scripted environment and executable path. Underneath are the
 // single steps as functions of their inputs.
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,7 +34,7 @@ inline constexpr std::string_view kSettingsFileName = "settings.json";
 // --- The steps, as functions of their inputs ---
 
 // The executable's folder when "portable.flag" beside it is a file (links followed).
-std::optional<std::filesystem::path> portable_root_for(const std::expected<std::filesystem::path, std::string>& exe);
+std::optional<std::filesystem::path> portable_root_for(const Expected<std::filesystem::path, std::string>& exe);
 
 // For an executable with a "deps" path component and a "-" in its file name: the folder under
 // the temporary folder that it uses. Creates nothing.
@@ -53,7 +52,7 @@ std::filesystem::path resolve_app_data_dir(const os::Environment& environment, c
                                            const std::function<std::filesystem::path()>& default_dir);
 
 // The light-theme value says dark exactly when it is the number 0; anything else is not dark.
-bool is_dark_theme_value(const std::expected<os::RegistryValue, os::RegistryError>& value);
+bool is_dark_theme_value(const Expected<os::RegistryValue, os::RegistryError>& value);
 
 // --- The process-wide answers (the portable root and the default folder are computed once) ---
 

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "support/expected.h"
+
 namespace velloran::settings {
 
 namespace {
@@ -11,21 +13,21 @@ namespace {
 template <typename E>
 JsonRead<E> strict(ValueSource& source) {
   auto read = source.variant(EnumWords<E>::wire, std::nullopt);
-  if (!read) return std::unexpected(read.error());
+  if (!read) return forward_error(read);
   return static_cast<E>(read->index);
 }
 
 JsonRead<OverlayPosition> overlay_position(ValueSource& source) {
   constexpr auto custom = static_cast<std::size_t>(OverlayPosition::Kind::Custom);
   auto read = source.variant(EnumWords<OverlayPosition::Kind>::wire, custom);
-  if (!read) return std::unexpected(read.error());
+  if (!read) return forward_error(read);
   if (read->index == custom) return OverlayPosition::custom(read->x, read->y);
   return OverlayPosition{static_cast<OverlayPosition::Kind>(read->index)};
 }
 
 JsonRead<RecordingMode> recording_mode(ValueSource& source) {
   auto read = source.flag_or_text("a string representing recording mode or a boolean");
-  if (!read) return std::unexpected(read.error());
+  if (!read) return forward_error(read);
   if (const bool* toggle = std::get_if<bool>(&*read)) return recording_mode_from_bool(*toggle);
   auto mode = recording_mode_from_string(std::get<std::string>(*read));
   if (!mode) return source.fault_at_value(mode.error());
@@ -34,13 +36,13 @@ JsonRead<RecordingMode> recording_mode(ValueSource& source) {
 
 JsonRead<float> f32(ValueSource& source) {
   auto number = source.number("f32");
-  if (!number) return std::unexpected(number.error());
+  if (!number) return forward_error(number);
   return to_f32(*number);
 }
 
 JsonRead<std::uint32_t> u32(ValueSource& source) {
   auto number = source.number("u32");
-  if (!number) return std::unexpected(number.error());
+  if (!number) return forward_error(number);
   auto value = to_u32(*number);
   if (!value) return source.fault_at_value(value.error());
   return *value;
@@ -50,7 +52,7 @@ JsonRead<std::uint32_t> u32(ValueSource& source) {
 template <typename E>
 JsonRead<E> lenient(ValueSource& source, std::string_view what, E (*reader)(std::string_view)) {
   auto word = source.text(fmt::format("a string representing {}", what));
-  if (!word) return std::unexpected(word.error());
+  if (!word) return forward_error(word);
   return reader(*word);
 }
 
@@ -100,7 +102,7 @@ JsonRead<void> read_field(std::size_t index, ValueSource& source, AppSettings& s
   return std::visit(
       [&]<typename T>(T AppSettings::*member) -> JsonRead<void> {
         auto read = read_as(source, As<T>{});
-        if (!read) return std::unexpected(std::move(read).error());
+        if (!read) return forward_error(std::move(read));
         settings.*member = std::move(*read);
         return {};
       },

@@ -39,7 +39,7 @@ bool metadata_readable(const fs::path& path) {
 }
 
 // A settings file that is a link is read where it points, as it is written there.
-std::expected<std::string, std::string> read_text(const fs::path& path) {
+Expected<std::string, std::string> read_text(const fs::path& path) {
   auto bytes = support::read_whole_text_file(path, kMaxSettingsFileBytes, support::Links::Follow);
   if (!bytes) return std::unexpected(bytes.error().message());
   if (!support::is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
@@ -129,7 +129,7 @@ void apply_environment_overrides(AppSettings& settings, const os::Environment& e
 }
 
 // Windows has Notepad on every desktop; elsewhere the desktop's handler for the file opens it.
-std::expected<void, std::string> start_editor(os::Launcher& launcher, const fs::path& path) {
+Expected<void, std::string> start_editor(os::Launcher& launcher, const fs::path& path) {
 #ifdef _WIN32
   return launcher.spawn_detached("notepad", {path.string()});
 #else
@@ -141,7 +141,7 @@ std::expected<void, std::string> start_editor(os::Launcher& launcher, const fs::
 
 AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process) {
   auto folder = app_data_dir(environment, process);
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   log::info(kTarget, "[SETTINGS] Loading from path: {}", quoted(path));
   SettingsLoad loaded;
@@ -158,7 +158,7 @@ AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environme
 
 AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process) {
   auto loaded = load_settings_reporting(environment, process);
-  if (!loaded) return std::unexpected(std::move(loaded).error());
+  if (!loaded) return forward_error(std::move(loaded));
   return std::move(loaded->settings);
 }
 
@@ -166,7 +166,7 @@ AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environ
                                   const os::ProcessInfo& process) {
   if (auto valid = validate(settings); !valid) return valid;
   auto folder = app_data_dir(environment, process);
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) return forward_error(folder);
   std::lock_guard lock(settings_file_mutex);
   return write_settings_file(settings, *folder / kSettingsFileName);
 }
@@ -174,7 +174,7 @@ AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environ
 AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
                                    os::Launcher& launcher) {
   auto folder = app_data_dir(environment, process);
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   {
     std::lock_guard lock(settings_file_mutex);

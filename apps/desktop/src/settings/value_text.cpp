@@ -72,7 +72,7 @@ float to_f32(const JsonNumber& number) {
 namespace {
 
 template <typename T>
-std::expected<T, std::string> to_integer(const JsonNumber& number, std::string_view expected) {
+Expected<T, std::string> to_integer(const JsonNumber& number, std::string_view expected) {
   switch (number.kind) {
     case JsonNumber::Kind::Unsigned:
       if (number.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
@@ -89,11 +89,11 @@ std::expected<T, std::string> to_integer(const JsonNumber& number, std::string_v
 
 }  // namespace
 
-std::expected<std::uint32_t, std::string> to_u32(const JsonNumber& number) {
+Expected<std::uint32_t, std::string> to_u32(const JsonNumber& number) {
   return to_integer<std::uint32_t>(number, "u32");
 }
 
-std::expected<std::int32_t, std::string> to_i32(const JsonNumber& number) {
+Expected<std::int32_t, std::string> to_i32(const JsonNumber& number) {
   return to_integer<std::int32_t>(number, "i32");
 }
 

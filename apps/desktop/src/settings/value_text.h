@@ -3,9 +3,10 @@
 // and the conversions of numbers with their refusals. Shared by the file and the page readers.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::settings {
 
@@ -38,7 +39,7 @@ inline constexpr std::string_view kMapWording = "map";
 std::string invalid_type(std::string_view found, std::string_view expected);
 
 float to_f32(const JsonNumber& number);
-std::expected<std::uint32_t, std::string> to_u32(const JsonNumber& number);
-std::expected<std::int32_t, std::string> to_i32(const JsonNumber& number);
+Expected<std::uint32_t, std::string> to_u32(const JsonNumber& number);
+Expected<std::int32_t, std::string> to_i32(const JsonNumber& number);
 
 }  // namespace velloran::settings

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/expected.h"
+
 namespace velloran::support {
 
 struct SendError {
@@ -57,7 +59,7 @@ class Channel {
     ~Sender() { release(); }
 
     // Fails when nobody can receive it; the error carries nothing and the value is dropped.
-    std::expected<void, SendError> send(T value) const {
+    Expected<void, SendError> send(T value) const {
       {
         std::lock_guard lock(state_->mutex);
         if (!state_->receiver_alive) return std::unexpected(SendError{});
@@ -99,14 +101,14 @@ class Channel {
       dropped.swap(state_->queue);
     }
 
-    std::expected<T, RecvError> recv() const {
+    Expected<T, RecvError> recv() const {
       std::unique_lock lock(state_->mutex);
       state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
       if (state_->queue.empty()) return std::unexpected(RecvError{});
       return pop(lock);
     }
 
-    std::expected<T, TryRecvError> try_recv() const {
+    Expected<T, TryRecvError> try_recv() const {
       std::unique_lock lock(state_->mutex);
       if (!state_->queue.empty()) return pop(lock);
       return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
@@ -143,7 +145,7 @@ class Channel {
     };
     Waker waker() const { return Waker(state_); }
 
-    std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
+    Expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
       std::unique_lock lock(state_->mutex);
       bool ready =
           state_->ready.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
@@ -174,7 +176,7 @@ class OneShot {
  public:
   class Sender {
    public:
-    std::expected<void, SendError> send(T value) && {
+    Expected<void, SendError> send(T value) && {
       return inner_.send(std::move(value));
     }
 
@@ -186,10 +188,10 @@ class OneShot {
 
   class Receiver {
    public:
-    std::expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
+    Expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
       return inner_.recv_timeout(timeout);
     }
-    std::expected<T, TryRecvError> try_recv() const { return inner_.try_recv(); }
+    Expected<T, TryRecvError> try_recv() const { return inner_.try_recv(); }
 
    private:
     friend class OneShot;

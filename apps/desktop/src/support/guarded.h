@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/expected.h"
+
 namespace velloran::support {
 
 enum class LockErrorKind { Poisoned, WouldBlock };
@@ -75,13 +77,13 @@ class Guarded {
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 
-  std::expected<Guard, LockError> lock() {
+  Expected<Guard, LockError> lock() {
     std::unique_lock lock(mutex_);
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
     return Guard(this, std::move(lock));
   }
 
-  std::expected<Guard, LockError> try_lock() {
+  Expected<Guard, LockError> try_lock() {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return std::unexpected(LockError{LockErrorKind::WouldBlock});
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
@@ -166,12 +168,12 @@ class GuardedRw {
   GuardedRw(const GuardedRw&) = delete;
   GuardedRw& operator=(const GuardedRw&) = delete;
 
-  std::expected<ReadGuard, LockError> read() const {
+  Expected<ReadGuard, LockError> read() const {
     std::shared_lock lock(mutex_);
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
     return ReadGuard(this, std::move(lock));
   }
-  std::expected<WriteGuard, LockError> write() {
+  Expected<WriteGuard, LockError> write() {
     std::unique_lock lock(mutex_);
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
     return WriteGuard(this, std::move(lock));

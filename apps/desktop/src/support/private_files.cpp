@@ -27,7 +27,7 @@ bool tighten(const fs::path& path, std::error_code& ec) {
 
 void restrict_new_files() { ::umask(077); }
 
-std::expected<std::size_t, std::string> tighten_private_tree(const fs::path& folder) {
+Expected<std::size_t, std::string> tighten_private_tree(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
   std::size_t changed = tighten(folder, ec) ? 1 : 0;
@@ -50,7 +50,7 @@ bool is_own_file(std::string_view name, const OwnEntries& own) {
 
 }  // namespace
 
-std::expected<std::size_t, std::string> tighten_own_entries(const fs::path& folder, bool folder_is_own,
+Expected<std::size_t, std::string> tighten_own_entries(const fs::path& folder, bool folder_is_own,
                                                             const OwnEntries& own) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
@@ -63,7 +63,7 @@ std::expected<std::size_t, std::string> tighten_own_entries(const fs::path& fold
       // A link in the place of one of our folders leads to what is not ours.
       if (!fs::is_directory(fs::symlink_status(it->path(), entry_error))) continue;
       auto below = tighten_private_tree(it->path());
-      if (!below) return std::unexpected(below.error());
+      if (!below) return forward_error(below);
       changed += *below;
     } else if (is_own_file(name, own) && fs::is_regular_file(fs::symlink_status(it->path(), entry_error))) {
       if (tighten(it->path(), entry_error)) ++changed;

@@ -2,11 +2,12 @@
 // The data folder holds dictated text, window titles and addresses: only its user may read it.
 
 #include <cstddef>
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::support {
 
@@ -16,7 +17,7 @@ void restrict_new_files();
 
 // Takes the group and other bits off the folder and everything below it (links are left
 // alone); the number of entries changed.
-std::expected<std::size_t, std::string> tighten_private_tree(const std::filesystem::path& folder);
+Expected<std::size_t, std::string> tighten_private_tree(const std::filesystem::path& folder);
 
 // The names a program keeps in a folder that may hold other things too.
 struct OwnEntries {
@@ -29,7 +30,7 @@ struct OwnEntries {
 
 // Tightens the folder itself only when it is the program's own, and of its entries only the
 // ones named; anything else in it, and what links lead to, keeps its mode.
-std::expected<std::size_t, std::string> tighten_own_entries(const std::filesystem::path& folder, bool folder_is_own,
+Expected<std::size_t, std::string> tighten_own_entries(const std::filesystem::path& folder, bool folder_is_own,
                                                             const OwnEntries& own);
 
 }  // namespace velloran::support

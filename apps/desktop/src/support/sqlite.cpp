@@ -21,37 +21,37 @@ Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 SqliteError Statement::error(int rc) const { return SqliteError::from_code(rc, db_); }
 
-std::expected<void, SqliteError> Statement::bind_null(int index) {
+Expected<void, SqliteError> Statement::bind_null(int index) {
   if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) return std::unexpected(error(rc));
   return {};
 }
 
-std::expected<void, SqliteError> Statement::bind(int index, std::int64_t value) {
+Expected<void, SqliteError> Statement::bind(int index, std::int64_t value) {
   if (int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK) return std::unexpected(error(rc));
   return {};
 }
 
-std::expected<void, SqliteError> Statement::bind(int index, std::string_view value) {
+Expected<void, SqliteError> Statement::bind(int index, std::string_view value) {
   int rc = sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return std::unexpected(error(rc));
   return {};
 }
 
-std::expected<void, SqliteError> Statement::bind(int index, const std::optional<std::string>& value) {
+Expected<void, SqliteError> Statement::bind(int index, const std::optional<std::string>& value) {
   return value ? bind(index, std::string_view(*value)) : bind_null(index);
 }
 
-std::expected<bool, SqliteError> Statement::step() {
+Expected<bool, SqliteError> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return std::unexpected(error(rc));
 }
 
-std::expected<int, SqliteError> Statement::execute() {
+Expected<int, SqliteError> Statement::execute() {
   for (;;) {
     auto row = step();
-    if (!row) return std::unexpected(row.error());
+    if (!row) return forward_error(row);
     if (!*row) break;
   }
   return sqlite3_changes(db_);
@@ -71,7 +71,7 @@ std::string Statement::column_text(int index) const {
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))) : std::string();
 }
 
-std::expected<Connection, SqliteError> Connection::open(const std::filesystem::path& path, int flags) {
+Expected<Connection, SqliteError> Connection::open(const std::filesystem::path& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -95,7 +95,7 @@ Connection& Connection::operator=(Connection&& o) noexcept {
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
-std::expected<void, SqliteError> Connection::execute_batch(std::string_view sql) {
+Expected<void, SqliteError> Connection::execute_batch(std::string_view sql) {
   std::string text(sql);
   char* message = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -107,14 +107,14 @@ std::expected<void, SqliteError> Connection::execute_batch(std::string_view sql)
   return {};
 }
 
-std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) {
+Expected<Statement, SqliteError> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(SqliteError::from_code(rc, db_));
   return Statement(db_, stmt);
 }
 
-std::expected<void, SqliteError> Connection::busy_timeout(int milliseconds) {
+Expected<void, SqliteError> Connection::busy_timeout(int milliseconds) {
   if (int rc = sqlite3_busy_timeout(db_, milliseconds); rc != SQLITE_OK)
     return std::unexpected(SqliteError::from_code(rc, db_));
   return {};

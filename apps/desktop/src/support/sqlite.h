@@ -2,13 +2,13 @@
 // A thin owner of SQLite connections and statements; every failure comes back as SqliteError.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "support/expected.h"
 #include "support/sqlite_error.h"
 
 struct sqlite3;
@@ -23,15 +23,15 @@ class Statement {
   ~Statement();
 
   // Positions start at 1, as in "?1".
-  std::expected<void, SqliteError> bind_null(int index);
-  std::expected<void, SqliteError> bind(int index, std::int64_t value);
-  std::expected<void, SqliteError> bind(int index, std::string_view value);
-  std::expected<void, SqliteError> bind(int index, const std::optional<std::string>& value);
+  Expected<void, SqliteError> bind_null(int index);
+  Expected<void, SqliteError> bind(int index, std::int64_t value);
+  Expected<void, SqliteError> bind(int index, std::string_view value);
+  Expected<void, SqliteError> bind(int index, const std::optional<std::string>& value);
 
   // True while a row is available.
-  std::expected<bool, SqliteError> step();
+  Expected<bool, SqliteError> step();
   // Steps to the end; the number of rows the statement changed.
-  std::expected<int, SqliteError> execute();
+  Expected<int, SqliteError> execute();
 
   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
   int column_type(int index) const;
@@ -49,14 +49,14 @@ class Statement {
 
 class Connection {
  public:
-  static std::expected<Connection, SqliteError> open(const std::filesystem::path& path, int flags);
+  static Expected<Connection, SqliteError> open(const std::filesystem::path& path, int flags);
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
   ~Connection();
 
-  std::expected<void, SqliteError> execute_batch(std::string_view sql);
-  std::expected<Statement, SqliteError> prepare(std::string_view sql);
-  std::expected<void, SqliteError> busy_timeout(int milliseconds);
+  Expected<void, SqliteError> execute_batch(std::string_view sql);
+  Expected<Statement, SqliteError> prepare(std::string_view sql);
+  Expected<void, SqliteError> busy_timeout(int milliseconds);
   std::int64_t last_insert_rowid() const;
   sqlite3* handle() const { return db_; }
 

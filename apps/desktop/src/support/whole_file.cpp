@@ -27,10 +27,10 @@ int no_follow(Links links) { return links == Links::Refuse ? O_NOFOLLOW : 0; }
 
 // O_NONBLOCK keeps the open of a named pipe from waiting for its other end; regular files do
 // not need it afterwards.
-std::expected<FileDescriptor, IoError> open_regular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+Expected<FileDescriptor, IoError> open_regular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
   FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
-  if (auto status = regular_file_status(fd.get()); !status) return std::unexpected(std::move(status).error());
+  if (auto status = regular_file_status(fd.get()); !status) return forward_error(std::move(status));
   if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
     return std::unexpected(IoError::from_errno(errno));
   return fd;
@@ -42,12 +42,12 @@ IoError too_large(std::uint64_t size, std::uint64_t max_bytes) {
 }
 
 template <typename Bytes>
-std::expected<Bytes, IoError> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+Expected<Bytes, IoError> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                 Links links) {
   auto fd = open_regular(path, O_RDONLY | no_follow(links));
-  if (!fd) return std::unexpected(std::move(fd).error());
+  if (!fd) return forward_error(std::move(fd));
   auto status = regular_file_status(fd->get());
-  if (!status) return std::unexpected(std::move(status).error());
+  if (!status) return forward_error(std::move(status));
   const auto size = static_cast<std::uint64_t>(status->st_size);
   if (size > max_bytes) return std::unexpected(too_large(size, max_bytes));
   Bytes bytes;
@@ -70,11 +70,11 @@ std::expected<Bytes, IoError> read_regular_file(const std::filesystem::path& pat
 
 }  // namespace
 
-std::expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links) {
+Expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links) {
   return open_regular(path, O_RDONLY | no_follow(links));
 }
 
-std::expected<struct stat, IoError> regular_file_status(int fd) {
+Expected<struct stat, IoError> regular_file_status(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(IoError::from_errno(errno));
   if (S_ISREG(info.st_mode)) return info;
@@ -128,7 +128,7 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
+Expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
   if (path_exists(path)) return false;
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
@@ -136,16 +136,16 @@ std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
   return true;
 }
 
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+Expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
                                                                   std::uint64_t max_bytes, Links links) {
   return read_regular_file<std::vector<std::uint8_t>>(path, max_bytes, links);
 }
 
-std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links) {
+Expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links) {
   auto fd = open_regular(path, O_RDONLY | no_follow(links));
-  if (!fd) return std::unexpected(std::move(fd).error());
+  if (!fd) return forward_error(std::move(fd));
   auto status = regular_file_status(fd->get());
-  if (!status) return std::unexpected(std::move(status).error());
+  if (!status) return forward_error(std::move(status));
   FileHead head;
   head.size = static_cast<std::uint64_t>(status->st_size);
   head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size, max_bytes)));
@@ -161,7 +161,7 @@ std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& pat
   return head;
 }
 
-std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+Expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          Links links) {
   return read_regular_file<std::string>(path, max_bytes, links);
 }

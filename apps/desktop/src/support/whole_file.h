@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 #include "support/io_error.h"
 
@@ -29,7 +29,7 @@ struct WriteFailure {
   IoError error;
 };
 
-using WriteResult = std::expected<void, WriteFailure>;
+using WriteResult = Expected<void, WriteFailure>;
 
 // Whether a link at the path itself is followed or refused (refusing ends in "Too many levels of
 // symbolic links (os error 40)"). Links in the folders above it are always followed.
@@ -37,7 +37,7 @@ enum class Links { Follow, Refuse };
 
 // The status of an opened file when it is a regular one; a folder gives "Is a directory (os
 // error 21)", any other kind a text naming it.
-std::expected<struct stat, IoError> regular_file_status(int fd);
+Expected<struct stat, IoError> regular_file_status(int fd);
 
 // Never follows a link at the path.
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
@@ -64,22 +64,22 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 // Creates the folder with its parents unless the path already leads somewhere (in any form);
 // true when it was created.
-std::expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
+Expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
 
 // Reads a whole regular file of at most max_bytes; a larger one is refused unread.
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+Expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
                                                                   std::uint64_t max_bytes, Links links);
 // The first max_bytes of a regular file (or all of a shorter one) and the file's size.
 struct FileHead {
   std::vector<std::uint8_t> bytes;
   std::uint64_t size = 0;
 };
-std::expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links);
+Expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links);
 
 // A regular file opened for reading, for callers that read it piece by piece.
-std::expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links);
+Expected<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, Links links);
 
-std::expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+Expected<std::string, IoError> read_whole_text_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          Links links);
 
 }  // namespace velloran::support

@@ -27,7 +27,7 @@ FakeApp::FakeApp(PackageInfo package) : package_(std::move(package)) {
   router_.set_grants(app_context::permission_grants());
 }
 
-std::expected<void, std::string> FakeApp::record_emission(std::optional<std::string_view> target,
+Expected<void, std::string> FakeApp::record_emission(std::optional<std::string_view> target,
                                                           std::string_view event, const Json& payload) {
   if (auto failed = failures_.check("emit"); !failed) return failed;
   if (auto delivered = deliver_event(*this, hub_, event, payload, target); !delivered) return delivered;
@@ -37,11 +37,11 @@ std::expected<void, std::string> FakeApp::record_emission(std::optional<std::str
   return {};
 }
 
-std::expected<void, std::string> FakeApp::emit(std::string_view event, const Json& payload) {
+Expected<void, std::string> FakeApp::emit(std::string_view event, const Json& payload) {
   return record_emission(std::nullopt, event, payload);
 }
 
-std::expected<void, std::string> FakeApp::emit_to(std::string_view label, std::string_view event,
+Expected<void, std::string> FakeApp::emit_to(std::string_view label, std::string_view event,
                                                   const Json& payload) {
   return record_emission(label, event, payload);
 }
@@ -56,8 +56,8 @@ std::shared_ptr<FakeWindow> FakeApp::window(std::string_view label) const {
   return nullptr;
 }
 
-std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const WindowOptions& options) {
-  if (auto failed = failures_.check("create_window"); !failed) return std::unexpected(failed.error());
+Expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const WindowOptions& options) {
+  if (auto failed = failures_.check("create_window"); !failed) return forward_error(failed);
   if (window(options.label)) return std::unexpected("a window with label `" + options.label + "` already exists");
   auto created = std::make_shared<FakeWindow>(
       options, [this, label = options.label](bool focused) { tell_focus_changed(*this, label, focused); });
@@ -66,8 +66,8 @@ std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const
   return created;
 }
 
-std::expected<std::shared_ptr<Tray>, std::string> FakeApp::create_tray(TrayOptions options) {
-  if (auto failed = failures_.check("create_tray"); !failed) return std::unexpected(failed.error());
+Expected<std::shared_ptr<Tray>, std::string> FakeApp::create_tray(TrayOptions options) {
+  if (auto failed = failures_.check("create_tray"); !failed) return forward_error(failed);
   if (tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
   auto created = std::make_shared<FakeTray>(std::move(options));
   std::lock_guard lock(mutex_);
@@ -85,7 +85,7 @@ std::shared_ptr<FakeTray> FakeApp::tray(std::string_view id) const {
   return nullptr;
 }
 
-std::expected<void, std::string> FakeApp::run_on_main(std::function<void()> fn) {
+Expected<void, std::string> FakeApp::run_on_main(std::function<void()> fn) {
   if (auto failed = failures_.check("run_on_main"); !failed) return failed;
   std::lock_guard lock(mutex_);
   main_queue_.push_back(std::move(fn));
@@ -139,7 +139,7 @@ void FakeApp::request_exit(int code) {
   finish(code);
 }
 
-std::expected<void, std::string> FakeApp::request_restart() {
+Expected<void, std::string> FakeApp::request_restart() {
   if (auto failed = failures_.check("request_restart"); !failed) return failed;
   {
     std::lock_guard lock(mutex_);
@@ -171,8 +171,8 @@ bool FakeApp::restart_requested() const {
   return restart_requested_;
 }
 
-std::expected<Image, std::string> FakeApp::decode_icon(std::span<const std::uint8_t> bytes) const {
-  if (auto failed = failures_.check("decode_icon"); !failed) return std::unexpected(failed.error());
+Expected<Image, std::string> FakeApp::decode_icon(std::span<const std::uint8_t> bytes) const {
+  if (auto failed = failures_.check("decode_icon"); !failed) return forward_error(failed);
   if (bytes.empty()) return std::unexpected(std::string("empty icon data"));
   return Image{1, 1, {0, 0, 0, 0xff}};
 }

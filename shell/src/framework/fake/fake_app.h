@@ -17,6 +17,7 @@
 #include "framework/fake/fake_window.h"
 #include "framework/fake/scripted_failures.h"
 #include "framework/run_event.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -51,19 +52,19 @@ class FakeApp final : public App {
   FakeApp();
   explicit FakeApp(PackageInfo package);
 
-  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override;
-  std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+  Expected<void, std::string> emit(std::string_view event, const Json& payload) override;
+  Expected<void, std::string> emit_to(std::string_view label, std::string_view event,
                                            const Json& payload) override;
   std::shared_ptr<Window> get_window(std::string_view label) const override;
-  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
-  std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
+  Expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  Expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
   std::shared_ptr<Tray> get_tray(std::string_view id) const override;
-  std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
+  Expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
-  std::expected<void, std::string> request_restart() override;
+  Expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return package_; }
-  std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+  Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
 
   CommandRouter& router() { return router_; }
   EventHub& event_hub() override { return hub_; }
@@ -94,7 +95,7 @@ class FakeApp final : public App {
   void clear_failure(std::string_view operation) { failures_.clear(operation); }
 
  private:
-  std::expected<void, std::string> record_emission(std::optional<std::string_view> target, std::string_view event,
+  Expected<void, std::string> record_emission(std::optional<std::string_view> target, std::string_view event,
                                                    const Json& payload);
   void finish(int code);
 

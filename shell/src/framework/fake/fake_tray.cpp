@@ -9,7 +9,7 @@ FakeTray::FakeTray(TrayOptions options)
       icon_(std::move(options.icon)),
       tooltip_(std::move(options.tooltip)) {}
 
-std::expected<void, std::string> FakeTray::set_icon(const Image& icon) {
+Expected<void, std::string> FakeTray::set_icon(const Image& icon) {
   if (auto failed = failures_.check("set_icon"); !failed) return failed;
   std::lock_guard lock(mutex_);
   icon_ = icon;
@@ -17,7 +17,7 @@ std::expected<void, std::string> FakeTray::set_icon(const Image& icon) {
   return {};
 }
 
-std::expected<void, std::string> FakeTray::set_tooltip(const std::string& tooltip) {
+Expected<void, std::string> FakeTray::set_tooltip(const std::string& tooltip) {
   if (auto failed = failures_.check("set_tooltip"); !failed) return failed;
   std::lock_guard lock(mutex_);
   tooltip_ = tooltip;

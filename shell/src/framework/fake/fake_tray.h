@@ -6,6 +6,7 @@
 
 #include "framework/fake/scripted_failures.h"
 #include "framework/tray.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -14,8 +15,8 @@ class FakeTray final : public Tray {
   explicit FakeTray(TrayOptions options);
 
   const std::string& id() const override { return id_; }
-  std::expected<void, std::string> set_icon(const Image& icon) override;
-  std::expected<void, std::string> set_tooltip(const std::string& tooltip) override;
+  Expected<void, std::string> set_icon(const Image& icon) override;
+  Expected<void, std::string> set_tooltip(const std::string& tooltip) override;
 
   Image icon() const;
   std::string tooltip() const;

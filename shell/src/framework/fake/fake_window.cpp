@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "support/expected.h"
+
 namespace velloran::framework {
 
 FakeWindow::FakeWindow(WindowOptions options, std::function<void(bool)> focus_changed)
@@ -62,31 +64,31 @@ WindowResult<> FakeWindow::set_icon(const Image& icon) {
   return record("set_icon", Json{{"width", icon.width}, {"height", icon.height}});
 }
 WindowResult<PhysicalSize> FakeWindow::inner_size() {
-  if (auto r = record("inner_size"); !r) return std::unexpected(r.error());
+  if (auto r = record("inner_size"); !r) return forward_error(r);
   std::lock_guard lock(mutex_);
   return size_;
 }
 WindowResult<PhysicalPosition> FakeWindow::outer_position() {
-  if (auto r = record("outer_position"); !r) return std::unexpected(r.error());
+  if (auto r = record("outer_position"); !r) return forward_error(r);
   std::lock_guard lock(mutex_);
   return position_;
 }
 WindowResult<double> FakeWindow::scale_factor() {
-  if (auto r = record("scale_factor"); !r) return std::unexpected(r.error());
+  if (auto r = record("scale_factor"); !r) return forward_error(r);
   std::lock_guard lock(mutex_);
   return scale_;
 }
 WindowResult<bool> FakeWindow::is_visible() {
-  if (auto r = record("is_visible"); !r) return std::unexpected(r.error());
+  if (auto r = record("is_visible"); !r) return forward_error(r);
   return visible();
 }
 WindowResult<bool> FakeWindow::is_focused() {
-  if (auto r = record("is_focused"); !r) return std::unexpected(r.error());
+  if (auto r = record("is_focused"); !r) return forward_error(r);
   std::lock_guard lock(mutex_);
   return focused_;
 }
 WindowResult<std::string> FakeWindow::title() {
-  if (auto r = record("title"); !r) return std::unexpected(r.error());
+  if (auto r = record("title"); !r) return forward_error(r);
   return options_.title;
 }
 WindowResult<> FakeWindow::eval(std::string script) { return record("eval", std::move(script)); }

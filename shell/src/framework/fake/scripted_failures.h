@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/expected.h"
+
 namespace velloran::framework {
 
 class ScriptedFailures {
@@ -19,7 +21,7 @@ class ScriptedFailures {
     std::lock_guard lock(mutex_);
     if (auto found = failures_.find(operation); found != failures_.end()) failures_.erase(found);
   }
-  std::expected<void, std::string> check(std::string_view operation) const {
+  Expected<void, std::string> check(std::string_view operation) const {
     std::lock_guard lock(mutex_);
     auto found = failures_.find(operation);
     if (found == failures_.end()) return {};

@@ -99,7 +99,7 @@ GtkApp::Builder& GtkApp::Builder::arguments(std::vector<std::string> args) {
   return *this;
 }
 
-std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::Builder::build(AppContext context) {
+Expected<std::shared_ptr<GtkApp>, std::string> GtkApp::Builder::build(AppContext context) {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("Velloran needs an X11 display"));
   CommandRouter router;
@@ -139,11 +139,11 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
 
 GtkApp::~GtkApp() { g_object_unref(web_context_); }
 
-std::expected<void, std::string> GtkApp::emit(std::string_view event, const Json& payload) {
+Expected<void, std::string> GtkApp::emit(std::string_view event, const Json& payload) {
   return deliver_event(*this, hub_, event, payload, std::nullopt);
 }
 
-std::expected<void, std::string> GtkApp::emit_to(std::string_view label, std::string_view event,
+Expected<void, std::string> GtkApp::emit_to(std::string_view label, std::string_view event,
                                                  const Json& payload) {
   return deliver_event(*this, hub_, event, payload, label);
 }
@@ -154,8 +154,8 @@ std::shared_ptr<Window> GtkApp::get_window(std::string_view label) const {
   return found == windows_.end() ? nullptr : found->second;
 }
 
-std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const WindowOptions& options) {
-  return on_main([&]() -> std::expected<std::shared_ptr<Window>, std::string> {
+Expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const WindowOptions& options) {
+  return on_main([&]() -> Expected<std::shared_ptr<Window>, std::string> {
     if (get_window(options.label)) {
       return std::unexpected("a window with label `" + options.label + "` already exists");
     }
@@ -166,15 +166,15 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
   });
 }
 
-std::expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions options) {
-  return on_main([&]() -> std::expected<std::shared_ptr<Tray>, std::string> {
+Expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions options) {
+  return on_main([&]() -> Expected<std::shared_ptr<Tray>, std::string> {
     if (get_tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
     // The icon files go where only this user can write.
     auto folder = shell::single_instance_folder();
-    if (!folder) return std::unexpected(folder.error());
+    if (!folder) return forward_error(folder);
     std::string id = options.id;
     auto tray = GtkTray::create(*this, std::move(options), *folder);
-    if (!tray) return std::unexpected(tray.error());
+    if (!tray) return forward_error(tray);
     std::lock_guard lock(mutex_);
     trays_.emplace(std::move(id), *tray);
     return *tray;
@@ -187,7 +187,7 @@ std::shared_ptr<Tray> GtkApp::get_tray(std::string_view id) const {
   return found == trays_.end() ? nullptr : found->second;
 }
 
-std::expected<void, std::string> GtkApp::run_on_main(std::function<void()> fn) {
+Expected<void, std::string> GtkApp::run_on_main(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)), free_queued);
   return {};
 }
@@ -201,7 +201,7 @@ void GtkApp::request_exit(int code) {
   });
 }
 
-std::expected<void, std::string> GtkApp::request_restart() {
+Expected<void, std::string> GtkApp::request_restart() {
   // Checked before anything ends: past the final exit no page is left to hear of a failure.
   if (executable_.empty()) return std::unexpected(std::string("the program's own path could not be read at start"));
   if (::access(executable_.c_str(), X_OK) != 0)
@@ -257,7 +257,7 @@ void GtkApp::deliver_second_instance(std::vector<std::string> args, std::string 
   });
 }
 
-std::expected<Image, std::string> GtkApp::decode_icon(std::span<const std::uint8_t> bytes) const {
+Expected<Image, std::string> GtkApp::decode_icon(std::span<const std::uint8_t> bytes) const {
   if (auto png = largest_png_in_icon(bytes)) bytes = *png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;

@@ -23,7 +23,7 @@ namespace velloran::framework::gtk {
 class GtkTray;
 class GtkWebWindow;
 
-using SetupFn = std::function<std::expected<void, std::string>(const AppHandle& app)>;
+using SetupFn = std::function<Expected<void, std::string>(const AppHandle& app)>;
 // Another start of the program: its arguments and working folder.
 using SecondInstanceFn =
     std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
@@ -42,7 +42,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     // The program's own arguments, for a restart.
     Builder& arguments(std::vector<std::string> args);
     // Fails with "Velloran needs an X11 display" when there is none.
-    std::expected<std::shared_ptr<GtkApp>, std::string> build(AppContext context);
+    Expected<std::shared_ptr<GtkApp>, std::string> build(AppContext context);
 
    private:
     std::vector<std::shared_ptr<Plugin>> plugins_;
@@ -56,19 +56,19 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   ~GtkApp() override;
 
-  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override;
-  std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+  Expected<void, std::string> emit(std::string_view event, const Json& payload) override;
+  Expected<void, std::string> emit_to(std::string_view label, std::string_view event,
                                            const Json& payload) override;
   std::shared_ptr<Window> get_window(std::string_view label) const override;
-  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
-  std::expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
+  Expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+  Expected<std::shared_ptr<Tray>, std::string> create_tray(TrayOptions options) override;
   std::shared_ptr<Tray> get_tray(std::string_view id) const override;
-  std::expected<void, std::string> run_on_main(std::function<void()> fn) override;
+  Expected<void, std::string> run_on_main(std::function<void()> fn) override;
   void spawn(std::function<void()> task) override;
   void request_exit(int code) override;
-  std::expected<void, std::string> request_restart() override;
+  Expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return context_.package_info; }
-  std::expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+  Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
 
   // Creates the configured windows, runs setup, then the loop until the final exit; the
   // exit code. A failed setup writes "Failed to setup app: {}" and gives 1.
@@ -132,3 +132,4 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 }  // namespace velloran::framework::gtk
 
 #include "framework/gtk/gtk_app_inl.h"
+#include "support/expected.h"

@@ -25,7 +25,7 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 
 void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
 
-std::expected<void, std::string> write_png(const Image& icon, const std::filesystem::path& path) {
+Expected<void, std::string> write_png(const Image& icon, const std::filesystem::path& path) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t(icon.width) * icon.height * 4)
     return std::unexpected(std::string("the icon image is empty or malformed"));
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
@@ -75,7 +75,7 @@ void remove_leftover_icons(const std::filesystem::path& folder) {
 GtkTray::GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder)
     : app_(app), id_(std::move(id)), handler_(std::move(handler)), icon_folder_(std::move(icon_folder)) {}
 
-std::expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app, TrayOptions options,
+Expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app, TrayOptions options,
                                                                      std::filesystem::path icon_folder) {
   remove_leftover_icons(icon_folder);
   std::shared_ptr<GtkTray> tray(new GtkTray(app, options.id, std::move(options.on_menu_event), std::move(icon_folder)));
@@ -96,7 +96,7 @@ std::expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app
   const std::string indicator_id = app.package_info().name.empty() ? options.id : app.package_info().name + "-" + options.id;
   tray->indicator_ = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_icon_theme_path(tray->indicator_, tray->icon_folder_.c_str());
-  if (auto shown = tray->show_icon(options.icon); !shown) return std::unexpected(shown.error());
+  if (auto shown = tray->show_icon(options.icon); !shown) return forward_error(shown);
   app_indicator_set_title(tray->indicator_, options.tooltip.c_str());
   app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
   app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -115,7 +115,7 @@ void GtkTray::remove_icon_file() {
   icon_file_.clear();
 }
 
-std::expected<void, std::string> GtkTray::show_icon(const Image& icon) {
+Expected<void, std::string> GtkTray::show_icon(const Image& icon) {
   const std::string stem = "tray-" + id_ + "-" + std::to_string(::getpid()) + "-" + std::to_string(++icon_serial_);
   const auto file = icon_folder_ / (stem + ".png");
   if (auto written = write_png(icon, file); !written) return written;
@@ -125,12 +125,12 @@ std::expected<void, std::string> GtkTray::show_icon(const Image& icon) {
   return {};
 }
 
-std::expected<void, std::string> GtkTray::set_icon(const Image& icon) {
+Expected<void, std::string> GtkTray::set_icon(const Image& icon) {
   return app_.on_main([&] { return show_icon(icon); });
 }
 
-std::expected<void, std::string> GtkTray::set_tooltip(const std::string& tooltip) {
-  return app_.on_main([&]() -> std::expected<void, std::string> {
+Expected<void, std::string> GtkTray::set_tooltip(const std::string& tooltip) {
+  return app_.on_main([&]() -> Expected<void, std::string> {
     app_indicator_set_title(indicator_, tooltip.c_str());
     return {};
   });

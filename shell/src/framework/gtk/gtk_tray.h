@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/tray.h"
+#include "support/expected.h"
 
 using AppIndicator = struct _AppIndicator;
 using GtkWidget = struct _GtkWidget;
@@ -19,15 +20,15 @@ class GtkApp;
 class GtkTray final : public Tray {
  public:
   // On the main thread.
-  static std::expected<std::shared_ptr<GtkTray>, std::string> create(GtkApp& app, TrayOptions options,
+  static Expected<std::shared_ptr<GtkTray>, std::string> create(GtkApp& app, TrayOptions options,
                                                                      std::filesystem::path icon_folder);
   ~GtkTray() override;
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
 
   const std::string& id() const override { return id_; }
-  std::expected<void, std::string> set_icon(const Image& icon) override;
-  std::expected<void, std::string> set_tooltip(const std::string& tooltip) override;
+  Expected<void, std::string> set_icon(const Image& icon) override;
+  Expected<void, std::string> set_tooltip(const std::string& tooltip) override;
 
   // When the program ends; the indicator is not told.
   void remove_icon_file();
@@ -37,7 +38,7 @@ class GtkTray final : public Tray {
 
  private:
   GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder);
-  std::expected<void, std::string> show_icon(const Image& icon);
+  Expected<void, std::string> show_icon(const Image& icon);
 
   GtkApp& app_;
   const std::string id_;

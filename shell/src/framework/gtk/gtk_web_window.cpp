@@ -13,6 +13,7 @@
 #include "framework/gtk/window_drag.h"
 #include "framework/permission_decision.h"
 #include "framework/window_focus.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
@@ -343,7 +344,7 @@ WindowResult<> GtkWebWindow::center() {
 WindowResult<> GtkWebWindow::set_focus() { return with_window<void>([&] { gtk_window_present(GTK_WINDOW(window_)); }); }
 WindowResult<> GtkWebWindow::start_dragging() {
   auto started = with_window<bool>([&] { return begin_window_drag(window_); });
-  if (!started) return std::unexpected(started.error());
+  if (!started) return forward_error(started);
   if (!*started) return std::unexpected(std::string("the mouse button is no longer down"));
   return {};
 }

@@ -29,7 +29,7 @@ std::string system_error_text(int error) { return IoError::from_errno(error).mes
 
 }  // namespace
 
-std::expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_socket(std::string_view display) {
+Expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_socket(std::string_view display) {
   const auto colon = display.rfind(':');
   std::string_view number = colon == std::string_view::npos ? std::string_view() : display.substr(colon + 1);
   number = number.substr(0, number.find('.'));
@@ -42,7 +42,7 @@ std::expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_s
   return std::nullopt;
 }
 
-std::expected<void, std::string> accepts_connections(const UnixSocketAddress& address) {
+Expected<void, std::string> accepts_connections(const UnixSocketAddress& address) {
   const std::string shown = (address.abstract ? "@" : "") + address.name;
   sockaddr_un target{};
   target.sun_family = AF_UNIX;
@@ -57,12 +57,12 @@ std::expected<void, std::string> accepts_connections(const UnixSocketAddress& ad
   return std::unexpected(shown + ": " + system_error_text(errno));
 }
 
-std::expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display) {
+Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display) {
   for (const char* program : {kBubblewrap, kBusProxy}) {
     if (::access(program, X_OK) != 0) return std::unexpected(fmt::format("{}: {}", program, system_error_text(errno)));
   }
   auto socket = sandboxed_display_socket(display);
-  if (!socket) return std::unexpected(socket.error());
+  if (!socket) return forward_error(socket);
   if (*socket) {
     if (auto reached = accepts_connections(**socket); !reached)
       return std::unexpected(fmt::format("the display {} cannot be reached from inside it: {}", display, reached.error()));

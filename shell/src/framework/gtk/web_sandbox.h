@@ -6,12 +6,12 @@
 // that socket file the web process cannot open the display, and the program aborts when the
 // web process dies at start. Other display names keep the network.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "os/process_runner.h"
+#include "support/expected.h"
 
 using WebKitWebContext = struct _WebKitWebContext;
 using WebKitWebView = struct _WebKitWebView;
@@ -29,15 +29,15 @@ struct UnixSocketAddress {
 // file, for "unix:N" the abstract name (the socket file is hidden there, the network is not);
 // none for a display over TCP, which the sandbox leaves reachable. Fails for a name no X
 // client could use.
-std::expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_socket(std::string_view display);
+Expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_socket(std::string_view display);
 
 // Whether a server accepts connections on the socket; why not otherwise.
-std::expected<void, std::string> accepts_connections(const UnixSocketAddress& address);
+Expected<void, std::string> accepts_connections(const UnixSocketAddress& address);
 
 // Whether the web process sandbox can run here with this display: both programs are there,
 // bwrap can make the namespaces WebKit asks for (tried once through the runner), and the display
 // can be reached from inside. Why not otherwise.
-std::expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display);
+Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display);
 
 // Turns the sandbox on for the context's web processes when the machine supports it; logs
 // which, and why not. Before the context starts its first web process.

@@ -2,18 +2,19 @@
 
 #include "framework/event_name.h"
 #include "framework/plugins/plugin_args.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 namespace {
 
-using Result = std::expected<Json, std::string>;
+using Result = Expected<Json, std::string>;
 
 Result listen(const App& app, EventHub& hub, const Invocation& call) {
   auto event = string_arg(call.args, "event", call.command);
-  if (!event) return std::unexpected(event.error());
-  if (auto valid = check_event_name(*event); !valid) return std::unexpected(valid.error());
+  if (!event) return forward_error(event);
+  if (auto valid = check_event_name(*event); !valid) return forward_error(valid);
   auto channel = id_arg(call.args, "handler", call.command);
-  if (!channel) return std::unexpected(channel.error());
+  if (!channel) return forward_error(channel);
   const std::uint32_t id = hub.listen(*event, call.window_label, *channel);
   // The page's channel exists before it asks, so the held state reaches it ahead of the answer.
   if (auto payload = hub.held(*event)) {
@@ -25,26 +26,26 @@ Result listen(const App& app, EventHub& hub, const Invocation& call) {
 
 Result unlisten(EventHub& hub, const Invocation& call) {
   auto event = string_arg(call.args, "event", call.command);
-  if (!event) return std::unexpected(event.error());
+  if (!event) return forward_error(event);
   auto id = id_arg(call.args, "eventId", call.command);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return forward_error(id);
   hub.unlisten(*event, *id, call.window_label);
   return nullptr;
 }
 
 Result emit(App& app, const Invocation& call, bool to_window) {
   auto event = string_arg(call.args, "event", call.command);
-  if (!event) return std::unexpected(event.error());
+  if (!event) return forward_error(event);
   Json payload = call.args.value("payload", Json());
-  std::expected<void, std::string> sent;
+  Expected<void, std::string> sent;
   if (to_window) {
     auto target = string_arg(call.args, "target", call.command);
-    if (!target) return std::unexpected(target.error());
+    if (!target) return forward_error(target);
     sent = app.emit_to(*target, *event, payload);
   } else {
     sent = app.emit(*event, payload);
   }
-  if (!sent) return std::unexpected(sent.error());
+  if (!sent) return forward_error(sent);
   return nullptr;
 }
 

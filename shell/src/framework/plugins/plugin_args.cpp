@@ -7,7 +7,7 @@
 namespace velloran::framework {
 namespace {
 
-std::expected<const Json*, std::string> find_arg(const Json& args, std::string_view key, std::string_view command) {
+Expected<const Json*, std::string> find_arg(const Json& args, std::string_view key, std::string_view command) {
   auto found = args.find(key);
   if (found == args.end()) {
     return std::unexpected(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key,
@@ -23,16 +23,16 @@ std::string wrong_type(std::string_view key, std::string_view command, std::stri
 
 }  // namespace
 
-std::expected<std::string, std::string> string_arg(const Json& args, std::string_view key, std::string_view command) {
+Expected<std::string, std::string> string_arg(const Json& args, std::string_view key, std::string_view command) {
   auto value = find_arg(args, key, command);
-  if (!value) return std::unexpected(value.error());
+  if (!value) return forward_error(value);
   if (!(*value)->is_string()) return std::unexpected(wrong_type(key, command, "a string", **value));
   return (*value)->get<std::string>();
 }
 
-std::expected<std::uint32_t, std::string> id_arg(const Json& args, std::string_view key, std::string_view command) {
+Expected<std::uint32_t, std::string> id_arg(const Json& args, std::string_view key, std::string_view command) {
   auto value = find_arg(args, key, command);
-  if (!value) return std::unexpected(value.error());
+  if (!value) return forward_error(value);
   if (!(*value)->is_number_unsigned() || (*value)->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(wrong_type(key, command, "u32", **value));
   }

@@ -5,15 +5,17 @@
 #include <functional>
 #include <map>
 
+#include "support/expected.h"
+
 namespace velloran::framework {
 namespace {
 
-using Result = std::expected<Json, std::string>;
+using Result = Expected<Json, std::string>;
 using Operation = std::function<Result(Window&)>;
 
 template <typename T>
 Result as_json(WindowResult<T> result) {
-  if (!result) return std::unexpected(result.error());
+  if (!result) return forward_error(result);
   if constexpr (std::is_void_v<T>) {
     return nullptr;
   } else if constexpr (std::is_same_v<T, PhysicalSize>) {

@@ -59,7 +59,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 // Hands the file to consume block by block, so a large package is never read at once.
-std::expected<void, std::string> read_blocks(const std::filesystem::path& file,
+Expected<void, std::string> read_blocks(const std::filesystem::path& file,
                                              const std::function<void(const std::uint8_t*, size_t)>& consume) {
   support::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
@@ -77,7 +77,7 @@ std::expected<void, std::string> read_blocks(const std::filesystem::path& file,
 // mapping instead of a copy in memory as large as the package.
 class MappedFile {
  public:
-  static std::expected<MappedFile, std::string> open(const std::filesystem::path& file) {
+  static Expected<MappedFile, std::string> open(const std::filesystem::path& file) {
     support::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(IoError::from_errno(errno).message());
     struct stat info {};
@@ -106,17 +106,17 @@ class MappedFile {
 };
 
 // Whether the signature covers the file: its BLAKE2b-512 hash, or the file itself for the older form.
-std::expected<bool, std::string> signature_matches(const std::uint8_t* signature, const std::filesystem::path& file,
+Expected<bool, std::string> signature_matches(const std::uint8_t* signature, const std::filesystem::path& file,
                                                    bool prehashed, const std::uint8_t* key) {
   if (!prehashed) {
     auto mapped = MappedFile::open(file);
-    if (!mapped) return std::unexpected(mapped.error());
+    if (!mapped) return forward_error(mapped);
     return crypto_sign_verify_detached(signature, mapped->data(), mapped->size(), key) == 0;
   }
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
   auto read = read_blocks(file, [&](const std::uint8_t* data, size_t size) { crypto_generichash_update(&state, data, size); });
-  if (!read) return std::unexpected(read.error());
+  if (!read) return forward_error(read);
   std::vector<std::uint8_t> hash(crypto_generichash_BYTES_MAX);
   crypto_generichash_final(&state, hash.data(), hash.size());
   return crypto_sign_verify_detached(signature, hash.data(), hash.size(), key) == 0;
@@ -124,7 +124,7 @@ std::expected<bool, std::string> signature_matches(const std::uint8_t* signature
 
 }  // namespace
 
-std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text) {
+Expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text) {
   const auto lines = split_lines(file_text);
   if (lines.size() < 2 || !lines[0].starts_with(untrusted_prefix)) {
     return std::unexpected("a public key file is a comment line and a key line");
@@ -142,14 +142,14 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
   return key;
 }
 
-std::expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::string_view base64_of_file) {
+Expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::string_view base64_of_file) {
   initialise_sodium();
   const auto file = decode_base64(base64_of_file);
   if (!file) return std::unexpected("the key is not base64");
   return parse_minisign_public_key(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
-std::expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
+Expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
                                                            std::string_view signature_file_text,
                                                            const std::filesystem::path& file) {
   initialise_sodium();

@@ -7,10 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::framework::updater {
 
@@ -20,13 +21,13 @@ struct MinisignPublicKey {
 };
 
 // The text of a .pub file.
-std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text);
+Expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view file_text);
 
 // The build setting's form: the whole .pub file encoded once more in base64.
-std::expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::string_view base64_of_file);
+Expected<MinisignPublicKey, std::string> decode_minisign_public_key(std::string_view base64_of_file);
 
 // Refuses the file unless the key id and both signatures match; the verified trusted comment.
-std::expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
+Expected<std::string, std::string> verify_minisign_signature(const MinisignPublicKey& key,
                                                            std::string_view signature_file_text,
                                                            const std::filesystem::path& file);
 

@@ -35,7 +35,7 @@ PackageFile::~PackageFile() {
   if (!installed_ && !path_.empty()) ::unlink(path_.c_str());
 }
 
-std::expected<PackageFile, std::string> PackageFile::create_beside(const std::filesystem::path& executable) {
+Expected<PackageFile, std::string> PackageFile::create_beside(const std::filesystem::path& executable) {
   const std::filesystem::path folder = executable.parent_path();
   std::string pattern = (folder / (temporary_prefix(executable) + "XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -54,7 +54,7 @@ void PackageFile::remove_leftovers_beside(const std::filesystem::path& executabl
   }
 }
 
-std::expected<void, std::string> PackageFile::append(std::span<const std::byte> bytes) {
+Expected<void, std::string> PackageFile::append(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -64,7 +64,7 @@ std::expected<void, std::string> PackageFile::append(std::span<const std::byte> 
   return {};
 }
 
-std::expected<void, std::string> PackageFile::replace_executable() {
+Expected<void, std::string> PackageFile::replace_executable() {
   if (::fchmod(fd_.get(), 0755) != 0) return std::unexpected("cannot make the update executable: " + system_text());
   if (::fsync(fd_.get()) != 0) return std::unexpected("cannot flush the update file: " + system_text());
   if (fd_.close() != 0) return std::unexpected("cannot close the update file: " + system_text());

@@ -4,11 +4,11 @@
 // when its owner goes, unless it was moved into place.
 
 #include <cstddef>
-#include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
 
+#include "support/expected.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::framework::updater {
@@ -16,17 +16,17 @@ namespace velloran::framework::updater {
 class PackageFile {
  public:
   // Creates an empty file of a fresh name in the executable's folder.
-  static std::expected<PackageFile, std::string> create_beside(const std::filesystem::path& executable);
+  static Expected<PackageFile, std::string> create_beside(const std::filesystem::path& executable);
   // Removes the files of this form that a process ended before removing them.
   static void remove_leftovers_beside(const std::filesystem::path& executable);
   PackageFile(PackageFile&& other) noexcept;
   PackageFile& operator=(PackageFile&&) = delete;
   ~PackageFile();
 
-  std::expected<void, std::string> append(std::span<const std::byte> bytes);
+  Expected<void, std::string> append(std::span<const std::byte> bytes);
   // Mode 0755, flushed to the disk, renamed over the executable, the folder flushed. The file
   // is then the executable and no longer removed.
-  std::expected<void, std::string> replace_executable();
+  Expected<void, std::string> replace_executable();
 
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& executable() const { return executable_; }

@@ -25,7 +25,7 @@ Json download_event_message(const DownloadEvent& event) {
   return Json{{"event", "Finished"}};
 }
 
-UpdaterPageCommands::UpdaterPageCommands(App& app, std::expected<Updater, std::string> updater) : app_(app) {
+UpdaterPageCommands::UpdaterPageCommands(App& app, Expected<Updater, std::string> updater) : app_(app) {
   if (updater) {
     updater_ = std::make_shared<const Updater>(std::move(*updater));
   } else {
@@ -52,9 +52,9 @@ bool UpdaterPageCommands::handle(std::string_view command, Invocation& call) {
 }
 
 UpdaterPageCommands::Result UpdaterPageCommands::check() {
-  if (!updater_) return std::unexpected(updater_.error());
+  if (!updater_) return forward_error(updater_);
   auto found = (*updater_)->check();
-  if (!found) return std::unexpected(std::move(found).error());
+  if (!found) return forward_error(std::move(found));
   if (!found->has_value()) return nullptr;
   const Update& update = **found;
   std::uint32_t id;
@@ -70,7 +70,7 @@ UpdaterPageCommands::Result UpdaterPageCommands::check() {
               {"body", optional_text(update.body)}};
 }
 
-std::expected<Update, std::string> UpdaterPageCommands::update_of(std::uint32_t id) const {
+Expected<Update, std::string> UpdaterPageCommands::update_of(std::uint32_t id) const {
   std::lock_guard lock(mutex_);
   auto found = handles_.find(id);
   if (found == handles_.end()) return std::unexpected(fmt::format("no update with id {}", id));
@@ -78,13 +78,13 @@ std::expected<Update, std::string> UpdaterPageCommands::update_of(std::uint32_t 
 }
 
 UpdaterPageCommands::Result UpdaterPageCommands::download(const Invocation& call, bool then_install) {
-  if (!updater_) return std::unexpected(updater_.error());
+  if (!updater_) return forward_error(updater_);
   auto id = id_arg(call.args, "rid", call.command);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return forward_error(id);
   auto channel = id_arg(call.args, "onEvent", call.command);
-  if (!channel) return std::unexpected(channel.error());
+  if (!channel) return forward_error(channel);
   auto update = update_of(*id);
-  if (!update) return std::unexpected(update.error());
+  if (!update) return forward_error(update);
 
   // A page that went away meanwhile does not stop the download.
   const std::shared_ptr<Window> window = call.window;
@@ -92,9 +92,9 @@ UpdaterPageCommands::Result UpdaterPageCommands::download(const Invocation& call
     if (window) (void)window->send_channel(*channel, download_event_message(event));
   };
   auto package = (*updater_)->download(*update, progress);
-  if (!package) return std::unexpected(std::move(package).error());
+  if (!package) return forward_error(std::move(package));
   if (then_install) {
-    if (auto installed = (*updater_)->install(std::move(*package)); !installed) return std::unexpected(installed.error());
+    if (auto installed = (*updater_)->install(std::move(*package)); !installed) return forward_error(installed);
     std::lock_guard lock(mutex_);
     handles_.erase(*id);
     return nullptr;
@@ -106,9 +106,9 @@ UpdaterPageCommands::Result UpdaterPageCommands::download(const Invocation& call
 }
 
 UpdaterPageCommands::Result UpdaterPageCommands::install(const Invocation& call) {
-  if (!updater_) return std::unexpected(updater_.error());
+  if (!updater_) return forward_error(updater_);
   auto id = id_arg(call.args, "rid", call.command);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return forward_error(id);
   std::shared_ptr<PackageFile> package;
   {
     std::lock_guard lock(mutex_);
@@ -117,7 +117,7 @@ UpdaterPageCommands::Result UpdaterPageCommands::install(const Invocation& call)
     package = std::move(found->second.package);
   }
   if (!package) return std::unexpected(std::string("the update has not been downloaded"));
-  if (auto installed = (*updater_)->install(std::move(*package)); !installed) return std::unexpected(installed.error());
+  if (auto installed = (*updater_)->install(std::move(*package)); !installed) return forward_error(installed);
   std::lock_guard lock(mutex_);
   handles_.erase(*id);
   return nullptr;

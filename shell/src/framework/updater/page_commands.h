@@ -4,7 +4,6 @@
 // task off the main thread; the download reports its progress to the page's channel.
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "framework/json.h"
 #include "framework/updater/updater.h"
 #include "framework/updater_backend.h"
+#include "support/expected.h"
 
 namespace velloran::framework::updater {
 
@@ -25,7 +25,7 @@ Json download_event_message(const DownloadEvent& event);
 class UpdaterPageCommands final : public UpdaterBackend {
  public:
   // The app outlives the commands (its router owns them). A failed updater is every command's answer.
-  UpdaterPageCommands(App& app, std::expected<Updater, std::string> updater);
+  UpdaterPageCommands(App& app, Expected<Updater, std::string> updater);
 
   bool handle(std::string_view command, Invocation& call) override;
 
@@ -35,15 +35,15 @@ class UpdaterPageCommands final : public UpdaterBackend {
     // The verified package of "download", waiting for "install".
     std::shared_ptr<PackageFile> package;
   };
-  using Result = std::expected<Json, std::string>;
+  using Result = Expected<Json, std::string>;
 
   Result check();
   Result download(const Invocation& call, bool then_install);
   Result install(const Invocation& call);
-  std::expected<Update, std::string> update_of(std::uint32_t id) const;
+  Expected<Update, std::string> update_of(std::uint32_t id) const;
 
   App& app_;
-  std::expected<std::shared_ptr<const Updater>, std::string> updater_;
+  Expected<std::shared_ptr<const Updater>, std::string> updater_;
   mutable std::mutex mutex_;
   std::uint32_t next_id_ = 1;
   std::map<std::uint32_t, Handle> handles_;

@@ -22,7 +22,7 @@ std::optional<std::string_view> trusted_comment_word(std::string_view trusted_co
   return found;
 }
 
-std::expected<void, std::string> check_release_binding(std::string_view trusted_comment, std::string_view offered_version,
+Expected<void, std::string> check_release_binding(std::string_view trusted_comment, std::string_view offered_version,
                                                        std::string_view running_version, std::string_view target) {
   const auto version = trusted_comment_word(trusted_comment, "version");
   if (!version) return std::unexpected(std::string("the signed package names no version"));

@@ -3,10 +3,11 @@
 // ("version:2.0.0 target:linux-x86_64" among other words, separated by blanks or tabs); the
 // service's description is not signed, so only these words decide what may be installed.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/expected.h"
 
 namespace velloran::framework::updater {
 
@@ -15,7 +16,7 @@ std::optional<std::string_view> trusted_comment_word(std::string_view trusted_co
 
 // Refuses a package whose signed version differs from the offered one or is not newer than the
 // running one, or that was built for another target.
-std::expected<void, std::string> check_release_binding(std::string_view trusted_comment, std::string_view offered_version,
+Expected<void, std::string> check_release_binding(std::string_view trusted_comment, std::string_view offered_version,
                                                        std::string_view running_version, std::string_view target);
 
 // "linux-x86_64" on this machine.

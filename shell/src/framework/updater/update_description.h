@@ -3,13 +3,13 @@
 // version), optional `pub_date` (RFC 3339) and `notes`, the package's `url` (https) and its
 // `signature` (the text of a minisign signature file).
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "framework/updater/publication_date.h"
 #include "framework/updater/semantic_version.h"
+#include "support/expected.h"
 
 namespace velloran::framework::updater {
 
@@ -22,6 +22,6 @@ struct UpdateDescription {
 };
 
 // The error says which field is wrong.
-std::expected<UpdateDescription, std::string> parse_update_description(std::string_view json_text);
+Expected<UpdateDescription, std::string> parse_update_description(std::string_view json_text);
 
 }  // namespace velloran::framework::updater

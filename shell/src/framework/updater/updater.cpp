@@ -62,10 +62,10 @@ Updater::Updater(UpdaterConfig config, MinisignPublicKey key, UpdaterEnvironment
       environment_(std::move(environment)),
       executable_(environment_.process->current_exe()) {}
 
-std::expected<Updater, std::string> Updater::create(const UpdaterConfig& config, UpdaterEnvironment environment) {
+Expected<Updater, std::string> Updater::create(const UpdaterConfig& config, UpdaterEnvironment environment) {
   if (!environment.process) return std::unexpected(std::string("no process information for the updater"));
   auto key = validate_updater_config(config);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return forward_error(key);
   return Updater(config, *key, std::move(environment));
 }
 
@@ -77,9 +77,9 @@ std::string Updater::check_url(std::string_view endpoint) {
   return url;
 }
 
-std::expected<std::optional<Update>, std::string> Updater::check() const {
+Expected<std::optional<Update>, std::string> Updater::check() const {
   if (environment_.portable) return std::optional<Update>();
-  std::expected<std::optional<Update>, std::string> answer;
+  Expected<std::optional<Update>, std::string> answer;
   for (const auto& endpoint : config_.endpoints) {
     answer = check_endpoint(endpoint);
     if (answer) break;
@@ -87,11 +87,11 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
   return answer;
 }
 
-std::expected<std::optional<Update>, std::string> Updater::check_endpoint(std::string_view endpoint) const {
+Expected<std::optional<Update>, std::string> Updater::check_endpoint(std::string_view endpoint) const {
   const net::HttpsClient client({20s, 60s, environment_.ca_file});
   std::string body;
   net::ResponseHandler handler;
-  handler.on_chunk = [&](std::span<const std::byte> chunk) -> std::expected<void, std::string> {
+  handler.on_chunk = [&](std::span<const std::byte> chunk) -> Expected<void, std::string> {
     if (body.size() + chunk.size() > largest_description) {
       return std::unexpected("invalid update description: larger than 1 MiB");
     }
@@ -113,23 +113,23 @@ std::expected<std::optional<Update>, std::string> Updater::check_endpoint(std::s
                               description->url, description->signature});
 }
 
-std::expected<PackageFile, std::string> Updater::download(const Update& update, const DownloadEventSink& events) const {
+Expected<PackageFile, std::string> Updater::download(const Update& update, const DownloadEventSink& events) const {
   if (!executable_) return std::unexpected("cannot locate the running executable: " + executable_.error());
   // Made before the request, so a folder that cannot take the new file fails before any download.
   auto package = PackageFile::create_beside(*executable_);
-  if (!package) return std::unexpected(package.error());
+  if (!package) return forward_error(package);
 
   const net::HttpsClient client({20s, 1800s, environment_.ca_file});
   net::ResponseHandler handler;
   const std::uint64_t limit = environment_.largest_package;
   const auto too_large = [&] { return fmt::format("the update package is larger than {} bytes", limit); };
   std::uint64_t received = 0;
-  handler.on_head = [&](const net::ResponseHead& head) -> std::expected<void, std::string> {
+  handler.on_head = [&](const net::ResponseHead& head) -> Expected<void, std::string> {
     if (head.status == 200 && head.content_length && *head.content_length > limit) return std::unexpected(too_large());
     if (events) events(DownloadStarted{head.content_length});
     return {};
   };
-  handler.on_chunk = [&](std::span<const std::byte> chunk) -> std::expected<void, std::string> {
+  handler.on_chunk = [&](std::span<const std::byte> chunk) -> Expected<void, std::string> {
     received += chunk.size();
     if (received > limit) return std::unexpected(too_large());
     if (auto written = package->append(chunk); !written) return written;
@@ -150,17 +150,17 @@ std::expected<PackageFile, std::string> Updater::download(const Update& update, 
   return std::move(*package);
 }
 
-std::expected<void, std::string> Updater::install(PackageFile package) const {
+Expected<void, std::string> Updater::install(PackageFile package) const {
   if (auto replaced = package.replace_executable(); !replaced) {
     return std::unexpected("cannot install the update: " + replaced.error());
   }
   return {};
 }
 
-std::expected<void, std::string> Updater::download_and_install(const Update& update,
+Expected<void, std::string> Updater::download_and_install(const Update& update,
                                                                const DownloadEventSink& events) const {
   auto package = download(update, events);
-  if (!package) return std::unexpected(package.error());
+  if (!package) return forward_error(package);
   return install(std::move(*package));
 }
 

@@ -5,7 +5,6 @@
 // "invalid update description: ".
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "framework/updater/publication_date.h"
 #include "framework/updater/updater_config.h"
 #include "os/process_info.h"
+#include "support/expected.h"
 
 namespace velloran::framework::updater {
 
@@ -58,29 +58,29 @@ std::string_view update_arch();
 
 class Updater {
  public:
-  static std::expected<Updater, std::string> create(const UpdaterConfig& config, UpdaterEnvironment environment);
+  static Expected<Updater, std::string> create(const UpdaterConfig& config, UpdaterEnvironment environment);
 
   // An endpoint with target, architecture and running version filled in.
   static std::string check_url(std::string_view endpoint);
   // None when the service offers nothing newer, and always in portable mode. The endpoints are
   // asked in order until one answers; a failure is the last one's.
-  std::expected<std::optional<Update>, std::string> check() const;
+  Expected<std::optional<Update>, std::string> check() const;
 
   // Streams the package into a file beside the executable and checks its signature, and that
   // what was signed is the offered version, newer than this one, for this target.
-  std::expected<PackageFile, std::string> download(const Update& update, const DownloadEventSink& events) const;
-  std::expected<void, std::string> install(PackageFile package) const;
-  std::expected<void, std::string> download_and_install(const Update& update, const DownloadEventSink& events) const;
+  Expected<PackageFile, std::string> download(const Update& update, const DownloadEventSink& events) const;
+  Expected<void, std::string> install(PackageFile package) const;
+  Expected<void, std::string> download_and_install(const Update& update, const DownloadEventSink& events) const;
 
  private:
   Updater(UpdaterConfig config, MinisignPublicKey key, UpdaterEnvironment environment);
-  std::expected<std::optional<Update>, std::string> check_endpoint(std::string_view endpoint) const;
+  Expected<std::optional<Update>, std::string> check_endpoint(std::string_view endpoint) const;
 
   UpdaterConfig config_;
   MinisignPublicKey key_;
   UpdaterEnvironment environment_;
   // Read once: after an installation the running process's own link names the replaced file.
-  std::expected<std::filesystem::path, std::string> executable_;
+  Expected<std::filesystem::path, std::string> executable_;
 };
 
 }  // namespace velloran::framework::updater

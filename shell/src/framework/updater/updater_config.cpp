@@ -6,7 +6,7 @@ UpdaterConfig updater_config_from_build_settings() {
   return UpdaterConfig{.active = true, .endpoints = {VELLORAN_UPDATE_ENDPOINT}, .pubkey = VELLORAN_UPDATE_PUBKEY};
 }
 
-std::expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config) {
+Expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config) {
   if (!config.active) return std::unexpected("the updater is not active");
   if (config.endpoints.empty() || config.endpoints.front().empty()) {
     return std::unexpected("no update endpoint is configured");

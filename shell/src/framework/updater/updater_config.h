@@ -2,11 +2,11 @@
 // How the updater reaches the update service and which key update packages are signed with; the
 // application context carries it.
 
-#include <expected>
 #include <string>
 #include <vector>
 
 #include "framework/updater/minisign.h"
+#include "support/expected.h"
 
 namespace velloran::framework {
 
@@ -24,7 +24,7 @@ namespace updater {
 UpdaterConfig updater_config_from_build_settings();
 
 // The key, once the configuration is usable: active, an endpoint, every endpoint https, a key.
-std::expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config);
+Expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config);
 
 }  // namespace updater
 }  // namespace velloran::framework

@@ -206,7 +206,7 @@ void on_stream_error(const os::AudioHostError& error) {
   log::warn(kTarget, "AudioService: audio stream error: {}", error.message);
 }
 
-std::expected<os::InputDataCallback, ServiceError> make_data_callback(os::SampleFormat format,
+Expected<os::InputDataCallback, ServiceError> make_data_callback(os::SampleFormat format,
                                                                       CaptureCallbackState state) {
   switch (format) {
     case os::SampleFormat::I16: return callback_of<std::int16_t>(std::move(state));

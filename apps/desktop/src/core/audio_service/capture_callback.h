@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,7 +56,7 @@ void on_input_samples_f32(CaptureCallbackState& state, std::span<const float> sa
 void on_stream_error(const os::AudioHostError& error);
 
 // The data callback for the format, owning the state; I16, U16 and F32 only.
-std::expected<os::InputDataCallback, ServiceError> make_data_callback(os::SampleFormat format,
+Expected<os::InputDataCallback, ServiceError> make_data_callback(os::SampleFormat format,
                                                                       CaptureCallbackState state);
 
 }  // namespace velloran::core::audio_service

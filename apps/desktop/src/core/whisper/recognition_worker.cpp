@@ -10,7 +10,7 @@
 
 namespace velloran::core::whisper {
 
-std::expected<void, std::string> RecognitionWorker::post(Task task) {
+Expected<void, std::string> RecognitionWorker::post(Task task) {
   std::lock_guard lock(mutex_);
   if (!tasks_) {
     auto [sender, receiver] = support::Channel<Task>::create();

@@ -3,13 +3,13 @@
 // dictation made the allocator keep a fresh arena with a whisper state's worth of memory
 // for every dictation; one thread reuses one arena.
 
-#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "support/channel.h"
+#include "support/expected.h"
 
 namespace velloran::core::whisper {
 
@@ -26,7 +26,7 @@ class RecognitionWorker {
 
   // Queues the task, starting the thread on first use (or again after it could not start).
   // The error is the thread library's text; the task is then not queued.
-  std::expected<void, std::string> post(Task task);
+  Expected<void, std::string> post(Task task);
 
  private:
   std::mutex mutex_;

@@ -53,7 +53,7 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
   }
   auto loaded = lazy_load_model(runtime, *job.slot, *job.model_changed,
                                 {job.selected_model, job.model_path, job.flash_attn, job.cpu_only});
-  if (!loaded) return std::unexpected(loaded.error());
+  if (!loaded) return forward_error(loaded);
 
   auto guard = job.slot->lock();
   if (!guard) return std::unexpected(fmt::format("Failed to lock whisper context: {}", guard.error().message()));
@@ -128,7 +128,7 @@ std::string vocabulary_prompt_text(std::span<const std::string> words) {
   return text;
 }
 
-std::expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text) {
+Expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text) {
   if (auto nul = text.find('\0'); nul != std::string::npos)
     return std::unexpected(fmt::format("A null byte was detected in a user-provided string. Index: {}", nul));
   auto tokens = model.tokenize(text, kMaxPromptTokens);
@@ -231,7 +231,7 @@ void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
 namespace {
 
 // The error is the thread library's text.
-std::expected<void, std::string> start_on_worker(const RecognitionRuntime& runtime, std::function<void()> body) {
+Expected<void, std::string> start_on_worker(const RecognitionRuntime& runtime, std::function<void()> body) {
   if (runtime.worker) return runtime.worker->post(std::move(body));
   try {
     std::thread(std::move(body)).detach();

@@ -2,7 +2,6 @@
 // The warm-up thread, the one transcription per dictation, and its state made ahead.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,12 +12,13 @@
 
 #include "core/whisper/whisper_context.h"
 #include "support/channel.h"
+#include "support/expected.h"
 #include "support/recognition_audio.h"
 
 namespace velloran::core::whisper {
 
 // The recognised text, or an error text.
-using TranscriptionResult = std::expected<std::string, std::string>;
+using TranscriptionResult = Expected<std::string, std::string>;
 using ResultSender = support::Channel<TranscriptionResult>::Sender;
 
 struct WarmupJob {
@@ -67,7 +67,7 @@ std::optional<std::string> recognition_language(std::string_view language);
 // The custom words as one prompt text, in list order.
 std::string vocabulary_prompt_text(std::span<const std::string> words);
 // The prompt tokens, or the error text of a prompt that cannot be used.
-std::expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text);
+Expected<std::vector<std::int32_t>, std::string> tokenize_vocabulary(LoadedModel& model, const std::string& text);
 // The library's text for a failed inference.
 std::string inference_error_text(int code);
 // Every readable segment trimmed, each followed by one blank; nothing when none was readable.

@@ -22,7 +22,7 @@ struct CpuLoad {
   LoadOutcome outcome;
 };
 
-std::expected<LoadedContext, std::string> load_on_cpu(const RecognitionRuntime& runtime, const std::string& path,
+Expected<LoadedContext, std::string> load_on_cpu(const RecognitionRuntime& runtime, const std::string& path,
                                                       bool flash_attn, CpuLoad how) {
   auto model = runtime.library->load(path, ContextParams{.use_gpu = false, .flash_attn = false, .gpu_device = 0});
   how.outcome.backend = model ? Backend::Cpu : Backend::None;
@@ -46,7 +46,7 @@ CpuLoad fallback_after_gpu_failure(std::string reason) {
 }
 
 // The index among the library's GPU devices to use, or the reason there is none worth trying.
-std::expected<int, std::string> choose_gpu_device(const RecognitionRuntime& runtime) {
+Expected<int, std::string> choose_gpu_device(const RecognitionRuntime& runtime) {
   auto devices = runtime.library->gpu_devices();
   for (std::size_t i = 0; i < devices.size(); ++i)
     if (devices[i].hardware) return static_cast<int>(i);
@@ -62,7 +62,7 @@ WhisperContextSlot make_whisper_context_slot() { return std::make_shared<support
 
 ModelChangedFlag make_model_changed_flag() { return std::make_shared<std::atomic<bool>>(false); }
 
-std::expected<LoadedContext, std::string> load_whisper_context(const RecognitionRuntime& runtime,
+Expected<LoadedContext, std::string> load_whisper_context(const RecognitionRuntime& runtime,
                                                                const std::string& path, bool flash_attn,
                                                                bool cpu_only) {
   const os::Environment& environment = *runtime.environment;
@@ -110,7 +110,7 @@ std::string with_load_time(std::string description, std::uint64_t milliseconds) 
   return description;
 }
 
-std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runtime, support::Guarded<ModelHandle>& slot,
+Expected<void, std::string> lazy_load_model(const RecognitionRuntime& runtime, support::Guarded<ModelHandle>& slot,
                                                  std::atomic<bool>& model_changed, const LazyLoadRequest& request) {
   auto guard = slot.lock();
   if (!guard) return std::unexpected(fmt::format("Failed to lock whisper context: {}", guard.error().message()));

@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/whisper/runtime.h"
+#include "support/expected.h"
 #include "support/guarded.h"
 
 namespace velloran::core::whisper {
@@ -34,7 +34,7 @@ struct LoadedContext {
 // cpu_only is the "cpu_only" hardware acceleration setting, which forces the CPU like
 // MARVOLEN_FORCE_CPU does. Every call reads the environment afresh and remembers nothing
 // (the status recorder only reports).
-std::expected<LoadedContext, std::string> load_whisper_context(const RecognitionRuntime& runtime,
+Expected<LoadedContext, std::string> load_whisper_context(const RecognitionRuntime& runtime,
                                                                const std::string& path, bool flash_attn,
                                                                bool cpu_only = false);
 
@@ -50,7 +50,7 @@ struct LazyLoadRequest {
 
 // The first step of every transcription: reload after a model change, load when the slot is
 // empty. The error is the transcription's result text.
-std::expected<void, std::string> lazy_load_model(const RecognitionRuntime& runtime, support::Guarded<ModelHandle>& slot,
+Expected<void, std::string> lazy_load_model(const RecognitionRuntime& runtime, support::Guarded<ModelHandle>& slot,
                                                  std::atomic<bool>& model_changed, const LazyLoadRequest& request);
 
 }  // namespace velloran::core::whisper

@@ -32,7 +32,7 @@ std::uint32_t ogg_crc32(std::span<const std::uint8_t> bytes) {
   return crc;
 }
 
-std::expected<void, std::string> OggStreamWriter::add_packet(std::span<const std::uint8_t> packet,
+Expected<void, std::string> OggStreamWriter::add_packet(std::span<const std::uint8_t> packet,
                                                              std::uint64_t granule_position) {
   if (packet.size() > kMaxOggPacketBytes)
     return std::unexpected(fmt::format("packet of {} bytes does not fit one Ogg page", packet.size()));

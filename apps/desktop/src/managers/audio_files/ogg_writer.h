@@ -3,10 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::managers::audio_files {
 
@@ -23,7 +24,7 @@ class OggStreamWriter {
   explicit OggStreamWriter(std::uint32_t serial = 0) : serial_(serial) {}
 
   // Appends the packet as the next page; the first page is flagged as the beginning of the stream.
-  std::expected<void, std::string> add_packet(std::span<const std::uint8_t> packet, std::uint64_t granule_position);
+  Expected<void, std::string> add_packet(std::span<const std::uint8_t> packet, std::uint64_t granule_position);
 
   // Flags the last page as the end of the stream and hands over the bytes.
   std::vector<std::uint8_t> finish() &&;

@@ -47,14 +47,14 @@ std::vector<std::uint8_t> opus_tags_packet() {
 AppResult<std::vector<std::uint8_t>> encode_ogg_opus(std::span<const float> samples, std::uint32_t input_sample_rate,
                                                      const OpusEncoderFactory& make_encoder) {
   auto encoder = make_encoder();
-  if (!encoder) return std::unexpected(std::move(encoder).error());
+  if (!encoder) return forward_error(std::move(encoder));
 
   std::vector<std::int16_t> pcm(samples.size());
   std::ranges::transform(samples, pcm.begin(), to_pcm16_clamped);
 
   OggStreamWriter stream;
-  if (auto r = add_page(stream, opus_head_packet(input_sample_rate), 0); !r) return std::unexpected(r.error());
-  if (auto r = add_page(stream, opus_tags_packet(), 0); !r) return std::unexpected(r.error());
+  if (auto r = add_page(stream, opus_head_packet(input_sample_rate), 0); !r) return forward_error(r);
+  if (auto r = add_page(stream, opus_tags_packet(), 0); !r) return forward_error(r);
 
   std::array<std::int16_t, kOpusFrameSamples> frame{};
   std::vector<std::uint8_t> packet(kOpusPacketBufferBytes);
@@ -64,10 +64,10 @@ AppResult<std::vector<std::uint8_t>> encode_ogg_opus(std::span<const float> samp
     std::copy_n(pcm.begin() + static_cast<std::ptrdiff_t>(start), count, frame.begin());
     std::fill(frame.begin() + static_cast<std::ptrdiff_t>(count), frame.end(), 0);
     auto length = (*encoder)->encode(frame, packet);
-    if (!length) return std::unexpected(std::move(length).error());
+    if (!length) return forward_error(std::move(length));
     ++frames;
     if (auto r = add_page(stream, std::span(packet).first(*length), frames * kGranulePerFrame); !r)
-      return std::unexpected(r.error());
+      return forward_error(r);
   }
   std::vector<std::uint8_t> bytes = std::move(stream).finish();
   log::debug(kTarget, "Encoded to {} bytes", bytes.size());

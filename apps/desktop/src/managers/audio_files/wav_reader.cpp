@@ -20,7 +20,7 @@ std::unexpected<std::string> refused(std::string reason) { return std::unexpecte
 
 }  // namespace
 
-std::expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes) {
+Expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes) {
   if (!tag_at(bytes, 0, "RIFF")) return refused("no RIFF tag found");
   if (!tag_at(bytes, 8, "WAVE")) return refused("no WAVE tag found");
 
@@ -54,7 +54,7 @@ std::expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> by
   return refused(have_format ? "no data chunk found" : "no fmt chunk found");
 }
 
-std::expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav) {
+Expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav) {
   if (wav.format.audio_format != kIntegerPcm || wav.format.bits_per_sample != 16)
     return refused("cannot read samples of format " + std::to_string(wav.format.audio_format) + " with " +
                    std::to_string(wav.format.bits_per_sample) + " bits as 16-bit integers");

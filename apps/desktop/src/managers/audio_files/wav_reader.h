@@ -3,10 +3,11 @@
 // so the fuzz target builds it on its own.
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "support/expected.h"
 
 namespace velloran::managers::audio_files {
 
@@ -28,10 +29,10 @@ struct ParsedWav {
 // Walks the chunks: "RIFF", "WAVE", a "fmt " chunk, then the "data" chunk; other chunks are
 // skipped. A file without channels or with a sample rate of 0 is refused here. The error says
 // why the bytes are not a usable WAV file.
-std::expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes);
+Expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes);
 
 // Reads the declared samples as signed 16-bit integer PCM, interleaved when there is more than
 // one channel. The error names the first sample that could not be read, and why.
-std::expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav);
+Expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav);
 
 }  // namespace velloran::managers::audio_files

@@ -22,7 +22,7 @@ std::filesystem::path with_suffix(std::filesystem::path path, std::string_view s
 
 }  // namespace
 
-std::expected<void, DamageFinding> quick_check(support::sqlite::Connection& db) {
+Expected<void, DamageFinding> quick_check(support::sqlite::Connection& db) {
   auto stmt = db.prepare("PRAGMA quick_check(1)");
   if (!stmt) return std::unexpected(DamageFinding{stmt.error().message(), damage_code(stmt.error().code())});
   auto row = stmt->step();
@@ -33,7 +33,7 @@ std::expected<void, DamageFinding> quick_check(support::sqlite::Connection& db) 
   return std::unexpected(DamageFinding{std::move(answer), true});
 }
 
-std::expected<std::filesystem::path, std::string> move_aside(const std::filesystem::path& path,
+Expected<std::filesystem::path, std::string> move_aside(const std::filesystem::path& path,
                                                              std::chrono::system_clock::time_point now) {
   const auto aside = with_suffix(path, ".corrupt-" + support::format_utc(now, "%Y%m%d-%H%M%S"));
   std::error_code error;

@@ -3,10 +3,10 @@
 // the user, never deleted) so a new database can start in its place.
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <string>
 
+#include "support/expected.h"
 #include "support/sqlite.h"
 
 namespace velloran::managers::history {
@@ -18,11 +18,11 @@ struct DamageFinding {
   // The file is damaged or no database at all, rather than unreachable.
   bool damaged = false;
 };
-std::expected<void, DamageFinding> quick_check(support::sqlite::Connection& db);
+Expected<void, DamageFinding> quick_check(support::sqlite::Connection& db);
 
 // Renames the file to "<name>.corrupt-<UTC time>" with its write-ahead log beside it; the
 // shared-memory index goes. The new path of the file.
-std::expected<std::filesystem::path, std::string> move_aside(const std::filesystem::path& path,
+Expected<std::filesystem::path, std::string> move_aside(const std::filesystem::path& path,
                                                              std::chrono::system_clock::time_point now);
 
 }  // namespace velloran::managers::history

@@ -74,12 +74,12 @@ AppResult<HistoryManager> HistoryManager::open(const std::filesystem::path& path
   const std::string quoted = support::quoted_literal(path.string());
   log::info(kTarget, "Initializing HistoryManager with database: {}", quoted);
 
-  if (auto folder = create_parent_folder(path); !folder) return std::unexpected(std::move(folder).error());
+  if (auto folder = create_parent_folder(path); !folder) return forward_error(std::move(folder));
 
   auto opened = open_connection(path, quoted);
-  if (!opened) return std::unexpected(std::move(opened).error());
+  if (!opened) return forward_error(std::move(opened));
   std::optional<std::filesystem::path> moved_aside;
-  if (auto checked = move_damaged_aside ? quick_check(*opened) : std::expected<void, DamageFinding>(); !checked) {
+  if (auto checked = move_damaged_aside ? quick_check(*opened) : Expected<void, DamageFinding>(); !checked) {
     if (!checked.error().damaged)
       return std::unexpected(db_error(fmt::format("Failed to open database at {}", quoted), checked.error().text));
     // Closed before the rename, so nothing of it is written after.
@@ -91,10 +91,10 @@ AppResult<HistoryManager> HistoryManager::open(const std::filesystem::path& path
               checked.error().text, support::quoted_literal(aside->string()));
     moved_aside = std::move(*aside);
     opened = open_connection(path, quoted);
-    if (!opened) return std::unexpected(std::move(opened).error());
+    if (!opened) return forward_error(std::move(opened));
   }
   auto& db = *opened;
-  if (auto prepared = prepare_connection(db); !prepared) return std::unexpected(std::move(prepared).error());
+  if (auto prepared = prepare_connection(db); !prepared) return forward_error(std::move(prepared));
 
   log::info(kTarget, "HistoryManager initialized successfully");
   HistoryManager manager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
@@ -119,10 +119,10 @@ AppResult<void> HistoryManager::reopen_if_removed(support::sqlite::Connection& d
   if (auto identity = support::file_identity(path_); identity && *identity == *file_id_) return {};
   const std::string quoted = support::quoted_literal(path_.string());
   log::warn(kTarget, "History database {} was removed while in use; starting a new one", quoted);
-  if (auto folder = create_parent_folder(path_); !folder) return std::unexpected(std::move(folder).error());
+  if (auto folder = create_parent_folder(path_); !folder) return forward_error(std::move(folder));
   auto opened = open_connection(path_, quoted);
-  if (!opened) return std::unexpected(std::move(opened).error());
-  if (auto prepared = prepare_connection(*opened); !prepared) return std::unexpected(std::move(prepared).error());
+  if (!opened) return forward_error(std::move(opened));
+  if (auto prepared = prepare_connection(*opened); !prepared) return forward_error(std::move(prepared));
   db = std::move(*opened);
   if (auto identity = support::file_identity(path_)) *file_id_ = *identity;
   return {};
@@ -157,20 +157,20 @@ AppResult<std::int64_t> HistoryManager::add_transcription_with_context(
   std::int64_t id;
   {
     auto guard = lock();
-    if (!guard) return std::unexpected(guard.error());
+    if (!guard) return forward_error(guard);
     auto& db = **guard;
-    if (auto reopened = reopen_if_removed(db); !reopened) return std::unexpected(std::move(reopened).error());
-    auto insert = [&]() -> std::expected<void, SqliteError> {
+    if (auto reopened = reopen_if_removed(db); !reopened) return forward_error(std::move(reopened));
+    auto insert = [&]() -> Expected<void, SqliteError> {
       auto stmt = db.prepare(
           "INSERT INTO transcriptions (text, audio_file_path, duration_ms, language, saved, window_title, "
           "process_name, browser_url)\nVALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-      if (!stmt) return std::unexpected(stmt.error());
+      if (!stmt) return forward_error(stmt);
       for (auto bound : {stmt->bind(1, std::string_view(text)), stmt->bind(2, std::string_view(audio_path_text)),
                          stmt->bind(3, static_cast<std::int64_t>(duration_ms)), stmt->bind(4, language),
                          stmt->bind(5, std::int64_t{0}), stmt->bind(6, window_title), stmt->bind(7, process_name),
                          stmt->bind(8, browser_url)})
-        if (!bound) return std::unexpected(bound.error());
-      if (auto done = stmt->execute(); !done) return std::unexpected(done.error());
+        if (!bound) return forward_error(bound);
+      if (auto done = stmt->execute(); !done) return forward_error(done);
       return {};
     };
     if (auto inserted = insert(); !inserted)
@@ -188,13 +188,13 @@ AppResult<std::size_t> HistoryManager::cleanup_old_entries() {
   if (policy_.mode.kind == RetentionMode::Kind::KeepAll) return 0;
   log::debug(kTarget, "Cleaning up records older than {} days", policy_.mode.days);
   auto guard = lock();
-  if (!guard) return std::unexpected(guard.error());
+  if (!guard) return forward_error(guard);
   auto& db = **guard;
   const std::string cutoff = retention_cutoff(clock_->system_now(), policy_.mode.days);
-  auto remove = [&]() -> std::expected<int, SqliteError> {
+  auto remove = [&]() -> Expected<int, SqliteError> {
     auto stmt = db.prepare("DELETE FROM transcriptions WHERE COALESCE(saved, 0) = 0 AND timestamp < ?1");
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto bound = stmt->bind(1, std::string_view(cutoff)); !bound) return std::unexpected(bound.error());
+    if (!stmt) return forward_error(stmt);
+    if (auto bound = stmt->bind(1, std::string_view(cutoff)); !bound) return forward_error(bound);
     return stmt->execute();
   };
   auto deleted = remove();
@@ -206,7 +206,7 @@ AppResult<std::size_t> HistoryManager::cleanup_old_entries() {
 AppResult<std::vector<TranscriptionRecord>> HistoryManager::get_recent(std::size_t limit, std::size_t offset) {
   log::debug(kTarget, "Getting {} recent transcriptions (offset: {})", limit, offset);
   auto guard = lock();
-  if (!guard) return std::unexpected(guard.error());
+  if (!guard) return forward_error(guard);
   auto stmt = (**guard).prepare(
       "SELECT id, text, timestamp, audio_file_path, duration_ms, language,\n"
       "       COALESCE(saved, 0) as saved, window_title, process_name, browser_url\n"
@@ -237,7 +237,7 @@ AppResult<std::size_t> HistoryManager::clear_all() {
   std::size_t deleted;
   {
     auto guard = lock();
-    if (!guard) return std::unexpected(guard.error());
+    if (!guard) return forward_error(guard);
     auto stmt = (**guard).prepare("DELETE FROM transcriptions");
     if (!stmt) return std::unexpected(db_error("Failed to clear history", stmt.error().message()));
     auto done = stmt->execute();

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "managers/history/transcription_record.h"
+#include "support/expected.h"
 #include "support/utf8.h"
 
 namespace velloran::managers::history {
@@ -25,20 +26,20 @@ std::string wrong_type(const support::sqlite::Statement& row, int index) {
                      index, row.column_name(index));
 }
 
-std::expected<std::int64_t, std::string> integer(const support::sqlite::Statement& row, int index) {
+Expected<std::int64_t, std::string> integer(const support::sqlite::Statement& row, int index) {
   if (row.column_type(index) != SQLITE_INTEGER) return std::unexpected(wrong_type(row, index));
   return row.column_int64(index);
 }
 
-std::expected<std::string, std::string> text(const support::sqlite::Statement& row, int index) {
+Expected<std::string, std::string> text(const support::sqlite::Statement& row, int index) {
   if (row.column_type(index) != SQLITE_TEXT) return std::unexpected(wrong_type(row, index));
   return row.column_text(index);
 }
 
-std::expected<std::optional<std::string>, std::string> optional_text(const support::sqlite::Statement& row, int index) {
+Expected<std::optional<std::string>, std::string> optional_text(const support::sqlite::Statement& row, int index) {
   if (row.column_type(index) == SQLITE_NULL) return std::optional<std::string>();
   auto value = text(row, index);
-  if (!value) return std::unexpected(value.error());
+  if (!value) return forward_error(value);
   return std::optional<std::string>(std::move(*value));
 }
 
@@ -70,10 +71,10 @@ std::string format_history_timestamp(sys_seconds time) {
                      clock.minutes().count(), clock.seconds().count());
 }
 
-std::expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row) {
+Expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row) {
   TranscriptionRecord r;
   auto stamp_text = text(row, 2);
-  if (!stamp_text) return std::unexpected(stamp_text.error());
+  if (!stamp_text) return forward_error(stamp_text);
   auto stamp = parse_history_timestamp(*stamp_text);
   if (!stamp)
     return std::unexpected(fmt::format("Conversion error from type Text at index: 2, input {} does not match "
@@ -82,26 +83,26 @@ std::expected<TranscriptionRecord, std::string> map_transcription_row(const supp
   r.timestamp = *stamp;
 
   auto id = integer(row, 0);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return forward_error(id);
   r.id = *id;
   auto body = text(row, 1);
-  if (!body) return std::unexpected(body.error());
+  if (!body) return forward_error(body);
   r.text = std::move(*body);
   auto path = text(row, 3);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return forward_error(path);
   r.audio_file_path = std::move(*path);
   auto duration = integer(row, 4);
-  if (!duration) return std::unexpected(duration.error());
+  if (!duration) return forward_error(duration);
   r.duration_ms = static_cast<std::uint64_t>(*duration);
   auto language = optional_text(row, 5);
-  if (!language) return std::unexpected(language.error());
+  if (!language) return forward_error(language);
   r.language = std::move(*language);
   auto saved = integer(row, 6);
-  if (!saved) return std::unexpected(saved.error());
+  if (!saved) return forward_error(saved);
   r.saved = *saved != 0;
   for (auto [index, field] : {std::pair{7, &r.window_title}, {8, &r.process_name}, {9, &r.browser_url}}) {
     auto value = optional_text(row, index);
-    if (!value) return std::unexpected(value.error());
+    if (!value) return forward_error(value);
     *field = std::move(*value);
   }
   return r;

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 
+#include "support/expected.h"
 #include "support/sqlite.h"
 
 namespace velloran::managers::history {
@@ -31,6 +31,6 @@ std::optional<std::chrono::sys_seconds> parse_history_timestamp(std::string_view
 std::string format_history_timestamp(std::chrono::sys_seconds time);
 
 // Maps the current row of the listing query; the error names the column that failed.
-std::expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row);
+Expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row);
 
 }  // namespace velloran::managers::history

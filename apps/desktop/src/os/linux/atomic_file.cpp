@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "support/expected.h"
 #include "support/io_error.h"
 #include "support/file_descriptor.h"
 
@@ -27,7 +28,7 @@ std::unexpected<std::string> failure(const IoError& error) { return std::unexpec
 
 // Where the bytes go. Following a link writes where it points, so a linked settings file stays
 // linked; a dangling link names the file to create.
-std::expected<fs::path, std::string> destination_of(const fs::path& target, support::Links links) {
+Expected<fs::path, std::string> destination_of(const fs::path& target, support::Links links) {
   std::error_code ec;
   if (links == support::Links::Refuse || !fs::is_symlink(fs::symlink_status(target, ec))) return target;
   auto real = fs::canonical(target, ec);
@@ -38,7 +39,7 @@ std::expected<fs::path, std::string> destination_of(const fs::path& target, supp
 
 // The mode of the file being replaced, nothing when there is none yet. What an open for writing
 // would refuse is refused here too; a link is never followed at this point.
-std::expected<std::optional<mode_t>, std::string> replaced_file_mode(const fs::path& destination) {
+Expected<std::optional<mode_t>, std::string> replaced_file_mode(const fs::path& destination) {
   support::FileDescriptor entry(::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry.valid()) {
     if (errno == ENOENT) return std::nullopt;
@@ -77,7 +78,7 @@ struct Temporary {
 };
 
 // O_EXCL creates a new entry and never follows a link planted under the name.
-std::expected<Temporary, std::string> create_temporary(const fs::path& destination) {
+Expected<Temporary, std::string> create_temporary(const fs::path& destination) {
   std::random_device entropy;
   std::mt19937_64 names(std::uniform_int_distribution<std::uint64_t>()(entropy));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -90,7 +91,7 @@ std::expected<Temporary, std::string> create_temporary(const fs::path& destinati
   return system_error(EEXIST);
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+Expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -104,15 +105,15 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::expected<fs::path, std::string> write_synced_temporary(const fs::path& target, std::string_view bytes,
+Expected<fs::path, std::string> write_synced_temporary(const fs::path& target, std::string_view bytes,
                                                             support::Links links) {
   auto destination = destination_of(target, links);
-  if (!destination) return std::unexpected(destination.error());
+  if (!destination) return forward_error(destination);
   auto mode = replaced_file_mode(*destination);
-  if (!mode) return std::unexpected(mode.error());
+  if (!mode) return forward_error(mode);
   remove_leftover_temporaries(*destination);
   auto temporary = create_temporary(*destination);
-  if (!temporary) return std::unexpected(temporary.error());
+  if (!temporary) return forward_error(temporary);
   auto fail = [&](std::string error) {
     ::unlink(temporary->path.c_str());
     return std::unexpected(std::move(error));
@@ -124,13 +125,13 @@ std::expected<fs::path, std::string> write_synced_temporary(const fs::path& targ
   return temporary->path;
 }
 
-std::expected<void, std::string> commit_temporary(const fs::path& temporary, const fs::path& target,
+Expected<void, std::string> commit_temporary(const fs::path& temporary, const fs::path& target,
                                                   support::Links links) {
   auto destination = destination_of(target, links);
   if (!destination || ::rename(temporary.c_str(), destination->c_str()) != 0) {
     int code = errno;
     ::unlink(temporary.c_str());
-    if (!destination) return std::unexpected(destination.error());
+    if (!destination) return forward_error(destination);
     return system_error(code);
   }
   // The rename itself reaches the disk with the folder's entry.
@@ -140,14 +141,14 @@ std::expected<void, std::string> commit_temporary(const fs::path& temporary, con
   return {};
 }
 
-std::expected<void, std::string> replace_file_contents(const fs::path& target, std::string_view bytes,
+Expected<void, std::string> replace_file_contents(const fs::path& target, std::string_view bytes,
                                                        support::Links links) {
   auto temporary = write_synced_temporary(target, bytes, links);
-  if (!temporary) return std::unexpected(temporary.error());
+  if (!temporary) return forward_error(temporary);
   return commit_temporary(*temporary, target, links);
 }
 
-std::expected<void, std::string> replace_file_contents_creating_folder(const fs::path& target, std::string_view bytes,
+Expected<void, std::string> replace_file_contents_creating_folder(const fs::path& target, std::string_view bytes,
                                                                        support::Links links) {
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);

@@ -10,7 +10,7 @@
 
 namespace velloran::os::linux_os {
 
-std::expected<void, std::string> LinuxLauncher::spawn_detached(const std::string& program,
+Expected<void, std::string> LinuxLauncher::spawn_detached(const std::string& program,
                                                                const std::vector<std::string>& args) {
   auto pid = spawn_program(program, args);
   if (!pid) return std::unexpected(std::strerror(pid.error()));
@@ -22,7 +22,7 @@ std::expected<void, std::string> LinuxLauncher::spawn_detached(const std::string
   return {};
 }
 
-std::expected<void, std::string> LinuxLauncher::open_path(const std::filesystem::path& path) {
+Expected<void, std::string> LinuxLauncher::open_path(const std::filesystem::path& path) {
   return spawn_detached("xdg-open", {path.string()});
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "os/launcher.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
 // posix_spawn with the argument vector as given; a detached thread reaps the child.
 class LinuxLauncher final : public Launcher {
  public:
-  std::expected<void, std::string> spawn_detached(const std::string& program,
+  Expected<void, std::string> spawn_detached(const std::string& program,
                                                   const std::vector<std::string>& args) override;
-  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+  Expected<void, std::string> open_path(const std::filesystem::path& path) override;
 };
 
 }  // namespace velloran::os::linux_os

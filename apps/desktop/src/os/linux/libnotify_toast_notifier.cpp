@@ -20,7 +20,7 @@ enum class Attempt { Pending, Answered, Abandoned };
 struct Request {
   std::string app_id, title, message;
   std::shared_ptr<std::atomic<Attempt>> state;
-  support::OneShot<std::expected<void, std::string>>::Sender reply;
+  support::OneShot<Expected<void, std::string>>::Sender reply;
 };
 
 bool claim(std::atomic<Attempt>& state, Attempt outcome) {
@@ -42,7 +42,7 @@ bool server_takes_markup() {
   return markup;
 }
 
-std::expected<void, std::string> show_now(const Request& request) {
+Expected<void, std::string> show_now(const Request& request) {
   if (!notify_is_initted() && !notify_init("Velloran")) return std::unexpected(std::string("libnotify could not start"));
   std::string body = request.message;
   // A server that reads markup would take "<" and "&" for tags; the title is never markup.
@@ -101,9 +101,9 @@ LibnotifyToastNotifier::~LibnotifyToastNotifier() {
   thread_.join();
 }
 
-std::expected<void, std::string> LibnotifyToastNotifier::show(std::string_view app_id, std::string_view title,
+Expected<void, std::string> LibnotifyToastNotifier::show(std::string_view app_id, std::string_view title,
                                                               std::string_view message) {
-  auto [reply, answer] = support::OneShot<std::expected<void, std::string>>::create();
+  auto [reply, answer] = support::OneShot<Expected<void, std::string>>::create();
   auto state = std::make_shared<std::atomic<Attempt>>(Attempt::Pending);
   if (!worker_->sender.send({std::string(app_id), std::string(title), std::string(message), state, std::move(reply)}))
     return std::unexpected(std::string("the notification thread has ended"));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "os/toast_notifier.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -17,7 +18,7 @@ class LibnotifyToastNotifier final : public ToastNotifier {
   ~LibnotifyToastNotifier() override;
 
   // The identifier goes to the server as the "desktop-entry" hint when it is a desktop file id.
-  std::expected<void, std::string> show(std::string_view app_id, std::string_view title,
+  Expected<void, std::string> show(std::string_view app_id, std::string_view title,
                                         std::string_view message) override;
 
  private:

@@ -28,14 +28,14 @@ std::optional<std::string> LinuxEnvironment::get(std::string_view name) const {
   return value;
 }
 
-std::expected<std::filesystem::path, std::string> LinuxProcessInfo::current_exe() const {
+Expected<std::filesystem::path, std::string> LinuxProcessInfo::current_exe() const {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::unexpected(ec.message());
   return path;
 }
 
-std::expected<std::filesystem::path, std::string> LinuxProcessInfo::current_dir() const {
+Expected<std::filesystem::path, std::string> LinuxProcessInfo::current_dir() const {
   std::error_code ec;
   auto path = std::filesystem::current_path(ec);
   if (ec) return std::unexpected(ec.message());

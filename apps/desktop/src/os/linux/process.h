@@ -2,6 +2,7 @@
 
 #include "os/environment.h"
 #include "os/process_info.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -14,8 +15,8 @@ class LinuxEnvironment final : public Environment {
 
 class LinuxProcessInfo final : public ProcessInfo {
  public:
-  std::expected<std::filesystem::path, std::string> current_exe() const override;
-  std::expected<std::filesystem::path, std::string> current_dir() const override;
+  Expected<std::filesystem::path, std::string> current_exe() const override;
+  Expected<std::filesystem::path, std::string> current_dir() const override;
   std::filesystem::path temp_dir() const override;
 };
 

@@ -9,7 +9,7 @@
 
 namespace velloran::os::linux_os {
 
-std::expected<int, std::string> LinuxProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
+Expected<int, std::string> LinuxProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
   auto pid = spawn_program(program, args);
   if (!pid) return std::unexpected(IoError::from_errno(pid.error()).message());
   int status = 0;

@@ -72,7 +72,7 @@ class PulseInputStream final : public InputStream {
     }
   }
 
-  std::expected<void, AudioHostError> connect(const std::string& source, const StreamParameters& parameters,
+  Expected<void, AudioHostError> connect(const std::string& source, const StreamParameters& parameters,
                                               pa_sample_format_t format) {
     pa_sample_spec sample_format{format, parameters.sample_rate, static_cast<std::uint8_t>(parameters.channels)};
     if (parameters.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&sample_format))
@@ -108,7 +108,7 @@ class PulseInputStream final : public InputStream {
     return {};
   }
 
-  std::expected<void, AudioHostError> play() override {
+  Expected<void, AudioHostError> play() override {
     auto lock = connection_->lock();
     PulseSuccess uncorked{connection_.get()};
     auto result = uncorked.wait(pa_stream_cork(stream_, 0, PulseSuccess::stream_callback, &uncorked));
@@ -173,13 +173,13 @@ class PulseInputDevice final : public AudioDevice {
   PulseInputDevice(std::shared_ptr<KeptPulseConnection> connection, SourceFacts facts)
       : connection_(std::move(connection)), facts_(std::move(facts)) {}
 
-  std::expected<std::string, AudioHostError> name() const override {
+  Expected<std::string, AudioHostError> name() const override {
     return facts_.description.empty() ? facts_.name : facts_.description;
   }
 
   // The server converts between formats itself; offered are the source's own format and the two
   // the capture code prefers, at the source's own rate and channel count.
-  std::expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const override {
+  Expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const override {
     std::vector<SampleFormat> formats;
     if (auto native = from_pulse(facts_.sample_format.format)) formats.push_back(*native);
     for (auto format : {SampleFormat::F32, SampleFormat::I16})
@@ -190,12 +190,12 @@ class PulseInputDevice final : public AudioDevice {
     return ranges;
   }
 
-  std::expected<StreamConfig, AudioHostError> default_input_config() const override {
+  Expected<StreamConfig, AudioHostError> default_input_config() const override {
     return StreamConfig{facts_.sample_format.channels, facts_.sample_format.rate, std::nullopt,
                         from_pulse(facts_.sample_format.format).value_or(SampleFormat::F32)};
   }
 
-  std::expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
+  Expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
       const StreamParameters& parameters, InputDataCallback data_callback,
       StreamErrorCallback error_callback) const override {
     auto format = to_pulse(sample_format_of(data_callback));
@@ -207,7 +207,7 @@ class PulseInputDevice final : public AudioDevice {
     auto stream = std::make_unique<PulseInputStream>(std::move(*connection), std::move(data_callback),
                                                      std::move(error_callback));
     if (auto connected = stream->connect(facts_.name, parameters, *format); !connected)
-      return std::unexpected(connected.error());
+      return forward_error(connected);
     return stream;
   }
 
@@ -221,7 +221,7 @@ class PulseInputDevice final : public AudioDevice {
 PulseAudioHost::PulseAudioHost(std::optional<std::string> server)
     : connection_(std::make_shared<KeptPulseConnection>(std::move(server), std::string(kClientName))) {}
 
-std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> PulseAudioHost::input_devices() const {
+Expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> PulseAudioHost::input_devices() const {
   auto connection = connection_->get();
   if (!connection) return std::unexpected(AudioHostError{connection.error()});
   auto& c = **connection;

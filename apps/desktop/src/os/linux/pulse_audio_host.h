@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/audio_host.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -19,7 +20,7 @@ class PulseAudioHost final : public AudioHost {
   // server: nothing for the user's own server.
   explicit PulseAudioHost(std::optional<std::string> server = std::nullopt);
 
-  std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const override;
+  Expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const override;
   std::shared_ptr<AudioDevice> default_input_device() const override;
 
  private:

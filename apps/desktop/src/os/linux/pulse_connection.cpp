@@ -30,7 +30,7 @@ void on_deadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* 
 
 }  // namespace
 
-std::expected<std::unique_ptr<PulseConnection>, std::string> PulseConnection::open(
+Expected<std::unique_ptr<PulseConnection>, std::string> PulseConnection::open(
     const std::optional<std::string>& server, std::string_view client_name) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection());
   connection->loop_ = pa_threaded_mainloop_new();
@@ -48,7 +48,7 @@ std::expected<std::unique_ptr<PulseConnection>, std::string> PulseConnection::op
   auto lock = connection->lock();
   auto* context = connection->context_;
   auto ready = connection->wait_until([context] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
-  if (!ready) return std::unexpected(ready.error());
+  if (!ready) return forward_error(ready);
   return connection;
 }
 
@@ -65,10 +65,10 @@ PulseConnection::~PulseConnection() {
   if (loop_) pa_threaded_mainloop_free(loop_);
 }
 
-std::expected<void, std::string> PulseConnection::wait_until(const std::function<bool()>& done) const {
+Expected<void, std::string> PulseConnection::wait_until(const std::function<bool()>& done) const {
   Deadline deadline{loop_};
   pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kTimeLimit, on_deadline, &deadline);
-  std::expected<void, std::string> result;
+  Expected<void, std::string> result;
   while (!done()) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
       result = std::unexpected(error_text());
@@ -84,7 +84,7 @@ std::expected<void, std::string> PulseConnection::wait_until(const std::function
   return result;
 }
 
-std::expected<void, std::string> PulseConnection::wait(pa_operation* operation) const {
+Expected<void, std::string> PulseConnection::wait(pa_operation* operation) const {
   if (!operation) return std::unexpected(error_text());
   pa_operation_set_state_callback(operation, on_operation_state, loop_);
   auto result = wait_until([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
@@ -94,7 +94,7 @@ std::expected<void, std::string> PulseConnection::wait(pa_operation* operation) 
   return result;
 }
 
-std::expected<PulseServerDefaults, std::string> PulseConnection::server_defaults() const {
+Expected<PulseServerDefaults, std::string> PulseConnection::server_defaults() const {
   PulseServerDefaults defaults;
   auto callback = [](pa_context*, const pa_server_info* info, void* self) {
     if (!info) return;
@@ -103,7 +103,7 @@ std::expected<PulseServerDefaults, std::string> PulseConnection::server_defaults
     if (info->default_source_name) out->source = info->default_source_name;
   };
   auto done = wait(pa_context_get_server_info(context_, callback, &defaults));
-  if (!done) return std::unexpected(done.error());
+  if (!done) return forward_error(done);
   return defaults;
 }
 
@@ -116,12 +116,12 @@ std::string PulseConnection::error_text() const {
   return pa_strerror(pa_context_errno(context_));
 }
 
-std::expected<std::shared_ptr<PulseConnection>, std::string> KeptPulseConnection::get() {
+Expected<std::shared_ptr<PulseConnection>, std::string> KeptPulseConnection::get() {
   std::lock_guard guard(mutex_);
   if (connection_ && !connection_->connected()) connection_.reset();
   if (!connection_) {
     auto connection = PulseConnection::open(server_, client_name_);
-    if (!connection) return std::unexpected(std::move(connection).error());
+    if (!connection) return forward_error(std::move(connection));
     connection_ = std::move(*connection);
   }
   return connection_;

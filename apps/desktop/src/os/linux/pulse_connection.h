@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/expected.h"
+
 namespace velloran::os::linux_os {
 
 // The server's default playback and capture devices by name; empty when it has none.
@@ -23,7 +25,7 @@ struct PulseServerDefaults {
 class PulseConnection {
  public:
   // server: nothing for the user's own server (as PULSE_SERVER and the client configuration say).
-  static std::expected<std::unique_ptr<PulseConnection>, std::string> open(const std::optional<std::string>& server,
+  static Expected<std::unique_ptr<PulseConnection>, std::string> open(const std::optional<std::string>& server,
                                                                            std::string_view client_name);
   // Disconnects and joins the event thread; never call it from that thread.
   ~PulseConnection();
@@ -47,12 +49,12 @@ class PulseConnection {
 
   // With the lock held: waits until done() holds, giving up when the connection fails or the
   // time limit passes. Whatever done() watches must wake the waiters through signal().
-  std::expected<void, std::string> wait_until(const std::function<bool()>& done) const;
+  Expected<void, std::string> wait_until(const std::function<bool()>& done) const;
   // With the lock held: waits for an operation to end and releases it. A null operation is
   // the failure to start it.
-  std::expected<void, std::string> wait(pa_operation* operation) const;
+  Expected<void, std::string> wait(pa_operation* operation) const;
   // With the lock held.
-  std::expected<PulseServerDefaults, std::string> server_defaults() const;
+  Expected<PulseServerDefaults, std::string> server_defaults() const;
   // Still connected to the server; takes the lock itself.
   bool connected() const;
   // The context's last error as the library words it.
@@ -74,7 +76,7 @@ class KeptPulseConnection {
   KeptPulseConnection(std::optional<std::string> server, std::string client_name)
       : server_(std::move(server)), client_name_(std::move(client_name)) {}
 
-  std::expected<std::shared_ptr<PulseConnection>, std::string> get();
+  Expected<std::shared_ptr<PulseConnection>, std::string> get();
 
  private:
   std::optional<std::string> server_;
@@ -96,7 +98,7 @@ struct PulseSuccess {
     static_cast<PulseSuccess*>(self)->succeeded = success != 0;
   }
   // With the lock held.
-  std::expected<void, std::string> wait(pa_operation* operation) {
+  Expected<void, std::string> wait(pa_operation* operation) {
     if (auto done = connection->wait(operation); !done) return done;
     if (!succeeded) return std::unexpected(connection->error_text());
     return {};

@@ -28,7 +28,7 @@ struct SinkQuery {
 std::unexpected<EndpointError> failure(std::string text) { return std::unexpected(EndpointError{std::move(text)}); }
 
 // With the lock held.
-std::expected<SinkFacts, EndpointError> read_sink(const PulseConnection& c, const std::string& name) {
+Expected<SinkFacts, EndpointError> read_sink(const PulseConnection& c, const std::string& name) {
   SinkQuery query;
   auto done = c.wait(pa_context_get_sink_info_by_name(c.context(), name.c_str(), SinkQuery::callback, &query));
   if (!done) return failure(done.error());
@@ -43,18 +43,18 @@ class PulseEndpoint final : public AudioEndpoint {
 
   const std::string& id() const override { return id_; }
 
-  std::expected<float, EndpointError> master_volume() const override {
+  Expected<float, EndpointError> master_volume() const override {
     auto lock = connection_->lock();
     auto sink = read_sink(*connection_, id_);
-    if (!sink) return std::unexpected(sink.error());
+    if (!sink) return forward_error(sink);
     double scalar = static_cast<double>(pa_cvolume_max(&sink->volume)) / sink->base_volume;
     return static_cast<float>(std::clamp(scalar, 0.0, 1.0));
   }
 
-  std::expected<void, EndpointError> set_master_volume(float scalar) override {
+  Expected<void, EndpointError> set_master_volume(float scalar) override {
     auto lock = connection_->lock();
     auto sink = read_sink(*connection_, id_);
-    if (!sink) return std::unexpected(sink.error());
+    if (!sink) return forward_error(sink);
     // Scaling keeps the balance between the channels, as a master volume does.
     auto target = static_cast<pa_volume_t>(std::clamp(scalar, 0.0f, 1.0f) * static_cast<double>(sink->base_volume) + 0.5);
     pa_cvolume volume = sink->volume;
@@ -69,14 +69,14 @@ class PulseEndpoint final : public AudioEndpoint {
     return {};
   }
 
-  std::expected<bool, EndpointError> is_muted() const override {
+  Expected<bool, EndpointError> is_muted() const override {
     auto lock = connection_->lock();
     auto sink = read_sink(*connection_, id_);
-    if (!sink) return std::unexpected(sink.error());
+    if (!sink) return forward_error(sink);
     return sink->muted;
   }
 
-  std::expected<void, EndpointError> set_mute(bool muted) override {
+  Expected<void, EndpointError> set_mute(bool muted) override {
     auto lock = connection_->lock();
     PulseSuccess set{connection_.get()};
     auto done = set.wait(pa_context_set_sink_mute_by_name(connection_->context(), id_.c_str(), muted ? 1 : 0,
@@ -94,7 +94,7 @@ class PulseEnumerator final : public AudioEndpointEnumerator {
  public:
   explicit PulseEnumerator(std::shared_ptr<PulseConnection> connection) : connection_(std::move(connection)) {}
 
-  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
+  Expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
     std::string name;
     {
       auto lock = connection_->lock();
@@ -106,10 +106,10 @@ class PulseEnumerator final : public AudioEndpointEnumerator {
     return endpoint(name);
   }
 
-  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
+  Expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
     std::string name(id);
     auto lock = connection_->lock();
-    if (auto sink = read_sink(*connection_, name); !sink) return std::unexpected(sink.error());
+    if (auto sink = read_sink(*connection_, name); !sink) return forward_error(sink);
     return std::make_unique<PulseEndpoint>(connection_, std::move(name));
   }
 
@@ -124,7 +124,7 @@ PulseEndpointVolume::PulseEndpointVolume(std::optional<std::string> server)
 
 PulseEndpointVolume::~PulseEndpointVolume() = default;
 
-std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> PulseEndpointVolume::create_enumerator() {
+Expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> PulseEndpointVolume::create_enumerator() {
   auto connection = connection_->get();
   if (!connection) return failure(connection.error());
   return std::make_unique<PulseEnumerator>(std::move(*connection));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/endpoint_volume.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -20,7 +21,7 @@ class PulseEndpointVolume final : public EndpointVolume {
   // The enumerator and its endpoints share one connection, kept for the next enumerator while
   // it lasts: each dictation lowers and restores the volume, and a new connection to the server
   // costs several milliseconds at either end.
-  std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> create_enumerator() override;
+  Expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> create_enumerator() override;
 
  private:
   std::unique_ptr<KeptPulseConnection> connection_;

@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> absolute_variable(const Environment& enviro
 }
 
 // A folder, or nothing yet (a fresh account has no configuration home); anything else fails.
-std::expected<void, RegistryFailure> folder_or_absent(const std::filesystem::path& path) {
+Expected<void, RegistryFailure> folder_or_absent(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
@@ -54,7 +54,7 @@ std::expected<void, RegistryFailure> folder_or_absent(const std::filesystem::pat
 
 }  // namespace
 
-std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> LinuxRegistry::open_key(RegistryHive, std::string_view key,
+Expected<std::unique_ptr<RegistryKey>, RegistryFailure> LinuxRegistry::open_key(RegistryHive, std::string_view key,
                                                                                      RegistryRights rights) {
   // Key paths are compared as the system compares them, without regard to case.
   if (!equals_ignoring_ascii_case(key, kRunKey))
@@ -67,14 +67,14 @@ std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> LinuxRegistry::open
   }
   auto folder = *config / "autostart";
   for (const auto& place : {*config, folder})
-    if (auto usable = folder_or_absent(place); !usable) return std::unexpected(usable.error());
+    if (auto usable = folder_or_absent(place); !usable) return forward_error(usable);
   return std::make_unique<XdgAutostartKey>(folder, rights);
 }
 
 LinuxRegistry::LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file)
     : environment_(std::move(environment)), gtk_settings_file_(std::move(gtk_settings_file)) {}
 
-std::expected<RegistryValue, RegistryError> LinuxRegistry::read(RegistryHive, std::string_view key,
+Expected<RegistryValue, RegistryError> LinuxRegistry::read(RegistryHive, std::string_view key,
                                                                 std::string_view name) const {
   if (key != kThemeKey || name != kLightThemeValue) return std::unexpected(RegistryError::NotFound);
   if (auto theme = environment_->get("GTK_THEME")) return RegistryValue(std::uint32_t{ends_with_dark(*theme) ? 0u : 1u});

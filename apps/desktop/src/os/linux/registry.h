@@ -2,6 +2,7 @@
 
 #include "os/environment.h"
 #include "os/registry.h"
+#include "support/expected.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,9 +15,9 @@ namespace velloran::os::linux_os {
 class LinuxRegistry final : public Registry {
  public:
   LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file);
-  std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
+  Expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
                                                    std::string_view name) const override;
-  std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive, std::string_view key,
+  Expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive, std::string_view key,
                                                                         RegistryRights rights) override;
 
  private:

@@ -5,7 +5,7 @@
 
 namespace velloran::os::linux_os {
 
-std::expected<pid_t, int> spawn_program(const std::string& program, const std::vector<std::string>& args) {
+Expected<pid_t, int> spawn_program(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.push_back(program);

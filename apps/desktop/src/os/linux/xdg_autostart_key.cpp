@@ -29,20 +29,20 @@ bool is_plain_name(std::string_view name) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, RegistryFailure> XdgAutostartKey::entry_path(std::string_view name,
+Expected<std::filesystem::path, RegistryFailure> XdgAutostartKey::entry_path(std::string_view name,
                                                                                    RegistryRights needed) const {
   if (!allows(rights_, needed)) return std::unexpected(os_failure(RegistryError::AccessDenied, EACCES));
   if (!is_plain_name(name)) return std::unexpected(os_failure(RegistryError::Other, EINVAL));
   return folder_ / (std::string(name) + ".desktop");
 }
 
-std::expected<RegistryString, RegistryFailure> XdgAutostartKey::query_string(std::string_view name) const {
+Expected<RegistryString, RegistryFailure> XdgAutostartKey::query_string(std::string_view name) const {
   auto path = entry_path(name, RegistryRights::Query);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return forward_error(path);
   return read_entry(*path);
 }
 
-std::expected<RegistryString, RegistryFailure> XdgAutostartKey::read_entry(const std::filesystem::path& path) {
+Expected<RegistryString, RegistryFailure> XdgAutostartKey::read_entry(const std::filesystem::path& path) {
   auto text = support::read_whole_text_file(path, kMaxEntryBytes, support::Links::Follow);
   if (!text) {
     // A folder that is not there yet holds no values.
@@ -58,27 +58,27 @@ std::expected<RegistryString, RegistryFailure> XdgAutostartKey::read_entry(const
   return RegistryString{RegistryStringKind::String, support::utf8_to_utf16_lossy(entry.command)};
 }
 
-std::expected<std::uint32_t, RegistryFailure> XdgAutostartKey::query_number(std::string_view name) const {
+Expected<std::uint32_t, RegistryFailure> XdgAutostartKey::query_number(std::string_view name) const {
   auto entry = query_string(name);
-  if (!entry) return std::unexpected(entry.error());
+  if (!entry) return forward_error(entry);
   return std::unexpected(os_failure(RegistryError::WrongType, ENOEXEC));
 }
 
-std::expected<void, RegistryFailure> XdgAutostartKey::set_string(std::string_view name, std::u16string_view data) {
+Expected<void, RegistryFailure> XdgAutostartKey::set_string(std::string_view name, std::u16string_view data) {
   auto path = entry_path(name, RegistryRights::SetValue);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return forward_error(path);
   auto written = replace_file_contents_creating_folder(
       *path, autostart_entry_text(support::utf16_to_utf8_lossy(data)), support::Links::Follow);
   if (!written) return std::unexpected(RegistryFailure{RegistryError::Other, written.error()});
   return {};
 }
 
-std::expected<void, RegistryFailure> XdgAutostartKey::delete_value(std::string_view name) {
+Expected<void, RegistryFailure> XdgAutostartKey::delete_value(std::string_view name) {
   auto path = entry_path(name, RegistryRights::SetValue);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return forward_error(path);
   // An entry the desktop disabled is no value: it stays as the desktop left it.
   if (auto present = read_entry(*path); !present && present.error().kind == RegistryError::NotFound)
-    return std::unexpected(present.error());
+    return forward_error(present);
   if (::unlink(path->c_str()) != 0) {
     int code = errno;
     return std::unexpected(os_failure(code == ENOENT ? RegistryError::NotFound : RegistryError::Other, code));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "os/registry.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -13,14 +14,14 @@ class XdgAutostartKey final : public RegistryKey {
   XdgAutostartKey(std::filesystem::path folder, RegistryRights rights)
       : folder_(std::move(folder)), rights_(rights) {}
 
-  std::expected<RegistryString, RegistryFailure> query_string(std::string_view name) const override;
-  std::expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const override;
-  std::expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) override;
-  std::expected<void, RegistryFailure> delete_value(std::string_view name) override;
+  Expected<RegistryString, RegistryFailure> query_string(std::string_view name) const override;
+  Expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const override;
+  Expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) override;
+  Expected<void, RegistryFailure> delete_value(std::string_view name) override;
 
  private:
-  static std::expected<RegistryString, RegistryFailure> read_entry(const std::filesystem::path& path);
-  std::expected<std::filesystem::path, RegistryFailure> entry_path(std::string_view name, RegistryRights needed) const;
+  static Expected<RegistryString, RegistryFailure> read_entry(const std::filesystem::path& path);
+  Expected<std::filesystem::path, RegistryFailure> entry_path(std::string_view name, RegistryRights needed) const;
 
   std::filesystem::path folder_;
   RegistryRights rights_;

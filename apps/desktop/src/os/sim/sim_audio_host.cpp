@@ -9,7 +9,7 @@ namespace velloran::os::sim {
 
 namespace {
 template <typename T>
-std::expected<T, AudioHostError> as_result(const std::expected<T, std::string>& value) {
+Expected<T, AudioHostError> as_result(const Expected<T, std::string>& value) {
   if (value) return *value;
   return std::unexpected(AudioHostError{value.error()});
 }
@@ -20,9 +20,9 @@ using QueuedEvent = std::variant<SimBuffer, AudioHostError>;
 struct SimInputDevice::Shared {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
-  std::expected<std::string, std::string> name;
-  std::expected<std::vector<SupportedConfigRange>, std::string> supported;
-  std::expected<StreamConfig, std::string> default_config;
+  Expected<std::string, std::string> name;
+  Expected<std::vector<SupportedConfigRange>, std::string> supported;
+  Expected<StreamConfig, std::string> default_config;
   std::optional<std::string> build_error;
   std::optional<std::string> play_error;
   std::deque<QueuedEvent> queue;
@@ -53,7 +53,7 @@ class SimInputStream final : public InputStream {
     shared_->records[record_].closed = true;
   }
 
-  std::expected<void, AudioHostError> play() override {
+  Expected<void, AudioHostError> play() override {
     std::lock_guard lock(shared_->mutex);
     if (shared_->play_error) return std::unexpected(AudioHostError{*shared_->play_error});
     if (thread_.joinable()) return {};
@@ -123,22 +123,22 @@ SimInputDevice::SimInputDevice(std::string name, StreamConfig default_config) : 
 
 SimInputDevice::~SimInputDevice() = default;
 
-std::expected<std::string, AudioHostError> SimInputDevice::name() const {
+Expected<std::string, AudioHostError> SimInputDevice::name() const {
   std::lock_guard lock(shared_->mutex);
   return as_result(shared_->name);
 }
 
-std::expected<std::vector<SupportedConfigRange>, AudioHostError> SimInputDevice::supported_input_configs() const {
+Expected<std::vector<SupportedConfigRange>, AudioHostError> SimInputDevice::supported_input_configs() const {
   std::lock_guard lock(shared_->mutex);
   return as_result(shared_->supported);
 }
 
-std::expected<StreamConfig, AudioHostError> SimInputDevice::default_input_config() const {
+Expected<StreamConfig, AudioHostError> SimInputDevice::default_input_config() const {
   std::lock_guard lock(shared_->mutex);
   return as_result(shared_->default_config);
 }
 
-std::expected<std::unique_ptr<InputStream>, AudioHostError> SimInputDevice::build_input_stream(
+Expected<std::unique_ptr<InputStream>, AudioHostError> SimInputDevice::build_input_stream(
     const StreamParameters& parameters, InputDataCallback data_callback, StreamErrorCallback error_callback) const {
   std::lock_guard lock(shared_->mutex);
   if (shared_->build_error) return std::unexpected(AudioHostError{*shared_->build_error});
@@ -147,17 +147,17 @@ std::expected<std::unique_ptr<InputStream>, AudioHostError> SimInputDevice::buil
                                           std::move(error_callback));
 }
 
-void SimInputDevice::set_name(std::expected<std::string, std::string> name) {
+void SimInputDevice::set_name(Expected<std::string, std::string> name) {
   std::lock_guard lock(shared_->mutex);
   shared_->name = std::move(name);
 }
 
-void SimInputDevice::set_supported_configs(std::expected<std::vector<SupportedConfigRange>, std::string> ranges) {
+void SimInputDevice::set_supported_configs(Expected<std::vector<SupportedConfigRange>, std::string> ranges) {
   std::lock_guard lock(shared_->mutex);
   shared_->supported = std::move(ranges);
 }
 
-void SimInputDevice::set_default_config(std::expected<StreamConfig, std::string> config) {
+void SimInputDevice::set_default_config(Expected<StreamConfig, std::string> config) {
   std::lock_guard lock(shared_->mutex);
   shared_->default_config = std::move(config);
 }
@@ -205,7 +205,7 @@ std::size_t SimInputDevice::open_streams() const {
       std::count_if(shared_->records.begin(), shared_->records.end(), [](const auto& r) { return !r.closed; }));
 }
 
-std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> SimAudioHost::input_devices() const {
+Expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> SimAudioHost::input_devices() const {
   std::lock_guard lock(mutex_);
   if (enumeration_error_) return std::unexpected(AudioHostError{*enumeration_error_});
   return std::vector<std::shared_ptr<AudioDevice>>(devices_.begin(), devices_.end());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/audio_host.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -34,17 +35,17 @@ class SimInputDevice final : public AudioDevice {
   SimInputDevice(std::string name, StreamConfig default_config);
   ~SimInputDevice() override;
 
-  std::expected<std::string, AudioHostError> name() const override;
-  std::expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const override;
-  std::expected<StreamConfig, AudioHostError> default_input_config() const override;
-  std::expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
+  Expected<std::string, AudioHostError> name() const override;
+  Expected<std::vector<SupportedConfigRange>, AudioHostError> supported_input_configs() const override;
+  Expected<StreamConfig, AudioHostError> default_input_config() const override;
+  Expected<std::unique_ptr<InputStream>, AudioHostError> build_input_stream(
       const StreamParameters& parameters, InputDataCallback data_callback,
       StreamErrorCallback error_callback) const override;
 
   // An error text makes the call fail with it.
-  void set_name(std::expected<std::string, std::string> name);
-  void set_supported_configs(std::expected<std::vector<SupportedConfigRange>, std::string> ranges);
-  void set_default_config(std::expected<StreamConfig, std::string> config);
+  void set_name(Expected<std::string, std::string> name);
+  void set_supported_configs(Expected<std::vector<SupportedConfigRange>, std::string> ranges);
+  void set_default_config(Expected<StreamConfig, std::string> config);
   void fail_build(std::optional<std::string> error);
   void fail_play(std::optional<std::string> error);
 
@@ -66,7 +67,7 @@ class SimInputDevice final : public AudioDevice {
 
 class SimAudioHost final : public AudioHost {
  public:
-  std::expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const override;
+  Expected<std::vector<std::shared_ptr<AudioDevice>>, AudioHostError> input_devices() const override;
   std::shared_ptr<AudioDevice> default_input_device() const override;
 
   // The first device added is the default until set_default_device says otherwise.

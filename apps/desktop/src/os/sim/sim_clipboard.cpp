@@ -40,7 +40,7 @@ void SimClipboard::record(Access::Kind kind, std::string text, bool succeeded) {
   accesses_.push_back({kind, std::move(text), succeeded, clock_.steady_now()});
 }
 
-std::expected<std::string, ClipboardFailure> SimClipboard::read_text() {
+Expected<std::string, ClipboardFailure> SimClipboard::read_text() {
   if (auto failure = open()) {
     record(Access::Kind::Read, {}, false);
     return std::unexpected(*failure);
@@ -51,7 +51,7 @@ std::expected<std::string, ClipboardFailure> SimClipboard::read_text() {
   return *found;
 }
 
-std::expected<void, ClipboardFailure> SimClipboard::write_text(std::string_view text) {
+Expected<void, ClipboardFailure> SimClipboard::write_text(std::string_view text) {
   if (auto failure = open()) {
     record(Access::Kind::Write, {}, false);
     return std::unexpected(*failure);

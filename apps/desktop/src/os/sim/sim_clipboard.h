@@ -11,6 +11,7 @@
 
 #include "os/clipboard.h"
 #include "support/clock.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -23,8 +24,8 @@ class SimClipboard final : public Clipboard {
   // The clock must outlive the clipboard.
   explicit SimClipboard(support::Clock& clock);
 
-  std::expected<std::string, ClipboardFailure> read_text() override;
-  std::expected<void, ClipboardFailure> write_text(std::string_view text) override;
+  Expected<std::string, ClipboardFailure> read_text() override;
+  Expected<void, ClipboardFailure> write_text(std::string_view text) override;
 
   void set_text(std::string text);
   // Content that is not text (an image).

@@ -19,12 +19,12 @@ void SimEnvironment::unset(const std::string& name) {
   vars_.erase(name);
 }
 
-std::expected<std::filesystem::path, std::string> SimProcessInfo::current_exe() const {
+Expected<std::filesystem::path, std::string> SimProcessInfo::current_exe() const {
   std::lock_guard lock(mutex_);
   return exe_;
 }
 
-std::expected<std::filesystem::path, std::string> SimProcessInfo::current_dir() const {
+Expected<std::filesystem::path, std::string> SimProcessInfo::current_dir() const {
   std::lock_guard lock(mutex_);
   return cwd_;
 }
@@ -34,12 +34,12 @@ std::filesystem::path SimProcessInfo::temp_dir() const {
   return temp_;
 }
 
-void SimProcessInfo::set_current_exe(std::expected<std::filesystem::path, std::string> exe) {
+void SimProcessInfo::set_current_exe(Expected<std::filesystem::path, std::string> exe) {
   std::lock_guard lock(mutex_);
   exe_ = std::move(exe);
 }
 
-void SimProcessInfo::set_current_dir(std::expected<std::filesystem::path, std::string> dir) {
+void SimProcessInfo::set_current_dir(Expected<std::filesystem::path, std::string> dir) {
   std::lock_guard lock(mutex_);
   cwd_ = std::move(dir);
 }
@@ -49,7 +49,7 @@ void SimProcessInfo::set_temp_dir(std::filesystem::path dir) {
   temp_ = std::move(dir);
 }
 
-std::expected<void, std::string> SimLauncher::spawn_detached(const std::string& program,
+Expected<void, std::string> SimLauncher::spawn_detached(const std::string& program,
                                                              const std::vector<std::string>& args) {
   std::lock_guard lock(mutex_);
   if (failure_) return std::unexpected(*failure_);
@@ -57,7 +57,7 @@ std::expected<void, std::string> SimLauncher::spawn_detached(const std::string& 
   return {};
 }
 
-std::expected<void, std::string> SimLauncher::open_path(const std::filesystem::path& path) {
+Expected<void, std::string> SimLauncher::open_path(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (failure_) return std::unexpected(*failure_);
   opened_.push_back(path);

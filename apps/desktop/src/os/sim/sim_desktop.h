@@ -9,6 +9,7 @@
 
 #include "os/facilities.h"
 #include "os/sim/sim_registry.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -25,18 +26,18 @@ class SimEnvironment final : public Environment {
 
 class SimProcessInfo final : public ProcessInfo {
  public:
-  std::expected<std::filesystem::path, std::string> current_exe() const override;
-  std::expected<std::filesystem::path, std::string> current_dir() const override;
+  Expected<std::filesystem::path, std::string> current_exe() const override;
+  Expected<std::filesystem::path, std::string> current_dir() const override;
   std::filesystem::path temp_dir() const override;
 
-  void set_current_exe(std::expected<std::filesystem::path, std::string> exe);
-  void set_current_dir(std::expected<std::filesystem::path, std::string> dir);
+  void set_current_exe(Expected<std::filesystem::path, std::string> exe);
+  void set_current_dir(Expected<std::filesystem::path, std::string> dir);
   void set_temp_dir(std::filesystem::path dir);
 
  private:
   mutable std::mutex mutex_;
-  std::expected<std::filesystem::path, std::string> exe_ = std::filesystem::path("/sim/app/velloran");
-  std::expected<std::filesystem::path, std::string> cwd_ = std::filesystem::path("/sim/cwd");
+  Expected<std::filesystem::path, std::string> exe_ = std::filesystem::path("/sim/app/velloran");
+  Expected<std::filesystem::path, std::string> cwd_ = std::filesystem::path("/sim/cwd");
   std::filesystem::path temp_ = "/sim/tmp";
 };
 
@@ -47,9 +48,9 @@ struct Launch {
 
 class SimLauncher final : public Launcher {
  public:
-  std::expected<void, std::string> spawn_detached(const std::string& program,
+  Expected<void, std::string> spawn_detached(const std::string& program,
                                                   const std::vector<std::string>& args) override;
-  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
+  Expected<void, std::string> open_path(const std::filesystem::path& path) override;
 
   std::vector<Launch> launches() const;
   std::vector<std::filesystem::path> opened() const;

@@ -7,7 +7,7 @@ namespace {
 class SimOpenedProcess final : public OpenedProcess {
  public:
   explicit SimOpenedProcess(std::u16string path) : path_(std::move(path)) {}
-  std::expected<std::u16string, std::string> image_path(std::size_t buffer_units) override {
+  Expected<std::u16string, std::string> image_path(std::size_t buffer_units) override {
     if (path_.size() + 1 > buffer_units)
       return std::unexpected(std::string("The data area passed to a system call is too small. (os error 122)"));
     return path_;
@@ -58,7 +58,7 @@ std::uint32_t SimDesktopWindows::window_process_id(WindowId id) {
   return found ? found->process_id : 0;
 }
 
-std::expected<std::unique_ptr<OpenedProcess>, std::string> SimDesktopWindows::open_process(std::uint32_t process_id) {
+Expected<std::unique_ptr<OpenedProcess>, std::string> SimDesktopWindows::open_process(std::uint32_t process_id) {
   std::lock_guard lock(mutex_);
   auto it = processes_.find(process_id);
   if (it == processes_.end()) return std::unexpected(std::string("The parameter is incorrect. (os error 87)"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/desktop_windows.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -33,7 +34,7 @@ class SimDesktopWindows final : public DesktopWindows {
   std::optional<WindowId> foreground_window() override;
   std::u16string window_text(WindowId window, std::size_t buffer_units) override;
   std::uint32_t window_process_id(WindowId window) override;
-  std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
+  Expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
   std::u16string class_name(WindowId window, std::size_t buffer_units) override;
   std::u16string instance_name(WindowId window, std::size_t buffer_units) override;
   std::optional<WindowId> focused_control(WindowId window) override;

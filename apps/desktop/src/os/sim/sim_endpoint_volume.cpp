@@ -20,7 +20,7 @@ struct SimEndpointVolume::State {
   std::array<unsigned, 7> calls{};
 
   // Counts the call; an error when an injected failure is due.
-  std::expected<void, EndpointError> enter(EndpointCall call) {
+  Expected<void, EndpointError> enter(EndpointCall call) {
     auto i = static_cast<std::size_t>(call);
     ++calls[i];
     if (failures[i] == 0) return {};
@@ -28,7 +28,7 @@ struct SimEndpointVolume::State {
     return std::unexpected(EndpointError{fmt::format("injected failure ({})", i)});
   }
 
-  std::expected<Endpoint*, EndpointError> find(std::string_view id) {
+  Expected<Endpoint*, EndpointError> find(std::string_view id) {
     auto it = endpoints.find(id);
     if (it == endpoints.end()) return std::unexpected(EndpointError{fmt::format("no endpoint '{}'", id)});
     return &it->second;
@@ -44,26 +44,26 @@ class SimEndpoint final : public AudioEndpoint {
   SimEndpoint(std::shared_ptr<State> state, std::string id) : state_(std::move(state)), id_(std::move(id)) {}
   const std::string& id() const override { return id_; }
 
-  std::expected<float, EndpointError> master_volume() const override {
+  Expected<float, EndpointError> master_volume() const override {
     return with_endpoint(EndpointCall::GetVolume, [](State::Endpoint& e) { return e.volume; });
   }
-  std::expected<void, EndpointError> set_master_volume(float scalar) override {
+  Expected<void, EndpointError> set_master_volume(float scalar) override {
     return with_endpoint(EndpointCall::SetVolume, [scalar](State::Endpoint& e) { e.volume = scalar; });
   }
-  std::expected<bool, EndpointError> is_muted() const override {
+  Expected<bool, EndpointError> is_muted() const override {
     return with_endpoint(EndpointCall::GetMute, [](State::Endpoint& e) { return e.muted; });
   }
-  std::expected<void, EndpointError> set_mute(bool muted) override {
+  Expected<void, EndpointError> set_mute(bool muted) override {
     return with_endpoint(EndpointCall::SetMute, [muted](State::Endpoint& e) { e.muted = muted; });
   }
 
  private:
   template <typename F>
-  auto with_endpoint(EndpointCall call, F&& f) const -> std::expected<decltype(f(std::declval<State::Endpoint&>())), EndpointError> {
+  auto with_endpoint(EndpointCall call, F&& f) const -> Expected<decltype(f(std::declval<State::Endpoint&>())), EndpointError> {
     std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(call); !entered) return std::unexpected(entered.error());
+    if (auto entered = state_->enter(call); !entered) return forward_error(entered);
     auto endpoint = state_->find(id_);
-    if (!endpoint) return std::unexpected(endpoint.error());
+    if (!endpoint) return forward_error(endpoint);
     if constexpr (std::is_void_v<decltype(f(**endpoint))>) {
       f(**endpoint);
       return {};
@@ -80,22 +80,22 @@ class SimEnumerator final : public AudioEndpointEnumerator {
  public:
   explicit SimEnumerator(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
+  Expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
     std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(EndpointCall::DefaultEndpoint); !entered) return std::unexpected(entered.error());
+    if (auto entered = state_->enter(EndpointCall::DefaultEndpoint); !entered) return forward_error(entered);
     if (!state_->default_id) return std::unexpected(EndpointError{"no default playback endpoint"});
     return open(*state_->default_id);
   }
 
-  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
+  Expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
     std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(EndpointCall::OpenEndpoint); !entered) return std::unexpected(entered.error());
+    if (auto entered = state_->enter(EndpointCall::OpenEndpoint); !entered) return forward_error(entered);
     return open(id);
   }
 
  private:
-  std::expected<std::unique_ptr<AudioEndpoint>, EndpointError> open(std::string_view id) {
-    if (auto found = state_->find(id); !found) return std::unexpected(found.error());
+  Expected<std::unique_ptr<AudioEndpoint>, EndpointError> open(std::string_view id) {
+    if (auto found = state_->find(id); !found) return forward_error(found);
     return std::make_unique<SimEndpoint>(state_, std::string(id));
   }
 
@@ -106,9 +106,9 @@ class SimEnumerator final : public AudioEndpointEnumerator {
 
 SimEndpointVolume::SimEndpointVolume() : state_(std::make_shared<State>()) {}
 
-std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> SimEndpointVolume::create_enumerator() {
+Expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> SimEndpointVolume::create_enumerator() {
   std::lock_guard lock(state_->mutex);
-  if (auto entered = state_->enter(EndpointCall::CreateEnumerator); !entered) return std::unexpected(entered.error());
+  if (auto entered = state_->enter(EndpointCall::CreateEnumerator); !entered) return forward_error(entered);
   return std::make_unique<SimEnumerator>(state_);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/endpoint_volume.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -17,7 +18,7 @@ class SimEndpointVolume final : public EndpointVolume {
   static constexpr unsigned kAlways = std::numeric_limits<unsigned>::max();
 
   SimEndpointVolume();
-  std::expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> create_enumerator() override;
+  Expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> create_enumerator() override;
 
   // The first endpoint added becomes the default.
   void add_endpoint(std::string id, float volume = 1.0f, bool muted = false);

@@ -205,7 +205,7 @@ std::unique_ptr<MessageLoop> SimKeyboardHook::create_message_loop() {
   return std::make_unique<SimMessageLoop>(std::move(loop), core_);
 }
 
-std::expected<std::unique_ptr<InstalledHook>, std::string> SimKeyboardHook::install(MessageLoop& loop,
+Expected<std::unique_ptr<InstalledHook>, std::string> SimKeyboardHook::install(MessageLoop& loop,
                                                                                    KeyboardProcedure procedure,
                                                                                    SwallowableKeys swallowable) {
   auto* sim_loop = dynamic_cast<SimMessageLoop*>(&loop);

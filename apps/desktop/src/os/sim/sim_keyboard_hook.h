@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/keyboard_hook.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -23,7 +24,7 @@ class SimKeyboardHook final : public KeyboardHook {
 
   std::unique_ptr<MessageLoop> create_message_loop() override;
   // A Swallow for a key outside the swallowable set is passed on, as on X11.
-  std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop, KeyboardProcedure procedure,
+  Expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop, KeyboardProcedure procedure,
                                                                      SwallowableKeys swallowable) override;
   bool is_key_down(std::uint32_t vk_code) const override;
   std::optional<ScreenPoint> cursor_position() const override;

@@ -16,7 +16,7 @@ class SimLayeredWindowHost::Window final : public LayeredWindow {
   SimLayeredWindowHost& host_;
 };
 
-std::expected<void, std::string> SimLayeredWindowHost::run(
+Expected<void, std::string> SimLayeredWindowHost::run(
     const LayeredWindowOptions& options, const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
     const std::function<void(LayeredWindow&)>& on_timer) {
   {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/layered_window.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -21,7 +22,7 @@ struct SimFrame {
 
 class SimLayeredWindowHost final : public LayeredWindowHost {
  public:
-  std::expected<void, std::string> run(const LayeredWindowOptions& options,
+  Expected<void, std::string> run(const LayeredWindowOptions& options,
                                        const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                        const std::function<void(LayeredWindow&)>& on_timer) override;
 

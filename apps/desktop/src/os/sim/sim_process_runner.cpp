@@ -2,16 +2,16 @@
 
 namespace velloran::os::sim {
 
-std::expected<int, std::string> SimProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
+Expected<int, std::string> SimProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
   std::lock_guard lock(mutex_);
   auto it = results_.find(program);
-  std::expected<int, std::string> result = it == results_.end() ? std::expected<int, std::string>(0) : it->second;
+  Expected<int, std::string> result = it == results_.end() ? Expected<int, std::string>(0) : it->second;
   // A program that cannot be started has not run.
   if (result) runs_.push_back({program, args});
   return result;
 }
 
-void SimProcessRunner::script(std::string program, std::expected<int, std::string> result) {
+void SimProcessRunner::script(std::string program, Expected<int, std::string> result) {
   std::lock_guard lock(mutex_);
   results_.insert_or_assign(std::move(program), std::move(result));
 }

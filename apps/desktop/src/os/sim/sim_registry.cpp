@@ -26,21 +26,21 @@ class SimRegistry::Key final : public RegistryKey {
   }
   ~Key() override { --registry_.open_handles_; }
 
-  std::expected<RegistryString, RegistryFailure> query_string(std::string_view name) const override {
+  Expected<RegistryString, RegistryFailure> query_string(std::string_view name) const override {
     auto data = query(name);
-    if (!data) return std::unexpected(data.error());
+    if (!data) return forward_error(data);
     if (auto* text = std::get_if<RegistryString>(&*data)) return *text;
     return std::unexpected(failure_of(RegistryError::WrongType));
   }
 
-  std::expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const override {
+  Expected<std::uint32_t, RegistryFailure> query_number(std::string_view name) const override {
     auto data = query(name);
-    if (!data) return std::unexpected(data.error());
+    if (!data) return forward_error(data);
     if (auto* number = std::get_if<std::uint32_t>(&*data)) return *number;
     return std::unexpected(failure_of(RegistryError::WrongType));
   }
 
-  std::expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) override {
+  Expected<void, RegistryFailure> set_string(std::string_view name, std::u16string_view data) override {
     if (!allows(rights_, RegistryRights::SetValue)) return std::unexpected(failure_of(RegistryError::AccessDenied));
     if (auto failed = registry_.failure(RegistryOperation::Set, path_, name)) return std::unexpected(*failed);
     std::lock_guard lock(registry_.mutex_);
@@ -49,7 +49,7 @@ class SimRegistry::Key final : public RegistryKey {
     return {};
   }
 
-  std::expected<void, RegistryFailure> delete_value(std::string_view name) override {
+  Expected<void, RegistryFailure> delete_value(std::string_view name) override {
     if (!allows(rights_, RegistryRights::SetValue)) return std::unexpected(failure_of(RegistryError::AccessDenied));
     if (auto failed = registry_.failure(RegistryOperation::Delete, path_, name)) return std::unexpected(*failed);
     std::lock_guard lock(registry_.mutex_);
@@ -59,7 +59,7 @@ class SimRegistry::Key final : public RegistryKey {
   }
 
  private:
-  std::expected<SimRegistryData, RegistryFailure> query(std::string_view name) const {
+  Expected<SimRegistryData, RegistryFailure> query(std::string_view name) const {
     if (!allows(rights_, RegistryRights::Query)) return std::unexpected(failure_of(RegistryError::AccessDenied));
     if (auto failed = registry_.failure(RegistryOperation::Query, path_, name)) return std::unexpected(*failed);
     std::lock_guard lock(registry_.mutex_);
@@ -74,7 +74,7 @@ class SimRegistry::Key final : public RegistryKey {
   RegistryRights rights_;
 };
 
-std::expected<RegistryValue, RegistryError> SimRegistry::read(RegistryHive, std::string_view key,
+Expected<RegistryValue, RegistryError> SimRegistry::read(RegistryHive, std::string_view key,
                                                               std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = values_.find(Slot(key, name));
@@ -84,7 +84,7 @@ std::expected<RegistryValue, RegistryError> SimRegistry::read(RegistryHive, std:
   return RegistryValue(support::utf16_to_utf8_lossy(std::get<RegistryString>(*it->second).units));
 }
 
-std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> SimRegistry::open_key(RegistryHive, std::string_view key,
+Expected<std::unique_ptr<RegistryKey>, RegistryFailure> SimRegistry::open_key(RegistryHive, std::string_view key,
                                                                                    RegistryRights rights) {
   if (auto failed = failure(RegistryOperation::Open, key, "")) return std::unexpected(*failed);
   {

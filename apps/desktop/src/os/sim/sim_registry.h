@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "os/registry.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -23,9 +24,9 @@ using SimRegistryData = std::variant<RegistryString, std::uint32_t>;
 // Its keys must not outlive it.
 class SimRegistry final : public Registry {
  public:
-  std::expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
+  Expected<RegistryValue, RegistryError> read(RegistryHive hive, std::string_view key,
                                                    std::string_view name) const override;
-  std::expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive, std::string_view key,
+  Expected<std::unique_ptr<RegistryKey>, RegistryFailure> open_key(RegistryHive hive, std::string_view key,
                                                                         RegistryRights rights) override;
 
   // A text value is stored as a plain string. Setting a value makes its key exist.
@@ -55,7 +56,7 @@ class SimRegistry final : public Registry {
 
   mutable std::mutex mutex_;
   std::set<std::string, std::less<>> keys_;
-  std::map<Slot, std::expected<SimRegistryData, RegistryError>, std::less<>> values_;
+  std::map<Slot, Expected<SimRegistryData, RegistryError>, std::less<>> values_;
   std::map<std::tuple<RegistryOperation, std::string, std::string>, RegistryFailure, std::less<>> failures_;
   std::atomic<int> open_handles_{0};
 };

@@ -4,7 +4,7 @@ namespace velloran::os::sim {
 
 SimSyntheticInput::SimSyntheticInput(std::shared_ptr<SimKeyboardHook> keyboard) : keyboard_(std::move(keyboard)) {}
 
-std::expected<void, std::string> SimSyntheticInput::send_key(std::uint32_t vk_code, KeyDirection direction) {
+Expected<void, std::string> SimSyntheticInput::send_key(std::uint32_t vk_code, KeyDirection direction) {
   {
     std::lock_guard lock(mutex_);
     if (failure_) return std::unexpected(*failure_);
@@ -23,7 +23,7 @@ std::expected<void, std::string> SimSyntheticInput::send_key(std::uint32_t vk_co
   return {};
 }
 
-std::expected<void, std::string> SimSyntheticInput::send_characters(WindowId target, std::u16string_view units) {
+Expected<void, std::string> SimSyntheticInput::send_characters(WindowId target, std::u16string_view units) {
   std::function<void(WindowId, std::u16string_view)> observer;
   {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/synthetic_input.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -18,8 +19,8 @@ class SimSyntheticInput final : public SyntheticInput {
  public:
   explicit SimSyntheticInput(std::shared_ptr<SimKeyboardHook> keyboard);
 
-  std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
-  std::expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
+  Expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
+  Expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
 
   // Every event sent, in order, with the verdict the keyboard's hooks gave it.
   struct Sent {

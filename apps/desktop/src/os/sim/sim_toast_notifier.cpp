@@ -2,7 +2,7 @@
 
 namespace velloran::os::sim {
 
-std::expected<void, std::string> SimToastNotifier::show(std::string_view app_id, std::string_view title,
+Expected<void, std::string> SimToastNotifier::show(std::string_view app_id, std::string_view title,
                                                         std::string_view message) {
   std::lock_guard lock(mutex_);
   if (auto it = failures_.find(app_id); it != failures_.end()) return std::unexpected(it->second);

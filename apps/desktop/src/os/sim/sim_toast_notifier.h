@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/toast_notifier.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -16,7 +17,7 @@ struct SimToast {
 
 class SimToastNotifier final : public ToastNotifier {
  public:
-  std::expected<void, std::string> show(std::string_view app_id, std::string_view title,
+  Expected<void, std::string> show(std::string_view app_id, std::string_view title,
                                         std::string_view message) override;
   void fail_for(std::string app_id, std::string text);
   std::vector<SimToast> shown() const;

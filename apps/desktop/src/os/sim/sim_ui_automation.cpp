@@ -10,15 +10,15 @@ class SimSession final : public AutomationSession {
  public:
   explicit SimSession(SimUiAutomation& automation) : automation_(automation), tree_(automation.flattened()) {}
 
-  std::expected<AutomationElement, std::string> root() override {
-    if (auto entered = automation_.enter(SimUiAutomation::Step::Root); !entered) return std::unexpected(entered.error());
+  Expected<AutomationElement, std::string> root() override {
+    if (auto entered = automation_.enter(SimUiAutomation::Step::Root); !entered) return forward_error(entered);
     return 0;
   }
 
-  std::expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
+  Expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
                                                                               std::uint32_t process_id) override {
     if (auto entered = automation_.enter(SimUiAutomation::Step::ProcessWindow); !entered)
-      return std::unexpected(entered.error());
+      return forward_error(entered);
     std::optional<AutomationElement> first;
     for (std::size_t i = root + 1; i < end_of(root); ++i) {
       const SimElement& element = *tree_[i].element;
@@ -29,17 +29,17 @@ class SimSession final : public AutomationSession {
     return first;
   }
 
-  std::expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) override {
+  Expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) override {
     if (auto entered = automation_.enter(SimUiAutomation::Step::FirstEdit); !entered)
-      return std::unexpected(entered.error());
+      return forward_error(entered);
     for (std::size_t i = within + 1; i < end_of(within); ++i)
       if (tree_[i].element->kind == SimElement::Kind::Edit) return i;
     return std::nullopt;
   }
 
-  std::expected<AutomationValue, std::string> value(AutomationElement element) override {
+  Expected<AutomationValue, std::string> value(AutomationElement element) override {
     if (auto entered = automation_.enter(SimUiAutomation::Step::Value); !entered)
-      return std::unexpected(entered.error());
+      return forward_error(entered);
     if (element >= tree_.size()) return std::unexpected(std::string("element not available"));
     return tree_[element].element->value;
   }
@@ -82,18 +82,18 @@ void SimUiAutomation::release_hangs() {
   released_.notify_all();
 }
 
-std::expected<void, std::string> SimUiAutomation::enter(Step step) {
+Expected<void, std::string> SimUiAutomation::enter(Step step) {
   std::unique_lock lock(mutex_);
   released_.wait(lock, [&] { return std::ranges::find(hangs_, step) == hangs_.end(); });
   if (auto it = failures_.find(step); it != failures_.end()) return std::unexpected(it->second);
   return {};
 }
 
-std::expected<void, std::string> SimUiAutomation::initialize_thread() { return enter(Step::InitializeThread); }
+Expected<void, std::string> SimUiAutomation::initialize_thread() { return enter(Step::InitializeThread); }
 
-std::expected<std::unique_ptr<AutomationSession>, std::string> SimUiAutomation::connect(
+Expected<std::unique_ptr<AutomationSession>, std::string> SimUiAutomation::connect(
     std::chrono::steady_clock::time_point) {
-  if (auto entered = enter(Step::Connect); !entered) return std::unexpected(entered.error());
+  if (auto entered = enter(Step::Connect); !entered) return forward_error(entered);
   return std::make_unique<SimSession>(*this);
 }
 

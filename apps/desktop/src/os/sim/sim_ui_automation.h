@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/ui_automation.h"
+#include "support/expected.h"
 
 namespace velloran::os::sim {
 
@@ -37,12 +38,12 @@ class SimUiAutomation final : public UiAutomation {
   void hang(Step step);
   void release_hangs();
 
-  std::expected<void, std::string> initialize_thread() override;
-  std::expected<std::unique_ptr<AutomationSession>, std::string> connect(
+  Expected<void, std::string> initialize_thread() override;
+  Expected<std::unique_ptr<AutomationSession>, std::string> connect(
       std::chrono::steady_clock::time_point deadline) override;
 
   // Used by the sessions.
-  std::expected<void, std::string> enter(Step step);
+  Expected<void, std::string> enter(Step step);
   struct Flat {
     const SimElement* element;
     std::size_t end;  // one past the last descendant, in pre-order

@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxJournalBytes = 64 * 1024;
 float clamp_volume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
 
 // The endpoint with its identifier and volume control, or nothing when any of them is missing.
-std::unique_ptr<os::AudioEndpoint> opened(std::expected<std::unique_ptr<os::AudioEndpoint>, os::EndpointError> endpoint) {
+std::unique_ptr<os::AudioEndpoint> opened(Expected<std::unique_ptr<os::AudioEndpoint>, os::EndpointError> endpoint) {
   if (!endpoint || !*endpoint || (*endpoint)->id().empty()) return nullptr;
   return std::move(*endpoint);
 }
@@ -86,7 +86,7 @@ std::optional<RecoverySnapshot> AudioDucker::read_snapshot() const {
   return parse_recovery_snapshot(*text);
 }
 
-std::expected<void, std::string> AudioDucker::persist(const RecoverySnapshot& snapshot) const {
+Expected<void, std::string> AudioDucker::persist(const RecoverySnapshot& snapshot) const {
   auto path = snapshot_path();
   if (!path) return std::unexpected(std::string("Missing app data directory for mute recovery"));
   return os::replace_file_contents_creating_folder(*path, serialize_recovery_snapshot(snapshot), support::Links::Refuse);

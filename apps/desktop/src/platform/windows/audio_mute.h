@@ -11,6 +11,7 @@
 
 #include "os/endpoint_volume.h"
 #include "support/clock.h"
+#include "support/expected.h"
 #include "support/guarded.h"
 
 namespace velloran::platform::windows {
@@ -60,7 +61,7 @@ class AudioDucker {
 
   std::optional<std::filesystem::path> snapshot_path() const { return recovery_snapshot_path(data_dir_); }
   std::optional<RecoverySnapshot> read_snapshot() const;
-  std::expected<void, std::string> persist(const RecoverySnapshot& snapshot) const;
+  Expected<void, std::string> persist(const RecoverySnapshot& snapshot) const;
   void reset_state();
   // A journal of another endpoint is put back on it before a new one replaces it; false when that
   // endpoint is still there but refused the old level.

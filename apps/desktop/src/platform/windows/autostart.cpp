@@ -22,7 +22,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 AppResult<void> enable(os::RegistryKey& key, const os::ProcessInfo& process) {
   auto exe = current_exe_path(process);
-  if (!exe) return std::unexpected(exe.error());
+  if (!exe) return forward_error(exe);
   const std::string data = "\"" + path_text(*exe) + "\"";
   if (auto set = key.set_string(kAutostartValueName, support::utf8_to_utf16_lossy(data)); !set)
     return std::unexpected(AppError::platform(fmt::format("Failed to set registry value: {}", set.error().text)));
@@ -38,9 +38,9 @@ AppResult<void> enable(os::RegistryKey& key, const os::ProcessInfo& process) {
 
 AppResult<void> disable(os::RegistryKey& key) {
   auto current = delete_run_value(key, kAutostartValueName);
-  if (!current) return std::unexpected(current.error());
+  if (!current) return forward_error(current);
   auto legacy = delete_run_value(key, kLegacyAutostartValueName);
-  if (!legacy) return std::unexpected(legacy.error());
+  if (!legacy) return forward_error(legacy);
   if (*current || *legacy)
     log::info(kTarget, "[AUTOSTART] Disabled auto-start");
   else
@@ -52,22 +52,22 @@ AppResult<void> disable(os::RegistryKey& key) {
 
 AppResult<void> set_autostart(const os::Facilities& facilities, bool enable_autostart) {
   auto key = open_run_key(*facilities.registry, os::RegistryRights::Query | os::RegistryRights::SetValue);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return forward_error(key);
   return enable_autostart ? enable(**key, *facilities.process) : disable(**key);
 }
 
 AppResult<AutostartStatus> read_autostart_status(const os::Facilities& facilities) {
   auto key = open_run_key(*facilities.registry, os::RegistryRights::Query);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return forward_error(key);
   auto exe = current_exe_path(*facilities.process);
-  if (!exe) return std::unexpected(exe.error());
+  if (!exe) return forward_error(exe);
 
   AutostartStatus status;
   auto command = read_autostart_registry_value(**key, kAutostartValueName);
-  if (!command) return std::unexpected(command.error());
+  if (!command) return forward_error(command);
   if (!*command) {
     command = read_autostart_registry_value(**key, kLegacyAutostartValueName);
-    if (!command) return std::unexpected(command.error());
+    if (!command) return forward_error(command);
     if (!*command) return status;
     log::info(kTarget, "[AUTOSTART] Legacy autostart registry value detected: {}", kLegacyAutostartValueName);
     status.legacy = true;
@@ -83,7 +83,7 @@ AppResult<AutostartStatus> read_autostart_status(const os::Facilities& facilitie
 
 AppResult<bool> is_autostart_enabled(const os::Facilities& facilities) {
   auto status = read_autostart_status(facilities);
-  if (!status) return std::unexpected(status.error());
+  if (!status) return forward_error(status);
   return status->enabled;
 }
 

@@ -14,7 +14,7 @@ namespace velloran::platform::windows {
 namespace {
 
 template <typename F>
-std::expected<std::thread, std::string> spawn(F&& body) {
+Expected<std::thread, std::string> spawn(F&& body) {
   try {
     return std::thread(std::forward<F>(body));
   } catch (const std::system_error& e) {

@@ -1,6 +1,7 @@
 #include "platform/windows/input_hooks_service.h"
 
 #include "platform/windows/input_hooks_keys.h"
+#include "support/expected.h"
 #include "support/log.h"
 
 namespace velloran::platform::windows {
@@ -12,7 +13,7 @@ AppResult<std::unique_ptr<InputHookServiceWindows>> InputHookServiceWindows::cre
     const bus::EventBus& bus, std::shared_ptr<os::KeyboardHook> keyboard, support::Clock& clock,
     InputHookOptions options) {
   auto manager = InputHookManager::create(bus, std::move(keyboard), clock, options);
-  if (!manager) return std::unexpected(std::move(manager).error());
+  if (!manager) return forward_error(std::move(manager));
   return std::make_unique<InputHookServiceWindows>(std::move(*manager));
 }
 

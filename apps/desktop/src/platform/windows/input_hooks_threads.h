@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 
@@ -15,11 +14,12 @@
 #include "platform/windows/input_hooks_state.h"
 #include "support/channel.h"
 #include "support/clock.h"
+#include "support/expected.h"
 
 namespace velloran::platform::windows {
 
 // Success, or the text of the failure.
-using StartupResult = std::expected<void, std::string>;
+using StartupResult = Expected<void, std::string>;
 using StartupChannel = support::OneShot<StartupResult>;
 
 struct HookThreadContext {

@@ -51,8 +51,8 @@ class AtspiAutomation::Worker {
   // Runs the call on the worker and waits for its answer until the deadline. A call given up
   // on is dropped if it has not started; one under way ends by the library's call timeout.
   template <typename T>
-  std::expected<T, std::string> run_until(Clock::time_point deadline, std::function<std::expected<T, std::string>()> call) {
-    auto [reply, answer] = support::OneShot<std::expected<T, std::string>>::create();
+  Expected<T, std::string> run_until(Clock::time_point deadline, std::function<Expected<T, std::string>()> call) {
+    auto [reply, answer] = support::OneShot<Expected<T, std::string>>::create();
     auto sender = std::make_shared<decltype(reply)>(std::move(reply));
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     post([call = std::move(call), sender, abandoned, deadline] {
@@ -68,12 +68,12 @@ class AtspiAutomation::Worker {
   }
 
   // The library's start, once; its answer is kept.
-  std::expected<void, std::string> ensure_initialized(Clock::time_point deadline) {
-    return run_until<void>(deadline, [this]() -> std::expected<void, std::string> {
+  Expected<void, std::string> ensure_initialized(Clock::time_point deadline) {
+    return run_until<void>(deadline, [this]() -> Expected<void, std::string> {
       if (!init_result_) {
         int code = atspi_init();
         // 1: already initialized in this process.
-        init_result_ = code == 0 || code == 1 ? std::expected<void, std::string>{}
+        init_result_ = code == 0 || code == 1 ? Expected<void, std::string>{}
                                               : std::unexpected("the accessibility library did not start (code " +
                                                                 std::to_string(code) + ")");
         if (*init_result_) atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
@@ -102,7 +102,7 @@ class AtspiAutomation::Worker {
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
   // Only touched on the worker.
-  std::optional<std::expected<void, std::string>> init_result_;
+  std::optional<Expected<void, std::string>> init_result_;
   std::thread thread_;
 };
 
@@ -184,21 +184,21 @@ class AtspiSession final : public AutomationSession {
     worker_->post([elements = std::move(elements_)]() mutable { elements.reset(); });
   }
 
-  std::expected<AutomationElement, std::string> root() override {
+  Expected<AutomationElement, std::string> root() override {
     return worker_->run_until<AutomationElement>(
-        deadline_, [elements = elements_]() -> std::expected<AutomationElement, std::string> {
+        deadline_, [elements = elements_]() -> Expected<AutomationElement, std::string> {
           AtspiAccessible* desktop = atspi_get_desktop(0);
           if (!desktop) return std::unexpected(std::string("no accessible desktop"));
           return elements->keep(desktop);
         });
   }
 
-  std::expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
+  Expected<std::optional<AutomationElement>, std::string> process_window(AutomationElement root,
                                                                               std::uint32_t process_id) override {
     return worker_->run_until<std::optional<AutomationElement>>(
         deadline_,
         [elements = elements_, root, process_id,
-         deadline = deadline_]() -> std::expected<std::optional<AutomationElement>, std::string> {
+         deadline = deadline_]() -> Expected<std::optional<AutomationElement>, std::string> {
           AtspiAccessible* desktop = elements->find(root);
           if (!desktop) return std::unexpected(std::string("unknown element"));
           GError* error = nullptr;
@@ -213,20 +213,20 @@ class AtspiSession final : public AutomationSession {
         });
   }
 
-  std::expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) override {
+  Expected<std::optional<AutomationElement>, std::string> first_edit(AutomationElement within) override {
     return worker_->run_until<std::optional<AutomationElement>>(
         deadline_,
         [elements = elements_, within,
-         deadline = deadline_]() -> std::expected<std::optional<AutomationElement>, std::string> {
+         deadline = deadline_]() -> Expected<std::optional<AutomationElement>, std::string> {
           AtspiAccessible* start = elements->find(within);
           if (!start) return std::unexpected(std::string("unknown element"));
           return first_entry_below(*elements, start, deadline);
         });
   }
 
-  std::expected<AutomationValue, std::string> value(AutomationElement id) override {
+  Expected<AutomationValue, std::string> value(AutomationElement id) override {
     return worker_->run_until<AutomationValue>(
-        deadline_, [elements = elements_, id]() -> std::expected<AutomationValue, std::string> {
+        deadline_, [elements = elements_, id]() -> Expected<AutomationValue, std::string> {
           AtspiAccessible* accessible = elements->find(id);
           if (!accessible) return std::unexpected(std::string("unknown element"));
           GPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
@@ -251,19 +251,19 @@ class AtspiSession final : public AutomationSession {
 AtspiAutomation::AtspiAutomation() = default;
 AtspiAutomation::~AtspiAutomation() = default;
 
-std::expected<void, std::string> AtspiAutomation::initialize_thread() {
+Expected<void, std::string> AtspiAutomation::initialize_thread() {
   // The calls run on our worker, whatever thread asks.
   return {};
 }
 
-std::expected<std::unique_ptr<AutomationSession>, std::string> AtspiAutomation::connect(
+Expected<std::unique_ptr<AutomationSession>, std::string> AtspiAutomation::connect(
     std::chrono::steady_clock::time_point deadline) {
   // Started on first use: most sessions never read an address.
   {
     std::lock_guard lock(start_mutex_);
     if (!worker_) worker_ = std::make_shared<Worker>();
   }
-  if (auto ready = worker_->ensure_initialized(deadline); !ready) return std::unexpected(ready.error());
+  if (auto ready = worker_->ensure_initialized(deadline); !ready) return forward_error(ready);
   return std::make_unique<AtspiSession>(worker_, deadline);
 }
 

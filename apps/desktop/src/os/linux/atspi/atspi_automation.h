@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "os/ui_automation.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -18,8 +19,8 @@ class AtspiAutomation final : public UiAutomation {
   AtspiAutomation();
   ~AtspiAutomation() override;
 
-  std::expected<void, std::string> initialize_thread() override;
-  std::expected<std::unique_ptr<AutomationSession>, std::string> connect(
+  Expected<void, std::string> initialize_thread() override;
+  Expected<std::unique_ptr<AutomationSession>, std::string> connect(
       std::chrono::steady_clock::time_point deadline) override;
 
   class Worker;

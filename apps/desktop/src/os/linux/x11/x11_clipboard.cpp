@@ -53,10 +53,10 @@ ClipboardFailure failure(ClipboardFailure::Kind kind, std::string description = 
 
 class X11Clipboard::Owner {
  public:
-  static std::expected<std::unique_ptr<Owner>, std::string> start(const std::string& display_name,
+  static Expected<std::unique_ptr<Owner>, std::string> start(const std::string& display_name,
                                                                  X11Selection selection) {
     auto display = open_display(display_name);
-    if (!display) return std::unexpected(display.error());
+    if (!display) return forward_error(display);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return std::unexpected(std::string("cannot make a wake-up pipe"));
     return std::unique_ptr<Owner>(new Owner(std::move(*display), selection, fds[0], fds[1]));
@@ -80,8 +80,8 @@ class X11Clipboard::Owner {
     finished.wait();
   }
 
-  std::expected<std::string, ClipboardFailure> read();
-  std::expected<void, ClipboardFailure> write(std::string_view text);
+  Expected<std::string, ClipboardFailure> read();
+  Expected<void, ClipboardFailure> write(std::string_view text);
 
  private:
   struct Transfer {
@@ -193,8 +193,8 @@ class X11Clipboard::Owner {
   void continue_transfer(Window requestor, Atom property);
   void drop_stalled_transfers();
   std::optional<Time> server_time();
-  std::expected<std::string, ClipboardFailure> convert(Atom target);
-  std::expected<std::string, ClipboardFailure> receive_in_pieces(Clock::time_point deadline);
+  Expected<std::string, ClipboardFailure> convert(Atom target);
+  Expected<std::string, ClipboardFailure> receive_in_pieces(Clock::time_point deadline);
   struct Answer {
     Atom type = None;
     int format = 0;
@@ -232,7 +232,7 @@ std::optional<Time> X11Clipboard::Owner::server_time() {
   return event.xproperty.time;
 }
 
-std::expected<void, ClipboardFailure> X11Clipboard::Owner::write(std::string_view text) {
+Expected<void, ClipboardFailure> X11Clipboard::Owner::write(std::string_view text) {
   if (!support::is_valid_utf8(text)) return std::unexpected(failure(ClipboardFailure::Kind::ConversionFailed));
   auto time = server_time();
   if (!time) return std::unexpected(failure(ClipboardFailure::Kind::Other, "the display did not answer"));
@@ -322,7 +322,7 @@ void X11Clipboard::Owner::drop_stalled_transfers() {
   std::erase_if(transfers_, [&](const Transfer& t) { return now - t.last_activity > kStalledTransfer; });
 }
 
-std::expected<std::string, ClipboardFailure> X11Clipboard::Owner::read() {
+Expected<std::string, ClipboardFailure> X11Clipboard::Owner::read() {
   // A SelectionClear may be on its way: our copy counts only while the server says it is ours.
   if (owned_ && XGetSelectionOwner(display_.get(), clipboard_) != window_) owned_.reset();
   if (owned_) return **owned_;
@@ -345,7 +345,7 @@ std::optional<X11Clipboard::Owner::Answer> X11Clipboard::Owner::take_answer() {
   return answer;
 }
 
-std::expected<std::string, ClipboardFailure> X11Clipboard::Owner::convert(Atom target) {
+Expected<std::string, ClipboardFailure> X11Clipboard::Owner::convert(Atom target) {
   Display* d = display_.get();
   XDeleteProperty(d, window_, transfer_property_);
   XConvertSelection(d, clipboard_, target, transfer_property_, window_, CurrentTime);
@@ -373,7 +373,7 @@ std::expected<std::string, ClipboardFailure> X11Clipboard::Owner::convert(Atom t
   return bytes;
 }
 
-std::expected<std::string, ClipboardFailure> X11Clipboard::Owner::receive_in_pieces(Clock::time_point deadline) {
+Expected<std::string, ClipboardFailure> X11Clipboard::Owner::receive_in_pieces(Clock::time_point deadline) {
   Display* d = display_.get();
   std::string bytes;
   for (;;) {
@@ -408,7 +408,7 @@ X11Clipboard::X11Clipboard(std::string display_name, X11Selection selection)
 
 X11Clipboard::~X11Clipboard() = default;
 
-std::expected<void, ClipboardFailure> X11Clipboard::on_owner_thread(const std::function<void(Owner&)>& work) {
+Expected<void, ClipboardFailure> X11Clipboard::on_owner_thread(const std::function<void(Owner&)>& work) {
   std::lock_guard lock(mutex_);
   if (!owner_) {
     auto started = Owner::start(display_name_, selection_);
@@ -419,16 +419,16 @@ std::expected<void, ClipboardFailure> X11Clipboard::on_owner_thread(const std::f
   return {};
 }
 
-std::expected<std::string, ClipboardFailure> X11Clipboard::read_text() {
-  std::expected<std::string, ClipboardFailure> text;
-  if (auto ran = on_owner_thread([&](Owner& owner) { text = owner.read(); }); !ran) return std::unexpected(ran.error());
+Expected<std::string, ClipboardFailure> X11Clipboard::read_text() {
+  Expected<std::string, ClipboardFailure> text;
+  if (auto ran = on_owner_thread([&](Owner& owner) { text = owner.read(); }); !ran) return forward_error(ran);
   return text;
 }
 
-std::expected<void, ClipboardFailure> X11Clipboard::write_text(std::string_view text) {
-  std::expected<void, ClipboardFailure> written;
+Expected<void, ClipboardFailure> X11Clipboard::write_text(std::string_view text) {
+  Expected<void, ClipboardFailure> written;
   if (auto ran = on_owner_thread([&](Owner& owner) { written = owner.write(text); }); !ran)
-    return std::unexpected(ran.error());
+    return forward_error(ran);
   return written;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os/clipboard.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -27,14 +28,14 @@ class X11Clipboard final : public Clipboard {
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-  std::expected<std::string, ClipboardFailure> read_text() override;
-  std::expected<void, ClipboardFailure> write_text(std::string_view text) override;
+  Expected<std::string, ClipboardFailure> read_text() override;
+  Expected<void, ClipboardFailure> write_text(std::string_view text) override;
 
   class Owner;
 
  private:
   // Runs the work on the owner's thread, starting it first when needed.
-  std::expected<void, ClipboardFailure> on_owner_thread(const std::function<void(Owner&)>& work);
+  Expected<void, ClipboardFailure> on_owner_thread(const std::function<void(Owner&)>& work);
 
   std::string display_name_;
   X11Selection selection_;

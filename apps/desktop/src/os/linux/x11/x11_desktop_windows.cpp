@@ -107,7 +107,7 @@ class ProcFolder final : public OpenedProcess {
  public:
   explicit ProcFolder(int fd) : folder_(fd) {}
 
-  std::expected<std::u16string, std::string> image_path(std::size_t buffer_units) override {
+  Expected<std::u16string, std::string> image_path(std::size_t buffer_units) override {
     std::vector<char> buffer(PATH_MAX + 1);
     ssize_t length = readlinkat(folder_.get(), "exe", buffer.data(), buffer.size());
     if (length < 0) return std::unexpected(os_error_text(errno));
@@ -183,7 +183,7 @@ std::uint32_t X11DesktopWindows::window_process_id(WindowId window) {
   return pid;
 }
 
-std::expected<std::unique_ptr<OpenedProcess>, std::string> X11DesktopWindows::open_process(std::uint32_t process_id) {
+Expected<std::unique_ptr<OpenedProcess>, std::string> X11DesktopWindows::open_process(std::uint32_t process_id) {
   int fd = open(fmt::format("/proc/{}", process_id).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error_text(errno));
   return std::make_unique<ProcFolder>(fd);

@@ -6,6 +6,7 @@
 
 #include "os/desktop_windows.h"
 #include "os/linux/x11/x11_lazy_connection.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -17,7 +18,7 @@ class X11DesktopWindows final : public DesktopWindows {
   std::optional<WindowId> foreground_window() override;
   std::u16string window_text(WindowId window, std::size_t buffer_units) override;
   std::uint32_t window_process_id(WindowId window) override;
-  std::expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
+  Expected<std::unique_ptr<OpenedProcess>, std::string> open_process(std::uint32_t process_id) override;
   std::u16string class_name(WindowId window, std::size_t buffer_units) override;
   std::u16string instance_name(WindowId window, std::size_t buffer_units) override;
   std::optional<WindowId> focused_control(WindowId window) override;

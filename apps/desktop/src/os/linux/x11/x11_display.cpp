@@ -34,7 +34,7 @@ std::string resolved_display_name(const std::string& name) {
   return resolved ? resolved : "";
 }
 
-std::expected<DisplayPtr, std::string> open_display(const std::string& name) {
+Expected<DisplayPtr, std::string> open_display(const std::string& name) {
   static std::once_flag handler_installed;
   std::call_once(handler_installed, [] { XSetErrorHandler(log_protocol_error); });
   Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());

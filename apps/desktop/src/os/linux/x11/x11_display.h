@@ -2,8 +2,9 @@
 // One connection to an X server, closed when its owner goes.
 
 #include <memory>
-#include <expected>
 #include <string>
+
+#include "support/expected.h"
 
 struct _XDisplay;
 
@@ -19,7 +20,7 @@ std::string resolved_display_name(const std::string& name);
 
 // Protocol errors (a key another client grabbed, a window that is gone) are answered, not
 // fatal: Xlib's default handler would end the process.
-std::expected<DisplayPtr, std::string> open_display(const std::string& name);
+Expected<DisplayPtr, std::string> open_display(const std::string& name);
 
 // Catches the protocol errors of this thread's requests on one connection while it lives:
 // Xlib reports them through its process-wide handler on the thread that reads the answers.

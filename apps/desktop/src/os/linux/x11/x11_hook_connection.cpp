@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kTarget = kX11LogTarget;
 
-std::expected<int, std::string> xinput_opcode(Display* display) {
+Expected<int, std::string> xinput_opcode(Display* display) {
   int opcode = 0, first_event = 0, first_error = 0;
   if (!XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error))
     return std::unexpected(std::string("the display has no XInput extension"));
@@ -60,13 +60,13 @@ Bool is_twin(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<HookConnection>, std::string> HookConnection::open(
+Expected<std::shared_ptr<HookConnection>, std::string> HookConnection::open(
     const std::string& display_name, std::shared_ptr<InjectionLedger> ledger, KeyboardProcedure procedure,
     SwallowableKeys swallowable) {
   auto display = open_display(display_name);
-  if (!display) return std::unexpected(display.error());
+  if (!display) return forward_error(display);
   auto opcode = xinput_opcode(display->get());
-  if (!opcode) return std::unexpected(opcode.error());
+  if (!opcode) return forward_error(opcode);
   select_raw_keys(display->get());
   auto xtest = xtest_keyboards(display->get());
   XSync(display->get(), False);

@@ -2,7 +2,6 @@
 // One installed X11 keyboard hook: its connection, the passive grabs of the keys the
 // procedure may swallow, and the translation of raw and grabbed events into procedure calls.
 
-#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_keymap.h"
 #include "os/linux/x11/x11_message_loop.h"
+#include "support/expected.h"
 
 union _XEvent;
 
@@ -22,7 +22,7 @@ namespace velloran::os::linux_os {
 
 class HookConnection final : public X11MessageLoop::Source {
  public:
-  static std::expected<std::shared_ptr<HookConnection>, std::string> open(const std::string& display_name,
+  static Expected<std::shared_ptr<HookConnection>, std::string> open(const std::string& display_name,
                                                                           std::shared_ptr<InjectionLedger> ledger,
                                                                           KeyboardProcedure procedure,
                                                                           SwallowableKeys swallowable);

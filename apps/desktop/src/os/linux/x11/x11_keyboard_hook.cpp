@@ -25,13 +25,13 @@ X11KeyboardHook::X11KeyboardHook(std::string display_name, std::shared_ptr<Injec
 
 std::unique_ptr<MessageLoop> X11KeyboardHook::create_message_loop() { return std::make_unique<X11MessageLoop>(); }
 
-std::expected<std::unique_ptr<InstalledHook>, std::string> X11KeyboardHook::install(MessageLoop& loop,
+Expected<std::unique_ptr<InstalledHook>, std::string> X11KeyboardHook::install(MessageLoop& loop,
                                                                                    KeyboardProcedure procedure,
                                                                                    SwallowableKeys swallowable) {
   auto* x11_loop = dynamic_cast<X11MessageLoop*>(&loop);
   if (!x11_loop) return std::unexpected(std::string("the message loop does not belong to this keyboard"));
   auto connection = HookConnection::open(display_name_, ledger_, std::move(procedure), std::move(swallowable));
-  if (!connection) return std::unexpected(connection.error());
+  if (!connection) return forward_error(connection);
   x11_loop->attach(*connection);
   return std::make_unique<X11InstalledHook>(std::move(*connection));
 }

@@ -11,6 +11,7 @@
 #include "os/keyboard_hook.h"
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_lazy_connection.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -20,7 +21,7 @@ class X11KeyboardHook final : public KeyboardHook {
   X11KeyboardHook(std::string display_name, std::shared_ptr<InjectionLedger> ledger);
 
   std::unique_ptr<MessageLoop> create_message_loop() override;
-  std::expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop, KeyboardProcedure procedure,
+  Expected<std::unique_ptr<InstalledHook>, std::string> install(MessageLoop& loop, KeyboardProcedure procedure,
                                                                      SwallowableKeys swallowable) override;
   bool is_key_down(std::uint32_t vk_code) const override;
   std::optional<ScreenPoint> cursor_position() const override;

@@ -40,10 +40,10 @@ std::vector<XRectangle> to_x_rectangles(const std::vector<PixelRect>& region) {
 
 class X11LayeredWindowHost::Window final : public LayeredWindow {
  public:
-  static std::expected<std::shared_ptr<Window>, std::string> create(const std::string& display_name,
+  static Expected<std::shared_ptr<Window>, std::string> create(const std::string& display_name,
                                                                     const LayeredWindowOptions& options) {
     auto display = open_display(display_name);
-    if (!display) return std::unexpected(display.error());
+    if (!display) return forward_error(display);
     Display* d = display->get();
     int shape_event = 0, shape_error = 0, shape_major = 0, shape_minor = 0;
     if (!XShapeQueryExtension(d, &shape_event, &shape_error) || !XShapeQueryVersion(d, &shape_major, &shape_minor) ||
@@ -301,11 +301,11 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
 
 X11LayeredWindowHost::X11LayeredWindowHost(std::string display_name) : display_name_(std::move(display_name)) {}
 
-std::expected<void, std::string> X11LayeredWindowHost::run(
+Expected<void, std::string> X11LayeredWindowHost::run(
     const LayeredWindowOptions& options, const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
     const std::function<void(LayeredWindow&)>& on_timer) {
   auto created = Window::create(display_name_, options);
-  if (!created) return std::unexpected(created.error());
+  if (!created) return forward_error(created);
   auto window = std::move(*created);
   {
     std::lock_guard lock(mutex_);

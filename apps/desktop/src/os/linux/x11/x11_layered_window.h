@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/layered_window.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -19,7 +20,7 @@ class X11LayeredWindowHost final : public LayeredWindowHost {
   // An empty display name means $DISPLAY; nothing connects before run.
   explicit X11LayeredWindowHost(std::string display_name);
 
-  std::expected<void, std::string> run(const LayeredWindowOptions& options,
+  Expected<void, std::string> run(const LayeredWindowOptions& options,
                                        const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                        const std::function<void(LayeredWindow&)>& on_timer) override;
 

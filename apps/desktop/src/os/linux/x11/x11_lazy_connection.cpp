@@ -2,11 +2,11 @@
 
 namespace velloran::os::linux_os {
 
-std::expected<void, std::string> LazyConnection::use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work) {
+Expected<void, std::string> LazyConnection::use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work) {
   std::lock_guard lock(mutex_);
   if (!display_) {
     auto opened = open_display(display_name_);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return forward_error(opened);
     display_ = std::move(*opened);
     keymap_.emplace(display_.get());
   }

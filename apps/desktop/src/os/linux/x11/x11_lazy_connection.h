@@ -2,7 +2,6 @@
 // A connection opened on first use and then kept, for the small requests of one facility
 // (key state, pointer, synthetic keys); calls from several threads take turns.
 
-#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "os/linux/x11/x11_display.h"
 #include "os/linux/x11/x11_keymap.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -18,7 +18,7 @@ class LazyConnection {
   explicit LazyConnection(std::string display_name) : display_name_(std::move(display_name)) {}
 
   // The error when the display cannot be opened.
-  std::expected<void, std::string> use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work);
+  Expected<void, std::string> use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work);
 
  private:
   std::string display_name_;

@@ -14,8 +14,8 @@ namespace velloran::os::linux_os {
 X11SyntheticInput::X11SyntheticInput(std::string display_name, std::shared_ptr<InjectionLedger> ledger)
     : ledger_(std::move(ledger)), connection_(std::move(display_name)) {}
 
-std::expected<void, std::string> X11SyntheticInput::send_key(std::uint32_t vk_code, KeyDirection direction) {
-  std::expected<void, std::string> result;
+Expected<void, std::string> X11SyntheticInput::send_key(std::uint32_t vk_code, KeyDirection direction) {
+  Expected<void, std::string> result;
   auto used = connection_.use([&](Display* display, const X11KeyMap& keymap) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
@@ -36,17 +36,17 @@ std::expected<void, std::string> X11SyntheticInput::send_key(std::uint32_t vk_co
     }
     XFlush(display);
   });
-  if (!used) return std::unexpected(used.error());
+  if (!used) return forward_error(used);
   return result;
 }
 
-std::expected<void, std::string> X11SyntheticInput::send_characters(WindowId, std::u16string_view units) {
+Expected<void, std::string> X11SyntheticInput::send_characters(WindowId, std::u16string_view units) {
   std::u32string text;
   const std::string utf8 = support::utf16_to_utf8_lossy(units);
   for (std::size_t at = 0; at < utf8.size();) text.push_back(support::decode_utf8(utf8, at).value_or(U'\uFFFD'));
-  std::expected<void, std::string> result;
+  Expected<void, std::string> result;
   auto used = connection_.use([&](Display* display, const X11KeyMap&) { result = type_text(display, *ledger_, text); });
-  if (!used) return std::unexpected(used.error());
+  if (!used) return forward_error(used);
   return result;
 }
 

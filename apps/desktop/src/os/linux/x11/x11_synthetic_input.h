@@ -8,6 +8,7 @@
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_lazy_connection.h"
 #include "os/synthetic_input.h"
+#include "support/expected.h"
 
 namespace velloran::os::linux_os {
 
@@ -15,9 +16,9 @@ class X11SyntheticInput final : public SyntheticInput {
  public:
   X11SyntheticInput(std::string display_name, std::shared_ptr<InjectionLedger> ledger);
 
-  std::expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
+  Expected<void, std::string> send_key(std::uint32_t vk_code, KeyDirection direction) override;
   // XTest cannot address a window: the characters go to the input focus, whatever the target.
-  std::expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
+  Expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
 
  private:
   std::shared_ptr<InjectionLedger> ledger_;

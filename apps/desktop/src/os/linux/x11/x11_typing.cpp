@@ -69,13 +69,13 @@ class Typist {
     caps_lock_ = (mask & LockMask) != 0;
   }
 
-  std::expected<void, std::string> type(std::u32string_view text) {
+  Expected<void, std::string> type(std::u32string_view text) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
       return std::unexpected(std::string("the display has no XTest extension"));
     const auto held = release_held_modifiers();
     std::size_t at = 0;
-    std::expected<void, std::string> result;
+    Expected<void, std::string> result;
     while (at < text.size() && result) {
       // Characters the layout lacks go on spare keycodes, as many at once as there are spares.
       std::map<KeySym, KeyPlace> remapped;
@@ -168,7 +168,7 @@ class Typist {
 
 }  // namespace
 
-std::expected<void, std::string> type_text(Display* display, InjectionLedger& ledger, std::u32string_view text) {
+Expected<void, std::string> type_text(Display* display, InjectionLedger& ledger, std::u32string_view text) {
   return Typist(display, ledger).type(text);
 }
 

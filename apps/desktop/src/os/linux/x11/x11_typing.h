@@ -4,16 +4,16 @@
 // layout lacks goes on a spare keycode for the time of the typing. Modifiers the user holds
 // are released around the typing and pressed again after it.
 
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "os/linux/x11/x11_injection_ledger.h"
+#include "support/expected.h"
 
 struct _XDisplay;
 
 namespace velloran::os::linux_os {
 
-std::expected<void, std::string> type_text(_XDisplay* display, InjectionLedger& ledger, std::u32string_view text);
+Expected<void, std::string> type_text(_XDisplay* display, InjectionLedger& ledger, std::u32string_view text);
 
 }  // namespace velloran::os::linux_os
