@@ -216,6 +216,22 @@ TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWith101) {
   EXPECT_NE(text.find("Building the application failed: Velloran needs an X11 display"), std::string::npos) << text;
 }
 
+// The engine's runtime loads with the short spin in the program as linked, whatever other
+// libraries the program needs (one that needed the runtime would set it up first).
+TEST_F(ExecutableTest, TheEnginesRuntimeLoadsWithTheShortSpin) {
+  TempDir scratch("velloran-stderr");
+  environment_["DISPLAY"] = "";
+  environment_["GOMP_SPINCOUNT"] = "";
+  environment_["OMP_WAIT_POLICY"] = "";
+  environment_["OMP_DISPLAY_ENV"] = "VERBOSE";
+  auto errors = scratch.path() / "stderr.txt";
+  auto status = run_program({"sh", "-c", std::string("exec \"$0\" 2>\"$1\""), VELLORAN_EXECUTABLE, errors.string()},
+                            environment_);
+  ASSERT_TRUE(status) << status.error();
+  std::string text = read_all(errors);
+  EXPECT_NE(text.find("GOMP_SPINCOUNT = '1000'"), std::string::npos) << text;
+}
+
 TEST_F(ExecutableTest, PortableCopiesRunSideBySide) {
   // Each copy keeps its data beside itself.
   environment_["MARVOLEN_APP_DATA_DIR"] = "";
