@@ -12,9 +12,9 @@ set(VELLORAN_UNITY_ALONE
   apps/desktop/src/core/whisper/whisper_context.cpp
   apps/desktop/src/core/whisper/whisper_library.cpp
   apps/desktop/src/settings/settings_file.cpp
-  tests/shell_entry/single_instance_test.cpp
-  tests/updater/page_commands_test.cpp
-  tests/updater/updater_test.cpp
+  tests/single_instance/single_instance_test.cpp
+  tests/framework/updater/page_commands_test.cpp
+  tests/framework/updater/updater_test.cpp
 )
 
 # The names that the lines of a file matching `line` define, each taken out by `name`.

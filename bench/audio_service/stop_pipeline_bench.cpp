@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/audio_service.h"
+#include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_callback.h"
 #include "core/audio_service/capture_session.h"
 #include "core/audio_service/resample.h"

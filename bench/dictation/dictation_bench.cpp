@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/audio_service.h"
-#include "core/coordinator.h"
+#include "core/audio_service/audio_service.h"
+#include "core/coordinator/coordinator.h"
 #include "core/ui_callback.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"

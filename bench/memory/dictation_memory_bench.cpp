@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/audio_service.h"
+#include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
 #include "sim_audio_system.h"
 #include "support/log.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "commands/command_names.h"
-#include "app_handle_slot.h"
-#include "coordinator_state.h"
+#include "entry/app_handle_slot.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"

@@ -8,8 +8,8 @@
 
 #include "compressed_asset.h"
 #include "commands/dispatch.h"
-#include "coordinator_state.h"
-#include "core/app_state.h"
+#include "coordinator/coordinator_state.h"
+#include "core/coordinator/app_state.h"
 #include "framework/gtk/gtk_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"

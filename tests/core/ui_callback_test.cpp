@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/cursor_cache.h"
+#include "core/coordinator/cursor_cache.h"
 #include "support/log.h"
 
 using namespace velloran;

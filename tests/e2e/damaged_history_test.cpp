@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/coordinator_persistence.h"
+#include "core/coordinator/coordinator_persistence.h"
 #include "desktop_dictation.h"
 #include "desktop_session.h"
 #include "eventually.h"

@@ -43,12 +43,12 @@ struct CallSite {
 
 const CallSite kCallSites[] = {
     // Dictated text.
-    {"core/paste_thread.cpp", "Transcription processed successfully: \"{}\" (result: {})", {kSecret, kept("true")}},
-    {"core/coordinator_dispatch.cpp", "Transcription complete (legacy): {}", {kSecret}},
-    {"core/coordinator_dispatch.cpp", "Transcription text: {}", {kSecret}},
+    {"core/coordinator/paste_thread.cpp", "Transcription processed successfully: \"{}\" (result: {})", {kSecret, kept("true")}},
+    {"core/coordinator/coordinator_dispatch.cpp", "Transcription complete (legacy): {}", {kSecret}},
+    {"core/coordinator/coordinator_dispatch.cpp", "Transcription text: {}", {kSecret}},
     {"core/whisper/transcription.cpp", "Transcription completed: {}", {kSecret}},
     // Window titles, process names, addresses.
-    {"core/coordinator_start.cpp", "Context captured: window='{}', process='{}'", {kSecret, kSecret}},
+    {"core/coordinator/coordinator_start.cpp", "Context captured: window='{}', process='{}'", {kSecret, kSecret}},
     {"services/context_service", "[CONTEXT] Captured: window='{}', process='{}'", {kSecret, kSecret}},
     {"platform/windows/context", "[CONTEXT] Window title: {}", {kSecret}},
     {"platform/windows/context", "[CONTEXT] Process name: {}", {kSecret}},
@@ -64,13 +64,13 @@ const CallSite kCallSites[] = {
     {"managers/input_device.cpp",
      "AudioService: Selected microphone '{}' was not found; refusing fallback to default input device.", {kSecret}},
     {"managers/input_device.cpp", "AudioService: Using selected microphone '{}'", {kSecret}},
-    // The refusal's error as core/coordinator_start.cpp logs it, and as the logged platform error.
-    {"core/coordinator_start.cpp", "Failed to start AudioService: Audio error: Selected microphone '{}' is not available",
+    // The refusal's error as core/coordinator/coordinator_start.cpp logs it, and as the logged platform error.
+    {"core/coordinator/coordinator_start.cpp", "Failed to start AudioService: Audio error: Selected microphone '{}' is not available",
      {kSecret}},
     {"errors.cpp", "Platform error: Failed to start recording: Audio error: Selected microphone '{}' is not available",
      {kSecret}},
-    {"core/audio_service.cpp", "AudioService: Skipping system mute for loopback-style input device '{}'", {kSecret}},
-    {"core/audio_service.cpp",
+    {"core/audio_service/audio_service.cpp", "AudioService: Skipping system mute for loopback-style input device '{}'", {kSecret}},
+    {"core/audio_service/audio_service.cpp",
      "AudioService: selected microphone changed from {} to {} (recording_active={}, restart_stream={})",
      {kSecretSome, kSecretSome, kept("true"), kept("false")}},
     {"commands/settings_commands.cpp", "[COMMANDS] update_setting called: key=selected_microphone, value={}",
@@ -78,7 +78,7 @@ const CallSite kCallSites[] = {
     {"commands/settings_commands.cpp", "[COMMANDS] update_setting called: key=selected_output_device, value={}",
      {kSecretJson}},
     // The folder a second start was made from.
-    {"startup/window_policy.cpp", "Secondary instance invocation received (argv_count={}, cwd={})",
+    {"window_policy/window_policy.cpp", "Secondary instance invocation received (argv_count={}, cwd={})",
      {kept("2"), kSecret}},
     // Custom words.
     {"services/vocabulary_manager.cpp", "[VOCABULARY] Word '{}' already exists", {kSecret}},

@@ -1,5 +1,5 @@
 #include "support/expected.h"
-#include "ui_bridge.h"
+#include "ui_bridge/ui_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "core/audio_service/capture_session.h"
-#include "core/cursor_cache.h"
+#include "core/coordinator/cursor_cache.h"
 #include "framework/fake/fake_app.h"
 #include "held_clock.h"
-#include "lib_visualizer_init.h"
+#include "ui_bridge/lib_visualizer_init.h"
 #include "os/sim/sim_layered_window.h"
 #include "poison.h"
 #include "support/log.h"

@@ -1,8 +1,8 @@
-#include "startup/window_policy.h"
+#include "window_policy/window_policy.h"
 
 #include <gtest/gtest.h>
 
-#include "app_handle_slot.h"
+#include "entry/app_handle_slot.h"
 #include "framework/fake/fake_app.h"
 #include "poison.h"
 #include "support/log.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bus/event_bus.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 #include "framework/invocation.h"
 #include "settings/app_settings.h"

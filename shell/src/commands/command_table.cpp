@@ -16,7 +16,7 @@
 #include "logging/log_commands.h"
 #include "logging/support_message.h"
 #include "support/expected.h"
-#include "ui_bridge.h"
+#include "ui_bridge/ui_bridge.h"
 
 namespace velloran::commands {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/content_places.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 #include "framework/json.h"
 #include "framework/responder.h"

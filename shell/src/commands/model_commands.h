@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/content_places.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/responder.h"
 #include "settings/enums.h"
 #include "support/expected.h"

@@ -4,8 +4,8 @@
 
 #include "commands/command_log.h"
 #include "commands/setting_keys.h"
-#include "coordinator_lock.h"
-#include "core/coordinator.h"
+#include "coordinator/coordinator_lock.h"
+#include "core/coordinator/coordinator.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "support/log_value.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/command_services.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 #include "framework/json.h"
 #include "framework/responder.h"

@@ -4,8 +4,8 @@
 
 #include "bus/events.h"
 #include "commands/command_log.h"
-#include "coordinator_lock.h"
-#include "core/coordinator.h"
+#include "coordinator/coordinator_lock.h"
+#include "core/coordinator/coordinator.h"
 #include "managers/audio.h"
 #include "platform/windows/input_hooks_service.h"
 #include "settings/paths.h"

@@ -3,7 +3,7 @@
 // cancellation of a dictation from a page.
 
 #include "commands/command_services.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 #include "framework/responder.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "commands/command_log.h"
-#include "coordinator_lock.h"
-#include "core/coordinator.h"
+#include "coordinator/coordinator_lock.h"
+#include "core/coordinator/coordinator.h"
 #include "notifications.h"
 #include "notifications/notifications.h"
 #include "support/log.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 #include "framework/json.h"
 #include "framework/responder.h"

@@ -9,7 +9,7 @@
 
 #include "bus/event_bus.h"
 #include "commands/update_commands.h"
-#include "core/coordinator.h"
+#include "core/coordinator/coordinator.h"
 #include "errors.h"
 #include "os/facilities.h"
 #include "settings/app_settings.h"

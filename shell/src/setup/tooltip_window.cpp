@@ -1,6 +1,6 @@
 #include "setup/tooltip_window.h"
 
-#include "root_log_target.h"
+#include "entry/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::setup {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "commands/update_commands.h"
-#include "coordinator_state.h"
+#include "coordinator/coordinator_state.h"
 #include "framework/app.h"
 
 namespace velloran::shell::setup {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "root_log_target.h"
+#include "entry/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell {

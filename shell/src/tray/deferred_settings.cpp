@@ -1,7 +1,7 @@
 #include "tray/deferred_settings.h"
 
-#include "hotkey_runtime_ready.h"
-#include "hotkey_runtime_reset.h"
+#include "coordinator/hotkey_runtime_ready.h"
+#include "coordinator/hotkey_runtime_reset.h"
 #include "support/log.h"
 #include "support/option_text.h"
 #include "tray/tray.h"

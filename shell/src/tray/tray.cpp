@@ -1,10 +1,10 @@
 #include "tray/tray.h"
 
 #include "icons/embedded_icons.h"
-#include "quit_requested.h"
-#include "root_log_target.h"
+#include "entry/quit_requested.h"
+#include "entry/root_log_target.h"
 #include "services/clipboard.h"
-#include "startup/window_policy.h"
+#include "window_policy/window_policy.h"
 #include "support/log.h"
 #include "tray/deferred_settings.h"
 

@@ -10,7 +10,7 @@
 
 #include "framework/app.h"
 #include "os/clipboard.h"
-#include "startup/window_policy.h"
+#include "window_policy/window_policy.h"
 #include "support/clock.h"
 #include "support/expected.h"
 #include "tray/recent_history.h"

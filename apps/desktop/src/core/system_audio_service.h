@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/audio_service.h"
+#include "core/audio_service/audio_service.h"
 #include "core/system_environment.h"
 #include "errors.h"
 

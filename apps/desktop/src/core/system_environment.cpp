@@ -1,6 +1,6 @@
 #include "core/system_environment.h"
 
-#include "core/coordinator.h"
+#include "core/coordinator/coordinator.h"
 #include "core/system_audio_service.h"
 #include "settings/paths.h"
 

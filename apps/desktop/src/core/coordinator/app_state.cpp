@@ -1,0 +1,56 @@
+#include "core/coordinator/app_state.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "support/log.h"
+
+namespace velloran::core {
+
+namespace {
+constexpr std::string_view kTarget = "core::app_state";
+
+// The lock is held only for a copy or a replacement, so a poisoned one means the process
+// is already broken; carrying on could act on a half-written record.
+[[noreturn]] void settings_lock_poisoned() {
+  log::error(kTarget, "Settings lock poisoned");
+  log::flush();
+  fmt::print(stderr, "Settings lock poisoned\n");
+  std::fflush(stderr);
+  std::abort();
+}
+}  // namespace
+
+SettingsStore SettingsStore::settings_file(os::Facilities facilities) {
+  return {
+      .validate = &settings::AppSettings::validate,
+      .save = [facilities = std::move(facilities)](const settings::AppSettings& settings) {
+        return settings::AppSettings::save(settings, *facilities.environment, *facilities.process);
+      },
+  };
+}
+
+AppState::AppState(settings::AppSettings settings, SettingsStore store)
+    : settings_(std::make_shared<support::GuardedRw<settings::AppSettings>>(std::move(settings))),
+      store_(std::move(store)) {}
+
+settings::AppSettings AppState::get_settings() const {
+  auto guard = settings_->read();
+  if (!guard) settings_lock_poisoned();
+  return **guard;
+}
+
+AppResult<void> AppState::update_settings(settings::AppSettings settings) {
+  if (auto valid = store_.validate(settings); !valid) return valid;
+  {
+    auto guard = settings_->write();
+    if (!guard) settings_lock_poisoned();
+    **guard = settings;
+  }
+  return store_.save(settings);
+}
+
+}  // namespace velloran::core

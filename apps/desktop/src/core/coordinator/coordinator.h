@@ -1,0 +1,152 @@
+#pragma once
+// The owner of the dictation machinery: the application state, the service registry, the event
+// bus, the two file managers the persistence jobs write through, the persistence worker and the
+// context captured for the current dictation. The shell builds it once (create, initialize,
+// start_services) and then uses it under one lock; every operation below runs with that lock
+// held. Worker threads never take it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/coordinator/app_state.h"
+#include "core/audio_service/audio_service.h"
+#include "core/coordinator/coordinator_persistence.h"
+#include "core/coordinator/held_recording.h"
+#include "core/coordinator/paste_thread.h"
+#include "bus/event_bus.h"
+#include "bus/events.h"
+#include "bus/registry.h"
+#include "core/whisper/model_path.h"
+#include "errors.h"
+#include "managers/audio_storage.h"
+#include "managers/failsafe.h"
+#include "os/facilities.h"
+#include "platform/windows/input_hooks.h"
+#include "services/window_context.h"
+#include "settings/app_settings.h"
+#include "support/clock.h"
+#include "toast_queue.h"
+
+namespace velloran::core {
+
+// Points between the steps of a stop where a fault can strike.
+enum class StopStep {
+  Begun,           // nothing done yet
+  CaptureStopped,  // the samples are out of the capture, nothing kept yet
+};
+
+// What the coordinator needs of the rest of the system, all of it given by the caller; the
+// real one comes from system_coordinator_environment (core/system_environment.h).
+struct CoordinatorEnvironment {
+  // The folder of history.db, audio and failsafe.
+  std::function<AppResult<std::filesystem::path>()> data_dir;
+  // How update_settings checks and saves.
+  SettingsStore settings_store;
+  // The desktop: its keyboard gives the pointer position at recording start and the input
+  // hooks (without one the pointer reads as (0, 0) and the input-hook service is left out);
+  // its windows and accessibility tree give the dictation's context; its windows, synthetic
+  // input and clipboard are where the clipboard service inserts the text.
+  os::DesktopFacilities desktop;
+  platform::windows::InputHookOptions input_hooks;
+  // Where the model check of a recording start looks.
+  whisper::ModelLocator model_locator;
+  // Builds the audio service.
+  std::function<Expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
+  // Monotonic instants of the stage timings and the paste thread.
+  support::Clock* clock = nullptr;
+  PersistenceEnvironment persistence;
+  // Starts the persistence worker; default spawn_persistence_worker.
+  std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
+  // Starts a dictation's paste thread, false when none could be made; default spawn_paste_thread.
+  std::function<bool(PasteRequest, const support::Clock&)> spawn_paste;
+  // Called on the event-loop thread as a stop passes each step; may be empty.
+  std::function<void(StopStep)> at_stop_step;
+};
+
+class ApplicationCoordinator {
+ public:
+  // Starts the persistence worker. Fails only when the environment lacks the data folder, the
+  // settings store, the audio-service builder or a clock.
+  static AppResult<std::unique_ptr<ApplicationCoordinator>> create(settings::AppSettings settings,
+                                                                   std::shared_ptr<bus::EventBus> event_bus,
+                                                                   CoordinatorEnvironment environment);
+  // Runs shutdown().
+  ~ApplicationCoordinator();
+  ApplicationCoordinator(const ApplicationCoordinator&) = delete;
+  ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
+
+  // Restores a system volume still lowered for a recording, flushes the persistence queue,
+  // stops the worker and joins it, the first time only. No service is stopped.
+  void shutdown();
+
+  // Builds and registers the services; one that fails is left out. Fails only on a poisoned
+  // registry lock.
+  AppResult<void> initialize();
+  // Starts every registered service; one that fails to start stays registered.
+  AppResult<void> start_services();
+
+  settings::AppSettings get_settings() const { return state_->get_settings(); }
+  // Stores and saves the record, applies it to every service and announces SettingsChanged.
+  AppResult<void> update_settings(settings::AppSettings settings);
+
+  // One event-loop step: true to go on, false once the bus is gone.
+  AppResult<bool> process_next_event();
+  // What process_next_event receives from; an idle consumer waits on it without the coordinator lock.
+  const bus::SharedEventReceiver& event_receiver() const { return event_bus_->receiver(); }
+  AppResult<void> handle_event(bus::AppEvent event);
+
+  AppResult<void> start_recording();
+  AppResult<void> stop_recording();
+
+  // The text as it is inserted and stored: cleaned when post-processing is switched on.
+  static std::string postprocess_text(const std::string& text, const settings::AppSettings& settings);
+  // Restores system audio left lowered; run on the way out of every stop.
+  void ensure_audio_restored();
+
+  const std::shared_ptr<AppState>& state() const { return state_; }
+  const bus::SharedRegistry& registry() const { return registry_; }
+  const std::optional<services::WindowContext>& recording_context() const { return recording_context_; }
+  bool has_audio_storage() const { return audio_storage_ != nullptr; }
+  bool has_failsafe() const { return failsafe_ != nullptr; }
+
+ private:
+  ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<bus::EventBus> event_bus,
+                         CoordinatorEnvironment environment);
+
+  void initialize_clipboard_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_context_service(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
+  void initialize_history_manager(bus::ServiceRegistry& registry, const settings::AppSettings& settings,
+                                  const std::filesystem::path& data_dir);
+  void initialize_file_managers(const std::filesystem::path& data_dir);
+  void initialize_input_hooks(bus::ServiceRegistry& registry, const settings::AppSettings& settings);
+
+  // A failed send is logged at warn level as the prefix followed by the error.
+  void send_or_warn(bus::AppEvent event, std::string_view failure_prefix) const;
+
+  // Empties the recording context and, when the setting asks for it, fills it from the
+  // foreground window.
+  void capture_recording_context(bus::ServiceRegistry& services, const settings::AppSettings& settings);
+
+  // One stop of one dictation, from the capture to idle.
+  friend class StopWorkflow;
+
+  std::shared_ptr<AppState> state_;
+  bus::SharedRegistry registry_;
+  std::shared_ptr<bus::EventBus> event_bus_;
+  std::shared_ptr<managers::AudioStorageManager> audio_storage_;
+  std::shared_ptr<managers::FailsafeManager> failsafe_;
+  // The recording the current stop holds on disk while it is recognised (coordinator thread only).
+  std::shared_ptr<HeldRecording> held_recording_;
+  PersistenceWorker persistence_;
+  bool shut_down_ = false;
+  std::optional<services::WindowContext> recording_context_;
+  CoordinatorEnvironment environment_;
+  // The event loop starts recordings: its toasts must not wait for the notification server.
+  notifications::ToastQueue toasts_;
+};
+
+}  // namespace velloran::core

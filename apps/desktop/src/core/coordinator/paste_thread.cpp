@@ -1,0 +1,58 @@
+#include "core/coordinator/paste_thread.h"
+
+#include <system_error>
+#include <thread>
+
+#include "core/log_targets.h"
+#include "core/coordinator/stage_timing.h"
+#include "notifications.h"
+#include "services/clipboard.h"
+#include "support/log.h"
+
+namespace velloran::core {
+
+namespace {
+constexpr std::string_view kTarget = kCoordinatorLogTarget;
+}
+
+void paste_thread(PasteRequest request, const support::Clock& clock) {
+  const auto t_start = clock.steady_now();
+  log::info(kTarget, "[stage-timing] inference->paste_start_ms={}", elapsed_ms(clock, request.ready_at));
+  auto guard = request.registry->lock();
+  if (!guard) {
+    log::error(kTarget, "Failed to lock service registry for clipboard operation: {}", guard.error().message());
+    return;
+  }
+  auto* clipboard = (*guard)->get<services::ClipboardService>();
+  if (!clipboard) {
+    log::warn(kTarget, "ClipboardService not found in registry");
+    return;
+  }
+  auto outcome = clipboard->process_transcription(request.text);
+  if (outcome) {
+    // The lines print whether the user has to paste by hand.
+    const bool copied_only = *outcome == services::PasteOutcome::Copied;
+    log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
+    log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
+              elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
+    if (copied_only) (void)notifications::show_notification("Copied", "Transcription copied to clipboard");
+    return;
+  }
+  const std::string error = outcome.error().message();
+  log::error(kTarget, "Failed to process transcription: {}", error);
+  log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result=error",
+            elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start));
+  (void)notifications::show_notification("Error", fmt::format("Insert failed: {}", error));
+}
+
+bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {
+  try {
+    std::thread(paste_thread, std::move(request), std::cref(clock)).detach();
+    return true;
+  } catch (const std::system_error& e) {
+    log::error(kTarget, "Failed to start paste thread: {}", e.what());
+    return false;
+  }
+}
+
+}  // namespace velloran::core

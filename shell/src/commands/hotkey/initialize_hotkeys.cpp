@@ -1,0 +1,17 @@
+#include "commands/hotkey/initialize_hotkeys.h"
+
+#include "support/expected.h"
+#include "support/log.h"
+
+namespace velloran::shell::hotkey {
+
+CommandResult initialize_hotkeys(CoordinatorState& state) {
+  log::info(kLogTarget, "Initializing Unified Hotkey System");
+  auto hotkey = stored_hotkey(state);
+  if (!hotkey) return forward_error(std::move(hotkey));
+  if (!hotkey->empty())
+    log::info(kLogTarget, "Initial hotkey '{}' -> Delegating to InputHookManager", support::log_value(*hotkey));
+  return {};
+}
+
+}  // namespace velloran::shell::hotkey

@@ -1,0 +1,12 @@
+#pragma once
+// The start-up step that confirms the coordinator is reachable and names the configured hotkey;
+// the input-hook service has already put it on the hook.
+
+#include "coordinator/coordinator_state.h"
+#include "coordinator/coordinator_access.h"
+
+namespace velloran::shell::hotkey {
+
+CommandResult initialize_hotkeys(CoordinatorState& state);
+
+}  // namespace velloran::shell::hotkey

@@ -1,0 +1,90 @@
+#include "coordinator_event_loop.h"
+
+#include <chrono>
+
+#include "core/coordinator/coordinator.h"
+#include "core/coordinator/event_loop_step.h"
+#include "entry/root_log_target.h"
+#include "support/log.h"
+
+namespace velloran::shell {
+
+namespace {
+using namespace std::chrono_literals;
+// Between passes the lock stays free this long, so commands waiting for it get their turn.
+constexpr auto kPassPause = 10ms;
+// A poisoned lock is held this long before it is let go, so the error line does not flood the log.
+constexpr auto kPoisonedPause = 100ms;
+// Idle, the loop sleeps on the bus instead of taking the lock every 20 ms: a holder that poisons
+// the lock wakes it. This is only a backstop.
+constexpr auto kIdleWait = 30s;
+
+enum class Pass { Again, Stop };
+
+Pass run_pass(CoordinatorState& state, support::Clock& clock) {
+  auto taken = state.lock_with_poison_mark();
+  if (taken.poisoned) {
+    log::error(kRootLogTarget, "Failed to lock coordinator: {}",
+               support::LockError{support::LockErrorKind::Poisoned}.message());
+    clock.sleep_for(kPoisonedPause);
+    return Pass::Again;
+  }
+  auto& coordinator = *taken.guard;
+  if (!coordinator) return Pass::Stop;
+  auto step = coordinator->process_next_event();
+  if (!step) {
+    log::error(kRootLogTarget, "ApplicationCoordinator event error: {}", step.error().message());
+    return Pass::Again;
+  }
+  return *step ? Pass::Again : Pass::Stop;
+}
+
+// The coordinator's event receiver, held apart from the coordinator so the loop can wait on it
+// without the lock. Holding it keeps no sender alive: the bus can still disconnect.
+bus::SharedEventReceiver event_receiver(CoordinatorState& state) {
+  auto taken = state.lock_with_poison_mark();
+  auto& coordinator = *taken.guard;
+  return coordinator ? coordinator->event_receiver() : nullptr;
+}
+
+// Wakes the loop's idle wait once the coordinator lock is poisoned, so the failure is reported
+// at once rather than at the next event.
+class PoisonWakesTheLoop {
+ public:
+  PoisonWakesTheLoop(CoordinatorState& state, const bus::SharedEventReceiver& events) : state_(state) {
+    if (!events) return;
+    auto receiver = events->lock();
+    if (!receiver) return;
+    state_.on_poison([waker = (*receiver)->waker()] { waker.wake(); });
+  }
+  ~PoisonWakesTheLoop() { state_.on_poison(nullptr); }
+  PoisonWakesTheLoop(const PoisonWakesTheLoop&) = delete;
+  PoisonWakesTheLoop& operator=(const PoisonWakesTheLoop&) = delete;
+
+ private:
+  CoordinatorState& state_;
+};
+
+void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& events, support::Clock& clock) {
+  while (true) {
+    // A pass with nothing queued would only take the lock and pause: it waits for work instead.
+    while (events && !coordinator.is_poisoned() && !core::wait_for_event(events, kIdleWait)) {
+    }
+    if (run_pass(coordinator, clock) == Pass::Stop) return;
+    clock.sleep_for(kPassPause);
+  }
+}
+}  // namespace
+
+void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock) {
+  log::info(kRootLogTarget, "ApplicationCoordinator event loop thread starting");
+  const bus::SharedEventReceiver events = event_receiver(*coordinator);
+  {
+    const PoisonWakesTheLoop poison_wakes(*coordinator, events);
+    run_passes(*coordinator, events, clock);
+  }
+  log::info(kRootLogTarget, "ApplicationCoordinator event loop thread stopped");
+  coordinator.reset();
+}
+
+}  // namespace velloran::shell

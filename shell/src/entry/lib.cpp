@@ -1,0 +1,21 @@
+#include "lib.h"
+
+#include "coordinator/coordinator_exit.h"
+#include "coordinator/coordinator_state.h"
+#include "quit_requested.h"
+#include "support/log.h"
+
+namespace velloran::shell {
+
+framework::RunEventHandler run_event_handler() {
+  return [](framework::App& app, framework::RunEvent& event) {
+    if (auto* request = std::get_if<framework::ExitRequested>(&event)) {
+      if (!quit_requested().load()) request->prevent_exit();
+      return;
+    }
+    shut_down_coordinator_on_exit(app.state<CoordinatorState>());
+    log::flush();
+  };
+}
+
+}  // namespace velloran::shell

@@ -1,0 +1,14 @@
+#pragma once
+// The portable parts of the process entry: what the running application does on exit requests.
+// The setup sequence is setup/setup_hook.h, the second-instance answer window_policy/window_policy.h.
+
+#include "framework/app.h"
+#include "framework/run_event.h"
+
+namespace velloran::shell {
+
+// Refuses every exit request until Quit was chosen; on the final exit shuts the managed
+// coordinator down and flushes the log.
+framework::RunEventHandler run_event_handler();
+
+}  // namespace velloran::shell

@@ -1,0 +1,56 @@
+#pragma once
+// An audio service on the simulated sound system and playback endpoints, with the real
+// recognition library on the generated tiny model, loaded on the CPU.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/audio_service/audio_service.h"
+#include "core/whisper/prepared_state.h"
+#include "eventually.h"
+#include "level_recorder.h"
+#include "sim_audio_system.h"
+#include "support/clock.h"
+#include "support/log.h"
+#include "temp_dir.h"
+
+namespace velloran::core::testing {
+
+using fixtures::kSpeakerVolume;
+using fixtures::tone;
+
+struct ServiceRig {
+  ServiceRig();
+  ~ServiceRig();
+
+  // A device that offers exactly this format.
+  std::shared_ptr<os::sim::SimInputDevice> add_device(std::string name, std::uint32_t rate, std::uint16_t channels = 1,
+                                                      os::SampleFormat format = os::SampleFormat::F32);
+  // Builds and initializes the service with `settings`.
+  AudioService& build();
+  std::filesystem::path data_dir() const { return temp.path() / "data"; }
+  float speaker_volume() const { return system.endpoints->volume("speakers"); }
+
+  LevelRecorder levels;  // first, so it goes last
+  fixtures::TempDir temp{"audio_service"};
+  fixtures::SimAudioSystem system{temp.path()};
+  support::ManualClock clock;
+  settings::AppSettings settings;
+  std::function<AppResult<settings::AppSettings>()> load_settings;
+  std::unique_ptr<AudioService> service;
+  // The state the service's recordings have made ahead for their transcriptions.
+  std::shared_ptr<whisper::PreparedState> prepared;
+};
+
+// Waits for the result of the last stop; fails the test when none arrives in time.
+whisper::TranscriptionResult await_result(AudioService& service,
+                                          std::chrono::seconds limit = std::chrono::seconds(120));
+
+// Some record at this level starts with the text (for lines that carry timings).
+bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix);
+
+using fixtures::eventually;
+
+}  // namespace velloran::core::testing

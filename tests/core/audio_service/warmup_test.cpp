@@ -1,0 +1,121 @@
+// The model warm-up started by the service, on the real library with the tiny model.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/audio_service/audio_service.h"
+#include "service_rig.h"
+#include "support/log.h"
+#include "whisper_model_fixture.h"
+
+namespace velloran::core::testing {
+namespace {
+
+using log::Level;
+
+bool slot_filled(AudioService& service) {
+  auto guard = service.whisper_context_slot()->lock();
+  return guard && **guard != nullptr;
+}
+
+class ModelWarmup : public ::testing::Test {
+ protected:
+  // The warm-up thread is never joined; the service tells when it has ended, and its line
+  // whether it ran the model.
+  bool warmed_up() {
+    return rig.service->wait_for_warmup(std::chrono::seconds(120)) &&
+           logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took ");
+  }
+
+  log::ScopedCapture capture;
+  ServiceRig rig;
+};
+
+TEST_F(ModelWarmup, LoadsTheModelBeforeTheFirstDictation) {
+  auto device = rig.add_device("Desk Microphone", 16000);
+  auto& service = rig.build();
+  service.start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  EXPECT_TRUE(slot_filled(service));
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: model loaded in "));
+
+  ASSERT_TRUE(service.start_recording().has_value());
+  device->push_buffer(tone(16000, 16000));
+  ASSERT_TRUE(device->wait_until_delivered());
+  ASSERT_TRUE(service.stop_recording().has_value());
+  EXPECT_TRUE(await_result(service).has_value());
+  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
+}
+
+// Making a state takes long on the real library; a recording makes it while the user speaks.
+TEST_F(ModelWarmup, EachRecordingMakesTheStateOfItsTranscriptionMeanwhile) {
+  auto device = rig.add_device("Desk Microphone", 16000);
+  auto& service = rig.build();
+  service.start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    bool transcribed;
+  };
+  const Case cases[] = {
+      {"cancelled", [&] { ASSERT_TRUE(service.cancel_recording().has_value()); }, false},
+      {"too short", [&] { ASSERT_TRUE(service.stop_recording().has_value()); }, false},
+      {"spoken",
+       [&] {
+         device->push_buffer(tone(16000, 16000));
+         ASSERT_TRUE(device->wait_until_delivered());
+         ASSERT_TRUE(service.stop_recording().has_value());
+         EXPECT_TRUE(await_result(service).has_value());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    capture->clear();
+    ASSERT_TRUE(service.start_recording().has_value());
+    EXPECT_TRUE(eventually([&] { return rig.prepared->waiting(); }));
+    c.end();
+    // Taken by the transcription or freed: none is kept while idle.
+    EXPECT_TRUE(eventually([&] { return !rig.prepared->waiting(); }));
+    EXPECT_EQ(logged_with_prefix(capture.sink(), Level::Info, "Whisper inference took "), c.transcribed);
+  }
+}
+
+TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {
+  rig.system.env->unset("MARVOLEN_FORCE_CPU");
+  rig.settings.hardware_acceleration_mode = settings::HardwareAccelerationMode::CpuOnly;
+  rig.build().start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+                                 "Whisper backend: CPU (forced by hardware_acceleration_mode=cpu_only"));
+}
+
+TEST_F(ModelWarmup, ReadsTheSettingsFileAfresh) {
+  rig.system.env->unset("WHISPER_MODEL");
+  auto& service = rig.build();
+  service.start_model_warmup();
+  EXPECT_TRUE(capture->contains(Level::Info, "Warmup: no model path found, skipping"));
+
+  // The file now names a model the service was not initialized with.
+  auto custom = rig.data_dir() / "custom" / "my-model.bin";
+  std::filesystem::create_directories(custom.parent_path());
+  std::filesystem::copy_file(fixtures::tiny_model_path(), custom);
+  rig.settings.model_path = custom.string();
+  service.start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  EXPECT_TRUE(slot_filled(service));
+}
+
+TEST_F(ModelWarmup, UnreadableSettingsSearchForTheSmallModel) {
+  rig.system.env->unset("WHISPER_MODEL");
+  auto models = rig.data_dir() / "models";
+  std::filesystem::create_directories(models);
+  std::filesystem::copy_file(fixtures::tiny_model_path(), models / "ggml-small-q5_1.bin");
+  rig.load_settings = [] { return AppResult<settings::AppSettings>(std::unexpected(AppError::settings("unreadable"))); };
+  rig.build().start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+}
+
+}  // namespace
+}  // namespace velloran::core::testing

@@ -1,0 +1,137 @@
+// The paste thread's outcomes and the stop's wait for the recognised text.
+
+#include <optional>
+
+#include "coordinator_fixture.h"
+#include "core/coordinator/paste_thread.h"
+#include "core/coordinator/transcription_wait.h"
+#include "services/clipboard.h"
+#include "support/log.h"
+#include "support/utf16.h"
+
+namespace velloran::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+using core::WaitOutcome;
+using core::whisper::TranscriptionResult;
+
+// A result channel; the cancel check given to the wait counts its polls and can act on one.
+struct ResultChannel {
+  ResultChannel() {
+    auto [tx, rx] = support::Channel<TranscriptionResult>::create();
+    sender.emplace(std::move(tx));
+    receiver.emplace(std::move(rx));
+  }
+  std::optional<core::whisper::ResultSender> sender;
+  std::optional<core::TranscriptionReceiver> receiver;
+};
+
+TEST(TranscriptionWait, PollsUntilTheTextArrives) {
+  ResultChannel channel;
+  int polls = 0;
+  // The text is sent at the third look, so the first two receives time out.
+  auto outcome = core::wait_for_transcription(*channel.receiver, [&] {
+    if (++polls == 3) (void)channel.sender->send(TranscriptionResult("hi"));
+    return false;
+  });
+  EXPECT_EQ(outcome.kind, WaitOutcome::Kind::Text);
+  EXPECT_EQ(outcome.text, "hi");
+  EXPECT_EQ(polls, 3);
+}
+
+TEST(TranscriptionWait, ACancelAlreadySetWinsOverAWaitingResult) {
+  ResultChannel channel;
+  (void)channel.sender->send(TranscriptionResult("hi"));
+  EXPECT_EQ(core::wait_for_transcription(*channel.receiver, [] { return true; }).kind, WaitOutcome::Kind::Cancelled);
+  EXPECT_TRUE(channel.receiver->try_recv().has_value());  // the result was never taken
+}
+
+TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
+  ResultChannel failing;
+  (void)failing.sender->send(TranscriptionResult(std::unexpected("bad model")));
+  auto failed = core::wait_for_transcription(*failing.receiver, {});
+  EXPECT_EQ(failed.kind, WaitOutcome::Kind::Failure);
+  EXPECT_EQ(failed.text, "bad model");
+
+  ResultChannel closed;
+  closed.sender.reset();
+  auto gone = core::wait_for_transcription(*closed.receiver, {});
+  EXPECT_EQ(gone.kind, WaitOutcome::Kind::Failure);
+  EXPECT_EQ(gone.text, "Transcription channel disconnected");
+}
+
+class PasteThread : public CoordinatorFixture {
+ protected:
+  // Runs the body on this thread with a clipboard service on the sim desktop.
+  void paste(settings::PasteMethod method, bool register_clipboard = true) {
+    auto registry = std::make_shared<bus::GuardedRegistry>();
+    if (register_clipboard) {
+      auto service = std::make_unique<services::ClipboardService>(
+          true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &clock_});
+      settings::AppSettings settings;
+      settings.paste_method = method;
+      (void)service->initialize(settings);
+      (*registry->lock())->register_service(std::move(service));
+    }
+    core::paste_thread({"hello", clock_.steady_now(), registry}, clock_);
+  }
+  std::string typed() const {
+    std::u16string units;
+    for (const auto& message : synthetic_->char_messages()) units.push_back(message.unit);
+    return support::utf16_to_utf8_lossy(units);
+  }
+  std::string timing_line() {
+    for (const auto& m : capture_->messages(log::Level::Info, "core::coordinator"))
+      if (m.starts_with("[stage-timing] inference->paste_done_ms=")) return m;
+    return {};
+  }
+  log::ScopedCapture capture_{log::Level::Info};
+};
+
+TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
+  struct Case {
+    std::string name;
+    settings::PasteMethod method;
+    int busy_attempts;
+    std::optional<std::string> clipboard;
+    std::string typed;
+    Strings toasts;
+    std::string result_text;
+  };
+  const std::vector<Case> cases = {
+      {"copied", settings::PasteMethod::None, 0, "hello ", "", {"Copied|Transcription copied to clipboard"},
+       "paste_result=true"},
+      {"typed", settings::PasteMethod::Direct, 0, std::nullopt, "hello ", {}, "paste_result=false"},
+      {"clipboard held",
+       settings::PasteMethod::None,
+       os::sim::SimClipboard::kOpenAttempts,
+       std::nullopt,
+       "",
+       {"Error|Insert failed: Platform error: The native clipboard is not accessible due to being held by another "
+        "party."},
+       "paste_result=error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    toasts_.clear();
+    capture_->clear();
+    clipboard_ = std::make_shared<os::sim::SimClipboard>(clock_);
+    synthetic_ = std::make_shared<os::sim::SimSyntheticInput>(keyboard_);
+    clipboard_->set_busy_for(c.busy_attempts);
+    paste(c.method);
+    EXPECT_EQ(clipboard_->text(), c.clipboard);
+    EXPECT_EQ(typed(), c.typed);
+    EXPECT_EQ(toasts_.items(), c.toasts);
+    EXPECT_TRUE(timing_line().ends_with(c.result_text)) << timing_line();
+  }
+}
+
+TEST_F(PasteThread, WithoutClipboardServiceOnlyWarns) {
+  paste(settings::PasteMethod::None, false);
+  EXPECT_TRUE(capture_->contains(log::Level::Warn, "ClipboardService not found in registry"));
+  EXPECT_TRUE(toasts_.items().empty());
+}
+
+}  // namespace
+}  // namespace velloran::testing
