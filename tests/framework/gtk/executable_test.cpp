@@ -125,7 +125,8 @@ TEST_F(ExecutableTest, ASecondStartFromALatin1FolderLeavesTheLogAloneAndTheSessi
 
   auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
   ASSERT_TRUE(first) << first.error();
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
+  // The socket is claimed before the log is opened and rotated: wait for the rotation itself.
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(older); }, std::chrono::seconds(60)));
   EXPECT_EQ(read_all(older), before);
   // The running copy's log grows past the size limit.
   append(log, log_lines("the running copy", 45000));
