@@ -93,12 +93,13 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
 }
 
-// When lines with the marker reach the program's log, as the bench sees them: woken by every
-// write to the log folder, it reads what was appended since. Lines already there are not counted.
+// When lines with one of the markers reach the program's log, as the bench sees them: woken by
+// every write to the log folder, it reads what was appended since. Lines already there are not
+// counted.
 class LogMarkerTimes {
  public:
-  LogMarkerTimes(fs::path folder, std::string marker)
-      : folder_(std::move(folder)), marker_(std::move(marker)), inotify_(inotify_init1(IN_CLOEXEC)) {
+  LogMarkerTimes(fs::path folder, std::vector<std::string> markers)
+      : folder_(std::move(folder)), markers_(std::move(markers)), inotify_(inotify_init1(IN_CLOEXEC)) {
     if (inotify_ < 0 || inotify_add_watch(inotify_, folder_.c_str(), IN_MODIFY | IN_CREATE) < 0)
       std::fprintf(stderr, "cannot watch %s: %s\n", folder_.c_str(), std::strerror(errno));
     read_appended();  // what is there already is skipped
@@ -110,9 +111,12 @@ class LogMarkerTimes {
     thread_.join();
     ::close(inotify_);
   }
-  std::vector<Clock::time_point> times() const {
+  // The first time a marker came after the moment, if one did.
+  std::optional<Clock::time_point> first_after(Clock::time_point moment) const {
     std::lock_guard lock(mutex_);
-    return times_;
+    auto later = std::find_if(times_.begin(), times_.end(), [&](Clock::time_point t) { return t >= moment; });
+    if (later == times_.end()) return std::nullopt;
+    return *later;
   }
 
  private:
@@ -136,9 +140,13 @@ class LogMarkerTimes {
       file.offset += appended.size();
       // A marker cut in two by a write is found whole with the tail of the previous read.
       std::string text = file.tail + appended;
+      std::size_t longest = 0;
       std::lock_guard lock(mutex_);
-      for (auto at = text.find(marker_); at != std::string::npos; at = text.find(marker_, at + 1)) times_.push_back(now);
-      file.tail = text.substr(text.size() - std::min(text.size(), marker_.size() - 1));
+      for (const auto& marker : markers_) {
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) times_.push_back(now);
+        longest = std::max(longest, marker.size());
+      }
+      file.tail = text.substr(text.size() - std::min(text.size(), longest - 1));
     }
   }
   struct File {
@@ -146,7 +154,7 @@ class LogMarkerTimes {
     std::string tail;
   };
   const fs::path folder_;
-  const std::string marker_;
+  const std::vector<std::string> markers_;
   const int inotify_;
   std::map<fs::path, File> files_;  // the watching thread's
   std::atomic<bool> stop_{false};
@@ -163,11 +171,13 @@ void press_right_ctrl(Display* display, bool down) {
 enum class Notifications { Answering, Absent, Silent };  // not None: Xlib defines it
 
 // The recording starts when the audio service's stream plays: the capture keeps every sample the
-// sound server delivers from then on, and the service logs this line once the server has started
-// the stream. What the user says between the press and this line is lost. The first delivery
-// comes a buffer's latency later, but it carries the samples from the start on, so timing it
-// would count as lost what was kept.
-const char* const kStreamStarted = "AudioService: Recording started";
+// sound server delivers from then on, and the service logs the first of these lines once the
+// server has started the stream (the system volume is lowered after it, when that is on). What
+// the user says between the press and that line is lost. The first delivery comes a buffer's
+// latency later, but it carries the samples from the start on, so timing it would count as lost
+// what was kept.
+const std::vector<std::string> kStreamStarted = {"AudioService: Applying system mute after stream startup",
+                                                 "AudioService: Recording started"};
 const char* const kStartReady = "start->recording_ready_ms=";
 const char* const kInference = "Whisper inference took ";
 const char* const kPasteStart = "inference->paste_start_ms=";
@@ -281,7 +291,6 @@ bool measure(const std::string& program, const Conditions& conditions, const std
   }
   XCloseDisplay(keys);
   const auto text = log_text(desktop.data_dir());
-  const auto started = stream_starts.times();
   child.reset();  // SIGTERM and wait
 
   std::printf("%s\n  resident MB after n dictations:", program.c_str());
@@ -290,12 +299,15 @@ bool measure(const std::string& program, const Conditions& conditions, const std
   std::printf("\n");
   std::vector<double> press_to_recording;
   std::vector<std::pair<double, int>> latest;
-  for (std::size_t i = 0; i < std::min(presses.size(), started.size()); ++i) {
-    press_to_recording.push_back(std::chrono::duration<double, std::milli>(started[i] - presses[i]).count());
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    auto started = stream_starts.first_after(presses[i]);
+    if (!started || (i + 1 < presses.size() && *started >= presses[i + 1])) {
+      std::printf("  dictation %zu: no recording started before the next press\n", i + 1);
+      continue;
+    }
+    press_to_recording.push_back(std::chrono::duration<double, std::milli>(*started - presses[i]).count());
     latest.emplace_back(press_to_recording.back(), int(i + 1));
   }
-  if (started.size() != presses.size())
-    std::printf("  %zu presses, %zu recordings started\n", presses.size(), started.size());
   print_times("press to recording", press_to_recording, "");
   if (toasts) std::printf("  notifications the server took: %zu\n", toasts->shown().size());
   // Whether a late start waited inside the start itself or before it began.
