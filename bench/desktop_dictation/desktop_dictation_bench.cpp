@@ -4,12 +4,15 @@
 // them, the time from each press to the start of its recording, and the time from each release
 // to the last character in the window less the inference time the program logs. Each program
 // given is measured in turn.
-//   desktop_dictation_bench [--runs N] [--tone-ms MS] [--keep-logs DIR]
+//   desktop_dictation_bench [--runs N] [--tone-ms MS] [--pause-ms MS] [--keep-logs DIR]
 //                           [--notifications answering|none|silent] [--copy-only] [PROGRAM...]
-//   default: 100 runs, 1000 ms, a notification server that answers; DIR gets each program's log
-//   as program-<n>.log. "none" leaves the server's name unowned, "silent" takes the name and
-//   never answers. --copy-only pastes nothing: each dictation ends with the "Copied" toast, and
-//   the next press follows it at once, so the toasts are on the way of every press but the first.
+//   default: 100 runs, 1000 ms, no pause, a notification server that answers; DIR gets each
+//   program's log as program-<n>.log. Each press comes the pause after the previous dictation
+//   ended; without one it also waits for that dictation's last events, a pass of the program's
+//   event loop each. "none" leaves the server's name unowned, "silent" takes the name and
+//   never answers. --copy-only pastes nothing: each dictation ends with the "Copied" toast,
+//   which a silent server holds for two seconds, so a toast is on the way of every press but
+//   the first.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -175,7 +178,8 @@ enum class Notifications { Answering, Absent, Silent };  // not None: Xlib defin
 // server has started the stream (the system volume is lowered after it, when that is on). What
 // the user says between the press and that line is lost. The first delivery comes a buffer's
 // latency later, but it carries the samples from the start on, so timing it would count as lost
-// what was kept.
+// what was kept. Nor can the recorded length tell: the pipe microphone keeps what was written
+// while no stream read it and hands it to the next stream, where a real one would lose it.
 const std::vector<std::string> kStreamStarted = {"AudioService: Applying system mute after stream startup",
                                                  "AudioService: Recording started"};
 const char* const kStartReady = "start->recording_ready_ms=";
@@ -188,12 +192,16 @@ const char* const kStages[] = {"stop->audio_stop_ms=", "stop->inference_ready_ms
                                "paste_operation_ms="};
 
 struct Conditions {
-  int runs = 100, tone_ms = 1000;
+  int runs = 100, tone_ms = 1000, pause_ms = 0;
   Notifications notifications = Notifications::Answering;
   bool copy_only = false;
 };
 
 void print_times(const char* what, const std::vector<double>& ms, const char* goals) {
+  if (ms.empty()) {
+    std::printf("  %s: no dictation to measure\n", what);
+    return;
+  }
   std::printf("  %s, ms over %zu dictations: median %.1f, p90 %.1f, worst %.1f%s\n", what, ms.size(),
               percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 1.0), goals);
 }
@@ -256,6 +264,7 @@ bool measure(const std::string& program, const Conditions& conditions, const std
   std::vector<std::pair<double, int>> arrivals;  // release to the last character, ms; the dictation
   bool ok = true;
   for (int run = 1; run <= runs && ok; ++run) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(conditions.pause_ms));
     presses.push_back(Clock::now());
     press_right_ctrl(keys, true);
     if (auto fed = desktop.feed_microphone(samples); !fed) {
@@ -370,6 +379,8 @@ int main(int argc, char** argv) {
       conditions.runs = std::atoi(argv[++i]);
     else if (arg == "--tone-ms" && i + 1 < argc)
       conditions.tone_ms = std::atoi(argv[++i]);
+    else if (arg == "--pause-ms" && i + 1 < argc)
+      conditions.pause_ms = std::atoi(argv[++i]);
     else if (arg == "--copy-only")
       conditions.copy_only = true;
     else if (arg == "--notifications" && i + 1 < argc) {
