@@ -27,6 +27,8 @@
 #include "support/log.h"
 #include "support/utf16.h"
 #include "process_slots.h"
+#include "notifications.h"
+#include "silent_toast_server.h"
 
 namespace velloran::testing {
 namespace {
@@ -628,6 +630,24 @@ TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
   EXPECT_EQ(toasts_.items(), Strings{"Error|Insert failed: could not start the paste thread"});
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
+}
+
+// The "Copied" toast of one dictation is still waiting for the notification server when the
+// next press comes: that recording starts all the same.
+TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
+  auto server = std::make_shared<SilentToastServer>();
+  notifications::set_toast_notifier(server);
+  settings::AppSettings copy_only;
+  copy_only.paste_method = settings::PasteMethod::None;
+  auto& coordinator = start(copy_only);
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return server->asked() == 1; }));
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  EXPECT_TRUE(coordinator.state()->is_recording());
+  EXPECT_FALSE(server->answered_late());
+  server->release();
+  // The fallback identifier's attempt; then the paste thread is done with the server.
+  EXPECT_TRUE(eventually([&] { return server->asked() == 2; }));
 }
 
 TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {

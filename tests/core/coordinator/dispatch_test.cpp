@@ -6,10 +6,9 @@
 #include "eventually.h"
 #include "fake_service.h"
 #include "notifications.h"
+#include "silent_toast_server.h"
 #include "support/expected.h"
 #include "support/log.h"
-
-#include <condition_variable>
 
 namespace velloran::testing {
 namespace {
@@ -59,40 +58,6 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
     EXPECT_EQ(toasts_.items(), Strings{c.toast});
   }
 }
-
-// A notification server that takes a toast and gives no answer until the test lets it.
-class SilentToastServer final : public os::ToastNotifier {
- public:
-  Expected<void, std::string> show(std::string_view, std::string_view, std::string_view) override {
-    std::unique_lock lock(mutex_);
-    ++asked_;
-    changed_.notify_all();
-    // Bounded, so that a caller that waits for it fails the test instead of hanging it.
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
-    if (!released_) answered_late_ = true;
-    return std::unexpected(std::string("no answer"));
-  }
-  int asked() {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  bool answered_late() {
-    std::lock_guard lock(mutex_);
-    return answered_late_;
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int asked_ = 0;
-  bool released_ = false;
-  bool answered_late_ = false;
-};
 
 TEST_F(Dispatch, AToastTheServerNeverAnswersDelaysNoRecordingStart) {
   put_model_file();

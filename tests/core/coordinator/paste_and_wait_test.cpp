@@ -1,8 +1,12 @@
 // The paste thread's outcomes and the stop's wait for the recognised text.
 
 #include <optional>
+#include <thread>
 
 #include "coordinator_fixture.h"
+#include "eventually.h"
+#include "notifications.h"
+#include "silent_toast_server.h"
 #include "core/coordinator/paste_thread.h"
 #include "core/coordinator/transcription_wait.h"
 #include "services/clipboard.h"
@@ -64,8 +68,8 @@ TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
 class PasteThread : public CoordinatorFixture {
  protected:
   // Runs the body on this thread with a clipboard service on the sim desktop.
-  void paste(settings::PasteMethod method, bool register_clipboard = true) {
-    auto registry = std::make_shared<bus::GuardedRegistry>();
+  void paste(settings::PasteMethod method, bool register_clipboard = true,
+             bus::SharedRegistry registry = std::make_shared<bus::GuardedRegistry>()) {
     if (register_clipboard) {
       auto service = std::make_unique<services::ClipboardService>(
           true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &clock_});
@@ -124,6 +128,25 @@ TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
     EXPECT_EQ(typed(), c.typed);
     EXPECT_EQ(toasts_.items(), c.toasts);
     EXPECT_TRUE(timing_line().ends_with(c.result_text)) << timing_line();
+  }
+}
+
+// Either toast waits for a server that does not answer with the registry free, so the next
+// dictation can start meanwhile.
+TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
+  for (int busy_attempts : {0, os::sim::SimClipboard::kOpenAttempts}) {
+    SCOPED_TRACE(busy_attempts ? "insert failed" : "copied");
+    auto server = std::make_shared<SilentToastServer>();
+    notifications::set_toast_notifier(server);
+    clipboard_ = std::make_shared<os::sim::SimClipboard>(clock_);
+    clipboard_->set_busy_for(busy_attempts);
+    auto registry = std::make_shared<bus::GuardedRegistry>();
+    std::thread pasting([&] { paste(settings::PasteMethod::None, true, registry); });
+    ASSERT_TRUE(fixtures::eventually([&] { return server->asked() == 1; }));
+    EXPECT_TRUE(registry->lock().has_value());
+    EXPECT_FALSE(server->answered_late());
+    server->release();
+    pasting.join();
   }
 }
 

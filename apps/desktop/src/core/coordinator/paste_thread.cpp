@@ -1,5 +1,6 @@
 #include "core/coordinator/paste_thread.h"
 
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -13,20 +14,24 @@ namespace velloran::core {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
-}
 
-void paste_thread(PasteRequest request, const support::Clock& clock) {
+struct Toast {
+  std::string title, message;
+};
+
+// The insertion under the registry lock; what the user is to be told afterwards.
+std::optional<Toast> insert(const PasteRequest& request, const support::Clock& clock) {
   const auto t_start = clock.steady_now();
   log::info(kTarget, "[stage-timing] inference->paste_start_ms={}", elapsed_ms(clock, request.ready_at));
   auto guard = request.registry->lock();
   if (!guard) {
     log::error(kTarget, "Failed to lock service registry for clipboard operation: {}", guard.error().message());
-    return;
+    return std::nullopt;
   }
   auto* clipboard = (*guard)->get<services::ClipboardService>();
   if (!clipboard) {
     log::warn(kTarget, "ClipboardService not found in registry");
-    return;
+    return std::nullopt;
   }
   auto outcome = clipboard->process_transcription(request.text);
   if (outcome) {
@@ -35,14 +40,22 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
     log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
     log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
               elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
-    if (copied_only) (void)notifications::show_notification("Copied", "Transcription copied to clipboard");
-    return;
+    if (copied_only) return Toast{"Copied", "Transcription copied to clipboard"};
+    return std::nullopt;
   }
   const std::string error = outcome.error().message();
   log::error(kTarget, "Failed to process transcription: {}", error);
   log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result=error",
             elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start));
-  (void)notifications::show_notification("Error", fmt::format("Insert failed: {}", error));
+  return Toast{"Error", fmt::format("Insert failed: {}", error)};
+}
+
+}  // namespace
+
+void paste_thread(PasteRequest request, const support::Clock& clock) {
+  // Shown once the registry is free again: the next dictation's start takes that lock and must
+  // not wait for a notification server that is slow or does not answer.
+  if (auto toast = insert(request, clock)) (void)notifications::show_notification(toast->title, toast->message);
 }
 
 bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {

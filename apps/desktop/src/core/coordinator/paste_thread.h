@@ -17,7 +17,8 @@ struct PasteRequest {
 };
 
 // The thread body. Holds the registry lock for the whole insertion, so insertions of
-// consecutive dictations never overlap. The clock must outlive the thread.
+// consecutive dictations never overlap, and lets it go before the toast. The clock must
+// outlive the thread.
 void paste_thread(PasteRequest request, const support::Clock& clock);
 
 // Starts the body on a detached thread; false when the system refuses a new thread.
