@@ -628,26 +628,47 @@ TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
   });
   dictate(kRate);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
-  EXPECT_EQ(toasts_.items(), Strings{"Error|Insert failed: could not start the paste thread"});
+  EXPECT_TRUE(eventually([&] { return toasts_.items() == Strings{"Error|Insert failed: could not start the paste thread"}; }))
+      << toasts_.items().size();
   ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }));
 }
 
-// The "Copied" toast of one dictation is still waiting for the notification server when the
-// next press comes: that recording starts all the same.
+// The toast that ends one dictation ("Copied", or the paste thread that could not start) is still
+// waiting for the notification server when the next press comes: that recording starts all the same.
 TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
-  auto server = std::make_shared<SilentToastServer>();
-  notifications::set_toast_notifier(server);
   settings::AppSettings copy_only;
   copy_only.paste_method = settings::PasteMethod::None;
-  auto& coordinator = start(copy_only);
-  dictate(kRate);
-  ASSERT_TRUE(eventually([&] { return server->asked() == 1; }));
-  send(bus::event::HotkeyPressed{HotkeyAction::Start});
-  EXPECT_TRUE(coordinator.state()->is_recording());
-  EXPECT_FALSE(server->answered_late());
-  server->release();
-  // The fallback identifier's attempt; then the paste thread is done with the server.
-  EXPECT_TRUE(eventually([&] { return server->asked() == 2; }));
+  struct Case {
+    const char* name;
+    settings::AppSettings settings;
+    std::function<void(core::CoordinatorEnvironment&)> adjust;
+  };
+  const std::vector<Case> cases = {
+      {"copied", copy_only, {}},
+      {"no paste thread",
+       {},
+       [](core::CoordinatorEnvironment& env) {
+         env.spawn_paste = [](core::PasteRequest, const support::Clock&) { return false; };
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = std::make_shared<SilentToastServer>();
+    notifications::set_toast_notifier(server);
+    auto& coordinator = start(c.settings, c.adjust);
+    dictate(kRate);
+    ASSERT_TRUE(eventually([&] { return server->asked() == 1; }));
+    send(bus::event::HotkeyPressed{HotkeyAction::Start});
+    EXPECT_TRUE(coordinator.state()->is_recording());
+    EXPECT_FALSE(server->answered_late());
+    server->release();
+    // The fallback identifier's attempt; then nothing waits for the server any more.
+    EXPECT_TRUE(eventually([&] { return server->asked() == 2; }));
+    shut_down();
+    ui_states_.clear();
+    handled_events_.clear();
+    fixtures::restart_capture_session();
+  }
 }
 
 TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {

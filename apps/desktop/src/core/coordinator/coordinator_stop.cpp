@@ -12,7 +12,6 @@
 #include "core/coordinator/stage_timing.h"
 #include "core/coordinator/state_guard.h"
 #include "core/coordinator/transcription_wait.h"
-#include "notifications.h"
 #include "services/text_postprocessor.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
@@ -208,10 +207,9 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
     PasteRequest request{final_text, t_ready, c_.registry_};
     const auto& spawn = c_.environment_.spawn_paste;
     pasting = spawn ? spawn(std::move(request), clock_) : spawn_paste_thread(std::move(request), clock_);
-    // Nothing will insert or copy the text: "copied" would be untrue.
-    if (!pasting)
-      (void)notifications::show_notification(
-          "Error", "Insert failed: could not start the paste thread");
+    // Nothing will insert or copy the text: "copied" would be untrue. Queued: this thread holds
+    // the coordinator lock, and the next press must not wait for the notification server.
+    if (!pasting) c_.toasts_.post("Error", "Insert failed: could not start the paste thread");
   }
   c_.send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
   return pasting;
