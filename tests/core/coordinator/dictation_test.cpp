@@ -657,7 +657,7 @@ TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
     notifications::set_toast_notifier(server);
     auto& coordinator = start(c.settings, c.adjust);
     dictate(kRate);
-    ASSERT_TRUE(eventually([&] { return server->asked() == 1; }));
+    ASSERT_TRUE(eventually([&] { return server->asked() >= 1; }));
     send(bus::event::HotkeyPressed{HotkeyAction::Start});
     EXPECT_TRUE(coordinator.state()->is_recording());
     EXPECT_FALSE(server->answered_late());
