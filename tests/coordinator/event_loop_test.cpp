@@ -1,6 +1,7 @@
 // The event-loop thread body, run on the test thread with a clock that records every pause and
 // whether the coordinator lock was held during it.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -62,7 +63,6 @@ const Pause kHeldPoisonedPause{100ms, true};
 const std::string kPoisonReport = "poisoned lock: another task failed inside";
 
 const LoopCase kCases[] = {
-    {"OnePassPerEvent", nullptr, 3, {kFreePause, kFreePause, kFreePause}, {}},
     {"BusAlreadyDisconnected", nullptr, 0, {}, {}},
     {"PoisonedCoordinator",
      &LoopFixture::poison_coordinator,
@@ -137,6 +137,37 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   EXPECT_TRUE(reported) << "the poisoned lock was never reported";
   EXPECT_EQ(clock.pauses, (std::vector<Pause>{kHeldPoisonedPause, kFreePause}));
   EXPECT_EQ(capture->messages(log::Level::Error, "shell"), Strings{"Failed to lock coordinator: " + kPoisonReport});
+}
+
+// A key sends its events in a burst (the cursor, then the hotkey): each is taken at once, with
+// no pause between them, and the loop then sleeps on the bus.
+TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
+  constexpr int kBurst = 3;
+  for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(bus_->send_event(bus::event::HistoryUpdated{}));
+  RecordingClock clock(*state_, [&](std::size_t count) {
+    if (count == 2) {
+      state_->clear_poison();
+      disconnect_bus();
+    }
+  });
+  log::ScopedCapture capture(log::Level::Trace);
+  auto handled = [&] {
+    return std::ranges::count(capture->messages(log::Level::Debug), "Recording ended event received");
+  };
+  std::jthread loop([&] { shell::coordinator_event_loop(state_, clock); });
+  const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; }, 30s);
+  // Asleep on the bus again: the loop holds the receiver while it waits.
+  EXPECT_TRUE(fixtures::eventually([&] {
+    auto attempt = bus_->receiver()->try_lock();
+    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
+  }, 30s));
+  // Ended the one way an idle loop wakes: a poisoned lock, reported after its pause.
+  const std::size_t pauses_before_the_end = clock.pauses.size();
+  poison_coordinator();
+  loop.join();
+  EXPECT_TRUE(all_handled) << handled() << " of " << kBurst << " events handled";
+  EXPECT_EQ(pauses_before_the_end, 0u) << "the loop paused between the events of a burst";
+  EXPECT_EQ(clock.pauses, (std::vector<Pause>{kHeldPoisonedPause, kFreePause}));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace velloran::shell {
 
 namespace {
 using namespace std::chrono_literals;
-// Between passes the lock stays free this long, so commands waiting for it get their turn.
+// After a pass that handled nothing (a failure, or no bus to wait on) the lock stays free this
+// long, so the loop neither spins nor keeps commands waiting for it from their turn.
 constexpr auto kPassPause = 10ms;
 // A poisoned lock is held this long before it is let go, so the error line does not flood the log.
 constexpr auto kPoisonedPause = 100ms;
@@ -19,7 +20,7 @@ constexpr auto kPoisonedPause = 100ms;
 // the lock wakes it. This is only a backstop.
 constexpr auto kIdleWait = 30s;
 
-enum class Pass { Again, Stop };
+enum class Pass { Handled, Failed, Stop };
 
 Pass run_pass(CoordinatorState& state, support::Clock& clock) {
   auto taken = state.lock_with_poison_mark();
@@ -27,16 +28,16 @@ Pass run_pass(CoordinatorState& state, support::Clock& clock) {
     log::error(kRootLogTarget, "Failed to lock coordinator: {}",
                support::LockError{support::LockErrorKind::Poisoned}.message());
     clock.sleep_for(kPoisonedPause);
-    return Pass::Again;
+    return Pass::Failed;
   }
   auto& coordinator = *taken.guard;
   if (!coordinator) return Pass::Stop;
   auto step = coordinator->process_next_event();
   if (!step) {
     log::error(kRootLogTarget, "ApplicationCoordinator event error: {}", step.error().message());
-    return Pass::Again;
+    return Pass::Failed;
   }
-  return *step ? Pass::Again : Pass::Stop;
+  return *step ? Pass::Handled : Pass::Stop;
 }
 
 // The coordinator's event receiver, held apart from the coordinator so the loop can wait on it
@@ -70,7 +71,12 @@ void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& e
     // A pass with nothing queued would only take the lock and pause: it waits for work instead.
     while (events && !coordinator.is_poisoned() && !core::wait_for_event(events, kIdleWait)) {
     }
-    if (run_pass(coordinator, clock) == Pass::Stop) return;
+    const Pass pass = run_pass(coordinator, clock);
+    if (pass == Pass::Stop) return;
+    // A key sends its events in a burst (the cursor, then the hotkey): the next one is taken as
+    // soon as it is queued, not a pause later, which every press and release paid. Between
+    // bursts the loop waits on the bus without the lock, so commands still get their turn.
+    if (pass == Pass::Handled && events) continue;
     clock.sleep_for(kPassPause);
   }
 }

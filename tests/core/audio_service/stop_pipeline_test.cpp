@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include "core/audio_service/audio_service.h"
@@ -166,7 +167,7 @@ TEST(StopPipelineAtOnce, ShortOrSilentRecordingsAnswerWithoutRecognition) {
     EXPECT_EQ(*result, whisper::TranscriptionResult(c.text)) << c.name;
     EXPECT_EQ(receiver->try_recv().error(), support::TryRecvError::Disconnected) << c.name;
     if (c.gate_line) {
-      EXPECT_EQ(capture->messages(Level::Info, kTarget).back(), *c.gate_line) << c.name;
+      EXPECT_TRUE(capture->contains(Level::Info, *c.gate_line)) << c.name;
     }
     EXPECT_FALSE(capture->contains(Level::Debug, "Starting transcription: " + std::to_string(c.samples_kept) +
                                                      " samples"))
@@ -196,6 +197,27 @@ TEST(StopPipelineToRecognition, RecordingsAtTheLimitsAreRecognised) {
     EXPECT_TRUE(capture->contains(Level::Debug, "Starting transcription: " + std::to_string(c.samples) + " samples"))
         << c.name;
   }
+}
+
+// Putting the volume back waits for the sound server; the recording goes to recognition first.
+TEST_F(StopPipeline, TheRecordingGoesToRecognitionBeforeTheVolumeComesBack) {
+  auto device = rig.add_device("Desk Microphone", 16000);
+  auto& service = rig.build();
+  std::optional<float> volume_at_hand_over;
+  service.keep_before_recognition([&] {
+    volume_at_hand_over = rig.speaker_volume();
+    return whisper::BeforeRecognition{};
+  });
+  ASSERT_TRUE(service.start_recording().has_value());
+  const float ducked = rig.speaker_volume();
+  ASSERT_LT(ducked, kSpeakerVolume) << "the recording lowers the speakers";
+  device->push_buffer(tone(16000, 16000));
+  ASSERT_TRUE(device->wait_until_delivered());
+  ASSERT_TRUE(service.stop_recording().has_value());
+  ASSERT_TRUE(volume_at_hand_over.has_value()) << "the recording never went to recognition";
+  EXPECT_FLOAT_EQ(*volume_at_hand_over, ducked);
+  EXPECT_FLOAT_EQ(rig.speaker_volume(), kSpeakerVolume) << "the stop gives the volume back all the same";
+  EXPECT_TRUE(await_result(service).has_value());
 }
 
 TEST_F(StopPipeline, StopWithoutARecordingGivesTheEmptyText) {

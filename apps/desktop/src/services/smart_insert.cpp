@@ -44,11 +44,15 @@ Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::strin
             settings::log_name(method));
   InsertStrategy strategy = InsertStrategy::CopyOnly;
   PasteKeys paste = ctrl_v_paste();
+  std::optional<os::WindowId> target;
   switch (method) {
     case settings::PasteMethod::Smart: {
       auto choice = detect_strategy();
       strategy = choice.strategy;
       paste = std::move(choice.paste);
+      // The detection has just asked the desktop where the focus is; asking again only costs
+      // its round trips on the paste's path.
+      target = choice.typing_target;
       break;
     }
     case settings::PasteMethod::CtrlV:
@@ -61,6 +65,7 @@ Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::strin
     case settings::PasteMethod::Direct:
     case settings::PasteMethod::NativeInjection:
       strategy = InsertStrategy::DirectInjection;
+      target = typing_target();
       break;
     case settings::PasteMethod::None:
       strategy = InsertStrategy::CopyOnly;
@@ -69,7 +74,7 @@ Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::strin
   log::info(kTarget, "SmartInsertService: Selected strategy: {}", strategy_name(strategy));
   switch (strategy) {
     case InsertStrategy::DirectInjection:
-      return direct_injection(text);
+      return direct_injection(text, target);
     case InsertStrategy::ClipboardTransient:
       return clipboard_transient(text, paste, handling);
     case InsertStrategy::CopyOnly:
@@ -79,12 +84,17 @@ Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::strin
   return InsertStrategy::CopyOnly;
 }
 
-Expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text) {
-  if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
+std::optional<os::WindowId> SmartInsertService::typing_target() {
   std::optional<os::WindowId> target = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
   if (target) {
     if (auto focus = desktop_.windows->focused_control(*target)) target = focus;
   }
+  return target;
+}
+
+Expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text,
+                                                                           std::optional<os::WindowId> target) {
+  if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
   // Whether the control took the characters is not known here, only whether they went out.
   if (auto typed = desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text)); !typed)
     return fall_back_to_copy_only("DirectInjection", typed.error(), text);

@@ -49,9 +49,13 @@ class SmartInsertService {
   struct Choice {
     InsertStrategy strategy;
     PasteKeys paste;
+    // Where typed characters go, as the detection found it a moment ago.
+    std::optional<os::WindowId> typing_target = std::nullopt;
   };
   Choice detect_strategy();
-  Expected<InsertStrategy, std::string> direct_injection(std::string_view text);
+  // The foreground window's focused control, else the window itself.
+  std::optional<os::WindowId> typing_target();
+  Expected<InsertStrategy, std::string> direct_injection(std::string_view text, std::optional<os::WindowId> target);
   Expected<InsertStrategy, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
                                                                  settings::ClipboardHandling handling);
   // Keys not pressed leave the text where it is: on the clipboard, announced as copied.

@@ -76,7 +76,7 @@ SmartInsertService::Choice SmartInsertService::detect_strategy() {
 
   if (focus_class.find("edit") != std::string::npos || lowered.find("notepad") != std::string::npos) {
     log::info(kTarget, "SmartInsertService: WM_CHAR compatible (Edit/Notepad) -> DirectInjection");
-    return {InsertStrategy::DirectInjection, ctrl_v_paste()};
+    return {InsertStrategy::DirectInjection, ctrl_v_paste(), focus ? focus : foreground};
   }
   if (terminal) {
     log::info(kTarget, "SmartInsertService: Terminal detected -> ClipboardTransient");

@@ -123,6 +123,8 @@ class AudioService final : public bus::Service {
   // Counts a task on the recognition worker; the returned call ends the count.
   std::function<void()> count_recognition_task();
   void prepare_inference_state();
+  // The stopped capture's samples to the pending result: at once, or through recognition.
+  Expected<void, ServiceError> hand_over_recording();
   void hand_to_transcription(std::vector<float> samples, whisper::BeforeRecognition before_recognition);
 
   std::shared_ptr<os::AudioHost> host_;

@@ -28,12 +28,18 @@ Expected<void, ServiceError> AudioService::stop_recording() {
   recording_active_ = false;
   invalidate_capture_id("");
   clear_level_session();
+  auto handed_over = hand_over_recording();
+  // The volume goes back only once the recording is on its way to recognition: putting it back
+  // waits for the sound server's answers, which recognition has no need to wait for.
   if (ducker_->is_ducked()) {
     log::info(kTarget, "AudioService: Restoring system audio volume");
     ducker_->restore();
   }
   log::info(kTarget, "AudioService: Recording stopped");
+  return handed_over;
+}
 
+Expected<void, ServiceError> AudioService::hand_over_recording() {
   std::vector<float> samples;
   {
     auto buffer = capture_buffer_->lock();
