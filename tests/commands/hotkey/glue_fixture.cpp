@@ -17,7 +17,7 @@ namespace velloran::testing {
 using namespace std::chrono_literals;
 
 GlueFixture::GlueFixture() {
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   core::reset_ui_callbacks_for_tests();
   fixtures::restart_capture_session();
   desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_.string());
@@ -31,7 +31,7 @@ GlueFixture::~GlueFixture() {
   EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
   fixtures::empty_hook_slots();
   fixtures::restart_capture_session();
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 void GlueFixture::start(GlueOptions options) {
@@ -68,7 +68,7 @@ void GlueFixture::start(GlueOptions options) {
 
 std::optional<settings::AppSettings> GlueFixture::file_settings() {
   if (!std::filesystem::exists(data_ / settings::kSettingsFileName)) return std::nullopt;
-  auto loaded = settings::AppSettings::load(desktop_.environment(), desktop_.process());
+  auto loaded = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
   EXPECT_TRUE(loaded.has_value());
   return loaded ? std::optional(*loaded) : std::nullopt;
 }
