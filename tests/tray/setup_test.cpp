@@ -37,7 +37,7 @@ class SetupTest : public TrayFixture {
   ~SetupTest() override {
     threads_.clear();
     // The installed callbacks and the stored handle hold the application.
-    core::reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     fixtures::empty_slot(shell::app_handle_slot());
     fixtures::empty_slot(shell::startup::onboarding_window_slot());
   }

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 GlueFixture::GlueFixture() {
   fixtures::forget_data_folder();
-  core::reset_ui_callbacks_for_tests();
+  fixtures::empty_ui_callbacks();
   fixtures::restart_capture_session();
   desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_.string());
   std::filesystem::create_directories(data_);
