@@ -118,7 +118,8 @@ int main() {
   desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
   support::ManualClock clock;
   const commands::ModelDownloadContext context{
-      commands::ContentPlaces{desktop.facilities().environment, desktop.facilities().process, &clock},
+      commands::ContentPlaces{desktop.facilities().environment, desktop.facilities().process, &clock,
+                              desktop.facilities().file_trust},
       std::make_shared<commands::DownloadClaims>(), commands::ModelDownloadSettings{&clock, server.ca_file()}};
 
   // The machine is shared: the runs alternate and the best of each counts.

@@ -10,6 +10,7 @@
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"
+#include "process_slots.h"
 #include "services/smart_insert.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -19,10 +20,10 @@ namespace velloran::testing {
 
 struct InsertionRig {
   InsertionRig() {
-    core::reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     core::set_ui_state_callback([this](core::UiState state) { ui_states.emplace_back(core::ui_state_name(state)); });
   }
-  ~InsertionRig() { core::reset_ui_callbacks_for_tests(); }
+  ~InsertionRig() { fixtures::empty_ui_callbacks(); }
 
   services::InsertionDesktop desktop() { return {windows, input, clipboard, &clock, primary}; }
 

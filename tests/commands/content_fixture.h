@@ -31,7 +31,8 @@ class ContentFixture : public ::testing::Test {
     desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_dir().string());
     desktop_.process().set_current_exe(dir_.path() / "app" / "velloran");
     desktop_.process().set_current_dir(dir_.path() / "cwd");
-    places_ = ContentPlaces{desktop_.facilities().environment, desktop_.facilities().process, &clock_};
+    places_ = ContentPlaces{desktop_.facilities().environment, desktop_.facilities().process, &clock_,
+                            desktop_.facilities().file_trust};
 
     auto environment = fixtures::test_coordinator_environment(data_dir(), clock_);
     environment.settings_store.validate = [](const settings::AppSettings& record) {
@@ -39,7 +40,7 @@ class ContentFixture : public ::testing::Test {
     };
     environment.settings_store.save = [this](const settings::AppSettings& record) -> AppResult<void> {
       if (coordinator_save_fails_) return std::unexpected(AppError::settings("disk full"));
-      return settings::AppSettings::save(record, *places_.environment, *places_.process);
+      return settings::AppSettings::save(record, *places_.environment, *places_.process, *places_.file_trust);
     };
     auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(environment));
     EXPECT_TRUE(coordinator.has_value());
@@ -75,13 +76,14 @@ class ContentFixture : public ::testing::Test {
   }
 
   settings::AppSettings file_settings() {
-    auto loaded = settings::AppSettings::load(*places_.environment, *places_.process);
+    auto loaded = settings::AppSettings::load(*places_.environment, *places_.process, *places_.file_trust);
     EXPECT_TRUE(loaded.has_value());
     return *loaded;
   }
 
   void store_settings(const settings::AppSettings& record) {
-    ASSERT_TRUE(settings::AppSettings::save(record, *places_.environment, *places_.process).has_value());
+    ASSERT_TRUE(
+        settings::AppSettings::save(record, *places_.environment, *places_.process, *places_.file_trust).has_value());
   }
 
   fixtures::TempDir dir_{"content"};

@@ -15,6 +15,7 @@
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_process_runner.h"
 #include "gtk_test_display.h"
+#include "process_slots.h"
 #include "run_limit.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -66,7 +67,7 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
   ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus";
 
   fixtures::TempDir dir("page-settings");
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   os::sim::SimDesktop desktop;
   desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
   auto environment = fixtures::test_coordinator_environment(dir.path(), support::SystemClock::instance());
@@ -115,7 +116,7 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
   ASSERT_TRUE(file.good());
   Json stored = Json::parse(file);
   EXPECT_EQ(stored["check_updates"], false);
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class ExitDuringStop : public ::testing::Test {
  protected:
   ExitDuringStop() {
     fixtures::restart_capture_session();
-    core::reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     microphone_ = audio_.add_device("Desk Microphone", kRate);
   }
   ~ExitDuringStop() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/coordinator/cursor_cache.h"
+#include "process_slots.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -21,11 +22,11 @@ namespace {
 class UiCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     cache_cursor_position(0, 0);
   }
   void TearDown() override {
-    reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     cache_cursor_position(0, 0);
   }
 };

@@ -21,6 +21,7 @@
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_endpoint_volume.h"
 #include "platform/windows/audio_mute.h"
+#include "process_slots.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "settings/settings_writer.h"
@@ -59,7 +60,7 @@ struct Checks {
 class HostileFiles : public ::testing::Test {
  protected:
   HostileFiles() {
-    settings::reset_paths_for_tests();
+    fixtures::forget_data_folder();
     fs::create_directories(data);
     fs::create_directories(victim.parent_path());
     std::ofstream(victim, std::ios::binary) << "not yours";
@@ -68,7 +69,7 @@ class HostileFiles : public ::testing::Test {
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     desktop.environment().set(std::string(settings::kAppDataDirVariable), data.string());
   }
-  ~HostileFiles() override { settings::reset_paths_for_tests(); }
+  ~HostileFiles() override { fixtures::forget_data_folder(); }
 
   // Puts the hostile entry at the path. A regular file that is planted holds the given bytes.
   void plant(Hostile kind, const fs::path& at, std::string_view content, std::uint64_t limit) {
@@ -192,7 +193,7 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
   for (const auto& c : cases) {
     attack(c.kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
       log::ScopedCapture capture;
-      auto loaded = settings::AppSettings::load(desktop.environment(), desktop.process());
+      auto loaded = settings::AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
       checks.expect(loaded && loaded->hotkey == c.hotkey, "the load did not give the expected hotkey");
       checks.expect(capture->contains(c.level, c.logged), fmt::format("no \"{}\"", c.logged));
       checks.expect(entry_of(file) == *kept, "the settings file was changed");
@@ -219,7 +220,7 @@ TEST_F(HostileSettingsFiles, SaveRefusesWhatAnOpenForWritingWouldRefuse) {
   const auto written = settings::write_settings_json(record, settings::JsonLayout::Indented);
   for (const auto& c : cases) {
     attack(c.kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
-      auto saved = settings::AppSettings::save(record, desktop.environment(), desktop.process());
+      auto saved = settings::AppSettings::save(record, desktop.environment(), desktop.process(), desktop.file_trust());
       if (c.error.empty()) {
         checks.expect(saved.has_value(), "the save failed");
         checks.expect(fs::is_regular_file(fs::symlink_status(file)) && bytes_of(file) == written,

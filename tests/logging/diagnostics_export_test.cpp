@@ -246,8 +246,9 @@ TEST(DiagnosticsExport, SettingsFromTheFileShowTheirVariantNames) {
   desktop.environment().set("MARVOLEN_APP_DATA_DIR", temp.path().string());
   support::ManualClock clock;
   DiagnosticsExporter exporter(
-      {[&] { return settings::app_data_dir(desktop.environment(), desktop.process()); },
-       [&] { return settings::AppSettings::load(desktop.environment(), desktop.process()); }, clock, 7, std::nullopt});
+      {[&] { return settings::app_data_dir(desktop.environment(), desktop.process(), desktop.file_trust()); },
+       [&] { return settings::AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust()); },
+       clock, 7, std::nullopt});
   auto path = exporter.export_diagnostics_bundle();
   ASSERT_TRUE(path) << path.error();
   const std::string summary = read_zip(*path).at(0).content;

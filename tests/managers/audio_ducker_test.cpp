@@ -9,6 +9,7 @@
 
 #include "core/system_environment.h"
 #include "os/sim/sim_endpoint_volume.h"
+#include "process_slots.h"
 #include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -426,14 +427,14 @@ TEST(RecoverySnapshot, FileForm) {
 TEST(AudioDuckerWiring, JournalsInTheApplicationDataFolder) {
   fixtures::TempDir folder("app-data");
   ::setenv("MARVOLEN_APP_DATA_DIR", folder.path().c_str(), 1);
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   auto endpoints = std::make_shared<SimEndpointVolume>();
   endpoints->add_endpoint("speakers", 0.6f);
   const core::SystemEnvironment system = core::system_environment();
   ASSERT_TRUE(system.data_dir);
   AudioDucker ducker(endpoints, *system.data_dir, *system.clock);
   ::unsetenv("MARVOLEN_APP_DATA_DIR");
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   ducker.duck();
   EXPECT_TRUE(fs::exists(folder.path() / "audio_mute_recovery.json"));
   ducker.restore();

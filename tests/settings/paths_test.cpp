@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 
+#include "os/linux/file_trust.h"
 #include "os/linux/process.h"
 #include "os/sim/sim_desktop.h"
+#include "process_slots.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -27,15 +29,18 @@ void touch(const fs::path& file) {
 class DataFolder : public ::testing::Test {
  protected:
   DataFolder() {
-    reset_paths_for_tests();
+    fixtures::forget_data_folder();
     appdata = root.path() / "appdata";
     desktop.environment().set("APPDATA", appdata.string());
     desktop.process().set_current_exe(root.path() / "app" / "velloran");
     desktop.process().set_temp_dir(root.path() / "tmp");
   }
-  ~DataFolder() override { reset_paths_for_tests(); }
+  ~DataFolder() override { fixtures::forget_data_folder(); }
 
-  fs::path resolve() { return *app_data_dir(desktop.environment(), desktop.process()); }
+  fs::path resolve() { return resolve(desktop.file_trust()); }
+  fs::path resolve(const os::FileTrust& trust) {
+    return *app_data_dir(desktop.environment(), desktop.process(), trust);
+  }
 
   fixtures::TempDir root{"paths"};
   fs::path appdata;
@@ -66,7 +71,7 @@ TEST_F(DataFolder, ChoiceTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_paths_for_tests();
+    fixtures::forget_data_folder();
     fixtures::TempDir case_root("paths-case");
     desktop.environment().set("APPDATA", (case_root.path() / "appdata").string());
     if (c.override_dir)
@@ -80,7 +85,7 @@ TEST_F(DataFolder, ChoiceTable) {
     if (c.flag_file) touch(exe.parent_path() / kPortableFlagFileName);
     if (c.flag_folder) fs::create_directories(exe.parent_path() / kPortableFlagFileName);
 
-    auto folder = app_data_dir(desktop.environment(), desktop.process());
+    auto folder = app_data_dir(desktop.environment(), desktop.process(), desktop.file_trust());
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, case_root.path() / c.expected);
     EXPECT_TRUE(fs::is_directory(*folder));
@@ -112,7 +117,7 @@ TEST_F(DataFolder, PortableRootIsFixedForTheProcess) {
   EXPECT_TRUE(is_portable_mode(desktop.process()));
   fs::remove(root.path() / "app" / kPortableFlagFileName);
   EXPECT_TRUE(is_portable_mode(desktop.process()));
-  reset_paths_for_tests();
+  fixtures::forget_data_folder();
   EXPECT_FALSE(is_portable_mode(desktop.process()));
 }
 
@@ -161,7 +166,7 @@ TEST_F(DataFolder, FailedMoveUsesTheOlderFolderUntilTheNextStart) {
 
   fs::remove(appdata / "Velloran");
   EXPECT_EQ(resolve(), appdata / "Marvolen");  // fixed for this process
-  reset_paths_for_tests();                      // the next start
+  fixtures::forget_data_folder();                      // the next start
   EXPECT_EQ(resolve(), appdata / "Velloran");
   EXPECT_TRUE(fs::exists(appdata / "Velloran" / "old.txt"));
 }
@@ -175,15 +180,17 @@ TEST_F(DataFolder, DefaultFolderIsNotCreatedAgainOnceComputed) {
 
 TEST_F(DataFolder, HistoryAndModelPaths) {
   desktop.environment().set(std::string(kAppDataDirVariable), (root.path() / "data").string());
-  EXPECT_EQ(*history_db_path(desktop.environment(), desktop.process()), root.path() / "data" / "history.db");
+  EXPECT_EQ(*history_db_path(desktop.environment(), desktop.process(), desktop.file_trust()),
+            root.path() / "data" / "history.db");
   EXPECT_FALSE(fs::exists(root.path() / "data" / "history.db"));
-  EXPECT_EQ(*models_dir(desktop.environment(), desktop.process()), root.path() / "data" / "models");
+  EXPECT_EQ(*models_dir(desktop.environment(), desktop.process(), desktop.file_trust()),
+            root.path() / "data" / "models");
   EXPECT_TRUE(fs::is_directory(root.path() / "data" / "models"));
 
   touch(root.path() / "blocked" / "models");
   desktop.environment().set(std::string(kAppDataDirVariable), (root.path() / "blocked").string());
   log::ScopedCapture capture;
-  auto models = models_dir(desktop.environment(), desktop.process());
+  auto models = models_dir(desktop.environment(), desktop.process(), desktop.file_trust());
   ASSERT_FALSE(models);
   EXPECT_EQ(models.error().kind(), AppError::Kind::SettingsError);
   EXPECT_TRUE(models.error().message().starts_with("Settings error: Failed to create models directory: "))
@@ -286,6 +293,7 @@ TEST(LinuxEnvironment, AppDataFallsBackToTheUserDataFolder) {
 
 // Someone else may have made the shared folder first: then it is not used, and that is said once.
 TEST_F(DataFolder, ASharedTemporaryFolderThatIsNotTheUsersOwnIsRefused) {
+  const os::linux_os::LinuxFileTrust trust;
   constexpr uid_t kNobody = 65534;
   struct Case {
     const char* name;
@@ -316,7 +324,7 @@ TEST_F(DataFolder, ASharedTemporaryFolderThatIsNotTheUsersOwnIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_paths_for_tests();
+    fixtures::forget_data_folder();
     fixtures::TempDir case_root("paths-shared");
     const auto tmp = case_root.path() / "tmp";
     desktop.environment().set("APPDATA", (case_root.path() / "appdata").string());
@@ -324,8 +332,29 @@ TEST_F(DataFolder, ASharedTemporaryFolderThatIsNotTheUsersOwnIsRefused) {
     desktop.process().set_temp_dir(tmp);
     c.plant(tmp);
     log::ScopedCapture capture(log::Level::Warn);
-    EXPECT_EQ(resolve(), case_root.path() / "appdata" / "Velloran");
-    EXPECT_EQ(resolve(), case_root.path() / "appdata" / "Velloran");
+    EXPECT_EQ(resolve(trust), case_root.path() / "appdata" / "Velloran");
+    EXPECT_EQ(resolve(trust), case_root.path() / "appdata" / "Velloran");
     EXPECT_EQ(capture->messages(log::Level::Warn).size(), 1u);
+  }
+}
+
+// The folders under the temporary folder are judged by the trust handed in, level by level.
+TEST_F(DataFolder, TheGivenTrustDecidesOnTheSharedTemporaryFolder) {
+  const auto tmp = root.path() / "tmp";
+  const auto runs = tmp / "Velloran" / "deps-runs";
+  desktop.process().set_current_exe(root.path() / "tools" / "deps" / "my-tool.exe");
+  EXPECT_EQ(resolve(), runs / "my-tool.exe");
+
+  for (const auto& level : {tmp / "Velloran", runs, runs / "my-tool.exe"}) {
+    SCOPED_TRACE(level.string());
+    fixtures::forget_data_folder();
+    os::sim::SimFileTrust trust;
+    trust.refuse(level, "planted");
+    log::ScopedCapture capture(log::Level::Warn);
+    EXPECT_EQ(resolve(trust), appdata / "Velloran");
+    EXPECT_EQ(capture->messages(log::Level::Warn, "marvolen"),
+              std::vector<std::string>{fmt::format(
+                  "Not keeping app data in the shared temporary folder \"{}\": planted. Using the per-user folder.",
+                  level.string())});
   }
 }

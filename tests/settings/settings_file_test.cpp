@@ -6,6 +6,7 @@
 
 #include "os/atomic_file.h"
 #include "os/sim/sim_desktop.h"
+#include "process_slots.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "settings/settings_file.h"
@@ -31,21 +32,21 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
 class SettingsFile : public ::testing::Test {
  protected:
   SettingsFile() {
-    reset_paths_for_tests();
+    fixtures::forget_data_folder();
     data = dir.path() / "data";
     file = data / "settings.json";
     desktop.environment().set(std::string(kAppDataDirVariable), data.string());
     fs::create_directories(data);
   }
-  ~SettingsFile() override { reset_paths_for_tests(); }
+  ~SettingsFile() override { fixtures::forget_data_folder(); }
 
   AppSettings load() {
-    auto settings = AppSettings::load(desktop.environment(), desktop.process());
+    auto settings = AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
     EXPECT_TRUE(settings);
     return settings ? *settings : AppSettings{};
   }
   AppResult<void> save(const AppSettings& settings) {
-    return AppSettings::save(settings, desktop.environment(), desktop.process());
+    return AppSettings::save(settings, desktop.environment(), desktop.process(), desktop.file_trust());
   }
   static std::string defaults_text() { return write_settings_json(AppSettings::default_settings(false), JsonLayout::Indented); }
 
@@ -196,7 +197,7 @@ TEST_F(SettingsFile, EnvironmentOverrides) {
     os::sim::SimDesktop scoped;
     scoped.environment().set(std::string(kAppDataDirVariable), data.string());
     for (const auto& [name, value] : c.variables) scoped.environment().set(name, value);
-    auto settings = AppSettings::load(scoped.environment(), scoped.process());
+    auto settings = AppSettings::load(scoped.environment(), scoped.process(), scoped.file_trust());
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->auto_paste, c.auto_paste);
     EXPECT_EQ(settings->model_path, c.model_path);
@@ -302,7 +303,7 @@ TEST_F(SettingsFile, ConcurrentLoadsNeverSeeAHalfWrittenFile) {
         if (t % 2) {
           EXPECT_TRUE(save(settings));
         } else {
-          EXPECT_TRUE(AppSettings::load(desktop.environment(), desktop.process()));
+          EXPECT_TRUE(AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust()));
         }
       }
     });
@@ -312,19 +313,19 @@ TEST_F(SettingsFile, ConcurrentLoadsNeverSeeAHalfWrittenFile) {
 
 TEST_F(SettingsFile, OpenWritesTheDefaultsWhenMissingAndStartsTheEditor) {
   log::ScopedCapture capture;
-  ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.launcher()));
+  ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher()));
   EXPECT_EQ(bytes_of(file), defaults_text());
   EXPECT_EQ(desktop.launcher().opened(), std::vector<fs::path>{file});
   EXPECT_EQ(capture->messages(log::Level::Info, "marvolen::settings::paths"),
             std::vector<std::string>{fmt::format("[SETTINGS] Opened settings file: \"{}\"", file.string())});
 
   write_bytes(file, "not even JSON");
-  ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.launcher()));
+  ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher()));
   EXPECT_EQ(bytes_of(file), "not even JSON");
   EXPECT_EQ(desktop.launcher().opened().size(), 2u);
 
   desktop.launcher().fail_with("No such file or directory (os error 2)");
-  auto opened = open_settings_file(desktop.environment(), desktop.process(), desktop.launcher());
+  auto opened = open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().kind(), AppError::Kind::Platform);
   EXPECT_EQ(opened.error().message(), "Platform error: Failed to open notepad: No such file or directory (os error 2)");
@@ -333,7 +334,7 @@ TEST_F(SettingsFile, OpenWritesTheDefaultsWhenMissingAndStartsTheEditor) {
 TEST_F(SettingsFile, OpenDoesNotStartTheEditorWhenTheDefaultsCannotBeSaved) {
   write_bytes(dir.path() / "plain-file", "x");
   desktop.environment().set(std::string(kAppDataDirVariable), (dir.path() / "plain-file" / "data").string());
-  auto opened = open_settings_file(desktop.environment(), desktop.process(), desktop.launcher());
+  auto opened = open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().kind(), AppError::Kind::SettingsError);
   EXPECT_TRUE(desktop.launcher().opened().empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os/sim/sim_desktop.h"
+#include "process_slots.h"
 #include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -160,18 +161,18 @@ namespace {
 class VocabularySettingsFile : public ::testing::Test {
  protected:
   VocabularySettingsFile() {
-    settings::reset_paths_for_tests();
+    fixtures::forget_data_folder();
     desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
   }
-  ~VocabularySettingsFile() override { settings::reset_paths_for_tests(); }
+  ~VocabularySettingsFile() override { fixtures::forget_data_folder(); }
 
   VocabularyManager::SettingsSaver saver() {
     return [this](const AppSettings& record) {
-      return AppSettings::save(record, desktop.environment(), desktop.process());
+      return AppSettings::save(record, desktop.environment(), desktop.process(), desktop.file_trust());
     };
   }
   AppSettings load() {
-    auto loaded = AppSettings::load(desktop.environment(), desktop.process());
+    auto loaded = AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
     EXPECT_TRUE(loaded);
     return loaded ? *loaded : AppSettings{};
   }

@@ -37,14 +37,16 @@ class SetupTest : public TrayFixture {
   ~SetupTest() override {
     threads_.clear();
     // The installed callbacks and the stored handle hold the application.
-    core::reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     fixtures::empty_slot(shell::app_handle_slot());
     fixtures::empty_slot(shell::startup::onboarding_window_slot());
   }
 
   SetupEnvironment setup_environment() {
     SetupEnvironment environment;
-    environment.load_settings = [this] { return settings::load_settings_reporting(desktop_.environment(), desktop_.process()); };
+    environment.load_settings = [this] {
+      return settings::load_settings_reporting(desktop_.environment(), desktop_.process(), desktop_.file_trust());
+    };
     environment.init_log_files = [] { return Expected<void, std::string>(); };
     environment.create_coordinator = [this](settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
       auto env = fixtures::test_coordinator_environment(dir_.path(), support::SystemClock::instance());
@@ -66,7 +68,7 @@ class SetupTest : public TrayFixture {
     record.onboarding_completed = onboarding_completed;
     record.start_hidden = start_hidden;
     record.autostart = autostart;
-    ASSERT_TRUE(settings::AppSettings::save(record, desktop_.environment(), desktop_.process()));
+    ASSERT_TRUE(settings::AppSettings::save(record, desktop_.environment(), desktop_.process(), desktop_.file_trust()));
   }
 
   Expected<void, std::string> run_setup(SetupEnvironment environment) {
@@ -306,7 +308,7 @@ TEST_P(UnparsableSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   ASSERT_TRUE(run_setup());
   shell::hotkey_runtime_ready() = false;
   EXPECT_EQ(run_value("Velloran"), entry_on ? std::optional(registered) : std::nullopt);
-  auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process());
+  auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->autostart, entry_on);
   auto coordinator = app_->state<shell::CoordinatorState>();

@@ -22,7 +22,7 @@ void SteppingClock::sleep_for(std::chrono::nanoseconds duration) {
 
 TrayFixture::TrayFixture() {
   ::setenv(std::string(settings::kAppDataDirVariable).c_str(), dir_.path().c_str(), 1);
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 TrayFixture::~TrayFixture() {
@@ -31,7 +31,7 @@ TrayFixture::~TrayFixture() {
   coordinator_.reset();
   fixtures::empty_hook_slots();
   ::unsetenv(std::string(settings::kAppDataDirVariable).c_str());
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 shell::tray::TrayEnvironment TrayFixture::environment() {
@@ -41,7 +41,8 @@ shell::tray::TrayEnvironment TrayFixture::environment() {
   environment.clipboard = clipboard_;
   const auto system = os::system_facilities();
   environment.read_history =
-      shell::tray::recent_history_reader({system.environment, system.process, &support::SystemClock::instance()});
+      shell::tray::recent_history_reader(
+          {system.environment, system.process, &support::SystemClock::instance(), system.file_trust});
   environment.read_update_state = [this]() -> shell::tray::UpdateStateRead {
     if (update_read_failure_) return std::unexpected(*update_read_failure_);
     return stored_update_;
@@ -70,7 +71,7 @@ void TrayFixture::manage_coordinator() {
 
 void TrayFixture::add_history_row(const std::string& text) {
   const auto system = os::system_facilities();
-  auto path = settings::history_db_path(*system.environment, *system.process);
+  auto path = settings::history_db_path(*system.environment, *system.process, *system.file_trust);
   ASSERT_TRUE(path.has_value());
   auto manager = managers::history::HistoryManager::create(*path, support::SystemClock::instance());
   ASSERT_TRUE(manager.has_value());

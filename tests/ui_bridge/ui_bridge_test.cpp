@@ -46,7 +46,7 @@ class UiBridge : public ::testing::Test {
     microphone_tooltip_generation() = 0;
     missing_model_tooltip_generation() = 0;
     core::cache_cursor_position(100, 200);
-    platform::windows::reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
     platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; },
                                              core::audio_service::current_mic_level});
     platform::windows::start_visualizer_thread();
@@ -63,7 +63,7 @@ class UiBridge : public ::testing::Test {
     clock_.release();
     threads_.join();
     host_->stop();
-    platform::windows::reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
     fixtures::empty_slot(app_handle_slot());
     core::cache_cursor_position(0, 0);
   }
@@ -368,7 +368,7 @@ TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
   log::ScopedCapture capture;
   auto host = std::make_shared<os::sim::SimLayeredWindowHost>();
   support::ManualClock clock;
-  platform::windows::reset_visualizer_for_tests();
+  fixtures::restart_visualizer();
   platform::windows::configure_visualizer(
       {host, &clock, [](std::function<void()>) { return true; }, core::audio_service::current_mic_level});
   EXPECT_TRUE(init_native_visualizer().has_value());
@@ -377,7 +377,7 @@ TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
   EXPECT_EQ(capture->messages(log::Level::Info, "lib_visualizer_init"),
             (std::vector<std::string>{"Initializing Native Visualizer window...", "Native Visualizer initialized successfully"}));
   host->stop();
-  platform::windows::reset_visualizer_for_tests();
+  fixtures::restart_visualizer();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "os/linux/x11/x11_layered_window.h"
 #include "platform/windows/visualizer.h"
 #include "platform/windows/visualizer_drawing.h"
+#include "process_slots.h"
 // Last: Xlib's macros would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,7 +40,7 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
   void SetUp() override {
     X11DesktopFixture::SetUp();
     if (HasFatalFailure()) return;
-    reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
     core::audio_service::current_mic_level_milli = 0;
     host_ = std::make_shared<os::linux_os::X11LayeredWindowHost>(display());
     // The delayed hide never runs: the check mark stays for the test to look at.
@@ -52,7 +53,7 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
   }
   void TearDown() override {
     if (host_) host_->stop();
-    reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
   }
 
   Display* observer() const { return client_->display(); }

@@ -7,6 +7,7 @@
 #include "platform/windows/visualizer.h"
 #include "platform/windows/visualizer_bars.h"
 #include "platform/windows/visualizer_drawing.h"
+#include "process_slots.h"
 
 namespace velloran::platform::windows {
 namespace {
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 class VisualizerSim : public ::testing::Test {
  protected:
   VisualizerSim() {
-    reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
     core::audio_service::current_mic_level_milli = 0;
     configure_visualizer({host_, &clock_, [this](std::function<void()> task) {
                             if (!threads_can_start_) return false;
@@ -28,7 +29,7 @@ class VisualizerSim : public ::testing::Test {
   }
   ~VisualizerSim() override {
     if (started_) host_->stop();
-    reset_visualizer_for_tests();
+    fixtures::restart_visualizer();
   }
   void start() {
     start_visualizer_thread();

@@ -41,13 +41,13 @@ std::unexpected<std::string> failed(std::string_view context, const AppError& er
 }
 
 AppResult<AppSettings> load_settings(const ContentPlaces& places) {
-  return AppSettings::load(*places.environment, *places.process);
+  return AppSettings::load(*places.environment, *places.process, *places.file_trust);
 }
 
 // A manager of this call's own, without an event bus, on the history database.
 Expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
   if (auto loaded = load_settings(places); !loaded) return failed("Failed to load settings", loaded.error());
-  auto path = settings::history_db_path(*places.environment, *places.process);
+  auto path = settings::history_db_path(*places.environment, *places.process, *places.file_trust);
   if (!path) return failed("Failed to initialize history manager", path.error());
   auto manager = HistoryManager::create(*path, *places.clock);
   if (!manager) return failed("Failed to initialize history manager", manager.error());
@@ -91,7 +91,7 @@ RecordEdit vocabulary_edit(const ContentPlaces& places, std::string_view failure
     services::VocabularyManager vocabulary(record);
     if (auto changed = change(vocabulary); !changed) return failed(failure, changed.error());
     const auto save = [&places](const AppSettings& edited) {
-      return AppSettings::save(edited, *places.environment, *places.process);
+      return AppSettings::save(edited, *places.environment, *places.process, *places.file_trust);
     };
     if (auto saved = vocabulary.save_to_settings(record, save); !saved) return failed("Failed to save settings", saved.error());
     return {};
@@ -181,7 +181,7 @@ Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App&
   // Taken as sent: no trimming, no check, duplicates kept.
   const RecordEdit replace = [&](AppSettings& record) -> Expected<void, std::string> {
     record.custom_words = std::move(words);
-    if (auto saved = AppSettings::save(record, *places.environment, *places.process); !saved)
+    if (auto saved = AppSettings::save(record, *places.environment, *places.process, *places.file_trust); !saved)
       return failed("Failed to save settings", saved.error());
     return {};
   };

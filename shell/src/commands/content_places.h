@@ -16,8 +16,8 @@ struct ContentPlaces {
   std::shared_ptr<const os::Environment> environment;
   std::shared_ptr<const os::ProcessInfo> process;
   support::Clock* clock = nullptr;
-  // Asked of the model files a search finds; null: every file may be used.
-  std::shared_ptr<const os::FileTrust> file_trust = nullptr;
+  // Asked of the model files a search finds and of the shared folders the data folder may be in.
+  std::shared_ptr<const os::FileTrust> file_trust;
 };
 
 inline ContentPlaces content_places(const CommandServices& services) {

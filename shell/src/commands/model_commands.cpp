@@ -37,7 +37,7 @@ std::string path_text(const std::filesystem::path& path) { return core::whisper:
 }  // namespace
 
 std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, const ContentPlaces& places) {
-  auto record = settings::AppSettings::load(*places.environment, *places.process)
+  auto record = settings::AppSettings::load(*places.environment, *places.process, *places.file_trust)
                     .value_or(settings::AppSettings::default_settings(settings::is_portable_mode(*places.process)));
   record.selected_model = model;
   // A stored path of another model's file says nothing about this one.
@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, cons
 }
 
 Expected<std::filesystem::path, std::string> model_download_target(WhisperModel model, const ContentPlaces& places) {
-  auto folder = settings::models_dir(*places.environment, *places.process);
+  auto folder = settings::models_dir(*places.environment, *places.process, *places.file_trust);
   if (!folder) return std::unexpected(fmt::format("Failed to get models directory: {}", folder.error().message()));
   return *folder / catalogue_entry(model).filename();
 }

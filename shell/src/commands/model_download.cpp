@@ -200,7 +200,7 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
   }
 
   const auto& places = context.places;
-  auto folder = settings::models_dir(*places.environment, *places.process);
+  auto folder = settings::models_dir(*places.environment, *places.process, *places.file_trust);
   if (!folder) return std::unexpected(fmt::format("Failed to get models directory: {}", folder.error().message()));
   std::error_code error;
   fs::create_directories(*folder, error);

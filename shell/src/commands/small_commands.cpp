@@ -83,7 +83,7 @@ Answer cancel_recording(shell::CoordinatorState& coordinator) {
 Answer open_settings_file(const CommandServices& services) {
   // Its failure is logged by the operation itself; the page is never told.
   (void)settings::open_settings_file(*services.facilities.environment, *services.facilities.process,
-                                     *services.facilities.launcher);
+                                     *services.facilities.file_trust, *services.facilities.launcher);
   return Json(nullptr);
 }
 

@@ -64,7 +64,7 @@ DiagnosticsSources system_diagnostics_sources(const core::SystemEnvironment& sys
                                               std::optional<fs::path> active_log_file) {
   return {system.data_dir_source(),
           [facilities = system.facilities] {
-            return settings::AppSettings::load(*facilities.environment, *facilities.process);
+            return settings::AppSettings::load(*facilities.environment, *facilities.process, *facilities.file_trust);
           },
           *system.clock, os::current_process_id(), std::move(active_log_file)};
 }

@@ -20,7 +20,9 @@ void follow_settings_reset(settings::SettingsLoad& loaded, const os::Facilities&
   auto stored = settings::AppSettings::default_settings(settings::is_portable_mode(*facilities.process));
   if (stored.autostart != entry_on) {
     stored.autostart = entry_on;
-    if (auto saved = settings::AppSettings::save(stored, *facilities.environment, *facilities.process); !saved)
+    auto saved =
+        settings::AppSettings::save(stored, *facilities.environment, *facilities.process, *facilities.file_trust);
+    if (!saved)
       log::warn(kRootLogTarget, "Failed to store the start-up entry's state after a settings reset: {}",
                 saved.error().message());
   }

@@ -38,7 +38,7 @@ commands::UpdateServices system_update_services(const core::SystemEnvironment& s
 SetupEnvironment system_setup_environment(const core::SystemEnvironment& system) {
   SetupEnvironment environment;
   environment.load_settings = [facilities = system.facilities] {
-    return settings::load_settings_reporting(*facilities.environment, *facilities.process);
+    return settings::load_settings_reporting(*facilities.environment, *facilities.process, *facilities.file_trust);
   };
   environment.init_log_files = [files = logging::LogFiles(system.data_dir_source(), *system.clock)] {
     return files.init_log_files(std::cerr);
@@ -52,7 +52,8 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   environment.tray.clock = system.clock;
   environment.tray.clipboard = system.desktop.clipboard;
   environment.tray.read_history =
-      tray::recent_history_reader({system.facilities.environment, system.facilities.process, system.clock});
+      tray::recent_history_reader({system.facilities.environment, system.facilities.process, system.clock,
+                                   system.facilities.file_trust});
   environment.start_thread = platform::windows::start_detached_thread;
   environment.clock = system.clock;
   environment.updates = system_update_services(system);

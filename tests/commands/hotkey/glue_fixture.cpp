@@ -17,8 +17,8 @@ namespace velloran::testing {
 using namespace std::chrono_literals;
 
 GlueFixture::GlueFixture() {
-  settings::reset_paths_for_tests();
-  core::reset_ui_callbacks_for_tests();
+  fixtures::forget_data_folder();
+  fixtures::empty_ui_callbacks();
   fixtures::restart_capture_session();
   desktop_.environment().set(std::string(settings::kAppDataDirVariable), data_.string());
   std::filesystem::create_directories(data_);
@@ -31,7 +31,7 @@ GlueFixture::~GlueFixture() {
   EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
   fixtures::empty_hook_slots();
   fixtures::restart_capture_session();
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 void GlueFixture::start(GlueOptions options) {
@@ -68,7 +68,7 @@ void GlueFixture::start(GlueOptions options) {
 
 std::optional<settings::AppSettings> GlueFixture::file_settings() {
   if (!std::filesystem::exists(data_ / settings::kSettingsFileName)) return std::nullopt;
-  auto loaded = settings::AppSettings::load(desktop_.environment(), desktop_.process());
+  auto loaded = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
   EXPECT_TRUE(loaded.has_value());
   return loaded ? std::optional(*loaded) : std::nullopt;
 }

@@ -6,19 +6,20 @@
 #include <vector>
 
 #include "core/ui_callback.h"
+#include "process_slots.h"
 
 namespace velloran::core::testing {
 
 class LevelRecorder {
  public:
   LevelRecorder() {
-    reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     set_audio_level_callback([this](float level) {
       std::lock_guard lock(mutex_);
       levels_.push_back(level);
     });
   }
-  ~LevelRecorder() { reset_ui_callbacks_for_tests(); }
+  ~LevelRecorder() { fixtures::empty_ui_callbacks(); }
   LevelRecorder(const LevelRecorder&) = delete;
   LevelRecorder& operator=(const LevelRecorder&) = delete;
 

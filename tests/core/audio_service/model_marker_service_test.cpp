@@ -10,6 +10,7 @@
 #include "core/ui_callback.h"
 #include "core/whisper/fatal_signal_note.h"
 #include "core/whisper/model_marker.h"
+#include "process_slots.h"
 #include "service_rig.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
@@ -22,13 +23,13 @@ using log::Level;
 class HeldBackModel : public ::testing::Test {
  protected:
   HeldBackModel() {
-    reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     set_ui_state_callback([this](UiState state) {
       std::lock_guard lock(mutex_);
       states_.emplace_back(ui_state_name(state));
     });
   }
-  ~HeldBackModel() override { reset_ui_callbacks_for_tests(); }
+  ~HeldBackModel() override { fixtures::empty_ui_callbacks(); }
 
   AudioService& build() {
     auto parts = rig.system.parts(rig.data_dir(), rig.clock, rig.load_settings);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/sim/sim_desktop.h"
+#include "process_slots.h"
 #include "settings/paths.h"
 #include "temp_dir.h"
 
@@ -141,11 +142,11 @@ TEST(AppStateDeathTest, APoisonedSettingsLockEndsTheProcess) {
 class AppStateOnSettingsFile : public ::testing::Test {
  protected:
   AppStateOnSettingsFile() {
-    settings::reset_paths_for_tests();
+    fixtures::forget_data_folder();
     desktop.environment().set(std::string(settings::kAppDataDirVariable), data.string());
     std::filesystem::create_directories(data);
   }
-  ~AppStateOnSettingsFile() override { settings::reset_paths_for_tests(); }
+  ~AppStateOnSettingsFile() override { fixtures::forget_data_folder(); }
 
   fixtures::TempDir dir{"app-state"};
   std::filesystem::path data = dir.path() / "data";
@@ -165,7 +166,7 @@ TEST_F(AppStateOnSettingsFile, ValidSettingsReachTheFileAndInvalidOnesNeverDo) {
   next.hotkey = "F9";
   next.custom_words = {"Velloran"};
   ASSERT_TRUE(state.update_settings(next));
-  auto reloaded = AppSettings::load(desktop.environment(), desktop.process());
+  auto reloaded = AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(*reloaded, next);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "coordinator_fixture.h"
+#include "process_slots.h"
 #include "services/clipboard.h"
 #include "core/system_environment.h"
 #include "settings/paths.h"
@@ -117,10 +118,10 @@ TEST_F(Construction, AnEnvironmentMissingAPieceIsRefused) {
 TEST(SystemEnvironment, GivesTheCoordinatorEveryPiece) {
   fixtures::TempDir data("system-environment");
   ::setenv("MARVOLEN_APP_DATA_DIR", data.path().c_str(), 1);
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   const core::SystemEnvironment system = core::system_environment();
   ::unsetenv("MARVOLEN_APP_DATA_DIR");
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   ASSERT_TRUE(system.data_dir);
   EXPECT_EQ(*system.data_dir, data.path());
   auto coordinator = core::ApplicationCoordinator::create({}, std::make_shared<bus::EventBus>(),

@@ -58,7 +58,7 @@ CoordinatorFixture::CoordinatorFixture() {
   std::filesystem::create_directories(dir_.path() / "bin");
   desktop_.process().set_current_exe(dir_.path() / "bin" / "velloran");
   desktop_.process().set_current_dir(dir_.path() / "bin");
-  core::reset_ui_callbacks_for_tests();
+  fixtures::empty_ui_callbacks();
   core::cache_cursor_position(0, 0);
   core::set_ui_state_callback([this](core::UiState state) { ui_states_.add(std::string(core::ui_state_name(state))); });
   notifications::set_toast_notifier(std::make_shared<JournalToasts>(toasts_));
@@ -66,7 +66,7 @@ CoordinatorFixture::CoordinatorFixture() {
 
 CoordinatorFixture::~CoordinatorFixture() {
   notifications::set_toast_notifier(nullptr);
-  core::reset_ui_callbacks_for_tests();
+  fixtures::empty_ui_callbacks();
   fixtures::empty_hook_slots();
 }
 

@@ -112,7 +112,7 @@ class Dictation : public CoordinatorFixture {
       pasted_.add(support::utf16_to_utf8_lossy(units));
     });
     // The user presses Escape as soon as the UI shows processing, when the case asks for it.
-    core::reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     core::set_ui_state_callback([this](core::UiState state) {
       ui_states_.add(std::string(core::ui_state_name(state)));
       if (state == core::UiState::Processing && escape_when_processing_) press_escape();
@@ -352,7 +352,7 @@ TEST_F(Dictation, SilenceIsBlankAudioAndNeitherPastedNorStored) {
 TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
   start();
   const auto snapshot = dir_.path() / "audio_mute_recovery.json";
-  core::reset_ui_callbacks_for_tests();
+  fixtures::empty_ui_callbacks();
   core::set_ui_state_callback([&](core::UiState state) {
     ui_states_.add(std::string(core::ui_state_name(state)));
     if (state == core::UiState::Processing)

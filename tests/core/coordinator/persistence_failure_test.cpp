@@ -7,6 +7,7 @@
 
 #include "core/coordinator/coordinator_persistence.h"
 #include "core/ui_callback.h"
+#include "process_slots.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -28,7 +29,7 @@ struct ThrowingHistory final : core::HistorySink {
 
 TEST(PersistenceFailure, AThrowingStepIsJournalledAndTheNextJobStillRuns) {
   fixtures::TempDir dir("persistence_failure");
-  core::reset_ui_callbacks_for_tests();
+  fixtures::empty_ui_callbacks();
   support::ManualClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1741064767))};
   core::PersistenceEnvironment env;
   env.clock = &clock;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "os/facilities.h"
+#include "os/sim/sim_file_trust.h"
+#include "process_slots.h"
 #include "rig.h"
 #include "settings/paths.h"
 
@@ -187,41 +189,29 @@ namespace {
 
 TEST(SystemModelLocator, SearchesTheSettingsDataFolder) {
   Rig rig;
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
   auto file = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
-  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process, nullptr), WhisperModel::Small, std::nullopt),
+  auto trust = std::make_shared<os::sim::SimFileTrust>();
+  EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process, trust), WhisperModel::Small, std::nullopt),
             file);
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
-
-// Refuses the files it was told of.
-class RefusingTrust : public os::FileTrust {
- public:
-  explicit RefusingTrust(std::vector<fs::path> refused) : refused_(std::move(refused)) {}
-  std::optional<std::string> untrusted_file_reason(const fs::path& path) const override {
-    if (std::ranges::find(refused_, path) == refused_.end()) return std::nullopt;
-    return "owned by another user";
-  }
-  std::optional<std::string> untrusted_folder_reason(const fs::path&) const override { return std::nullopt; }
-
- private:
-  std::vector<fs::path> refused_;
-};
 
 TEST(SystemModelLocator, SkipsTheFilesTheGivenTrustRefuses) {
   Rig rig;
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
   rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
   auto small = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
   auto turbo = rig.put_file(rig.app_data() / "models" / "ggml-large-v3-turbo-q5_0.bin");
   log::ScopedCapture capture(log::Level::Warn);
 
-  auto trust = std::make_shared<RefusingTrust>(std::vector<fs::path>{small});
+  auto trust = std::make_shared<os::sim::SimFileTrust>();
+  trust->refuse(small, "owned by another user");
   EXPECT_EQ(resolve_model_path(system_model_locator(rig.env, rig.process, trust), WhisperModel::Small, std::nullopt),
             turbo);
   EXPECT_TRUE(capture->contains(log::Level::Warn, "Skipping model file " + small.string() + ": owned by another user"));
-  settings::reset_paths_for_tests();
+  fixtures::forget_data_folder();
 }
 
 TEST(SystemModelLocator, TheMachinesFacilitiesBringAFileTrust) {

@@ -12,6 +12,7 @@
 
 #include "core/ui_callback.h"
 #include "managers/audio_files/audio_data.h"
+#include "process_slots.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -77,13 +78,13 @@ class PersistenceTest : public ::testing::Test {
   std::mutex states_mutex;
 
   void SetUp() override {
-    reset_ui_callbacks_for_tests();
+    fixtures::empty_ui_callbacks();
     set_ui_state_callback([this](UiState s) {
       std::lock_guard lock(states_mutex);
       states.emplace_back(ui_state_name(s));
     });
   }
-  void TearDown() override { reset_ui_callbacks_for_tests(); }
+  void TearDown() override { fixtures::empty_ui_callbacks(); }
 
   PersistenceJob job(bool with_samples = true) {
     PersistenceJob j;

@@ -29,7 +29,7 @@ Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),
       .recognition = std::move(recognition),
       .load_settings = [facilities = system.facilities] {
-        return settings::AppSettings::load(*facilities.environment, *facilities.process);
+        return settings::AppSettings::load(*facilities.environment, *facilities.process, *facilities.file_trust);
       },
   });
 }

@@ -16,7 +16,8 @@ SystemEnvironment system_environment() {
   system.audio = os::system_audio_facilities();
   system.desktop = os::system_desktop_facilities();
   system.clock = &support::SystemClock::instance();
-  system.data_dir = settings::app_data_dir(*system.facilities.environment, *system.facilities.process);
+  system.data_dir = settings::app_data_dir(*system.facilities.environment, *system.facilities.process,
+                                           *system.facilities.file_trust);
   return system;
 }
 

@@ -1,7 +1,5 @@
 #include "core/ui_callback.h"
 
-#include <atomic>
-#include <memory>
 #include <utility>
 
 #include "support/log.h"
@@ -12,36 +10,24 @@ namespace {
 
 constexpr std::string_view kTarget = "core::ui_callback";
 
-// A process-wide slot filled at most once. Reading is one atomic load, so the capture thread
-// can report levels without a lock. The stored callback is never freed outside tests: a
-// detached thread may still be calling it while the process ends.
-template <typename F>
-class SetOnce {
- public:
-  void set(F value) {
-    if (!value) return;
-    auto owned = std::make_unique<const F>(std::move(value));
-    const F* empty = nullptr;
-    if (slot_.compare_exchange_strong(empty, owned.get(), std::memory_order_acq_rel)) owned.release();
-  }
-  const F* get() const { return slot_.load(std::memory_order_acquire); }
-  void reset() { delete slot_.exchange(nullptr, std::memory_order_acq_rel); }
-
- private:
-  std::atomic<const F*> slot_{nullptr};
-};
-
-SetOnce<UiStateCallback> ui_state_callback;
-SetOnce<AudioLevelCallback> audio_level_callback;
-
 }  // namespace
 
-void set_ui_state_callback(UiStateCallback callback) { ui_state_callback.set(std::move(callback)); }
+support::SetOnce<UiStateCallback>& ui_state_callback_slot() {
+  static support::SetOnce<UiStateCallback> slot;
+  return slot;
+}
 
-void set_audio_level_callback(AudioLevelCallback callback) { audio_level_callback.set(std::move(callback)); }
+support::SetOnce<AudioLevelCallback>& audio_level_callback_slot() {
+  static support::SetOnce<AudioLevelCallback> slot;
+  return slot;
+}
+
+void set_ui_state_callback(UiStateCallback callback) { ui_state_callback_slot().set(std::move(callback)); }
+
+void set_audio_level_callback(AudioLevelCallback callback) { audio_level_callback_slot().set(std::move(callback)); }
 
 void emit_ui_state(UiState state) {
-  if (const auto* callback = ui_state_callback.get()) {
+  if (const auto* callback = ui_state_callback_slot().get()) {
     (*callback)(state);
     return;
   }
@@ -49,12 +35,7 @@ void emit_ui_state(UiState state) {
 }
 
 void report_audio_level(float level) {
-  if (const auto* callback = audio_level_callback.get()) (*callback)(level);
-}
-
-void reset_ui_callbacks_for_tests() {
-  ui_state_callback.reset();
-  audio_level_callback.reset();
+  if (const auto* callback = audio_level_callback_slot().get()) (*callback)(level);
 }
 
 }  // namespace velloran::core

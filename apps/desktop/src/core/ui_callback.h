@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/ui_state.h"
+#include "support/set_once.h"
 
 namespace velloran::core {
 
@@ -24,7 +25,8 @@ void emit_ui_state(UiState state);
 // Calls the level callback on this thread; without one nothing happens.
 void report_audio_level(float level);
 
-// Empties both slots. Only for tests, while nothing else can be calling them.
-void reset_ui_callbacks_for_tests();
+// The two process-wide slots behind the functions above.
+support::SetOnce<UiStateCallback>& ui_state_callback_slot();
+support::SetOnce<AudioLevelCallback>& audio_level_callback_slot();
 
 }  // namespace velloran::core

@@ -25,7 +25,7 @@ struct Facilities {
   std::shared_ptr<ProcessInfo> process;
   std::shared_ptr<Launcher> launcher;
   std::shared_ptr<Registry> registry;
-  // Asked of the files a search finds; null: every file may be used.
+  // Asked of the model files a search finds and of the shared folders the data folder may be in.
   std::shared_ptr<const FileTrust> file_trust;
 };
 

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/process_info.h"
 #include "settings/enums.h"
 
@@ -81,10 +82,11 @@ struct AppSettings {
   // unparsable file gives the defaults, fields that break a rule take their defaults. Only the
   // folder resolution can fail. Loads and saves in the process take turns.
   static AppResult<AppSettings> load();
-  static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process);
+  static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process,
+                                     const os::FileTrust& trust);
   // Validates, then replaces settings.json in one step with the indented text.
   static AppResult<void> save(const AppSettings& settings, const os::Environment& environment,
-                              const os::ProcessInfo& process);
+                              const os::ProcessInfo& process, const os::FileTrust& trust);
 
   // Every text and list is copied, so the two records share nothing.
   AppSettings clone() const { return *this; }

@@ -1,9 +1,8 @@
 #include "settings/paths.h"
 
-#include <mutex>
 #include <system_error>
 
-#include "os/linux/file_trust.h"
+#include "settings/data_folder_slots.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -28,42 +27,26 @@ bool something_at(const fs::path& path) {
 
 std::string quoted(const fs::path& path) { return support::quoted_literal(path.string()); }
 
-// A value computed by the first caller while later ones wait, kept until a test resets it.
-template <typename T>
-class OnceSlot {
- public:
-  template <typename Compute>
-  T get(Compute&& compute) {
-    std::lock_guard lock(mutex_);
-    if (!value_) value_.emplace(compute());
-    return *value_;
-  }
-  void reset() {
-    std::lock_guard lock(mutex_);
-    value_.reset();
-  }
+// The slot's value, computed by the first caller while later ones wait.
+template <typename T, typename Compute>
+T computed_once(data_folder_slots::Slot<T>& slot, Compute&& compute) {
+  auto value = slot.lock_ignoring_poison();
+  if (!*value) value->emplace(compute());
+  return **value;
+}
 
- private:
-  std::mutex mutex_;
-  std::optional<T> value_;
-};
-
-// The two process-wide values, and whether a refused shared folder was reported.
-OnceSlot<std::optional<fs::path>> portable_root_slot;
-OnceSlot<fs::path> default_dir_slot;
-OnceSlot<bool> shared_folder_refusal_slot;
-
-// The shared temporary folder is used only when every level below the temporary folder is the
-// user's own and closed to others: whoever made one of them first could otherwise plant
-// settings and history, or swap the folder later.
-std::optional<std::string> untrusted_deps_folder(const fs::path& folder, const fs::path& temp_dir) {
+// The shared temporary folder is used only when the trust accepts every level below the
+// temporary folder (the user's own and closed to others): whoever made one of them first could
+// otherwise plant settings and history, or swap the folder later.
+std::optional<std::string> untrusted_deps_folder(const fs::path& folder, const fs::path& temp_dir,
+                                                const os::FileTrust& trust) {
   for (const auto& level : {temp_dir / kAppDataFolderName, temp_dir / kAppDataFolderName / kDepsDataFolderName, folder})
-    if (auto reason = os::linux_os::untrusted_folder_reason(level)) return quoted(level) + ": " + *reason;
+    if (auto reason = trust.untrusted_folder_reason(level)) return quoted(level) + ": " + *reason;
   return std::nullopt;
 }
 
 std::optional<fs::path> portable_root(const os::ProcessInfo& process) {
-  return portable_root_slot.get([&] { return portable_root_for(process.current_exe()); });
+  return computed_once(data_folder_slots::portable_root(), [&] { return portable_root_for(process.current_exe()); });
 }
 
 }  // namespace
@@ -112,7 +95,7 @@ fs::path compute_default_app_data_dir(const os::Environment& environment) {
 }
 
 fs::path resolve_app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
-                              const std::optional<fs::path>& portable_root,
+                              const os::FileTrust& trust, const std::optional<fs::path>& portable_root,
                               const std::function<fs::path()>& default_dir) {
   if (auto override_dir = environment.get(kAppDataDirVariable); override_dir && !override_dir->empty()) {
     fs::path folder = *override_dir;
@@ -127,9 +110,9 @@ fs::path resolve_app_data_dir(const os::Environment& environment, const os::Proc
   if (auto exe = process.current_exe()) {
     if (auto folder = deps_data_dir_for(*exe, process.temp_dir())) {
       create_ignoring_failure(*folder);
-      auto refused = untrusted_deps_folder(*folder, process.temp_dir());
+      auto refused = untrusted_deps_folder(*folder, process.temp_dir(), trust);
       if (!refused) return *folder;
-      shared_folder_refusal_slot.get([&] {
+      computed_once(data_folder_slots::shared_folder_refusal(), [&] {
         log::warn(kRootTarget, "Not keeping app data in the shared temporary folder {}. Using the per-user folder.",
                   *refused);
         return true;
@@ -145,9 +128,11 @@ bool is_dark_theme_value(const Expected<os::RegistryValue, os::RegistryError>& v
   return number && *number == 0;
 }
 
-AppResult<fs::path> app_data_dir(const os::Environment& environment, const os::ProcessInfo& process) {
-  return resolve_app_data_dir(environment, process, portable_root(process), [&] {
-    return default_dir_slot.get([&] { return compute_default_app_data_dir(environment); });
+AppResult<fs::path> app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                                 const os::FileTrust& trust) {
+  return resolve_app_data_dir(environment, process, trust, portable_root(process), [&] {
+    return computed_once(data_folder_slots::default_app_data_dir(),
+                         [&] { return compute_default_app_data_dir(environment); });
   });
 }
 
@@ -161,14 +146,16 @@ std::optional<fs::path> portable_data_dir(const os::ProcessInfo& process) {
   return folder;
 }
 
-AppResult<fs::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process) {
-  auto folder = app_data_dir(environment, process);
+AppResult<fs::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process,
+                                    const os::FileTrust& trust) {
+  auto folder = app_data_dir(environment, process, trust);
   if (!folder) return folder;
   return *folder / kHistoryDbFileName;
 }
 
-AppResult<fs::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process) {
-  auto folder = app_data_dir(environment, process);
+AppResult<fs::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                               const os::FileTrust& trust) {
+  auto folder = app_data_dir(environment, process, trust);
   if (!folder) return folder;
   auto models = *folder / kModelsFolderName;
   std::error_code ec;
@@ -181,12 +168,6 @@ AppResult<fs::path> models_dir(const os::Environment& environment, const os::Pro
 
 bool system_uses_dark_theme(const os::Registry& registry) {
   return is_dark_theme_value(registry.read(os::RegistryHive::CurrentUser, os::kThemeKey, os::kLightThemeValue));
-}
-
-void reset_paths_for_tests() {
-  portable_root_slot.reset();
-  default_dir_slot.reset();
-  shared_folder_refusal_slot.reset();
 }
 
 }  // namespace velloran::settings

@@ -4,8 +4,8 @@
 // the paths built on it, and the theme question.
 //
 // The functions without arguments use the system's facilities; the overloads take them, so
-// tests drive every case with a scripted environment and executable path. Underneath are the
-// single steps as functions of their inputs.
+// tests drive every case with a scripted environment, executable path and file trust.
+// Underneath are the single steps as functions of their inputs.
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/process_info.h"
 #include "os/registry.h"
 
@@ -45,19 +46,22 @@ std::optional<std::filesystem::path> deps_data_dir_for(const std::filesystem::pa
 // older one exists; "." when APPDATA is unset.
 std::filesystem::path compute_default_app_data_dir(const os::Environment& environment);
 
-// The folder choice in order: override, portable "data", the deps case (only when the folders
-// under the temporary folder are the user's own and closed to others), then default_dir().
+// The folder choice in order: override, portable "data", the deps case (only when the trust
+// accepts each folder under the temporary folder), then default_dir().
 std::filesystem::path resolve_app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                                           const os::FileTrust& trust,
                                            const std::optional<std::filesystem::path>& portable_root,
                                            const std::function<std::filesystem::path()>& default_dir);
 
 // The light-theme value says dark exactly when it is the number 0; anything else is not dark.
 bool is_dark_theme_value(const Expected<os::RegistryValue, os::RegistryError>& value);
 
-// --- The process-wide answers (the portable root and the default folder are computed once) ---
+// --- The process-wide answers (the portable root and the default folder are computed once,
+// settings/data_folder_slots.h) ---
 
 AppResult<std::filesystem::path> app_data_dir();
-AppResult<std::filesystem::path> app_data_dir(const os::Environment& environment, const os::ProcessInfo& process);
+AppResult<std::filesystem::path> app_data_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                                              const os::FileTrust& trust);
 
 bool is_portable_mode();
 bool is_portable_mode(const os::ProcessInfo& process);
@@ -65,15 +69,14 @@ bool is_portable_mode(const os::ProcessInfo& process);
 // The portable root joined with "data", created at every call; none outside portable mode.
 std::optional<std::filesystem::path> portable_data_dir(const os::ProcessInfo& process);
 
-AppResult<std::filesystem::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process);
+AppResult<std::filesystem::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process,
+                                                 const os::FileTrust& trust);
 
 // Created at every call; a failure is a logged SettingsError.
-AppResult<std::filesystem::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process);
+AppResult<std::filesystem::path> models_dir(const os::Environment& environment, const os::ProcessInfo& process,
+                                            const os::FileTrust& trust);
 
 bool system_uses_dark_theme();
 bool system_uses_dark_theme(const os::Registry& registry);
-
-// Forgets the portable root and the default folder, so the next call computes them again.
-void reset_paths_for_tests();
 
 }  // namespace velloran::settings

@@ -139,8 +139,9 @@ Expected<void, std::string> start_editor(os::Launcher& launcher, const fs::path&
 
 }  // namespace
 
-AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process) {
-  auto folder = app_data_dir(environment, process);
+AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process,
+                                                const os::FileTrust& trust) {
+  auto folder = app_data_dir(environment, process, trust);
   if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   log::info(kTarget, "[SETTINGS] Loading from path: {}", quoted(path));
@@ -156,24 +157,25 @@ AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environme
   return loaded;
 }
 
-AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process) {
-  auto loaded = load_settings_reporting(environment, process);
+AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process,
+                                         const os::FileTrust& trust) {
+  auto loaded = load_settings_reporting(environment, process, trust);
   if (!loaded) return forward_error(std::move(loaded));
   return std::move(loaded->settings);
 }
 
 AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environment& environment,
-                                  const os::ProcessInfo& process) {
+                                  const os::ProcessInfo& process, const os::FileTrust& trust) {
   if (auto valid = validate(settings); !valid) return valid;
-  auto folder = app_data_dir(environment, process);
+  auto folder = app_data_dir(environment, process, trust);
   if (!folder) return forward_error(folder);
   std::lock_guard lock(settings_file_mutex);
   return write_settings_file(settings, *folder / kSettingsFileName);
 }
 
 AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
-                                   os::Launcher& launcher) {
-  auto folder = app_data_dir(environment, process);
+                                   const os::FileTrust& trust, os::Launcher& launcher) {
+  auto folder = app_data_dir(environment, process, trust);
   if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   {

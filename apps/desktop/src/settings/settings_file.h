@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "os/environment.h"
+#include "os/file_trust.h"
 #include "os/launcher.h"
 #include "os/process_info.h"
 #include "settings/app_settings.h"
@@ -18,11 +19,12 @@ struct SettingsLoad {
   AppSettings settings;
   std::optional<std::filesystem::path> kept_unparsable;
 };
-AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process);
+AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process,
+                                                const os::FileTrust& trust);
 
 // Writes the defaults when the file is missing, then opens it in the desktop's text editor
 // without waiting for it.
 AppResult<void> open_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
-                                   os::Launcher& launcher);
+                                   const os::FileTrust& trust, os::Launcher& launcher);
 
 }  // namespace velloran::settings

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 AppResult<fs::path> app_data_dir() {
   auto system = os::system_facilities();
-  return app_data_dir(*system.environment, *system.process);
+  return app_data_dir(*system.environment, *system.process, *system.file_trust);
 }
 
 bool is_portable_mode() { return is_portable_mode(*os::system_facilities().process); }
@@ -22,7 +22,7 @@ AppSettings AppSettings::default_settings() { return default_settings(is_portabl
 
 AppResult<AppSettings> AppSettings::load() {
   auto system = os::system_facilities();
-  return load(*system.environment, *system.process);
+  return load(*system.environment, *system.process, *system.file_trust);
 }
 
 }  // namespace velloran::settings

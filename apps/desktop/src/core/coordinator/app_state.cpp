@@ -28,7 +28,8 @@ SettingsStore SettingsStore::settings_file(os::Facilities facilities) {
   return {
       .validate = &settings::AppSettings::validate,
       .save = [facilities = std::move(facilities)](const settings::AppSettings& settings) {
-        return settings::AppSettings::save(settings, *facilities.environment, *facilities.process);
+        return settings::AppSettings::save(settings, *facilities.environment, *facilities.process,
+                                           *facilities.file_trust);
       },
   };
 }

@@ -69,10 +69,9 @@ ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environ
                                   std::shared_ptr<const os::ProcessInfo> process,
                                   std::shared_ptr<const os::FileTrust> trust) {
   ModelLocator locator{environment, process, {}, {}};
-  if (trust)
-    locator.untrusted = [trust](const std::filesystem::path& path) { return trust->untrusted_file_reason(path); };
-  locator.app_data_dir = [environment, process]() -> std::optional<std::filesystem::path> {
-    auto dir = settings::app_data_dir(*environment, *process);
+  locator.untrusted = [trust](const std::filesystem::path& path) { return trust->untrusted_file_reason(path); };
+  locator.app_data_dir = [environment, process, trust]() -> std::optional<std::filesystem::path> {
+    auto dir = settings::app_data_dir(*environment, *process, *trust);
     if (!dir) return std::nullopt;
     return *dir;
   };

@@ -33,7 +33,7 @@ struct ModelLocator {
 };
 
 // The application-data folder of the settings, the running executable and the current folder;
-// the files found are asked of the trust (null: every file may be loaded).
+// the files found are asked of the trust, and so are the shared folders the data folder may be in.
 ModelLocator system_model_locator(std::shared_ptr<const os::Environment> environment,
                                   std::shared_ptr<const os::ProcessInfo> process,
                                   std::shared_ptr<const os::FileTrust> trust);

@@ -83,9 +83,9 @@ SimDesktop::SimDesktop()
     : environment_(std::make_shared<SimEnvironment>()),
       process_(std::make_shared<SimProcessInfo>()),
       launcher_(std::make_shared<SimLauncher>()),
-      registry_(std::make_shared<SimRegistry>()) {}
+      registry_(std::make_shared<SimRegistry>()),
+      file_trust_(std::make_shared<SimFileTrust>()) {}
 
-// The simulated desktop trusts every file: its tests use folders of their own.
-Facilities SimDesktop::facilities() const { return {environment_, process_, launcher_, registry_, nullptr}; }
+Facilities SimDesktop::facilities() const { return {environment_, process_, launcher_, registry_, file_trust_}; }
 
 }  // namespace velloran::os::sim

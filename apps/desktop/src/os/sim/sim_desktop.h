@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/facilities.h"
+#include "os/sim/sim_file_trust.h"
 #include "os/sim/sim_registry.h"
 #include "support/expected.h"
 
@@ -73,12 +74,14 @@ class SimDesktop {
   SimProcessInfo& process() { return *process_; }
   SimLauncher& launcher() { return *launcher_; }
   SimRegistry& registry() { return *registry_; }
+  SimFileTrust& file_trust() { return *file_trust_; }
 
  private:
   std::shared_ptr<SimEnvironment> environment_;
   std::shared_ptr<SimProcessInfo> process_;
   std::shared_ptr<SimLauncher> launcher_;
   std::shared_ptr<SimRegistry> registry_;
+  std::shared_ptr<SimFileTrust> file_trust_;
 };
 
 }  // namespace velloran::os::sim

@@ -12,8 +12,8 @@ namespace velloran::platform::windows {
 
 std::atomic<std::shared_ptr<os::LayeredWindow>> VISUALIZER_HWND;
 std::atomic<std::uint8_t> VISUALIZER_STATE{0};
-std::atomic<std::int32_t> VISUALIZER_TARGET_WIDTH{70};
-std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH{70};
+std::atomic<std::int32_t> VISUALIZER_TARGET_WIDTH{kVisualizerHiddenWidth};
+std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH{kVisualizerHiddenWidth};
 std::atomic<std::uint32_t> VISUALIZER_STATE_GENERATION{0};
 std::atomic<std::uint32_t> VISUALIZER_FRAME_COUNTER{0};
 
@@ -24,12 +24,12 @@ constexpr std::chrono::milliseconds kCopiedShownFor{500};
 
 std::int32_t target_width(VisualizerState state) {
   switch (state) {
-    case VisualizerState::Hidden: return 70;
+    case VisualizerState::Hidden: return kVisualizerHiddenWidth;
     case VisualizerState::Recording: return 80;
     case VisualizerState::Processing:
     case VisualizerState::Copied: return 36;
   }
-  return 70;
+  return kVisualizerHiddenWidth;
 }
 
 // Every change of state, generation and visibility happens under this lock, so the delayed
@@ -176,17 +176,6 @@ void draw_visualizer_frame(os::LayeredWindow& window) {
   auto pixels = draw_visualizer(scene);
   if (pixels.empty()) return;
   window.present({width, kVisualizerHeight, pixels});
-}
-
-void reset_visualizer_for_tests() {
-  std::lock_guard lock(transition_mutex());
-  VISUALIZER_HWND.store(std::shared_ptr<os::LayeredWindow>());
-  VISUALIZER_STATE = 0;
-  VISUALIZER_TARGET_WIDTH = 70;
-  VISUALIZER_CURRENT_WIDTH = 70;
-  VISUALIZER_STATE_GENERATION = 0;
-  VISUALIZER_FRAME_COUNTER = 0;
-  configure_visualizer({});
 }
 
 }  // namespace velloran::platform::windows

@@ -16,6 +16,9 @@ namespace velloran::platform::windows {
 
 enum class VisualizerState : std::uint8_t { Hidden = 0, Recording = 1, Processing = 2, Copied = 3 };
 
+// The width the pill starts with and shrinks back to while hidden.
+inline constexpr std::int32_t kVisualizerHiddenWidth = 70;
+
 // Process-wide values, readable without a lock. The window: null until it exists.
 extern std::atomic<std::shared_ptr<os::LayeredWindow>> VISUALIZER_HWND;
 extern std::atomic<std::uint8_t> VISUALIZER_STATE;
@@ -51,8 +54,5 @@ void show_copied_then_hide();
 
 // One timer tick of the window thread.
 void draw_visualizer_frame(os::LayeredWindow& window);
-
-// Back to the initial values and no environment; the window thread must have ended.
-void reset_visualizer_for_tests();
 
 }  // namespace velloran::platform::windows
