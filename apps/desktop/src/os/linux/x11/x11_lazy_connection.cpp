@@ -35,9 +35,6 @@ Bool is_map_notice(Display*, XEvent* event, XPointer arg) {
 // modifier map wait in the queue; Xlib's own tables (XKeysymToKeycode) are brought up to date
 // with them. Reading them also keeps them from piling up over a long session.
 bool keyboard_map_changed(Display* display, int xkb_event_base) {
-  // One round trip first: the notice of a change another client finished before this use is
-  // then in the queue, not still on its way.
-  XSync(display, False);
   NoticeTypes types{xkb_event_base};
   bool changed = false;
   XEvent event;
