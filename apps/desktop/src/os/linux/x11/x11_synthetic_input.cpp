@@ -45,13 +45,7 @@ Expected<void, std::string> X11SyntheticInput::send_characters(WindowId, std::u1
   const std::string utf8 = support::utf16_to_utf8_lossy(units);
   for (std::size_t at = 0; at < utf8.size();) text.push_back(support::decode_utf8(utf8, at).value_or(U'\uFFFD'));
   Expected<void, std::string> result;
-  auto used = connection_.use([&](Display* display, const X11KeyMap&) {
-    if (!layout_ || layout_generation_ != connection_.keyboard_map_generation()) {
-      layout_.emplace(display);
-      layout_generation_ = connection_.keyboard_map_generation();
-    }
-    result = type_text(display, *layout_, *ledger_, text);
-  });
+  auto used = connection_.use([&](Display* display, const X11KeyMap&) { result = type_text(display, *ledger_, text); });
   if (!used) return forward_error(used);
   return result;
 }

@@ -2,14 +2,11 @@
 // Synthetic keys through XTest. Each is written into the ledger the keyboard hook reads
 // before it is sent, so the hook knows it as ours.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_lazy_connection.h"
-#include "os/linux/x11/x11_typing.h"
 #include "os/synthetic_input.h"
 #include "support/expected.h"
 
@@ -26,9 +23,6 @@ class X11SyntheticInput final : public SyntheticInput {
  private:
   std::shared_ptr<InjectionLedger> ledger_;
   LazyConnection connection_;
-  // Read and used only inside connection_.use(), which serialises the calls.
-  std::optional<TypingLayout> layout_;
-  std::uint64_t layout_generation_ = 0;
 };
 
 }  // namespace velloran::os::linux_os

@@ -24,6 +24,12 @@ constexpr std::chrono::milliseconds kRemapSettle{60};
 // Levels of the core map: plain, Shift, Level3, Level3 and Shift (group 1).
 constexpr int kLevelIndex[] = {0, 1, 4, 5};
 
+struct KeyPlace {
+  unsigned keycode;
+  bool shift;
+  bool level3;
+};
+
 KeySym keysym_for(char32_t c) {
   if (c == U'\n') return XK_Return;
   if (c == U'\t') return XK_Tab;
@@ -31,13 +37,31 @@ KeySym keysym_for(char32_t c) {
   return 0x01000000 | c;
 }
 
-using KeyPlace = TypingLayout::KeyPlace;
-
 class Typist {
  public:
-  Typist(Display* display, const TypingLayout& layout, InjectionLedger& ledger)
-      : display_(display), layout_(layout), ledger_(ledger) {
-    // Caps Lock is a state the user changes at any time: read at each typing.
+  Typist(Display* display, InjectionLedger& ledger) : display_(display), ledger_(ledger) {
+    XDisplayKeycodes(display, &min_keycode_, &max_keycode_);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode_), max_keycode_ - min_keycode_ + 1,
+                                       &per_keycode_);
+    if (syms) {
+      map_.assign(syms, syms + static_cast<std::size_t>(max_keycode_ - min_keycode_ + 1) * per_keycode_);
+      XFree(syms);
+    }
+    shift_ = XKeysymToKeycode(display, XK_Shift_L);
+    level3_ = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
+    for (int keycode = min_keycode_; keycode <= max_keycode_; ++keycode) {
+      bool empty = true;
+      for (int level = 0; level < per_keycode_; ++level) {
+        KeySym sym = sym_at(keycode, level);
+        if (sym == NoSymbol) continue;
+        empty = false;
+        for (std::size_t i = 0; i < std::size(kLevelIndex); ++i) {
+          if (kLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
+          places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, i >= 2});
+        }
+      }
+      if (empty) spare_.push_back(static_cast<unsigned>(keycode));
+    }
     Window root, child;
     int x, y, wx, wy;
     unsigned mask = 0;
@@ -46,8 +70,9 @@ class Typist {
   }
 
   Expected<void, std::string> type(std::u32string_view text) {
-    if (!layout_.has_xtest()) return std::unexpected(std::string("the display has no XTest extension"));
-    const auto& spare = layout_.spare_keycodes();
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
+      return std::unexpected(std::string("the display has no XTest extension"));
     const auto held = release_held_modifiers();
     std::size_t at = 0;
     Expected<void, std::string> result;
@@ -57,9 +82,9 @@ class Typist {
       std::size_t end = at;
       for (; end < text.size(); ++end) {
         KeySym sym = keysym_for(text[end]);
-        if (layout_.place_of(sym) || remapped.contains(sym)) continue;
-        if (remapped.size() == spare.size()) break;
-        remapped.emplace(sym, KeyPlace{spare[remapped.size()], false, false});
+        if (places_.contains(sym) || remapped.contains(sym)) continue;
+        if (remapped.size() == spare_.size()) break;
+        remapped.emplace(sym, KeyPlace{spare_[remapped.size()], false, false});
       }
       if (end == at) {
         result = std::unexpected(std::string("the keyboard has no spare key for a character it lacks"));
@@ -69,8 +94,8 @@ class Typist {
       XSync(display_, False);
       for (; at < end; ++at) {
         KeySym sym = keysym_for(text[at]);
-        const KeyPlace* found = layout_.place_of(sym);
-        press(found ? *found : remapped.at(sym), sym);
+        auto found = places_.find(sym);
+        press(found != places_.end() ? found->second : remapped.at(sym), sym);
       }
       XSync(display_, False);
       if (!remapped.empty()) {
@@ -85,8 +110,12 @@ class Typist {
   }
 
  private:
+  KeySym sym_at(int keycode, int level) const {
+    return map_[static_cast<std::size_t>(keycode - min_keycode_) * per_keycode_ + level];
+  }
+
   void set_keysym(unsigned keycode, KeySym sym) {
-    std::vector<KeySym> syms(static_cast<std::size_t>(std::max(layout_.keysyms_per_keycode(), 1)), sym);
+    std::vector<KeySym> syms(static_cast<std::size_t>(std::max(per_keycode_, 1)), sym);
     XChangeKeyboardMapping(display_, static_cast<int>(keycode), static_cast<int>(syms.size()), syms.data(), 1);
   }
 
@@ -101,78 +130,46 @@ class Typist {
     KeySym lower = 0, upper = 0;
     XConvertCase(sym, &lower, &upper);
     if (caps_lock_ && lower != upper && !place.level3) shift = !shift;
-    if (place.level3) send(layout_.level3_keycode(), true);
-    if (shift) send(layout_.shift_keycode(), true);
+    if (place.level3) send(level3_, true);
+    if (shift) send(shift_, true);
     send(place.keycode, true);
     send(place.keycode, false);
-    if (shift) send(layout_.shift_keycode(), false);
-    if (place.level3) send(layout_.level3_keycode(), false);
+    if (shift) send(shift_, false);
+    if (place.level3) send(level3_, false);
   }
 
   std::vector<unsigned> release_held_modifiers() {
     char keys[32] = {};
     XQueryKeymap(display_, keys);
     std::vector<unsigned> held;
-    for (unsigned keycode : layout_.modifier_keycodes())
-      if (keys[keycode / 8] & (1 << (keycode % 8))) held.push_back(keycode);
+    XModifierKeymap* modifiers = XGetModifierMapping(display_);
+    if (!modifiers) return held;
+    for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
+      unsigned keycode = modifiers->modifiermap[i];
+      // Lock is a state, not a held key.
+      if (keycode == 0 || i / modifiers->max_keypermod == LockMapIndex) continue;
+      if ((keys[keycode / 8] & (1 << (keycode % 8))) && std::ranges::find(held, keycode) == held.end())
+        held.push_back(keycode);
+    }
+    XFreeModifiermap(modifiers);
     for (unsigned keycode : held) send(keycode, false);
     return held;
   }
 
   Display* display_;
-  const TypingLayout& layout_;
   InjectionLedger& ledger_;
+  int min_keycode_ = 8, max_keycode_ = 255, per_keycode_ = 0;
+  std::vector<KeySym> map_;
+  std::map<KeySym, KeyPlace> places_;
+  std::vector<unsigned> spare_;
+  unsigned shift_ = 0, level3_ = 0;
   bool caps_lock_ = false;
 };
 
 }  // namespace
 
-TypingLayout::TypingLayout(Display* display) {
-  int event_base = 0, error_base = 0, major = 0, minor = 0;
-  has_xtest_ = XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
-  int min_keycode = 8, max_keycode = 255;
-  XDisplayKeycodes(display, &min_keycode, &max_keycode);
-  std::vector<KeySym> map;
-  if (KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1,
-                                         &per_keycode_)) {
-    map.assign(syms, syms + static_cast<std::size_t>(max_keycode - min_keycode + 1) * per_keycode_);
-    XFree(syms);
-  } else {
-    per_keycode_ = 0;
-  }
-  shift_ = XKeysymToKeycode(display, XK_Shift_L);
-  level3_ = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
-  for (int keycode = min_keycode; keycode <= max_keycode; ++keycode) {
-    bool empty = true;
-    for (int level = 0; level < per_keycode_; ++level) {
-      KeySym sym = map[static_cast<std::size_t>(keycode - min_keycode) * per_keycode_ + level];
-      if (sym == NoSymbol) continue;
-      empty = false;
-      for (std::size_t i = 0; i < std::size(kLevelIndex); ++i) {
-        if (kLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
-        places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, i >= 2});
-      }
-    }
-    if (empty) spare_.push_back(static_cast<unsigned>(keycode));
-  }
-  if (XModifierKeymap* modifiers = XGetModifierMapping(display)) {
-    for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
-      unsigned keycode = modifiers->modifiermap[i];
-      if (keycode == 0 || i / modifiers->max_keypermod == LockMapIndex) continue;
-      if (std::ranges::find(modifiers_, keycode) == modifiers_.end()) modifiers_.push_back(keycode);
-    }
-    XFreeModifiermap(modifiers);
-  }
-}
-
-const TypingLayout::KeyPlace* TypingLayout::place_of(unsigned long keysym) const {
-  auto found = places_.find(keysym);
-  return found == places_.end() ? nullptr : &found->second;
-}
-
-Expected<void, std::string> type_text(Display* display, const TypingLayout& layout, InjectionLedger& ledger,
-                                      std::u32string_view text) {
-  return Typist(display, layout, ledger).type(text);
+Expected<void, std::string> type_text(Display* display, InjectionLedger& ledger, std::u32string_view text) {
+  return Typist(display, ledger).type(text);
 }
 
 }  // namespace velloran::os::linux_os
