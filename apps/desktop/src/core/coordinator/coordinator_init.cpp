@@ -2,15 +2,21 @@
 
 #include <utility>
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"
+#include "core/coordinator/coordinator_environment.h"
+#include "core/coordinator/held_recording.h"
 #include "core/log_targets.h"
+#include "managers/audio_storage.h"
+#include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "platform/windows/context.h"
 #include "platform/windows/input_hooks_service.h"
 #include "services/clipboard.h"
 #include "services/context_service.h"
+#include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "support/expected.h"
 #include "support/log.h"
