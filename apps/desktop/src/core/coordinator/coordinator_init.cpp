@@ -8,6 +8,7 @@
 #include "core/coordinator/coordinator_environment.h"
 #include "core/coordinator/held_recording.h"
 #include "core/log_targets.h"
+#include "core/ui_callback.h"
 #include "managers/audio_storage.h"
 #include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
@@ -65,7 +66,8 @@ void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& 
   auto service = std::make_unique<services::ClipboardService>(
       settings.auto_paste, services::InsertionDesktop{environment_.desktop.windows, environment_.desktop.synthetic_input,
                                                       environment_.desktop.clipboard, environment_.clock,
-                                                      environment_.desktop.primary_selection});
+                                                      environment_.desktop.primary_selection,
+                                                      [] { emit_ui_state(UiState::Copied); }});
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize ClipboardService: {}", initialized.error().message());
     return;
