@@ -18,6 +18,7 @@
 
 #include "core/audio_service/audio_service.h"
 #include "core/coordinator/coordinator.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/ui_callback.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"

@@ -25,7 +25,10 @@ struct InsertionRig {
   }
   ~InsertionRig() { fixtures::empty_ui_callbacks(); }
 
-  services::InsertionDesktop desktop() { return {windows, input, clipboard, &clock, primary}; }
+  // Reports "copied" through the core's slot, as the coordinator wires it.
+  services::InsertionDesktop desktop() {
+    return {windows, input, clipboard, &clock, primary, [] { core::emit_ui_state(core::UiState::Copied); }};
+  }
 
   // A foreground window of that class, with a focused control of that class when given one.
   os::WindowId show_window(std::u16string window_class, std::optional<std::u16string> focus_class = std::nullopt) {

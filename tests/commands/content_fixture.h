@@ -15,6 +15,7 @@
 #include "commands/dispatch.h"
 #include "coordinator/coordinator_lock.h"
 #include "coordinator/coordinator_state.h"
+#include "core/coordinator/coordinator.h"
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/app_settings.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_names.h"
+#include "core/coordinator/coordinator.h"
 #include "entry/app_handle_slot.h"
 #include "coordinator/coordinator_state.h"
 #include "framework/fake/fake_app.h"

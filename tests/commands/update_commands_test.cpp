@@ -5,6 +5,7 @@
 #include <deque>
 #include <stop_token>
 
+#include "core/coordinator/coordinator.h"
 #include "framework/fake/fake_app.h"
 #include "poison.h"
 #include "support/expected.h"

@@ -10,6 +10,7 @@
 #include "commands/dispatch.h"
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/app_state.h"
+#include "core/coordinator/coordinator.h"
 #include "framework/gtk/gtk_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"

@@ -8,6 +8,7 @@
 #include "coordinator/coordinator_event_loop.h"
 #include "coordinator/coordinator_exit.h"
 #include "core/audio_service/capture_session.h"
+#include "core/coordinator/coordinator.h"
 #include "core/ui_callback.h"
 #include "core/whisper/library.h"
 #include "eventually.h"

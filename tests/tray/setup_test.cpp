@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/coordinator/coordinator.h"
 #include "entry/app_handle_slot.h"
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"

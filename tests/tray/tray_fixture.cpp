@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "commands/content_places.h"
+#include "core/coordinator/coordinator.h"
 #include "process_slots.h"
 #include "managers/history/history_manager.h"
 #include "os/facilities.h"

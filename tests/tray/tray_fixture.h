@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/event_bus.h"
 #include "coordinator/coordinator_state.h"
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_clipboard.h"

@@ -5,6 +5,7 @@
 #include "bus/events.h"
 #include "commands/command_log.h"
 #include "coordinator/coordinator_lock.h"
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "managers/audio.h"
 #include "platform/windows/input_hooks_service.h"

@@ -9,6 +9,7 @@
 #include "core/coordinator/coordinator.h"
 #include "notifications.h"
 #include "notifications/notifications.h"
+#include "settings/app_settings.h"
 #include "support/log.h"
 
 namespace velloran::commands {

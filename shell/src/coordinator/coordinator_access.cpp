@@ -4,6 +4,7 @@
 
 #include "core/coordinator/coordinator.h"
 #include "platform/windows/input_hooks_service.h"
+#include "settings/app_settings.h"
 
 namespace velloran::shell::hotkey {
 

@@ -1,5 +1,6 @@
 #include "hotkey_runtime_reset.h"
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "coordinator/coordinator_access.h"
 #include "entry/root_log_target.h"

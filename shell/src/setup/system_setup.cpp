@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands/content_places.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "logging/build_info.h"
 #include "logging/log_files.h"
 #include "core/audio_service/capture_session.h"

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/coordinator/app_state.h"
 #include "glue_fixture.h"
 #include "commands/hotkey/binding_commands.h"
 #include "commands/hotkey/initialize_hotkeys.h"

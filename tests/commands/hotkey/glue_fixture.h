@@ -14,6 +14,7 @@
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"
+#include "platform/windows/input_hooks_state.h"
 #include "sim_audio_system.h"
 #include "temp_dir.h"
 

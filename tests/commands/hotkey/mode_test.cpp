@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/coordinator/app_state.h"
 #include "eventually.h"
 #include "glue_fixture.h"
 #include "commands/hotkey/mode_commands.h"

@@ -150,6 +150,15 @@ TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
   }
 }
 
+// The coordinator hands its clipboard service the UI slot: an insertion with no window to reach
+// leaves the text copied and says so.
+TEST_F(PasteThread, TheCoordinatorsInsertionReportsCopiedWhenItOnlyCopies) {
+  auto coordinator = make_initialized();
+  core::paste_thread({"hello", clock_.steady_now(), coordinator->registry()}, clock_);
+  EXPECT_EQ(clipboard_->text(), "hello ");
+  EXPECT_EQ(ui_states_.items(), Strings{"copied"});
+}
+
 TEST_F(PasteThread, WithoutClipboardServiceOnlyWarns) {
   paste(settings::PasteMethod::None, false);
   EXPECT_TRUE(capture_->contains(log::Level::Warn, "ClipboardService not found in registry"));

@@ -1,6 +1,7 @@
 #include "core/system_environment.h"
 
 #include "core/coordinator/coordinator.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/system_audio_service.h"
 #include "settings/paths.h"
 

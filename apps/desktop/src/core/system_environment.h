@@ -11,7 +11,7 @@
 
 namespace velloran::core {
 
-// Declared only: most users of the environment never build a coordinator (core/coordinator/coordinator.h).
+// Declared only: most users of the environment never build a coordinator (core/coordinator/coordinator_environment.h).
 struct CoordinatorEnvironment;
 
 struct SystemEnvironment {

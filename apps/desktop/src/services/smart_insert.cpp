@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "core/ui_callback.h"
 #include "services/clipboard_access.h"
 #include "services/log_targets.h"
 #include "support/log.h"
@@ -175,7 +174,7 @@ Expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
 Expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
   log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
-  core::emit_ui_state(core::UiState::Copied);
+  if (desktop_.report_copied) desktop_.report_copied();
   return {};
 }
 

@@ -5,6 +5,7 @@
 // one from the foreground window.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct InsertionDesktop {
   support::Clock* clock = &support::SystemClock::instance();
   // The selection a terminal of the xterm family pastes from; none on desktops without one.
   std::shared_ptr<os::Clipboard> primary_selection{};
+  // Tells the user the text was left on the clipboard only (the pill's "copied"); called on the
+  // inserting thread, may be empty.
+  std::function<void()> report_copied{};
 };
 
 class SmartInsertService {

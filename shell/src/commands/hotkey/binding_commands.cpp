@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/coordinator/coordinator.h"
+#include "settings/app_settings.h"
 #include "support/log.h"
 #include "support/utf8.h"
 

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
+#include "settings/app_settings.h"
 #include "settings/enums.h"
 #include "support/expected.h"
 #include "support/log.h"

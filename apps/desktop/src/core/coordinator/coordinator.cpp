@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "core/audio_service/audio_service.h"
+#include "core/coordinator/app_state.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/coordinator/coordinator_event_helpers.h"
 #include "core/coordinator/event_loop_step.h"
 #include "core/log_targets.h"
+#include "settings/app_settings.h"
 #include "support/log.h"
 
 namespace velloran::core {
@@ -25,7 +29,8 @@ ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, s
     : state_(std::make_shared<AppState>(std::move(settings), environment.settings_store)),
       registry_(std::make_shared<bus::GuardedRegistry>()),
       event_bus_(std::move(event_bus)),
-      environment_(std::move(environment)) {}
+      owned_environment_(std::make_unique<CoordinatorEnvironment>(std::move(environment))),
+      environment_(*owned_environment_) {}
 
 AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::create(settings::AppSettings settings,
                                                                                   std::shared_ptr<bus::EventBus> event_bus,
@@ -43,6 +48,8 @@ AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::creat
 }
 
 ApplicationCoordinator::~ApplicationCoordinator() { shutdown(); }
+
+settings::AppSettings ApplicationCoordinator::get_settings() const { return state_->get_settings(); }
 
 void ApplicationCoordinator::shutdown() {
   if (std::exchange(shut_down_, true)) return;

@@ -6,66 +6,35 @@
 // held. Worker threads never take it.
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/coordinator/app_state.h"
-#include "core/audio_service/audio_service.h"
-#include "core/coordinator/coordinator_persistence.h"
-#include "core/coordinator/held_recording.h"
-#include "core/coordinator/paste_thread.h"
 #include "bus/event_bus.h"
 #include "bus/events.h"
 #include "bus/registry.h"
-#include "core/whisper/model_path.h"
+#include "core/coordinator/coordinator_persistence.h"
 #include "errors.h"
-#include "managers/audio_storage.h"
-#include "managers/failsafe.h"
-#include "os/facilities.h"
-#include "platform/windows/input_hooks.h"
 #include "services/window_context.h"
-#include "settings/app_settings.h"
-#include "support/clock.h"
 #include "toast_queue.h"
+
+// Declared only: what the coordinator holds by pointer, and what it is built from
+// (core/coordinator/coordinator_environment.h), which only its builders need.
+namespace velloran::settings {
+struct AppSettings;
+}  // namespace velloran::settings
+
+namespace velloran::managers {
+class AudioStorageManager;
+class FailsafeManager;
+}  // namespace velloran::managers
 
 namespace velloran::core {
 
-// Points between the steps of a stop where a fault can strike.
-enum class StopStep {
-  Begun,           // nothing done yet
-  CaptureStopped,  // the samples are out of the capture, nothing kept yet
-};
-
-// What the coordinator needs of the rest of the system, all of it given by the caller; the
-// real one comes from system_coordinator_environment (core/system_environment.h).
-struct CoordinatorEnvironment {
-  // The folder of history.db, audio and failsafe.
-  std::function<AppResult<std::filesystem::path>()> data_dir;
-  // How update_settings checks and saves.
-  SettingsStore settings_store;
-  // The desktop: its keyboard gives the pointer position at recording start and the input
-  // hooks (without one the pointer reads as (0, 0) and the input-hook service is left out);
-  // its windows and accessibility tree give the dictation's context; its windows, synthetic
-  // input and clipboard are where the clipboard service inserts the text.
-  os::DesktopFacilities desktop;
-  platform::windows::InputHookOptions input_hooks;
-  // Where the model check of a recording start looks.
-  whisper::ModelLocator model_locator;
-  // Builds the audio service.
-  std::function<Expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
-  // Monotonic instants of the stage timings and the paste thread.
-  support::Clock* clock = nullptr;
-  PersistenceEnvironment persistence;
-  // Starts the persistence worker; default spawn_persistence_worker.
-  std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
-  // Starts a dictation's paste thread, false when none could be made; default spawn_paste_thread.
-  std::function<bool(PasteRequest, const support::Clock&)> spawn_paste;
-  // Called on the event-loop thread as a stop passes each step; may be empty.
-  std::function<void(StopStep)> at_stop_step;
-};
+class AppState;
+class HeldRecording;
+struct CoordinatorEnvironment;
 
 class ApplicationCoordinator {
  public:
@@ -89,7 +58,7 @@ class ApplicationCoordinator {
   // Starts every registered service; one that fails to start stays registered.
   AppResult<void> start_services();
 
-  settings::AppSettings get_settings() const { return state_->get_settings(); }
+  settings::AppSettings get_settings() const;
   // Stores and saves the record, applies it to every service and announces SettingsChanged.
   AppResult<void> update_settings(settings::AppSettings settings);
 
@@ -144,7 +113,10 @@ class ApplicationCoordinator {
   PersistenceWorker persistence_;
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
-  CoordinatorEnvironment environment_;
+  // On the heap, so that this header need not include what the environment is made of; the
+  // reference keeps every use a plain member access.
+  std::unique_ptr<CoordinatorEnvironment> owned_environment_;
+  CoordinatorEnvironment& environment_;
   // The event loop starts recordings: its toasts must not wait for the notification server.
   notifications::ToastQueue toasts_;
 };

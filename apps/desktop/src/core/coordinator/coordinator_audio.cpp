@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "core/coordinator/coordinator.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/log_targets.h"
 #include "support/log.h"
 

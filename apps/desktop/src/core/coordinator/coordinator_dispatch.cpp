@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_event_helpers.h"
 #include "core/coordinator/cursor_cache.h"

@@ -2,15 +2,22 @@
 
 #include <utility>
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"
+#include "core/coordinator/coordinator_environment.h"
+#include "core/coordinator/held_recording.h"
 #include "core/log_targets.h"
+#include "core/ui_callback.h"
+#include "managers/audio_storage.h"
+#include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "platform/windows/context.h"
 #include "platform/windows/input_hooks_service.h"
 #include "services/clipboard.h"
 #include "services/context_service.h"
+#include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "support/expected.h"
 #include "support/log.h"
@@ -59,7 +66,8 @@ void ApplicationCoordinator::initialize_clipboard_service(bus::ServiceRegistry& 
   auto service = std::make_unique<services::ClipboardService>(
       settings.auto_paste, services::InsertionDesktop{environment_.desktop.windows, environment_.desktop.synthetic_input,
                                                       environment_.desktop.clipboard, environment_.clock,
-                                                      environment_.desktop.primary_selection});
+                                                      environment_.desktop.primary_selection,
+                                                      [] { emit_ui_state(UiState::Copied); }});
   if (auto initialized = service->initialize(settings); !initialized) {
     log::error(kTarget, "Failed to initialize ClipboardService: {}", initialized.error().message());
     return;

@@ -1,13 +1,17 @@
 // The start of a dictation.
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/coordinator/cursor_cache.h"
 #include "core/coordinator/dictation_phase.h"
 #include "core/log_targets.h"
 #include "core/coordinator/stage_timing.h"
 #include "core/ui_callback.h"
+#include "core/whisper/model_path.h"
 #include "services/context_service.h"
+#include "settings/app_settings.h"
 #include "support/expected.h"
 #include "support/log.h"
 

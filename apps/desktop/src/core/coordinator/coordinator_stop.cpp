@@ -3,9 +3,12 @@
 
 #include <optional>
 
+#include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"
+#include "core/coordinator/coordinator_environment.h"
 #include "core/coordinator/dictation_phase.h"
+#include "core/coordinator/held_recording.h"
 #include "core/log_targets.h"
 #include "core/coordinator/paste_thread.h"
 #include "core/coordinator/persistence_targets.h"
@@ -13,6 +16,7 @@
 #include "core/coordinator/state_guard.h"
 #include "core/coordinator/transcription_wait.h"
 #include "services/text_postprocessor.h"
+#include "settings/app_settings.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
