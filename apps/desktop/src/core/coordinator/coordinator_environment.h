@@ -16,9 +16,11 @@
 #include "platform/windows/input_hooks.h"
 #include "support/clock.h"
 
-namespace velloran::core {
-
+namespace velloran::core::audio_service {
 class AudioService;
+}  // namespace velloran::core::audio_service
+
+namespace velloran::core {
 
 // Points between the steps of a stop where a fault can strike.
 enum class StopStep {
