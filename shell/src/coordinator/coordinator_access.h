@@ -12,8 +12,6 @@
 
 namespace velloran::shell::hotkey {
 
-inline constexpr std::string_view kLogTarget = "hotkey";
-
 using CommandResult = Expected<void, std::string>;
 
 // A poisoned lock gives the prefix followed by the lock's report.

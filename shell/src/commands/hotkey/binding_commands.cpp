@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/hotkey/log_targets.h"
 #include "core/coordinator/coordinator.h"
 #include "settings/app_settings.h"
 #include "support/log.h"

@@ -1,5 +1,6 @@
 #include "commands/hotkey/initialize_hotkeys.h"
 
+#include "commands/hotkey/log_targets.h"
 #include "support/expected.h"
 #include "support/log.h"
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "commands/hotkey/log_targets.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "settings/app_settings.h"

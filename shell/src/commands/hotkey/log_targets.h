@@ -1,0 +1,10 @@
+#pragma once
+// The target every hotkey command writes under, defined once.
+
+#include <string_view>
+
+namespace velloran::shell::hotkey {
+
+inline constexpr std::string_view kLogTarget = "hotkey";
+
+}  // namespace velloran::shell::hotkey
