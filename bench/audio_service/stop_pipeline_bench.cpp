@@ -22,6 +22,7 @@ namespace {
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::audio_service;
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::size_t kFrames = 60 * kRate;

@@ -177,13 +177,13 @@ int main(int argc, char** argv) {
   const auto data = dir.path();
   settings::AppSettings settings;
   settings.paste_method = settings::PasteMethod::Direct;
-  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
+  core::coordinator::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, support::SystemClock::instance());
   env.desktop.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {
     auto parts = audio.parts(data, ducker_clock, [&]() -> AppResult<settings::AppSettings> { return settings; });
     parts.recognition.library = std::make_shared<TimedLibrary>(parts.recognition.library, marks);
-    return core::AudioService::create(std::move(parts));
+    return core::audio_service::AudioService::create(std::move(parts));
   };
   // The text is typed into the focused control; its arrival is the paste mark.
   auto typing = std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   env.desktop.synthetic_input = typing;
 
   auto bus = std::make_shared<bus::EventBus>();
-  auto created = core::ApplicationCoordinator::create(settings, bus, std::move(env));
+  auto created = core::coordinator::ApplicationCoordinator::create(settings, bus, std::move(env));
   if (!created || !(*created)->initialize() || !(*created)->start_services()) {
     std::fprintf(stderr, "the coordinator could not be built\n");
     return 1;
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   // The warm-up's own inference holds the model; a dictation meanwhile would wait for it.
   {
     auto registry = coordinator.registry()->lock();
-    auto* service = registry ? (*registry)->get<core::AudioService>() : nullptr;
+    auto* service = registry ? (*registry)->get<core::audio_service::AudioService>() : nullptr;
     if (!service || !service->wait_for_warmup(std::chrono::seconds(60))) {
       std::fprintf(stderr, "the warm-up did not end\n");
       return 1;

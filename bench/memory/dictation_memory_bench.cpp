@@ -44,7 +44,7 @@ int run_child(const std::string& mode, int dictations) {
   settings.mute_while_recording = false;
   auto parts = system.parts(temp.path() / "data", clock, [&]() -> AppResult<settings::AppSettings> { return settings; });
   if (mode == "thread") parts.recognition.worker = nullptr;
-  auto service = core::AudioService::create(std::move(parts));
+  auto service = core::audio_service::AudioService::create(std::move(parts));
   if (!service || !(*service)->initialize(settings)) {
     std::fprintf(stderr, "audio service did not start\n");
     return 1;

@@ -43,9 +43,9 @@ class ContentFixture : public ::testing::Test {
       if (coordinator_save_fails_) return std::unexpected(AppError::settings("disk full"));
       return settings::AppSettings::save(record, *places_.environment, *places_.process, *places_.file_trust);
     };
-    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(environment));
+    auto coordinator = core::coordinator::ApplicationCoordinator::create({}, bus_, std::move(environment));
     EXPECT_TRUE(coordinator.has_value());
-    coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+    coordinator_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*coordinator));
     app_->manage(coordinator_);
     app_->manage(bus_);
 
@@ -71,7 +71,7 @@ class ContentFixture : public ::testing::Test {
   }
 
   settings::AppSettings coordinator_settings() {
-    auto guard = shell::lock_coordinator(*coordinator_);
+    auto guard = shell::coordinator::lock_coordinator(*coordinator_);
     EXPECT_TRUE(guard.has_value());
     return (**guard)->get_settings();
   }
@@ -93,7 +93,7 @@ class ContentFixture : public ::testing::Test {
   ContentPlaces places_;
   bool coordinator_save_fails_ = false;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<shell::CoordinatorState> coordinator_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
   std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
   std::shared_ptr<CommandServices> services_ = std::make_shared<CommandServices>();
 };

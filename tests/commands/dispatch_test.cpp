@@ -40,9 +40,9 @@ class DispatchTest : public ::testing::Test {
       saved_ = record;
       return {};
     };
-    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(environment));
+    auto coordinator = core::coordinator::ApplicationCoordinator::create({}, bus_, std::move(environment));
     EXPECT_TRUE(coordinator.has_value());
-    coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+    coordinator_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*coordinator));
 
     // The bodies that open the user's files find them in the test's folder.
     desktop_.environment().set(std::string(settings::kAppDataDirVariable), dir_.path().string());
@@ -87,7 +87,7 @@ class DispatchTest : public ::testing::Test {
   support::ManualClock clock_;
   os::sim::SimDesktop desktop_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<shell::CoordinatorState> coordinator_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
   std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
   std::optional<settings::AppSettings> saved_;
   bool save_fails_ = false;
@@ -145,17 +145,17 @@ TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
 }
 
 TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
-  fixtures::empty_slot(shell::app_handle_slot());
+  fixtures::empty_slot(shell::entry::app_handle_slot());
   EXPECT_EQ(call("hide_overlay"), framework::Answer(std::unexpected(std::string("App handle not initialized"))));
   framework::WindowOptions overlay;
   overlay.label = "overlay";
   ASSERT_TRUE(app_->create_window(overlay).has_value());
-  **shell::app_handle_slot().lock() = app_;
+  **shell::entry::app_handle_slot().lock() = app_;
   EXPECT_EQ(call("hide_overlay"), framework::Answer(Json(nullptr)));
   app_->run_pending();
   EXPECT_FALSE(app_->window("overlay")->visible());
   EXPECT_EQ(app_->emissions().back().event, "hide-overlay");
-  fixtures::empty_slot(shell::app_handle_slot());
+  fixtures::empty_slot(shell::entry::app_handle_slot());
 }
 
 TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {

@@ -26,7 +26,7 @@ class ModelCommandsTest : public ContentFixture {
     auto record = coordinator_settings();
     record.selected_model = model;
     record.model_path = std::move(model_path);
-    auto guard = shell::lock_coordinator(*coordinator_);
+    auto guard = shell::coordinator::lock_coordinator(*coordinator_);
     ASSERT_TRUE(guard.has_value());
     ASSERT_TRUE((**guard)->update_settings(record).has_value());
   }

@@ -288,13 +288,13 @@ class ScheduleTest : public UpdateCommandsTest {
     };
   }
 
-  std::shared_ptr<shell::CoordinatorState> coordinator(bool check_updates) {
+  std::shared_ptr<shell::coordinator::CoordinatorState> coordinator(bool check_updates) {
     settings::AppSettings record;
     record.check_updates = check_updates;
-    auto created = core::ApplicationCoordinator::create(record, std::make_shared<bus::EventBus>(),
+    auto created = core::coordinator::ApplicationCoordinator::create(record, std::make_shared<bus::EventBus>(),
                                                         fixtures::test_coordinator_environment(dir_.path(), manual_));
     EXPECT_TRUE(created.has_value());
-    return std::make_shared<shell::CoordinatorState>(std::move(*created));
+    return std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
   }
 
   fixtures::TempDir dir_{"update-schedule"};
@@ -315,12 +315,12 @@ TEST_F(ScheduleTest, FirstChecksAfter45SecondsThenEvery21600SecondsAfterAPassEnd
 TEST_F(ScheduleTest, SkippedPassesStillWaitTheWholeInterval) {
   struct Row {
     const char* name;
-    std::shared_ptr<shell::CoordinatorState> coordinator;
+    std::shared_ptr<shell::coordinator::CoordinatorState> coordinator;
     const char* warning;  // nullptr: skipped without a line
   };
   const Row rows[] = {
       {"setting_off", coordinator(false), nullptr},
-      {"no_coordinator", std::make_shared<shell::CoordinatorState>(),
+      {"no_coordinator", std::make_shared<shell::coordinator::CoordinatorState>(),
        "Skipping scheduled update check because coordinator is unavailable: the coordinator is not initialized"},
   };
   for (const Row& row : rows) {

@@ -72,11 +72,11 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
   os::sim::SimDesktop desktop;
   desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
   auto environment = fixtures::test_coordinator_environment(dir.path(), support::SystemClock::instance());
-  environment.settings_store = core::SettingsStore::settings_file(desktop.facilities());
+  environment.settings_store = core::coordinator::SettingsStore::settings_file(desktop.facilities());
   auto bus = std::make_shared<bus::EventBus>();
-  auto coordinator = core::ApplicationCoordinator::create({}, bus, std::move(environment));
+  auto coordinator = core::coordinator::ApplicationCoordinator::create({}, bus, std::move(environment));
   ASSERT_TRUE(coordinator.has_value());
-  auto state = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+  auto state = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*coordinator));
 
   auto services = std::make_shared<CommandServices>();
   services->facilities = desktop.facilities();

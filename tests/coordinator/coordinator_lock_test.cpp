@@ -16,7 +16,7 @@ class CoordinatorLock : public LoopFixture {};
 
 TEST_F(CoordinatorLock, ACleanLockIsHandedOverWithoutAWord) {
   log::ScopedCapture capture(log::Level::Trace);
-  auto guard = shell::lock_coordinator(*state_);
+  auto guard = shell::coordinator::lock_coordinator(*state_);
   ASSERT_TRUE(guard.has_value());
   EXPECT_TRUE(**guard != nullptr);
   EXPECT_TRUE(capture->messages(log::Level::Info, "shell").empty());
@@ -27,7 +27,7 @@ TEST_F(CoordinatorLock, APoisonedLockIsStillHandedOverAfterTheRecoveryLines) {
   poison_coordinator();
   log::ScopedCapture capture(log::Level::Trace);
   {
-    auto guard = shell::lock_coordinator(*state_);
+    auto guard = shell::coordinator::lock_coordinator(*state_);
     ASSERT_TRUE(guard.has_value());
     EXPECT_TRUE(**guard != nullptr);
     // Really held: nobody else gets in meanwhile.

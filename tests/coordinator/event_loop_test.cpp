@@ -29,7 +29,7 @@ struct Pause {
 // Sleeps take no time; each one is recorded and then handed to the test's hook.
 class RecordingClock final : public support::Clock {
  public:
-  RecordingClock(shell::CoordinatorState& state, std::function<void(std::size_t pauses)> after_pause)
+  RecordingClock(shell::coordinator::CoordinatorState& state, std::function<void(std::size_t pauses)> after_pause)
       : state_(state), after_pause_(std::move(after_pause)) {}
   std::chrono::steady_clock::time_point steady_now() const override { return {}; }
   std::chrono::system_clock::time_point system_now() const override { return {}; }
@@ -43,7 +43,7 @@ class RecordingClock final : public support::Clock {
   std::vector<Pause> pauses;
 
  private:
-  shell::CoordinatorState& state_;
+  shell::coordinator::CoordinatorState& state_;
   std::function<void(std::size_t)> after_pause_;
 };
 
@@ -94,7 +94,7 @@ TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
   });
   log::ScopedCapture capture(log::Level::Trace);
 
-  shell::coordinator_event_loop(state_, clock);
+  shell::coordinator::coordinator_event_loop(state_, clock);
 
   EXPECT_EQ(clock.pauses, c.pauses);
   EXPECT_EQ(capture->messages(log::Level::Error, "shell"), c.errors);
@@ -120,7 +120,7 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
     }
   });
   log::ScopedCapture capture(log::Level::Trace);
-  std::jthread loop([&] { shell::coordinator_event_loop(state_, clock); });
+  std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   // Asleep on the bus: the loop holds the receiver while it waits.
   ASSERT_TRUE(fixtures::eventually([&] {
     auto attempt = bus_->receiver()->try_lock();
@@ -154,7 +154,7 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
   auto handled = [&] {
     return std::ranges::count(capture->messages(log::Level::Debug), "Recording ended event received");
   };
-  std::jthread loop([&] { shell::coordinator_event_loop(state_, clock); });
+  std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; }, 30s);
   // Asleep on the bus again: the loop holds the receiver while it waits.
   EXPECT_TRUE(fixtures::eventually([&] {

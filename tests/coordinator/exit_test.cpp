@@ -109,7 +109,7 @@ class ExitDuringStop : public ::testing::Test {
     env.make_audio_service = [this]() {
       auto parts = audio_.parts(dir_.path(), ducker_clock_, {});
       parts.recognition.library = library_;
-      return core::AudioService::create(std::move(parts));
+      return core::audio_service::AudioService::create(std::move(parts));
     };
     // Typed into the focused control; each insertion counts as one paste.
     auto typing = std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
@@ -117,19 +117,19 @@ class ExitDuringStop : public ::testing::Test {
     env.desktop.synthetic_input = typing;
     settings::AppSettings settings;
     settings.paste_method = settings::PasteMethod::Direct;
-    auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
+    auto created = core::coordinator::ApplicationCoordinator::create(settings, bus_, std::move(env));
     ASSERT_TRUE(created.has_value());
     auto& coordinator = **created;
     ASSERT_TRUE(coordinator.initialize().has_value());
     ASSERT_TRUE(coordinator.start_services().has_value());
     {
       auto registry = coordinator.registry()->lock();
-      auto* audio = (*registry)->get<core::AudioService>();
+      auto* audio = (*registry)->get<core::audio_service::AudioService>();
       ASSERT_NE(audio, nullptr);
       ASSERT_TRUE(audio->wait_for_warmup(30s));
     }
     app_state_ = coordinator.state();
-    state_ = std::make_shared<shell::CoordinatorState>(std::move(*created));
+    state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
   }
 
   std::vector<managers::history::TranscriptionRecord> history_rows() {
@@ -150,14 +150,14 @@ class ExitDuringStop : public ::testing::Test {
   std::shared_ptr<GatedLibrary> library_ = std::make_shared<GatedLibrary>();
   std::atomic<int> pasted_{0};
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<core::AppState> app_state_;
-  std::shared_ptr<shell::CoordinatorState> state_;
+  std::shared_ptr<core::coordinator::AppState> app_state_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> state_;
 };
 
 TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds) {
   start();
   library_->arm();
-  std::jthread loop([state = state_] { shell::coordinator_event_loop(state); });
+  std::jthread loop([state = state_] { shell::coordinator::coordinator_event_loop(state); });
 
   ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   ASSERT_TRUE(eventually([&] { return app_state_->is_recording(); }, 30s));
@@ -171,7 +171,7 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
   std::atomic<bool> exit_begun{false};
   std::jthread exit([&] {
     exit_begun = true;
-    shell::shut_down_coordinator_on_exit(state_);
+    shell::coordinator::shut_down_coordinator_on_exit(state_);
   });
   ASSERT_TRUE(eventually([&] { return exit_begun.load(); }, 30s));
   library_->open();

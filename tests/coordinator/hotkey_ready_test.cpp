@@ -40,7 +40,7 @@ const ReadyCase kCases[] = {
 class HotkeyRuntimeReady : public LoopFixture, public ::testing::WithParamInterface<ReadyCase> {
  protected:
   ~HotkeyRuntimeReady() override {
-    shell::hotkey_runtime_ready() = false;
+    shell::coordinator::hotkey_runtime_ready() = false;
     state_.reset();
     fixtures::empty_hook_slots();
   }
@@ -67,15 +67,15 @@ TEST_P(HotkeyRuntimeReady, NeedsTheFlagARunningHookAndAMainHotkey) {
   if (c.hook != Hook::Absent) add_input_hooks(c.hook, c.main_hotkey);
   if (c.poisoned == Poisoned::Coordinator) poison_coordinator();
   if (c.poisoned == Poisoned::Registry) poison_registry();
-  shell::hotkey_runtime_ready() = c.flag;
+  shell::coordinator::hotkey_runtime_ready() = c.flag;
 
-  EXPECT_EQ(shell::is_hotkey_runtime_ready(state_), c.ready);
+  EXPECT_EQ(shell::coordinator::is_hotkey_runtime_ready(state_), c.ready);
 }
 
 TEST(HotkeyRuntimeReadyWithoutCoordinator, IsNotReady) {
-  shell::hotkey_runtime_ready() = true;
-  EXPECT_FALSE(shell::is_hotkey_runtime_ready(nullptr));
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = true;
+  EXPECT_FALSE(shell::coordinator::is_hotkey_runtime_ready(nullptr));
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HotkeyRuntimeReady, ::testing::ValuesIn(kCases),

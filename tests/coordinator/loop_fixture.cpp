@@ -6,10 +6,10 @@
 namespace velloran::testing {
 
 LoopFixture::LoopFixture() {
-  auto coordinator = core::ApplicationCoordinator::create(
+  auto coordinator = core::coordinator::ApplicationCoordinator::create(
       {}, bus_, fixtures::test_coordinator_environment(dir_.path(), coordinator_clock_));
   EXPECT_TRUE(coordinator.has_value());
-  state_ = std::make_shared<shell::CoordinatorState>(std::move(*coordinator));
+  state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*coordinator));
 }
 
 void disconnect_bus(const bus::EventBus& bus) {

@@ -29,7 +29,7 @@ class LoopFixture : public ::testing::Test {
   fixtures::TempDir dir_{"event_loop"};
   support::ManualClock coordinator_clock_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<shell::CoordinatorState> state_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> state_;
 };
 
 }  // namespace velloran::testing

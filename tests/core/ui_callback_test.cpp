@@ -15,6 +15,7 @@
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::coordinator;
 
 namespace {
 

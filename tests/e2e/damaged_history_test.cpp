@@ -68,7 +68,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
   DesktopSession& desktop = **session;
   const fs::path data = desktop.data_dir();
   const fs::path database = data / "history.db";
-  const fs::path journal = data / core::kRecoveryJournalFileName;
+  const fs::path journal = data / core::coordinator::kRecoveryJournalFileName;
   auto toasts = NotificationServer::start(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"));
   ASSERT_TRUE(toasts) << toasts.error();
 
@@ -88,7 +88,7 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
   };
   // One case up to the program's end; a failed assertion ends only its case.
   auto run = [&](const Case& c) {
-    for (const auto& name : {"history.db", "history.db-wal", "history.db-shm", core::kRecoveryJournalFileName.data()})
+    for (const auto& name : {"history.db", "history.db-wal", "history.db-shm", core::coordinator::kRecoveryJournalFileName.data()})
       fs::remove_all(data / name);
     for (const auto& aside : moved_aside(data)) fs::remove(aside);
     (*toasts)->clear();

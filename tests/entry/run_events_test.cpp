@@ -4,7 +4,7 @@
 #include "entry/lib.h"
 #include "entry/quit_requested.h"
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
 namespace {
 
 TEST(RunEventsTest, ExitIsRefusedUntilQuitWasChosen) {
@@ -20,4 +20,4 @@ TEST(RunEventsTest, ExitIsRefusedUntilQuitWasChosen) {
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry

@@ -251,7 +251,7 @@ TEST_F(HostileFiles, FailsafeScanSkipsTheSlotAndTheNextSaveDoesNotHang) {
       {Hostile::OverLimit, too_large, true},
   };
   const auto slot = data / "failsafe_0.wav";
-  const managers::AudioData audio{std::vector<float>(160, 0.25f), 10, 16000};
+  const managers::audio_files::AudioData audio{std::vector<float>(160, 0.25f), 10, 16000};
   for (const auto& c : cases) {
     attack(c.kind, slot, "RIFX", managers::audio_files::kMaxWavFileBytes, [&](Checks& checks) {
       log::ScopedCapture capture;

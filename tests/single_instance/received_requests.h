@@ -9,10 +9,10 @@
 
 namespace velloran::shell::testing {
 
-using Received = fixtures::WatchedList<SecondInstanceRequest>;
+using Received = fixtures::WatchedList<single_instance::SecondInstanceRequest>;
 
 // What arrived once `count` requests are in, or after 30 s.
-inline std::vector<SecondInstanceRequest> wait_for(const Received& received, std::size_t count) {
+inline std::vector<single_instance::SecondInstanceRequest> wait_for(const Received& received, std::size_t count) {
   received.wait_until([&](const auto& requests) { return requests.size() >= count; }, std::chrono::seconds(30));
   return received.all();
 }

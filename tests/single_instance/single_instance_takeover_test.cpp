@@ -15,7 +15,7 @@
 #include "received_requests.h"
 #include "temp_dir.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ TEST(SingleInstanceTakeoverTest, ASlowPeerDoesNotHoldUpTheNextStart) {
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

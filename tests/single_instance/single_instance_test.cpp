@@ -14,7 +14,7 @@
 #include "received_requests.h"
 #include "temp_dir.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 namespace {
 
 TEST(SingleInstanceMessageTest, OnlyAWellFormedBoundedRequestIsTaken) {
@@ -159,4 +159,4 @@ TEST(SingleInstanceFolderTest, WithoutARuntimeFolderATakenTemporaryNameLeadsInto
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 namespace {
 
 SecondInstanceRequest request_from(std::string cwd) { return {{"velloran"}, std::move(cwd)}; }
@@ -22,4 +22,4 @@ TEST(WaitingRequests, WhatCameBeforeTheReceiverReachesItInOrderThenTheRestAsItCo
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

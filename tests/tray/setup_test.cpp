@@ -39,8 +39,8 @@ class SetupTest : public TrayFixture {
     threads_.clear();
     // The installed callbacks and the stored handle hold the application.
     fixtures::empty_ui_callbacks();
-    fixtures::empty_slot(shell::app_handle_slot());
-    fixtures::empty_slot(shell::startup::onboarding_window_slot());
+    fixtures::empty_slot(shell::entry::app_handle_slot());
+    fixtures::empty_slot(shell::window_policy::onboarding_window_slot());
   }
 
   SetupEnvironment setup_environment() {
@@ -52,7 +52,7 @@ class SetupTest : public TrayFixture {
     environment.create_coordinator = [this](settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
       auto env = fixtures::test_coordinator_environment(dir_.path(), support::SystemClock::instance());
       env.desktop.keyboard = keyboard_;
-      return core::ApplicationCoordinator::create(std::move(settings), std::move(bus), std::move(env));
+      return core::coordinator::ApplicationCoordinator::create(std::move(settings), std::move(bus), std::move(env));
     };
     environment.facilities = desktop_.facilities();
     environment.tray = environment_for_tray();
@@ -91,10 +91,10 @@ TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
   write_settings(true, true);
   ASSERT_TRUE(run_setup());
   EXPECT_EQ(app_->state<bus::EventBus>(), bus_);
-  auto coordinator = app_->state<shell::CoordinatorState>();
+  auto coordinator = app_->state<shell::coordinator::CoordinatorState>();
   ASSERT_NE(coordinator, nullptr);
-  EXPECT_TRUE(shell::hotkey_runtime_ready());
-  EXPECT_TRUE(shell::is_hotkey_runtime_ready(coordinator));
+  EXPECT_TRUE(shell::coordinator::hotkey_runtime_ready());
+  EXPECT_TRUE(shell::coordinator::is_hotkey_runtime_ready(coordinator));
   EXPECT_NE(app_->tray("main"), nullptr);
   EXPECT_EQ(threads_.size(), 1u);
 
@@ -110,8 +110,8 @@ TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
   EXPECT_TRUE(options.transparent && options.always_on_top && options.skip_taskbar);
   EXPECT_EQ(tooltip->calls().back(), (framework::WindowCall{"set_ignore_cursor_events", true}));
   EXPECT_TRUE(logs_->contains(Level::Info, "Application setup completed"));
-  EXPECT_EQ(*shell::app_handle_slot().lock_ignoring_poison(), std::optional<framework::AppHandle>(app_));
-  shell::hotkey_runtime_ready() = false;
+  EXPECT_EQ(*shell::entry::app_handle_slot().lock_ignoring_poison(), std::optional<framework::AppHandle>(app_));
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 TEST_F(SetupTest, TheCoreReportsReachThePagesThroughTheInstalledCallbacks) {
@@ -123,7 +123,7 @@ TEST_F(SetupTest, TheCoreReportsReachThePagesThroughTheInstalledCallbacks) {
   for (const auto& emission : app_->emissions()) events.push_back(emission.event);
   EXPECT_NE(std::find(events.begin(), events.end(), "history-updated"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "mic-level"), events.end());
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 struct DecisionRow {
@@ -150,7 +150,7 @@ TEST_P(StartupDecisionTest, TheFirstWindowFollowsTheSettingsFile) {
     const bool shown = window && window->is_visible().value_or(false);
     EXPECT_EQ(shown, row.shown == label) << label;
   }
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +192,7 @@ TEST_P(CoordinatorFailureTest, EndsSetupWithACriticalErrorAndNoLoopThread) {
   EXPECT_EQ(last.event, "critical-error");
   EXPECT_EQ(last.payload, (framework::Json{{"title", row.title}, {"message", row.message}, {"details", row.text}}));
   EXPECT_TRUE(threads_.empty());
-  EXPECT_EQ(app_->state<shell::CoordinatorState>(), nullptr);
+  EXPECT_EQ(app_->state<shell::coordinator::CoordinatorState>(), nullptr);
 }
 
 AppError refused() { return AppError::settings("refused"); }
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureRow{"Create",
                    [](SetupEnvironment& e) {
-                     e.create_coordinator = [](auto, auto) -> AppResult<std::unique_ptr<core::ApplicationCoordinator>> {
+                     e.create_coordinator = [](auto, auto) -> AppResult<std::unique_ptr<core::coordinator::ApplicationCoordinator>> {
                        return std::unexpected(refused());
                      };
                    },
@@ -236,14 +236,14 @@ TEST_F(SetupTest, FailingOptionalStepsAreLoggedAndSkipped) {
     EXPECT_TRUE(logs_->contains(Level::Error, line)) << line;
   EXPECT_TRUE(logs_->contains(Level::Info, "Using default settings as fallback"));
   EXPECT_EQ(threads_.size(), 1u);
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 TEST_F(SetupTest, AThreadThatCannotStartStopsSetup) {
   auto environment = setup_environment();
   environment.start_thread = [](std::function<void()>) { return false; };
   EXPECT_EQ(run_setup(std::move(environment)), std::unexpected(std::string("failed to spawn thread")));
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 struct AutostartRow {
@@ -272,7 +272,7 @@ TEST_P(AutostartRepairTest, RepairsOnlyWhatTheSettingWants) {
     const auto info = logs_->messages(Level::Info, kRoot);
     EXPECT_TRUE(std::none_of(info.begin(), info.end(), [](const std::string& m) { return m.starts_with("Repairing"); }));
   }
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,12 +307,12 @@ TEST_P(UnparsableSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   std::ofstream(file) << "{\"autostart\": false, broken";
 
   ASSERT_TRUE(run_setup());
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(run_value("Velloran"), entry_on ? std::optional(registered) : std::nullopt);
   auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->autostart, entry_on);
-  auto coordinator = app_->state<shell::CoordinatorState>();
+  auto coordinator = app_->state<shell::coordinator::CoordinatorState>();
   ASSERT_NE(coordinator, nullptr);
   EXPECT_EQ((*coordinator->lock_ignoring_poison())->get_settings().autostart, entry_on);
 

@@ -62,11 +62,11 @@ void TrayFixture::set_up_tray() { ASSERT_TRUE(shell::tray::setup_tray(app_, envi
 void TrayFixture::manage_coordinator() {
   auto env = fixtures::test_coordinator_environment(dir_.path(), support::SystemClock::instance());
   env.desktop.keyboard = keyboard_;
-  auto created = core::ApplicationCoordinator::create(settings::AppSettings{}, bus_, std::move(env));
+  auto created = core::coordinator::ApplicationCoordinator::create(settings::AppSettings{}, bus_, std::move(env));
   ASSERT_TRUE(created.has_value());
   ASSERT_TRUE((*created)->initialize().has_value());
   ASSERT_TRUE((*created)->start_services().has_value());
-  coordinator_ = std::make_shared<shell::CoordinatorState>(std::move(*created));
+  coordinator_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
   app_->manage(coordinator_);
 }
 

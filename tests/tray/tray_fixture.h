@@ -65,7 +65,7 @@ class TrayFixture : public ::testing::Test {
   std::vector<bool> themed_icons_;
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<shell::CoordinatorState> coordinator_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
 };
 
 }  // namespace velloran::testing

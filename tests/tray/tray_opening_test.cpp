@@ -27,7 +27,7 @@ TEST_F(TrayOpening, SetupLinesCarryTheirModulesTargets) {
 TEST_F(TrayOpening, WaitingOpeningsReachTheWindowOnlyFromTheMainThread) {
   manage_coordinator();
   set_up_tray();
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   std::vector<std::thread::id> opened_on;
   auto environment = app_->state<shell::tray::TrayEnvironment>();
   ASSERT_TRUE(environment);
@@ -38,7 +38,7 @@ TEST_F(TrayOpening, WaitingOpeningsReachTheWindowOnlyFromTheMainThread) {
   };
   tray().click("settings");
   tray().click("settings");
-  shell::hotkey_runtime_ready() = true;
+  shell::coordinator::hotkey_runtime_ready() = true;
   // The waiting tasks run on a worker, as on the task runtime.
   auto tasks = app_->take_tasks();
   ASSERT_EQ(tasks.size(), 3u) << "the theme watcher and two waiting openings";
@@ -46,7 +46,7 @@ TEST_F(TrayOpening, WaitingOpeningsReachTheWindowOnlyFromTheMainThread) {
     for (std::size_t i = 1; i < tasks.size(); ++i) tasks[i]();
   });
   worker.join();
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_TRUE(opened_on.empty()) << "a worker looked for the window itself";
   EXPECT_EQ(app_->run_pending(), 2u);
   EXPECT_EQ(opened_on, (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
@@ -55,7 +55,7 @@ TEST_F(TrayOpening, WaitingOpeningsReachTheWindowOnlyFromTheMainThread) {
 TEST_F(TrayOpening, AMainThreadThatTakesNoWorkIsLogged) {
   set_up_tray();
   app_->fail("run_on_main", "loop ended");
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   tray().click("settings");
   run_tasks_but_watcher();
   EXPECT_TRUE(opened_tabs_.empty());

@@ -24,7 +24,7 @@ TEST_F(TrayTest, SetupBuildsTheMenuAndStoresTrayAndQuitFlag) {
   EXPECT_EQ(tray().menu(), expected);
   EXPECT_EQ(tray().tooltip(), "Velloran");
   EXPECT_EQ(app_->state<framework::Tray>(), app_->get_tray("main"));
-  EXPECT_EQ(app_->state<std::atomic<bool>>().get(), &shell::quit_requested());
+  EXPECT_EQ(app_->state<std::atomic<bool>>().get(), &shell::entry::quit_requested());
   EXPECT_EQ(themed_icons_, std::vector<bool>{false});
   EXPECT_TRUE(logs_->contains(Level::Info, "System tray created successfully and stored in managed state"));
 }
@@ -42,9 +42,9 @@ TEST_F(TrayTest, SetupFailuresAreReturned) {
 TEST_F(TrayTest, SettingsOpensAtOnceWhenTheHotkeyIsReady) {
   manage_coordinator();
   set_up_tray();
-  shell::hotkey_runtime_ready() = true;
+  shell::coordinator::hotkey_runtime_ready() = true;
   tray().click("settings");
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{std::nullopt});
   EXPECT_EQ(app_->take_tasks().size(), 1u) << "only the theme watcher";
 }
@@ -52,17 +52,17 @@ TEST_F(TrayTest, SettingsOpensAtOnceWhenTheHotkeyIsReady) {
 TEST_F(TrayTest, HistoryWaitsForTheHotkeyAndOpensItsTabOnceReady) {
   manage_coordinator();
   set_up_tray();
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   tray().click("history");
   EXPECT_TRUE(opened_tabs_.empty());
   EXPECT_TRUE(logs_->contains(
       Level::Info,
       "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab=Some(\"history\"))"));
   clock_.on_sleep = [](int sleeps) {
-    if (sleeps == 3) shell::hotkey_runtime_ready() = true;
+    if (sleeps == 3) shell::coordinator::hotkey_runtime_ready() = true;
   };
   run_tasks_but_watcher();
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{"history"});
   EXPECT_EQ(clock_.sleeps, 3);
   EXPECT_EQ(clock_.slept_ms, 360);
@@ -71,10 +71,10 @@ TEST_F(TrayTest, HistoryWaitsForTheHotkeyAndOpensItsTabOnceReady) {
 TEST_F(TrayTest, SettingsOpensAnywayAfterFiftyChecks) {
   // Without a coordinator the runtime never reads as ready.
   set_up_tray();
-  shell::hotkey_runtime_ready() = true;
+  shell::coordinator::hotkey_runtime_ready() = true;
   tray().click("settings");
   run_tasks_but_watcher();
-  shell::hotkey_runtime_ready() = false;
+  shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(clock_.sleeps, 50);
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{std::nullopt});
   EXPECT_TRUE(logs_->contains(Level::Warn,
@@ -111,12 +111,12 @@ TEST_F(TrayTest, CopyLastTranscriptionReportsAClipboardWithoutDesktop) {
 
 TEST_F(TrayTest, QuitSetsTheFlagAndExitsWithZero) {
   set_up_tray();
-  app_->set_run_event_handler(shell::run_event_handler());
-  shell::quit_requested() = false;
+  app_->set_run_event_handler(shell::entry::run_event_handler());
+  shell::entry::quit_requested() = false;
   tray().click("quit");
-  EXPECT_TRUE(shell::quit_requested());
+  EXPECT_TRUE(shell::entry::quit_requested());
   EXPECT_EQ(app_->exit_code(), 0);
-  shell::quit_requested() = false;
+  shell::entry::quit_requested() = false;
 }
 
 TEST_F(TrayTest, AnUnknownItemIsOnlyLogged) {

@@ -17,7 +17,10 @@
 #include "support/log.h"
 #include "process_slots.h"
 
-namespace velloran::shell {
+namespace velloran::shell::ui_bridge {
+
+using entry::app_handle_slot;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -45,7 +48,7 @@ class UiBridge : public ::testing::Test {
     fixtures::empty_slot(app_handle_slot());
     microphone_tooltip_generation() = 0;
     missing_model_tooltip_generation() = 0;
-    core::cache_cursor_position(100, 200);
+    core::coordinator::cache_cursor_position(100, 200);
     fixtures::restart_visualizer();
     platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; },
                                              core::audio_service::current_mic_level});
@@ -65,7 +68,7 @@ class UiBridge : public ::testing::Test {
     host_->stop();
     fixtures::restart_visualizer();
     fixtures::empty_slot(app_handle_slot());
-    core::cache_cursor_position(0, 0);
+    core::coordinator::cache_cursor_position(0, 0);
   }
 
   void store_handle() { **app_handle_slot().lock() = app_; }
@@ -381,4 +384,4 @@ TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::ui_bridge

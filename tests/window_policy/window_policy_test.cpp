@@ -8,7 +8,10 @@
 #include "support/log.h"
 #include "process_slots.h"
 
-namespace velloran::shell::startup {
+namespace velloran::shell::window_policy {
+
+using entry::app_handle_slot;
+
 namespace {
 
 using framework::Json;
@@ -338,4 +341,4 @@ TEST(WindowOptionsIcon, PixelsThatDoNotFillTheSizeAreRefused) {
 }
 
 }  // namespace
-}  // namespace velloran::shell::startup
+}  // namespace velloran::shell::window_policy

@@ -72,7 +72,7 @@ Expected<InputValue, std::string> resolve_one(const DeclaredInput& input, const 
     case InputKind::App:
       return context.app;
     case InputKind::CoordinatorState:
-      if (auto state = context.app->state<shell::CoordinatorState>()) return state;
+      if (auto state = context.app->state<shell::coordinator::CoordinatorState>()) return state;
       return std::unexpected(not_managed(input.key, context.command));
     case InputKind::EventBusState:
       if (auto bus = context.app->state<bus::EventBus>()) return bus;

@@ -42,7 +42,7 @@ struct DeclaredInput {
 };
 
 using InputValue =
-    std::variant<framework::AppHandle, std::shared_ptr<shell::CoordinatorState>, std::shared_ptr<bus::EventBus>,
+    std::variant<framework::AppHandle, std::shared_ptr<shell::coordinator::CoordinatorState>, std::shared_ptr<bus::EventBus>,
                  std::string, std::optional<std::string>, bool, framework::Json, std::vector<std::string>,
                  std::optional<std::uint64_t>, settings::AppSettings>;
 
@@ -56,7 +56,7 @@ class Inputs {
     return std::get<T>(values_.at(index));
   }
   const framework::AppHandle& app(std::size_t index) { return at<framework::AppHandle>(index); }
-  shell::CoordinatorState& coordinator(std::size_t index) { return *at<std::shared_ptr<shell::CoordinatorState>>(index); }
+  shell::coordinator::CoordinatorState& coordinator(std::size_t index) { return *at<std::shared_ptr<shell::coordinator::CoordinatorState>>(index); }
   std::string& text(std::size_t index) { return at<std::string>(index); }
 
  private:

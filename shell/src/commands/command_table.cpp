@@ -76,14 +76,14 @@ Answer null_answer(Expected<void, std::string> result) {
 // The binding commands reach the coordinator through the application's managed state.
 template <typename Body>
 Answer with_coordinator(Inputs& inputs, Body body) {
-  auto state = inputs.app(0)->state<shell::CoordinatorState>();
+  auto state = inputs.app(0)->state<shell::coordinator::CoordinatorState>();
   if (!state) return std::unexpected(std::string("Coordinator state not available"));
   return body(*state);
 }
 
-Answer binding_answer(Expected<shell::hotkey::BindingChangeResult, std::string> result) {
+Answer binding_answer(Expected<commands::hotkey::BindingChangeResult, std::string> result) {
   if (!result) return forward_error(std::move(result));
-  return Json(shell::hotkey::to_json(*result));
+  return Json(commands::hotkey::to_json(*result));
 }
 
 logging::LogFiles log_files(const CommandServices& services) {
@@ -156,32 +156,32 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         [](Inputs&, const BodyContext&) { return debug_set_available_update(); }),
     row(C::change_binding, kChangeBinding,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [&](shell::CoordinatorState& s) {
-            return binding_answer(shell::hotkey::change_binding(s, in.text(1)));
+          return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
+            return binding_answer(commands::hotkey::change_binding(s, in.text(1)));
           });
         }),
     row(C::reset_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [](shell::CoordinatorState& s) { return binding_answer(shell::hotkey::reset_binding(s)); });
+          return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return binding_answer(commands::hotkey::reset_binding(s)); });
         }),
     row(C::suspend_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [](shell::CoordinatorState& s) { return null_answer(shell::hotkey::suspend_binding(s)); });
+          return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return null_answer(commands::hotkey::suspend_binding(s)); });
         }),
     row(C::resume_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [](shell::CoordinatorState& s) { return null_answer(shell::hotkey::resume_binding(s)); });
+          return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return null_answer(commands::hotkey::resume_binding(s)); });
         }),
     row(C::change_recording_mode, kChangeRecordingMode,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [&](shell::CoordinatorState& s) {
-            return null_answer(shell::hotkey::change_recording_mode(s, in.text(1)));
+          return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
+            return null_answer(commands::hotkey::change_recording_mode(s, in.text(1)));
           });
         }),
     row(C::trigger_hotkey_fallback, kTriggerHotkeyFallback,
         [](Inputs& in, const BodyContext&) {
-          return with_coordinator(in, [&](shell::CoordinatorState& s) {
-            return null_answer(shell::hotkey::trigger_hotkey_fallback(s, in.text(1)));
+          return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
+            return null_answer(commands::hotkey::trigger_hotkey_fallback(s, in.text(1)));
           });
         }),
     row(C::update_global_hotkey, kUpdateGlobalHotkey, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
@@ -196,7 +196,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
                                              std::move(in.at<std::optional<std::string>>(3)));
           return Answer(Json(nullptr));
         }),
-    row(C::hide_overlay, kNone, [](Inputs&, const BodyContext&) { return null_answer(shell::hide_overlay()); }),
+    row(C::hide_overlay, kNone, [](Inputs&, const BodyContext&) { return null_answer(shell::ui_bridge::hide_overlay()); }),
     row(C::get_app_version, kAppOnly, [](Inputs& in, const BodyContext&) { return get_app_version(*in.app(0)); }),
     row(C::get_platform, kNone, [](Inputs&, const BodyContext&) { return get_platform(); }),
     row(C::get_portable_mode, kNone, [](Inputs&, const BodyContext& c) { return get_portable_mode(c.services); }),

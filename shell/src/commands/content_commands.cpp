@@ -68,13 +68,13 @@ using RecordEdit = std::function<Expected<void, std::string>(AppSettings& record
 
 // The shared sequence of the vocabulary edits: load the file's record, edit and save it, then
 // hand it to the coordinator under its lock and tell the pages.
-Answer edit_custom_words(shell::CoordinatorState& coordinator, framework::App& app, const ContentPlaces& places,
+Answer edit_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const ContentPlaces& places,
                          const RecordEdit& edit, const std::string& success) {
   auto record = load_settings(places);
   if (!record) return failed("Failed to load settings", record.error());
   if (auto edited = edit(*record); !edited) return forward_error(std::move(edited));
 
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   if (auto stored = (**guard)->update_settings(record->clone()); !stored)
     return failed("Failed to update settings", stored.error());
@@ -155,7 +155,7 @@ Answer get_custom_words(const ContentPlaces& places) {
   return Json(record->custom_words);
 }
 
-Answer add_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
+Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word,
                        const ContentPlaces& places) {
   // Bounded: logged before the vocabulary checks the word's length.
   log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, support::log_value(word));
@@ -165,7 +165,7 @@ Answer add_custom_word(shell::CoordinatorState& coordinator, framework::App& app
       fmt::format("Custom word '{}' added successfully", support::log_value(word)));
 }
 
-Answer remove_custom_word(shell::CoordinatorState& coordinator, framework::App& app, const std::string& word,
+Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word,
                           const ContentPlaces& places) {
   log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
@@ -175,7 +175,7 @@ Answer remove_custom_word(shell::CoordinatorState& coordinator, framework::App& 
       fmt::format("Custom word '{}' removed successfully", support::log_value(word)));
 }
 
-Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App& app, std::vector<std::string> words,
+Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, std::vector<std::string> words,
                            const ContentPlaces& places) {
   log::info(kTarget, "{}update_custom_words called with {} words", kCommandTag, words.size());
   // Taken as sent: no trimming, no check, duplicates kept.

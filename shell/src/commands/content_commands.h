@@ -27,11 +27,11 @@ framework::Answer get_history(std::optional<std::uint64_t> limit, std::optional<
 framework::Answer clear_history(framework::App& app, const ContentPlaces& places);
 
 framework::Answer get_custom_words(const ContentPlaces& places);
-framework::Answer add_custom_word(shell::CoordinatorState& coordinator, framework::App& app,
+framework::Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
                                   const std::string& word, const ContentPlaces& places);
-framework::Answer remove_custom_word(shell::CoordinatorState& coordinator, framework::App& app,
+framework::Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
                                      const std::string& word, const ContentPlaces& places);
-framework::Answer update_custom_words(shell::CoordinatorState& coordinator, framework::App& app,
+framework::Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
                                       std::vector<std::string> words, const ContentPlaces& places);
 
 }  // namespace velloran::commands

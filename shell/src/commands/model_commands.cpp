@@ -69,9 +69,9 @@ Answer get_available_models(const ContentPlaces& places) {
   return models;
 }
 
-Answer get_selected_model(shell::CoordinatorState& coordinator) {
+Answer get_selected_model(shell::coordinator::CoordinatorState& coordinator) {
   log::info(kTarget, "{}get_selected_model called", kCommandTag);
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   const auto record = (**guard)->get_settings();
   // The file in use names the model better than the stored choice.
@@ -81,11 +81,11 @@ Answer get_selected_model(shell::CoordinatorState& coordinator) {
   return Json(catalogue_entry(model).id);
 }
 
-Answer set_selected_model(shell::CoordinatorState& coordinator, const std::string& model, const ContentPlaces& places) {
+Answer set_selected_model(shell::coordinator::CoordinatorState& coordinator, const std::string& model, const ContentPlaces& places) {
   log::info(kTarget, "{}set_selected_model called with: {}", kCommandTag, support::log_value(model));
   const ModelCatalogueEntry* entry = catalogue_entry(model);
   if (entry == nullptr) return std::unexpected(fmt::format("Invalid model: {}", Json(model).dump()));
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   auto record = (**guard)->get_settings();
   record.selected_model = entry->model;

@@ -21,8 +21,8 @@ Expected<std::filesystem::path, std::string> model_download_target(settings::Whi
                                                                         const ContentPlaces& places);
 
 framework::Answer get_available_models(const ContentPlaces& places);
-framework::Answer get_selected_model(shell::CoordinatorState& coordinator);
-framework::Answer set_selected_model(shell::CoordinatorState& coordinator, const std::string& model,
+framework::Answer get_selected_model(shell::coordinator::CoordinatorState& coordinator);
+framework::Answer set_selected_model(shell::coordinator::CoordinatorState& coordinator, const std::string& model,
                                      const ContentPlaces& places);
 framework::Answer get_model_path(const std::string& model_id, const ContentPlaces& places);
 

@@ -36,16 +36,16 @@ Json settings_payload(const settings::AppSettings& record) {
   return Json::parse(settings::AppSettings::to_page_json(record));
 }
 
-Answer get_settings(shell::CoordinatorState& coordinator) {
+Answer get_settings(shell::coordinator::CoordinatorState& coordinator) {
   log::debug(kTarget, "{}get_settings called", kCommandTag);
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   return settings_payload((**guard)->get_settings());
 }
 
-Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app, settings::AppSettings record) {
+Answer save_settings(shell::coordinator::CoordinatorState& coordinator, framework::App& app, settings::AppSettings record) {
   log::info(kTarget, "{}save_settings called", kCommandTag);
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());
   if (auto told = announce(app, record); !told) return forward_error(std::move(told));
@@ -53,13 +53,13 @@ Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app, 
   return Json(nullptr);
 }
 
-Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app, const std::string& key,
+Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& key,
                       const Json& value, const StartupEntry& startup_entry) {
   // Bounded: the value is the page's, of any size, and is logged before it is checked.
   const std::string shown = value.dump();
   log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, support::log_value(key),
             support::log_value(shown));
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;
   auto record = current->get_settings();
@@ -74,9 +74,9 @@ Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app,
   return Json(nullptr);
 }
 
-Answer set_autopaste(shell::CoordinatorState& coordinator, bool value) {
+Answer set_autopaste(shell::coordinator::CoordinatorState& coordinator, bool value) {
   log::info(kTarget, "{}set_autopaste called (legacy): {}", kCommandTag, value);
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   auto record = (**guard)->get_settings();
   record.auto_paste = value;

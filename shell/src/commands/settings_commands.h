@@ -13,12 +13,12 @@
 
 namespace velloran::commands {
 
-framework::Answer get_settings(shell::CoordinatorState& coordinator);
-framework::Answer save_settings(shell::CoordinatorState& coordinator, framework::App& app,
+framework::Answer get_settings(shell::coordinator::CoordinatorState& coordinator);
+framework::Answer save_settings(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
                                 settings::AppSettings record);
-framework::Answer update_setting(shell::CoordinatorState& coordinator, framework::App& app, const std::string& key,
+framework::Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& key,
                                  const framework::Json& value, const StartupEntry& startup_entry);
-framework::Answer set_autopaste(shell::CoordinatorState& coordinator, bool value);
+framework::Answer set_autopaste(shell::coordinator::CoordinatorState& coordinator, bool value);
 
 // The record as the pages see it.
 framework::Json settings_payload(const settings::AppSettings& record);

@@ -24,7 +24,7 @@ using framework::Answer;
 using framework::Json;
 
 // The press count of the input hooks, 0 when the registry cannot be read or has no hooks.
-std::uint64_t hotkey_press_count(const core::ApplicationCoordinator& coordinator) {
+std::uint64_t hotkey_press_count(const core::coordinator::ApplicationCoordinator& coordinator) {
   auto registry = coordinator.registry()->lock();
   if (!registry) return 0;
   const auto* hooks = (*registry)->get<platform::windows::InputHookServiceWindows>();
@@ -41,8 +41,8 @@ Answer get_portable_mode(const CommandServices& services) {
   return settings::is_portable_mode(*services.facilities.process);
 }
 
-Answer get_runtime_state(shell::CoordinatorState& coordinator) {
-  auto guard = shell::lock_coordinator(coordinator);
+Answer get_runtime_state(shell::coordinator::CoordinatorState& coordinator) {
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   const auto& current = **guard;
   const std::uint64_t presses = hotkey_press_count(*current);
@@ -72,9 +72,9 @@ Answer list_microphones(const CommandServices& services) {
 
 Answer check_permissions() { return Json::array(); }
 
-Answer cancel_recording(shell::CoordinatorState& coordinator) {
+Answer cancel_recording(shell::coordinator::CoordinatorState& coordinator) {
   log::info(kTarget, "{}cancel_recording called", kCommandTag);
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   if (auto handled = (**guard)->handle_event(bus::event::RecordingCancelled{}); !handled)
     return std::unexpected(fmt::format("Failed to cancel recording: {}", handled.error().message()));

@@ -84,7 +84,7 @@ UpdateInfo update_info_from(const framework::updater::Update& update) {
                     update.date ? std::optional(update.date->text()) : std::nullopt, update.body};
 }
 
-UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
+UpdaterFactory framework_updater_factory(framework::updater::UpdaterConfig config,
                                          framework::updater::UpdaterEnvironment environment) {
   return [config = std::move(config),
           environment = std::move(environment)](const framework::AppHandle&) -> Expected<UpdateCheck, std::string> {
@@ -147,9 +147,9 @@ Expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framewo
   return info;
 }
 
-bool update_check_precondition(shell::CoordinatorState& coordinator, const UpdateServices& services) {
+bool update_check_precondition(shell::coordinator::CoordinatorState& coordinator, const UpdateServices& services) {
   if (portable(services)) return false;
-  auto guard = shell::lock_coordinator(coordinator);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard || !**guard) {
     log::warn(kUpdateLogTarget, "Skipping scheduled update check because coordinator is unavailable: {}",
               guard ? std::string("the coordinator is not initialized") : guard.error());
@@ -158,7 +158,7 @@ bool update_check_precondition(shell::CoordinatorState& coordinator, const Updat
   return (**guard)->get_settings().check_updates;
 }
 
-void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::CoordinatorState> coordinator,
+void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::coordinator::CoordinatorState> coordinator,
                                UpdateServices services, std::stop_token stop) {
   if (portable(services)) {
     log::info(kUpdateLogTarget, "Skipping auto update checker in portable mode");
@@ -173,7 +173,7 @@ void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<
   });
 }
 
-void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::CoordinatorState>& coordinator,
+void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::coordinator::CoordinatorState>& coordinator,
                             const UpdateServices& services, const std::stop_token& stop) {
   services.clock->sleep_for(UPDATE_FIRST_DELAY);
   while (!stop.stop_requested()) {

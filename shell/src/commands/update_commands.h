@@ -45,7 +45,7 @@ using UpdateCheck = std::function<Expected<std::optional<framework::updater::Upd
 using UpdaterFactory = std::function<Expected<UpdateCheck, std::string>(const framework::AppHandle& app)>;
 
 // The real updater of the application context's settings.
-UpdaterFactory framework_updater_factory(framework::UpdaterConfig config,
+UpdaterFactory framework_updater_factory(framework::updater::UpdaterConfig config,
                                          framework::updater::UpdaterEnvironment environment);
 
 // What the update check reaches besides the application; filled at the composition root.
@@ -75,13 +75,13 @@ void emit_update_cleared(const framework::AppHandle& app);
 Expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framework::AppHandle& app,
                                                                         const UpdateServices& services);
 // Whether a scheduled pass checks: not portable, the coordinator at hand and check_updates on.
-bool update_check_precondition(shell::CoordinatorState& coordinator, const UpdateServices& services);
+bool update_check_precondition(shell::coordinator::CoordinatorState& coordinator, const UpdateServices& services);
 
 // Setup calls it once. The product never requests the stop; the task ends with the process.
-void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::CoordinatorState> coordinator,
+void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::coordinator::CoordinatorState> coordinator,
                                UpdateServices services, std::stop_token stop = {});
 // 45 s, then a pass every 21600 s counted from the end of the previous one, skipped or not.
-void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::CoordinatorState>& coordinator,
+void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::coordinator::CoordinatorState>& coordinator,
                             const UpdateServices& services, const std::stop_token& stop);
 
 // --- Commands ---

@@ -6,7 +6,7 @@
 #include "platform/windows/input_hooks_service.h"
 #include "settings/app_settings.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::shell::coordinator {
 
 Expected<CoordinatorGuard, std::string> lock_coordinator_directly(CoordinatorState& state,
                                                                        std::string_view failure_prefix) {
@@ -15,7 +15,7 @@ Expected<CoordinatorGuard, std::string> lock_coordinator_directly(CoordinatorSta
   return std::move(*guard);
 }
 
-CommandResult with_input_hooks(core::ApplicationCoordinator& coordinator,
+CommandResult with_input_hooks(core::coordinator::ApplicationCoordinator& coordinator,
                                const std::function<CommandResult(platform::windows::InputHookManager&)>& action) {
   auto registry = coordinator.registry()->lock();
   if (!registry) return std::unexpected(fmt::format("Failed to lock service registry: {}", registry.error().message()));
@@ -30,4 +30,4 @@ Expected<std::string, std::string> stored_hotkey(CoordinatorState& state) {
   return (**guard)->get_settings().hotkey;
 }
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::shell::coordinator

@@ -10,7 +10,7 @@
 #include "platform/windows/input_hooks.h"
 #include "support/expected.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::shell::coordinator {
 
 using CommandResult = Expected<void, std::string>;
 
@@ -19,10 +19,10 @@ Expected<CoordinatorGuard, std::string> lock_coordinator_directly(
     CoordinatorState& state, std::string_view failure_prefix = "Failed to lock coordinator: ");
 
 // Runs the action on the registered input-hook manager while the service registry is locked.
-CommandResult with_input_hooks(core::ApplicationCoordinator& coordinator,
+CommandResult with_input_hooks(core::coordinator::ApplicationCoordinator& coordinator,
                                const std::function<CommandResult(platform::windows::InputHookManager&)>& action);
 
 // The stored hotkey, read under its own short hold of the lock.
 Expected<std::string, std::string> stored_hotkey(CoordinatorState& state);
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::shell::coordinator

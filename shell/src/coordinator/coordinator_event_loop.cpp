@@ -7,7 +7,7 @@
 #include "entry/root_log_target.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 namespace {
 using namespace std::chrono_literals;
@@ -69,7 +69,7 @@ class PoisonWakesTheLoop {
 void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& events, support::Clock& clock) {
   while (true) {
     // A pass with nothing queued would only take the lock and pause: it waits for work instead.
-    while (events && !coordinator.is_poisoned() && !core::wait_for_event(events, kIdleWait)) {
+    while (events && !coordinator.is_poisoned() && !core::coordinator::wait_for_event(events, kIdleWait)) {
     }
     const Pass pass = run_pass(coordinator, clock);
     if (pass == Pass::Stop) return;
@@ -93,4 +93,4 @@ void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, suppo
   coordinator.reset();
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

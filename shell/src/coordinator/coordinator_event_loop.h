@@ -6,11 +6,11 @@
 #include "coordinator_state.h"
 #include "support/clock.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 // Runs until the event bus is disconnected, then drops its share of the coordinator. A poisoned
 // coordinator lock is logged on every pass and never ends the thread.
 void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator,
                             support::Clock& clock = support::SystemClock::instance());
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

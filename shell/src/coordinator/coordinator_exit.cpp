@@ -3,7 +3,7 @@
 #include "coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 void shut_down_coordinator_on_exit(const std::shared_ptr<CoordinatorState>& coordinator) {
   if (!coordinator) return;
@@ -12,4 +12,4 @@ void shut_down_coordinator_on_exit(const std::shared_ptr<CoordinatorState>& coor
   (**guard)->shutdown();
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -5,7 +5,7 @@
 #include "entry/root_log_target.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 namespace {
 std::string attempts_exhausted() {
@@ -37,4 +37,4 @@ Expected<CoordinatorGuard, std::string> lock_coordinator(CoordinatorState& state
   return std::unexpected(attempts_exhausted());
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -6,7 +6,7 @@
 #include "coordinator_state.h"
 #include "support/expected.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 inline constexpr int MAX_LOCK_ATTEMPTS = 3;
 
@@ -14,4 +14,4 @@ inline constexpr int MAX_LOCK_ATTEMPTS = 3;
 // on the coordinator despite the mark); an error text only when every attempt found it poisoned.
 Expected<CoordinatorGuard, std::string> lock_coordinator(CoordinatorState& state);
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -8,13 +8,13 @@
 
 // Declared only: the many files that pass the state on need not see the coordinator's whole
 // environment; those that call into it include core/coordinator/coordinator.h.
-namespace velloran::core {
+namespace velloran::core::coordinator {
 class ApplicationCoordinator;
 }
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
-using CoordinatorState = support::Guarded<std::unique_ptr<core::ApplicationCoordinator>>;
+using CoordinatorState = support::Guarded<std::unique_ptr<core::coordinator::ApplicationCoordinator>>;
 using CoordinatorGuard = CoordinatorState::Guard;
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -3,7 +3,7 @@
 #include "core/coordinator/coordinator.h"
 #include "platform/windows/input_hooks_service.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 std::atomic<bool>& hotkey_runtime_ready() {
   static std::atomic<bool> ready{false};
@@ -30,4 +30,4 @@ bool is_hotkey_runtime_ready(const std::shared_ptr<CoordinatorState>& coordinato
   return flag && hook;
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -6,7 +6,7 @@
 
 #include "coordinator_state.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 // Set by the setup sequence once the hotkeys are initialized; read from any thread.
 std::atomic<bool>& hotkey_runtime_ready();
@@ -16,4 +16,4 @@ std::atomic<bool>& hotkey_runtime_ready();
 // The hook is asked whatever the flag says.
 bool is_hotkey_runtime_ready(const std::shared_ptr<CoordinatorState>& coordinator);
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

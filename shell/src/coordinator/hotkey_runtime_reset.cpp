@@ -6,11 +6,11 @@
 #include "entry/root_log_target.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 void reset_hotkey_runtime_state(CoordinatorState& state) {
   {
-    auto guard = hotkey::lock_coordinator_directly(state, "");
+    auto guard = lock_coordinator_directly(state, "");
     if (!guard) {
       log::debug(kRootLogTarget, "Skipping windows hotkey runtime-state reset: failed to lock coordinator: {}",
                  guard.error());
@@ -21,13 +21,13 @@ void reset_hotkey_runtime_state(CoordinatorState& state) {
       log::debug(kRootLogTarget, "Skipping windows hotkey runtime-state reset: coordinator is busy");
       return;
     }
-    auto reset = hotkey::with_input_hooks(*coordinator, [](platform::windows::InputHookManager& manager) {
+    auto reset = with_input_hooks(*coordinator, [](platform::windows::InputHookManager& manager) {
       manager.reset_runtime_state();
-      return hotkey::CommandResult{};
+      return CommandResult{};
     });
     if (!reset) return;
   }
   log::debug(kRootLogTarget, "Windows hotkey runtime-state reset before settings focus");
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

@@ -4,9 +4,9 @@
 
 #include "coordinator_state.h"
 
-namespace velloran::shell {
+namespace velloran::shell::coordinator {
 
 // Does nothing during a dictation or when the coordinator, registry or hook is unavailable.
 void reset_hotkey_runtime_state(CoordinatorState& state);
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::coordinator

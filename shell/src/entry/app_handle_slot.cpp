@@ -1,10 +1,10 @@
 #include "app_handle_slot.h"
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
 
 AppHandleSlot& app_handle_slot() {
   static AppHandleSlot slot;
   return slot;
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry

@@ -5,7 +5,7 @@
 #include "quit_requested.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
 
 framework::RunEventHandler run_event_handler() {
   return [](framework::App& app, framework::RunEvent& event) {
@@ -13,9 +13,9 @@ framework::RunEventHandler run_event_handler() {
       if (!quit_requested().load()) request->prevent_exit();
       return;
     }
-    shut_down_coordinator_on_exit(app.state<CoordinatorState>());
+    coordinator::shut_down_coordinator_on_exit(app.state<coordinator::CoordinatorState>());
     log::flush();
   };
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry

@@ -5,10 +5,10 @@
 #include "framework/app.h"
 #include "framework/run_event.h"
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
 
 // Refuses every exit request until Quit was chosen; on the final exit shuts the managed
 // coordinator down and flushes the log.
 framework::RunEventHandler run_event_handler();
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry

@@ -35,7 +35,11 @@
 #include "support/log.h"
 #include "support/private_files.h"
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
+
+using single_instance::SecondInstanceRequest;
+using single_instance::SingleInstance;
+
 namespace {
 
 using framework::AppContext;
@@ -70,7 +74,7 @@ AppContext generate_context_on_thread() {
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& args) {
   std::error_code error;
   std::string cwd = std::filesystem::current_path(error).string();
-  auto folder = single_instance_folder();
+  auto folder = single_instance::single_instance_folder();
   if (!folder) {
     log::warn(kRootLogTarget, "Single-instance check unavailable: {}", folder.error());
     return nullptr;
@@ -99,7 +103,7 @@ bool data_folder_is_own() {
 // What the program keeps in its data folder; nothing else there is changed.
 const support::OwnEntries& own_data_entries() {
   static const support::OwnEntries entries{
-      {settings::kSettingsFileName, core::kRecoveryJournalFileName, platform::windows::kRecoverySnapshotFileName},
+      {settings::kSettingsFileName, core::coordinator::kRecoveryJournalFileName, platform::windows::kRecoverySnapshotFileName},
       {settings::kSettingsFileName, settings::kHistoryDbFileName},
       {logging::kLogsFolderName, settings::kModelsFolderName, logging::kDiagnosticsFolderName, "audio", "failsafe"}};
   return entries;
@@ -129,7 +133,7 @@ void tighten_data_folder(bool folder_is_own) {
   log::set_max_level(log::Level::Trace);
   std::vector<std::string> args(argv, argv + argc);
   std::unique_ptr<SingleInstance> single_instance;
-  auto requests = std::make_shared<WaitingRequests>();
+  auto requests = std::make_shared<single_instance::WaitingRequests>();
   if (settings::is_portable_mode()) {
     log::info(kRootLogTarget, "Skipping single-instance enforcement in portable mode");
   } else {
@@ -158,7 +162,7 @@ void tighten_data_folder(bool folder_is_own) {
       .setup([bus, environment = setup::system_setup_environment(system)](const framework::AppHandle& app) mutable {
         return setup::setup_hook(app, std::move(bus), std::move(environment));
       });
-  if (single_instance) builder.second_instance(startup::handle_second_instance);
+  if (single_instance) builder.second_instance(window_policy::handle_second_instance);
 
   auto built = builder.build(generate_context_on_thread());
   if (!built) {
@@ -191,12 +195,12 @@ void tighten_data_folder(bool folder_is_own) {
 }
 
 }  // namespace
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry
 
 int main(int argc, char** argv) {
   // On a failed assertion ggml would fork a debugger that outlives the abort and keeps our
   // descriptors (the single-instance lock among them); set while the process is still one thread.
   setenv("GGML_NO_BACKTRACE", "1", 1);
   velloran::core::whisper::install_fatal_signal_note();
-  velloran::shell::run(argc, argv);
+  velloran::shell::entry::run(argc, argv);
 }

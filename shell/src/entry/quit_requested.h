@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-namespace velloran::shell {
+namespace velloran::shell::entry {
 
 // Set when the user chose Quit; until then the application refuses to end.
 std::atomic<bool>& quit_requested();
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::entry

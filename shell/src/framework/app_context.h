@@ -38,7 +38,7 @@ struct AppConfig {
   std::vector<WindowOptions> windows;
   // Extended per response with the script hashes and a fresh style nonce.
   std::string content_security_policy;
-  UpdaterConfig updater;
+  updater::UpdaterConfig updater;
   bool global_script_interface = false;
   // Where the embedded pages were built, relative to the shell's folder.
   std::string frontend_dist;

@@ -19,9 +19,9 @@
 
 namespace velloran::shell::setup {
 
-using CoordinatorFactory = std::function<AppResult<std::unique_ptr<core::ApplicationCoordinator>>(
+using CoordinatorFactory = std::function<AppResult<std::unique_ptr<core::coordinator::ApplicationCoordinator>>(
     settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus)>;
-using CoordinatorStep = std::function<AppResult<void>(core::ApplicationCoordinator& coordinator)>;
+using CoordinatorStep = std::function<AppResult<void>(core::coordinator::ApplicationCoordinator& coordinator)>;
 // Starts a detached thread running the task; false when none can be started.
 using ThreadStarter = std::function<bool(std::function<void()> task)>;
 
@@ -29,8 +29,8 @@ struct SetupEnvironment {
   std::function<AppResult<settings::SettingsLoad>()> load_settings;
   std::function<Expected<void, std::string>()> init_log_files;
   CoordinatorFactory create_coordinator;
-  CoordinatorStep initialize_coordinator = [](core::ApplicationCoordinator& c) { return c.initialize(); };
-  CoordinatorStep start_services = [](core::ApplicationCoordinator& c) { return c.start_services(); };
+  CoordinatorStep initialize_coordinator = [](core::coordinator::ApplicationCoordinator& c) { return c.initialize(); };
+  CoordinatorStep start_services = [](core::coordinator::ApplicationCoordinator& c) { return c.start_services(); };
   // Where the start-at-sign-in entry is read and written.
   os::Facilities facilities;
   tray::TrayEnvironment tray;

@@ -19,6 +19,9 @@
 #include "ui_bridge/ui_bridge.h"
 
 namespace velloran::shell::setup {
+
+using coordinator::hotkey_runtime_ready;
+
 namespace {
 
 struct FailureRow {
@@ -74,23 +77,23 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   if (auto logging = environment.init_log_files(); !logging)
     log::error(kRootLogTarget, "Failed to initialize logging: {}", logging.error());
   // A poisoned slot stays as it is.
-  if (auto slot = app_handle_slot().lock()) **slot = app;
+  if (auto slot = entry::app_handle_slot().lock()) **slot = app;
 
   const auto startup_settings = settings_for_decision(environment);
   hotkey_runtime_ready() = false;
   create_tooltip_window(*app);
-  (void)init_native_visualizer();
+  (void)ui_bridge::init_native_visualizer();
 
   const auto decision = decide_startup(startup_settings);
   if (decision.outcome == StartupDecision::Outcome::ShowOnboarding) {
-    if (auto created = startup::create_onboarding_window(app); !created)
+    if (auto created = window_policy::create_onboarding_window(app); !created)
       log::error(kRootLogTarget, "Failed to create onboarding window: {}", created.error());
-    const startup::SettingsLoader load = [&environment]() -> AppResult<settings::AppSettings> {
+    const window_policy::SettingsLoader load = [&environment]() -> AppResult<settings::AppSettings> {
       auto loaded = environment.load_settings();
       if (!loaded) return forward_error(std::move(loaded));
       return std::move(loaded->settings);
     };
-    if (auto shown = startup::show_onboarding_if_needed(load); !shown)
+    if (auto shown = window_policy::show_onboarding_if_needed(load); !shown)
       log::error(kRootLogTarget, "Failed to show onboarding: {}", shown.error());
   }
 
@@ -98,14 +101,14 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
     log::error(kRootLogTarget, "Failed to setup tray: {}", tray.error());
 
   // Installed before the coordinator exists, so every report of it reaches the shell.
-  core::set_ui_state_callback([app](core::UiState state) { ui_callback_bridge(app, state); });
+  core::set_ui_state_callback([app](core::UiState state) { ui_bridge::ui_callback_bridge(app, state); });
   log::info(kRootLogTarget, "UI state callback configured");
-  core::set_audio_level_callback([app](float level) { emit_mic_level(app, level); });
+  core::set_audio_level_callback([app](float level) { ui_bridge::emit_mic_level(app, level); });
   log::info(kRootLogTarget, "Audio level callback configured");
 
   auto created = environment.create_coordinator(settings_for_coordinator(environment), bus);
   if (!created) return fail_setup(app, kCreateFailed, created.error());
-  std::unique_ptr<core::ApplicationCoordinator> coordinator = std::move(*created);
+  std::unique_ptr<core::coordinator::ApplicationCoordinator> coordinator = std::move(*created);
   log::info(kRootLogTarget, "ApplicationCoordinator created successfully");
   if (auto initialized = environment.initialize_coordinator(*coordinator); !initialized)
     return fail_setup(app, kInitializeFailed, initialized.error());
@@ -117,10 +120,10 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
     return fail_setup(app, kStartFailed, started.error());
   log::info(kRootLogTarget, "ApplicationCoordinator services started successfully");
 
-  auto shared = std::make_shared<CoordinatorState>(std::move(coordinator));
+  auto shared = std::make_shared<coordinator::CoordinatorState>(std::move(coordinator));
   app->manage(shared);
 
-  auto hotkeys = hotkey::initialize_hotkeys(*shared);
+  auto hotkeys = commands::hotkey::initialize_hotkeys(*shared);
   if (!hotkeys) log::error(kRootLogTarget, "Failed to initialize hotkeys: {}", hotkeys.error());
   hotkey_runtime_ready() = hotkeys.has_value();
 
@@ -128,12 +131,12 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
 
   // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {
-    if (auto opened = startup::open_settings_window(); !opened)
+    if (auto opened = window_policy::open_settings_window(); !opened)
       log::error(kRootLogTarget, "Failed to show settings window on startup: {}", opened.error());
   }
 
   support::Clock* clock = environment.clock;
-  if (!environment.start_thread([shared, clock] { coordinator_event_loop(shared, *clock); }))
+  if (!environment.start_thread([shared, clock] { coordinator::coordinator_event_loop(shared, *clock); }))
     return std::unexpected(std::string("failed to spawn thread"));
   log::info(kRootLogTarget, "Application setup completed");
   return {};

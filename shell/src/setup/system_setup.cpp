@@ -46,7 +46,7 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   };
   environment.create_coordinator = [coordinator = core::system_coordinator_environment(system)](
                                         settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
-    return core::ApplicationCoordinator::create(std::move(settings), std::move(bus), coordinator);
+    return core::coordinator::ApplicationCoordinator::create(std::move(settings), std::move(bus), coordinator);
   };
   environment.facilities = system.facilities;
   environment.tray = tray::system_tray_environment();

@@ -2,7 +2,7 @@
 
 namespace velloran::shell::setup {
 
-void start_auto_update_checker(const framework::AppHandle& app, const std::shared_ptr<CoordinatorState>& coordinator,
+void start_auto_update_checker(const framework::AppHandle& app, const std::shared_ptr<coordinator::CoordinatorState>& coordinator,
                                const commands::UpdateServices& services) {
   if (!services.clock) return;
   commands::start_auto_update_checker(app, coordinator, services);

@@ -10,7 +10,7 @@
 namespace velloran::shell::setup {
 
 // Services without a clock (the tests' environments) start no schedule.
-void start_auto_update_checker(const framework::AppHandle& app, const std::shared_ptr<CoordinatorState>& coordinator,
+void start_auto_update_checker(const framework::AppHandle& app, const std::shared_ptr<coordinator::CoordinatorState>& coordinator,
                                const commands::UpdateServices& services);
 
 }  // namespace velloran::shell::setup

@@ -21,7 +21,7 @@
 #include "entry/root_log_target.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 namespace {
 
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -323,4 +323,4 @@ void SingleInstance::serve(std::function<void(SecondInstanceRequest)> on_request
   }
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

@@ -18,7 +18,7 @@
 #include "support/expected.h"
 #include "support/file_descriptor.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 
 struct SecondInstanceRequest {
   std::vector<std::string> args;
@@ -63,4 +63,4 @@ class SingleInstance {
   std::thread listener_;
 };
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

@@ -1,6 +1,6 @@
 #include "single_instance/waiting_requests.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 
 void WaitingRequests::take(SecondInstanceRequest request) {
   std::lock_guard lock(mutex_);
@@ -18,4 +18,4 @@ void WaitingRequests::deliver_to(Receiver receiver) {
   waiting_.clear();
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

@@ -8,7 +8,7 @@
 
 #include "single_instance/single_instance.h"
 
-namespace velloran::shell {
+namespace velloran::shell::single_instance {
 
 class WaitingRequests {
  public:
@@ -24,4 +24,4 @@ class WaitingRequests {
   std::vector<SecondInstanceRequest> waiting_;
 };
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::single_instance

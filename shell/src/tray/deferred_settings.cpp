@@ -7,17 +7,20 @@
 #include "tray/tray.h"
 
 namespace velloran::shell::tray {
+
+using coordinator::CoordinatorState;
+
 namespace {
 
 using namespace std::chrono_literals;
 
 bool hotkeys_ready(const framework::AppHandle& app) {
-  return is_hotkey_runtime_ready(app->state<CoordinatorState>());
+  return coordinator::is_hotkey_runtime_ready(app->state<CoordinatorState>());
 }
 
 // The hook forgets its held keys before the window takes the focus.
 Expected<void, std::string> reset_and_open(const framework::AppHandle& app, const std::optional<std::string>& tab) {
-  if (auto coordinator = app->state<CoordinatorState>()) reset_hotkey_runtime_state(*coordinator);
+  if (auto coordinator = app->state<CoordinatorState>()) coordinator::reset_hotkey_runtime_state(*coordinator);
   auto environment = app->state<TrayEnvironment>();
   if (!environment || !environment->open_settings_window_with_tab)
     return std::unexpected(std::string("Settings window not available"));

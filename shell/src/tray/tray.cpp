@@ -53,7 +53,7 @@ void apply_window_icons(const framework::AppHandle& app, const TrayEnvironment& 
 }  // namespace
 
 Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment) {
-  log::info(startup::kLogTarget, "Setting up system tray...");
+  log::info(window_policy::kLogTarget, "Setting up system tray...");
   log::info(kLogTarget, "Creating system tray icon...");
   auto shared = std::make_shared<TrayEnvironment>(std::move(environment));
   const bool dark = shared->uses_dark_theme();
@@ -78,7 +78,7 @@ Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvi
   log::info(kLogTarget, "System tray icon created successfully");
   app->manage(*tray);
   // Managed state shares the process-wide flag.
-  app->manage(std::shared_ptr<std::atomic<bool>>(std::shared_ptr<void>(), &quit_requested()));
+  app->manage(std::shared_ptr<std::atomic<bool>>(std::shared_ptr<void>(), &entry::quit_requested()));
   refresh_tray_state(app);
   log::info(kLogTarget, "System tray created successfully and stored in managed state");
   return {};

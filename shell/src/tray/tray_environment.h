@@ -33,9 +33,9 @@ struct TrayEnvironment {
   std::function<UpdateStateRead()> read_update_state = stored_update_version;
   // The window policy's: the settings window opened on a tab, the themed icons on the windows.
   std::function<Expected<void, std::string>(const framework::AppHandle&, const std::optional<std::string>& tab)>
-      open_settings_window_with_tab = startup::open_settings_window_with_tab;
+      open_settings_window_with_tab = window_policy::open_settings_window_with_tab;
   std::function<void(const framework::AppHandle&, bool dark)> apply_themed_window_icons =
-      startup::apply_themed_window_icons;
+      window_policy::apply_themed_window_icons;
 };
 
 // This machine's theme; no clipboard, no history.

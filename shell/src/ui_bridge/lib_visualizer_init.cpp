@@ -3,7 +3,7 @@
 #include "platform/windows/visualizer.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::ui_bridge {
 
 Expected<void, std::string> init_native_visualizer() {
   constexpr std::string_view kTarget = "lib_visualizer_init";
@@ -13,4 +13,4 @@ Expected<void, std::string> init_native_visualizer() {
   return {};
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::ui_bridge

@@ -14,7 +14,7 @@
 #include "support/json_text.h"
 #include "support/log.h"
 
-namespace velloran::shell {
+namespace velloran::shell::ui_bridge {
 
 using framework::AppHandle;
 using framework::Json;
@@ -42,7 +42,7 @@ struct WindowOfSlot {
 
 // The stored handle and the window of the label, cloned so the slot's lock is held only here.
 Expected<WindowOfSlot, std::string> window_of_slot(std::string_view label) {
-  auto slot = app_handle_slot().lock();
+  auto slot = entry::app_handle_slot().lock();
   if (!slot) return std::unexpected(fmt::format("Failed to lock app handle: {}", slot.error().message()));
   if (!**slot) return std::unexpected(std::string("App handle not initialized"));
   AppHandle app = ***slot;
@@ -67,7 +67,7 @@ Expected<void, std::string> queue_for_window(std::string_view label, std::string
   return {};
 }
 
-core::CursorPosition pointer() { return core::get_cached_cursor_position(); }
+core::coordinator::CursorPosition pointer() { return core::coordinator::get_cached_cursor_position(); }
 
 std::int32_t beside(std::int32_t coordinate) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -276,4 +276,4 @@ void hide_tooltip_on_main_thread(const AppHandle& app, const std::shared_ptr<Win
     log::warn(kRootLogTarget, "Failed to hide tooltip on main thread: {}", hidden.error());
 }
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::ui_bridge

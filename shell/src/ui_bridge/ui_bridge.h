@@ -17,7 +17,7 @@
 #include "support/clock.h"
 #include "support/expected.h"
 
-namespace velloran::shell {
+namespace velloran::shell::ui_bridge {
 
 // Bumped by every state that should cancel a pending delayed hide of that error's tooltip.
 std::atomic<std::uint64_t>& microphone_tooltip_generation();
@@ -49,4 +49,4 @@ void show_tooltip_on_main_thread(const framework::AppHandle& app, const std::sha
                                  std::int32_t x, std::int32_t y, const std::string& state);
 void hide_tooltip_on_main_thread(const framework::AppHandle& app, const std::shared_ptr<framework::Window>& window);
 
-}  // namespace velloran::shell
+}  // namespace velloran::shell::ui_bridge

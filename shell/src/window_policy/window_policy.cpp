@@ -14,7 +14,7 @@
 #include "support/log_value.h"
 #include "support/option_text.h"
 
-namespace velloran::shell::startup {
+namespace velloran::shell::window_policy {
 
 using framework::AppHandle;
 using framework::Window;
@@ -146,7 +146,7 @@ Expected<void, std::string> open_settings_window_with_tab(const AppHandle& app, 
 Expected<void, std::string> open_settings_window() {
   AppHandle app;
   {
-    auto slot = app_handle_slot().lock();
+    auto slot = entry::app_handle_slot().lock();
     if (!slot || !**slot) return std::unexpected(std::string("App handle not available"));
     app = ***slot;
   }
@@ -245,4 +245,4 @@ void apply_themed_window_icons(const AppHandle& app, bool dark) {
   }
 }
 
-}  // namespace velloran::shell::startup
+}  // namespace velloran::shell::window_policy

@@ -15,7 +15,7 @@
 #include "settings/app_settings.h"
 #include "support/guarded.h"
 
-namespace velloran::shell::startup {
+namespace velloran::shell::window_policy {
 
 inline constexpr std::string_view kLogTarget = "startup::window_policy";
 
@@ -47,4 +47,4 @@ void handle_settings_close_requested(framework::Window& window, framework::Windo
 Expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark);
 void apply_themed_window_icons(const framework::AppHandle& app, bool dark);
 
-}  // namespace velloran::shell::startup
+}  // namespace velloran::shell::window_policy

@@ -11,7 +11,7 @@ namespace velloran::testing {
 namespace {
 
 using platform::windows::parse_hotkey;
-using shell::hotkey::to_json;
+using commands::hotkey::to_json;
 
 settings::AppSettings with_hotkey(std::string hotkey) {
   settings::AppSettings settings;
@@ -54,7 +54,7 @@ TEST_P(ChangeBinding, AnswersAndLeavesFileMemoryAndHookAgreeingWithTheAnswer) {
   start({.settings = with_hotkey("F9")});
   refuse_saves_from_ = c.refuse_saves_from;
 
-  auto answer = shell::hotkey::change_binding(*state_, c.new_binding);
+  auto answer = commands::hotkey::change_binding(*state_, c.new_binding);
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(to_json(*answer).dump(), c.answer);
 
@@ -62,7 +62,7 @@ TEST_P(ChangeBinding, AnswersAndLeavesFileMemoryAndHookAgreeingWithTheAnswer) {
   EXPECT_EQ(file ? std::optional(file->hotkey) : std::nullopt, c.file_hotkey);
   EXPECT_EQ(memory_settings().hotkey, c.memory_hotkey);
   // The pages resume after a failed change: the hook then follows what memory holds.
-  ASSERT_TRUE(shell::hotkey::resume_binding(*state_).has_value());
+  ASSERT_TRUE(commands::hotkey::resume_binding(*state_).has_value());
   EXPECT_EQ(hook_state().current_hotkey(), parse_hotkey(c.memory_hotkey));
 }
 
@@ -74,7 +74,7 @@ class Bindings : public GlueFixture {};
 TEST_F(Bindings, ResetGoesBackToRightCtrlAlsoWhenAlreadyThere) {
   start({.settings = with_hotkey("F9")});
   for (int round = 0; round < 2; ++round) {
-    auto answer = shell::hotkey::reset_binding(*state_);
+    auto answer = commands::hotkey::reset_binding(*state_);
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(answer->success) << answer->error.value_or("");
     EXPECT_EQ(answer->binding->current_binding, "RightCtrl");
@@ -85,10 +85,10 @@ TEST_F(Bindings, ResetGoesBackToRightCtrlAlsoWhenAlreadyThere) {
 
 TEST_F(Bindings, SuspendAndResumeMoveOnlyTheHook) {
   start({.settings = with_hotkey("F9")});
-  ASSERT_TRUE(shell::hotkey::suspend_binding(*state_).has_value());
+  ASSERT_TRUE(commands::hotkey::suspend_binding(*state_).has_value());
   EXPECT_EQ(hook_state().current_hotkey(), std::nullopt);
   EXPECT_EQ(memory_settings().hotkey, "F9");
-  ASSERT_TRUE(shell::hotkey::resume_binding(*state_).has_value());
+  ASSERT_TRUE(commands::hotkey::resume_binding(*state_).has_value());
   EXPECT_EQ(hook_state().current_hotkey(), parse_hotkey("F9"));
   EXPECT_EQ(saves_, 0);
   EXPECT_FALSE(file_settings().has_value());
@@ -99,7 +99,7 @@ TEST_F(Bindings, AHotkeyOfAnySizeIsLoggedBounded) {
   start({.settings = with_hotkey("F9")});
   for (const std::string& binding : {std::string(4 << 20, 'x'), "Ctrl+" + std::string(4 << 20, 'x')}) {
     log::ScopedCapture capture(log::Level::Trace);
-    ASSERT_TRUE(shell::hotkey::change_binding(*state_, binding).has_value());
+    ASSERT_TRUE(commands::hotkey::change_binding(*state_, binding).has_value());
     for (const auto& record : capture->records())
       EXPECT_LT(record.message.size(), 16u * 1024) << record.message.substr(0, 80);
   }

@@ -17,11 +17,11 @@
 namespace velloran::testing {
 namespace {
 
-namespace hk = shell::hotkey;
+namespace hk = commands::hotkey;
 const std::string kReport = "poisoned lock: another task failed inside";
 
 // The command's error text; empty when it succeeded.
-using Command = std::function<std::string(shell::CoordinatorState&)>;
+using Command = std::function<std::string(shell::coordinator::CoordinatorState&)>;
 
 template <typename Result>
 std::string error_of(const Result& result) {
@@ -100,7 +100,7 @@ TEST_P(RuntimeStateReset, ForgetsHeldKeysOnlyWhenIdle) {
   if (c.poisoned) poison_coordinator();
   log::ScopedCapture capture(log::Level::Trace);
 
-  shell::reset_hotkey_runtime_state(*state_);
+  shell::coordinator::reset_hotkey_runtime_state(*state_);
 
   EXPECT_EQ(capture->messages(log::Level::Debug, "shell"), c.lines);
   if (c.input_hooks) {

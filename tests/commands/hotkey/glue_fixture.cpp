@@ -36,7 +36,7 @@ GlueFixture::~GlueFixture() {
 
 void GlueFixture::start(GlueOptions options) {
   auto env = fixtures::test_coordinator_environment(data_, support::SystemClock::instance());
-  auto file = core::SettingsStore::settings_file(desktop_.facilities());
+  auto file = core::coordinator::SettingsStore::settings_file(desktop_.facilities());
   env.settings_store.validate = file.validate;
   env.settings_store.save = [this, save = file.save](const settings::AppSettings& settings) -> AppResult<void> {
     ++saves_;
@@ -50,20 +50,20 @@ void GlueFixture::start(GlueOptions options) {
   if (options.audio) {
     env.model_locator = audio_.model_locator(data_);
     env.make_audio_service = [this]() {
-      return core::AudioService::create(audio_.parts(data_, ducker_clock_, {}));
+      return core::audio_service::AudioService::create(audio_.parts(data_, ducker_clock_, {}));
     };
   }
-  auto created = core::ApplicationCoordinator::create(options.settings, bus_, std::move(env));
+  auto created = core::coordinator::ApplicationCoordinator::create(options.settings, bus_, std::move(env));
   ASSERT_TRUE(created.has_value());
   ASSERT_TRUE((*created)->initialize().has_value());
   ASSERT_TRUE((*created)->start_services().has_value());
   if (options.audio) {
     auto registry = (*created)->registry()->lock();
-    auto* service = (*registry)->get<core::AudioService>();
+    auto* service = (*registry)->get<core::audio_service::AudioService>();
     ASSERT_NE(service, nullptr);
     ASSERT_TRUE(service->wait_for_warmup(30s));
   }
-  state_ = std::make_shared<shell::CoordinatorState>(std::move(*created));
+  state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
 }
 
 std::optional<settings::AppSettings> GlueFixture::file_settings() {

@@ -35,7 +35,7 @@ class GlueFixture : public ::testing::Test {
   // The stored file's record; none while no save has written it.
   std::optional<settings::AppSettings> file_settings();
   settings::AppSettings memory_settings();
-  core::ApplicationCoordinator& coordinator() { return **state_->lock_ignoring_poison(); }
+  core::coordinator::ApplicationCoordinator& coordinator() { return **state_->lock_ignoring_poison(); }
   platform::windows::HookSharedState& hook_state();
   void poison_coordinator();
   void poison_registry();
@@ -48,7 +48,7 @@ class GlueFixture : public ::testing::Test {
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
   support::ManualClock ducker_clock_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
-  std::shared_ptr<shell::CoordinatorState> state_;
+  std::shared_ptr<shell::coordinator::CoordinatorState> state_;
   // 1-based number of the first save that fails; 0: none does.
   int refuse_saves_from_ = 0;
   int saves_ = 0;

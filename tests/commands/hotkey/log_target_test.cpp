@@ -12,7 +12,7 @@ class HotkeyLogTarget : public GlueFixture {};
 TEST_F(HotkeyLogTarget, LinesGoOutUnderHotkey) {
   start({});
   log::ScopedCapture capture(log::Level::Trace);
-  ASSERT_TRUE(shell::hotkey::suspend_binding(*state_).has_value());
+  ASSERT_TRUE(commands::hotkey::suspend_binding(*state_).has_value());
   EXPECT_EQ(capture->messages(log::Level::Info, "hotkey"),
             (std::vector<std::string>{"Suspending primary hotkey binding on Windows",
                                       "Hotkey suspended successfully on Windows"}));

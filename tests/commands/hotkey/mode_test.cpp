@@ -37,7 +37,7 @@ class RecordingModeChange : public GlueFixture, public ::testing::WithParamInter
 TEST_P(RecordingModeChange, ReachesSettingsFileAndHookOrIsRefused) {
   const ModeCase& c = GetParam();
   start({.settings = in_mode(c.before)});
-  auto changed = shell::hotkey::change_recording_mode(*state_, c.word);
+  auto changed = commands::hotkey::change_recording_mode(*state_, c.word);
   const RecordingMode expected = c.after.value_or(c.before);
   if (c.after) {
     ASSERT_TRUE(changed.has_value()) << changed.error();
@@ -82,7 +82,7 @@ TEST_P(HotkeyFallback, ChoosesTheActionFromPhaseModeAndRecordingState) {
     ASSERT_TRUE(coordinator().state()->is_recording());
   }
 
-  auto triggered = shell::hotkey::trigger_hotkey_fallback(*state_, c.phase);
+  auto triggered = commands::hotkey::trigger_hotkey_fallback(*state_, c.phase);
   if (*c.error) {
     ASSERT_FALSE(triggered.has_value());
     EXPECT_EQ(triggered.error(), c.error);

@@ -46,7 +46,7 @@ TEST_F(AudioServiceOnSim, ServiceInterfaceAndCrashRecoveryAtInitialize) {
   auto device = rig.add_device("Desk Microphone", 16000);
   auto& service = rig.build();
   EXPECT_EQ(service.name(), "AudioService");
-  EXPECT_EQ(service.type_id(), std::type_index(typeid(AudioService)));
+  EXPECT_EQ(service.type_id(), std::type_index(typeid(audio_service::AudioService)));
   EXPECT_FLOAT_EQ(rig.speaker_volume(), 0.6f);
   EXPECT_TRUE(service.start().has_value());
   EXPECT_FALSE(service.is_running());

@@ -16,6 +16,9 @@
 #include "whisper_model_fixture.h"
 
 namespace velloran::core::testing {
+
+using audio_service::AudioService;
+
 namespace {
 
 using log::Level;

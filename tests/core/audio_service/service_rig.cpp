@@ -7,6 +7,8 @@
 
 namespace velloran::core::testing {
 
+using audio_service::AudioService;
+
 ServiceRig::ServiceRig() {
   fixtures::restart_capture_session();
   load_settings = [this]() -> AppResult<settings::AppSettings> { return settings; };

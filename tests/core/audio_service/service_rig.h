@@ -29,7 +29,7 @@ struct ServiceRig {
   std::shared_ptr<os::sim::SimInputDevice> add_device(std::string name, std::uint32_t rate, std::uint16_t channels = 1,
                                                       os::SampleFormat format = os::SampleFormat::F32);
   // Builds and initializes the service with `settings`.
-  AudioService& build();
+  audio_service::AudioService& build();
   std::filesystem::path data_dir() const { return temp.path() / "data"; }
   float speaker_volume() const { return system.endpoints->volume("speakers"); }
 
@@ -39,13 +39,13 @@ struct ServiceRig {
   support::ManualClock clock;
   settings::AppSettings settings;
   std::function<AppResult<settings::AppSettings>()> load_settings;
-  std::unique_ptr<AudioService> service;
+  std::unique_ptr<audio_service::AudioService> service;
   // The state the service's recordings have made ahead for their transcriptions.
   std::shared_ptr<whisper::PreparedState> prepared;
 };
 
 // Waits for the result of the last stop; fails the test when none arrives in time.
-whisper::TranscriptionResult await_result(AudioService& service,
+whisper::TranscriptionResult await_result(audio_service::AudioService& service,
                                           std::chrono::seconds limit = std::chrono::seconds(120));
 
 // Some record at this level starts with the text (for lines that carry timings).

@@ -16,6 +16,9 @@
 #include "support/log.h"
 
 namespace velloran::core::testing {
+
+using audio_service::AudioService;
+
 namespace {
 
 using audio_service::current_mic_level_milli;

@@ -13,7 +13,7 @@ namespace {
 
 using log::Level;
 
-bool slot_filled(AudioService& service) {
+bool slot_filled(audio_service::AudioService& service) {
   auto guard = service.whisper_context_slot()->lock();
   return guard && **guard != nullptr;
 }

@@ -16,6 +16,7 @@
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::coordinator;
 using settings::AppSettings;
 
 namespace {

@@ -44,7 +44,7 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
   log::ScopedCapture capture(log::Level::Debug);
   auto env = environment();
   env.data_dir = [blocked]() -> AppResult<std::filesystem::path> { return blocked; };
-  auto coordinator = *core::ApplicationCoordinator::create({}, bus_, env);
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();
   EXPECT_EQ((*registry)->get<managers::history::HistoryManager>(), nullptr);
@@ -58,7 +58,7 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
 TEST_F(Construction, WithoutKeyboardTheInputHooksAreLeftOut) {
   auto env = environment();
   env.desktop.keyboard = nullptr;
-  auto coordinator = *core::ApplicationCoordinator::create({}, bus_, env);
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();
   EXPECT_EQ((*registry)->get<platform::windows::InputHookServiceWindows>(), nullptr);
@@ -94,7 +94,7 @@ TEST_F(Construction, APoisonedRegistryFailsInitializeAndStart) {
 }
 
 TEST_F(Construction, AnEnvironmentMissingAPieceIsRefused) {
-  const std::pair<const char*, std::function<void(core::CoordinatorEnvironment&)>> cases[] = {
+  const std::pair<const char*, std::function<void(core::coordinator::CoordinatorEnvironment&)>> cases[] = {
       {"data folder", [](auto& env) { env.data_dir = nullptr; }},
       {"settings check", [](auto& env) { env.settings_store.validate = nullptr; }},
       {"settings save", [](auto& env) { env.settings_store.save = nullptr; }},
@@ -108,7 +108,7 @@ TEST_F(Construction, AnEnvironmentMissingAPieceIsRefused) {
     auto env = environment();
     remove(env);
     log::ScopedCapture capture;
-    auto coordinator = core::ApplicationCoordinator::create({}, bus_, std::move(env));
+    auto coordinator = core::coordinator::ApplicationCoordinator::create({}, bus_, std::move(env));
     ASSERT_FALSE(coordinator.has_value());
     EXPECT_EQ(coordinator.error().kind(), AppError::Kind::Config);
     EXPECT_FALSE(capture->contains(log::Level::Info, "Persistence queue worker started"));
@@ -124,7 +124,7 @@ TEST(SystemEnvironment, GivesTheCoordinatorEveryPiece) {
   fixtures::forget_data_folder();
   ASSERT_TRUE(system.data_dir);
   EXPECT_EQ(*system.data_dir, data.path());
-  auto coordinator = core::ApplicationCoordinator::create({}, std::make_shared<bus::EventBus>(),
+  auto coordinator = core::coordinator::ApplicationCoordinator::create({}, std::make_shared<bus::EventBus>(),
                                                           core::system_coordinator_environment(system));
   EXPECT_TRUE(coordinator.has_value());
 }
@@ -138,7 +138,7 @@ TEST_F(Construction, TheContextCacheAgesOnTheGivenClock) {
   windows_->set_foreground(windows_->add_window({.title = u"Editor", .process_id = 42}));
   settings::AppSettings settings;
   settings.context_awareness_enabled = true;
-  auto coordinator = *core::ApplicationCoordinator::create(settings, bus_, std::move(env));
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create(settings, bus_, std::move(env));
   ASSERT_TRUE(coordinator->initialize().has_value());
   auto registry = coordinator->registry()->lock();
   auto* context = (*registry)->get<services::ContextAwarenessService>();

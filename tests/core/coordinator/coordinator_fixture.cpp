@@ -59,7 +59,7 @@ CoordinatorFixture::CoordinatorFixture() {
   desktop_.process().set_current_exe(dir_.path() / "bin" / "velloran");
   desktop_.process().set_current_dir(dir_.path() / "bin");
   fixtures::empty_ui_callbacks();
-  core::cache_cursor_position(0, 0);
+  core::coordinator::cache_cursor_position(0, 0);
   core::set_ui_state_callback([this](core::UiState state) { ui_states_.add(std::string(core::ui_state_name(state))); });
   notifications::set_toast_notifier(std::make_shared<JournalToasts>(toasts_));
 }
@@ -70,10 +70,10 @@ CoordinatorFixture::~CoordinatorFixture() {
   fixtures::empty_hook_slots();
 }
 
-core::CoordinatorEnvironment CoordinatorFixture::environment() {
+core::coordinator::CoordinatorEnvironment CoordinatorFixture::environment() {
   // Most cases run without capture; the dictation tests bring the simulated sound system.
   const auto data = dir_.path();
-  core::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, clock_);
+  core::coordinator::CoordinatorEnvironment env = fixtures::test_coordinator_environment(data, clock_);
   env.desktop.keyboard = keyboard_;
   env.desktop.windows = windows_;
   env.desktop.automation = automation_;
@@ -85,13 +85,13 @@ core::CoordinatorEnvironment CoordinatorFixture::environment() {
   return env;
 }
 
-std::unique_ptr<core::ApplicationCoordinator> CoordinatorFixture::make_coordinator(settings::AppSettings settings) {
-  auto coordinator = core::ApplicationCoordinator::create(std::move(settings), bus_, environment());
+std::unique_ptr<core::coordinator::ApplicationCoordinator> CoordinatorFixture::make_coordinator(settings::AppSettings settings) {
+  auto coordinator = core::coordinator::ApplicationCoordinator::create(std::move(settings), bus_, environment());
   EXPECT_TRUE(coordinator.has_value());
   return std::move(*coordinator);
 }
 
-std::unique_ptr<core::ApplicationCoordinator> CoordinatorFixture::make_initialized(settings::AppSettings settings) {
+std::unique_ptr<core::coordinator::ApplicationCoordinator> CoordinatorFixture::make_initialized(settings::AppSettings settings) {
   auto coordinator = make_coordinator(std::move(settings));
   EXPECT_TRUE(coordinator->initialize().has_value());
   return coordinator;
@@ -109,19 +109,19 @@ std::vector<std::string> CoordinatorFixture::drain_events() {
   return events;
 }
 
-void CoordinatorFixture::drain_event_loop(core::ApplicationCoordinator& coordinator) {
+void CoordinatorFixture::drain_event_loop(core::coordinator::ApplicationCoordinator& coordinator) {
   for (;;) {
-    auto step = core::run_event_loop_step(bus_->receiver(), std::chrono::milliseconds(0), [&](bus::AppEvent event) {
+    auto step = core::coordinator::run_event_loop_step(bus_->receiver(), std::chrono::milliseconds(0), [&](bus::AppEvent event) {
       handled_events_.add(event_text(event));
       if (auto handled = coordinator.handle_event(std::move(event)); !handled)
         handling_errors_.add(handled.error().message());
     });
     ASSERT_TRUE(step.has_value());
-    if (*step != core::EventLoopStep::Handled) return;
+    if (*step != core::coordinator::EventLoopStep::Handled) return;
   }
 }
 
-void poison_registry(core::ApplicationCoordinator& coordinator) {
+void poison_registry(core::coordinator::ApplicationCoordinator& coordinator) {
   try {
     auto guard = coordinator.registry()->lock();
     throw std::runtime_error("a holder failed");
@@ -129,26 +129,26 @@ void poison_registry(core::ApplicationCoordinator& coordinator) {
   }
 }
 
-void CoordinatorFixture::expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase) {
-  EXPECT_EQ(coordinator.state()->is_processing(), phase == core::DictationPhase::Processing);
-  EXPECT_EQ(coordinator.state()->is_recording(), phase == core::DictationPhase::Recording);
+void CoordinatorFixture::expect_phase_agrees(core::coordinator::ApplicationCoordinator& coordinator, core::coordinator::DictationPhase phase) {
+  EXPECT_EQ(coordinator.state()->is_processing(), phase == core::coordinator::DictationPhase::Processing);
+  EXPECT_EQ(coordinator.state()->is_recording(), phase == core::coordinator::DictationPhase::Recording);
   auto& hooks = hook_flags(coordinator);
-  EXPECT_EQ(hooks.recording_active.load(), phase == core::DictationPhase::Recording);
-  EXPECT_EQ(hooks.processing_active.load(), phase == core::DictationPhase::Processing);
+  EXPECT_EQ(hooks.recording_active.load(), phase == core::coordinator::DictationPhase::Recording);
+  EXPECT_EQ(hooks.processing_active.load(), phase == core::coordinator::DictationPhase::Processing);
   EXPECT_FALSE(hooks.cancel_requested.load());
 
   std::string last_state_changed = "StateChanged(idle)";  // before any dictation
   for (const auto& event : handled_events_.items())
     if (event.starts_with("StateChanged(")) last_state_changed = event;
-  EXPECT_EQ(last_state_changed, fmt::format("StateChanged({})", core::state_changed_name(phase)));
+  EXPECT_EQ(last_state_changed, fmt::format("StateChanged({})", core::coordinator::state_changed_name(phase)));
 
   std::string last_ui_state = "idle";
   for (const auto& state : ui_states_.items())
     if (state != "history-updated" && state != "copied") last_ui_state = state.starts_with("error-") ? "idle" : state;
-  EXPECT_EQ(last_ui_state, core::ui_state_name(core::ui_state_of(phase)));
+  EXPECT_EQ(last_ui_state, core::ui_state_name(core::coordinator::ui_state_of(phase)));
 }
 
-platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::ApplicationCoordinator& coordinator) {
+platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::coordinator::ApplicationCoordinator& coordinator) {
   auto registry = coordinator.registry()->lock_ignoring_poison();
   auto* service = registry->get<platform::windows::InputHookServiceWindows>();
   EXPECT_NE(service, nullptr);

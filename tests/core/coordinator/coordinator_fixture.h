@@ -50,28 +50,28 @@ class Journal {
 
 std::string event_text(const bus::AppEvent& event);
 // Leaves the coordinator's registry as a holder that failed while holding it would.
-void poison_registry(core::ApplicationCoordinator& coordinator);
+void poison_registry(core::coordinator::ApplicationCoordinator& coordinator);
 
 class CoordinatorFixture : public ::testing::Test {
  protected:
   CoordinatorFixture();
   ~CoordinatorFixture() override;
 
-  core::CoordinatorEnvironment environment();
-  std::unique_ptr<core::ApplicationCoordinator> make_coordinator(settings::AppSettings settings = {});
+  core::coordinator::CoordinatorEnvironment environment();
+  std::unique_ptr<core::coordinator::ApplicationCoordinator> make_coordinator(settings::AppSettings settings = {});
   // A coordinator made and initialized.
-  std::unique_ptr<core::ApplicationCoordinator> make_initialized(settings::AppSettings settings = {});
+  std::unique_ptr<core::coordinator::ApplicationCoordinator> make_initialized(settings::AppSettings settings = {});
   void put_model_file();
   // Every event queued on the bus so far, taken off it.
   std::vector<std::string> drain_events();
   // Runs event-loop steps until the bus is empty; each event is recorded in handled_events_
   // and a failed handling in handling_errors_.
-  void drain_event_loop(core::ApplicationCoordinator& coordinator);
+  void drain_event_loop(core::coordinator::ApplicationCoordinator& coordinator);
   // Also through a poisoned registry.
-  platform::windows::HookSharedState& hook_flags(core::ApplicationCoordinator& coordinator);
+  platform::windows::HookSharedState& hook_flags(core::coordinator::ApplicationCoordinator& coordinator);
   // The application state, the hook's flags, the last StateChanged handled and the last UI
   // state reported all show the phase (an error state shows idle).
-  void expect_phase_agrees(core::ApplicationCoordinator& coordinator, core::DictationPhase phase);
+  void expect_phase_agrees(core::coordinator::ApplicationCoordinator& coordinator, core::coordinator::DictationPhase phase);
 
   // Every timing rule of the coordinator and the sim desktop reads this clock: a retry's pause or
   // the paste's wait moves it on at once instead of sleeping.

@@ -123,12 +123,12 @@ class Dictation : public CoordinatorFixture {
     fixtures::restart_capture_session();
   }
 
-  core::ApplicationCoordinator& start(settings::AppSettings settings = {},
-                                      const std::function<void(core::CoordinatorEnvironment&)>& adjust = {}) {
+  core::coordinator::ApplicationCoordinator& start(settings::AppSettings settings = {},
+                                      const std::function<void(core::coordinator::CoordinatorEnvironment&)>& adjust = {}) {
     settings_ = settings;
     auto env = environment();
     // A fault planted between two steps of a stop, the first time it passes there.
-    env.at_stop_step = [this](core::StopStep step) {
+    env.at_stop_step = [this](core::coordinator::StopStep step) {
       if (poison_at_ != step) return;
       poison_at_.reset();
       poison_registry(*coordinator_);
@@ -139,16 +139,16 @@ class Dictation : public CoordinatorFixture {
       auto parts = audio_.parts(dir_.path(), ducker_clock_, [this]() -> AppResult<settings::AppSettings> { return settings_; });
       parts.recognition.marker = marker_;
       if (library_) parts.recognition.library = library_;
-      return core::AudioService::create(std::move(parts));
+      return core::audio_service::AudioService::create(std::move(parts));
     };
-    auto created = core::ApplicationCoordinator::create(settings, bus_, std::move(env));
+    auto created = core::coordinator::ApplicationCoordinator::create(settings, bus_, std::move(env));
     EXPECT_TRUE(created.has_value());
     coordinator_ = std::move(*created);
     EXPECT_TRUE(coordinator_->initialize().has_value());
     EXPECT_TRUE(coordinator_->start_services().has_value());
     // The warm-up thread is detached: it must not outlive the test, nor race the first dictation.
     auto registry = coordinator_->registry()->lock();
-    if (auto* audio = (*registry)->get<core::AudioService>()) {
+    if (auto* audio = (*registry)->get<core::audio_service::AudioService>()) {
       EXPECT_TRUE(audio->wait_for_warmup(60s));
     }
     return *coordinator_;
@@ -223,8 +223,8 @@ class Dictation : public CoordinatorFixture {
   std::size_t expected_pastes_ = 0;
   std::atomic<bool> escape_when_processing_{false};
   // The step of the next stop at which the registry is poisoned, when the case asks for it.
-  std::optional<core::StopStep> poison_at_;
-  std::unique_ptr<core::ApplicationCoordinator> coordinator_;
+  std::optional<core::coordinator::StopStep> poison_at_;
+  std::unique_ptr<core::coordinator::ApplicationCoordinator> coordinator_;
 };
 
 TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecordings) {
@@ -428,7 +428,7 @@ TEST_F(Dictation, DestructionStoresADictationStillQueued) {
 }
 
 TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreeing) {
-  using core::DictationPhase;
+  using core::coordinator::DictationPhase;
   struct Case {
     std::string name;
     std::function<void()> before_start;  // on the machine, before the coordinator exists
@@ -472,7 +472,7 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
        [&] { start_event(); speak(kRate); poison_registry(*coordinator_); stop_event(); }, DictationPhase::Idle},
       {"registry poisoned once the capture stopped", {},
        [&] {
-         poison_at_ = core::StopStep::CaptureStopped;
+         poison_at_ = core::coordinator::StopStep::CaptureStopped;
          dictate(kRate);
          EXPECT_FALSE(poison_at_.has_value());
        },
@@ -510,7 +510,7 @@ TEST_F(Dictation, EveryWayOutOfStartStopAndCancelLeavesEveryCopyOfThePhaseAgreei
 // Poisoned before the capture stopped, or just after: the microphone is closed all the same, and
 // the text is kept but never reaches the clipboard.
 TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheText) {
-  for (const core::StopStep poisoned_at : {core::StopStep::Begun, core::StopStep::CaptureStopped}) {
+  for (const core::coordinator::StopStep poisoned_at : {core::coordinator::StopStep::Begun, core::coordinator::StopStep::CaptureStopped}) {
     SCOPED_TRACE(static_cast<int>(poisoned_at));
     auto& coordinator = start();
     poison_at_ = poisoned_at;
@@ -525,7 +525,7 @@ TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheTe
     EXPECT_FALSE(coordinator.state()->is_processing());
     EXPECT_FALSE(hook_flags(coordinator).processing_active);
     shut_down();  // the job has been retried and journalled by then
-    std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
+    std::ifstream journal(dir_.path() / core::coordinator::kRecoveryJournalFileName);
     std::string line;
     ASSERT_TRUE(std::getline(journal, line));
     EXPECT_NE(line.find("\"reason\":\"history manager unavailable\""), std::string::npos) << line;
@@ -535,7 +535,7 @@ TEST_F(Dictation, ARegistryPoisonedDuringTheStopClosesTheMicrophoneAndKeepsTheTe
 
     journal.close();
     std::filesystem::remove_all(dir_.path() / "failsafe");
-    std::filesystem::remove(dir_.path() / core::kRecoveryJournalFileName);
+    std::filesystem::remove(dir_.path() / core::coordinator::kRecoveryJournalFileName);
     ui_states_.clear();
     handled_events_.clear();
     handling_errors_.clear();
@@ -562,7 +562,7 @@ TEST_F(Dictation, ACancelledOrBlankDictationLeavesTheFailsafeRingAsItWas) {
       support::ManualClock clock;
       auto ring = managers::FailsafeManager::create(dir_.path() / "failsafe", 3, clock).value();
       for (float level : {0.1f, 0.2f, 0.3f})
-        ASSERT_TRUE(ring->save_recording(managers::AudioData{std::vector<float>(1600, level), 100, 16000}));
+        ASSERT_TRUE(ring->save_recording(managers::audio_files::AudioData{std::vector<float>(1600, level), 100, 16000}));
     }
     const auto before = folder_bytes(dir_.path() / "failsafe");
     if (c.engine_hears_nothing) library_ = std::make_shared<EngineHearingNothing>();
@@ -618,13 +618,13 @@ TEST_F(Dictation, ADictationAfterTheDataFolderWasRemovedIsKeptWhole) {
   EXPECT_TRUE(std::filesystem::exists(rows[0].audio_file_path)) << rows[0].audio_file_path;
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "history.db"));
   EXPECT_EQ(files_in(dir_.path() / "failsafe", ".wav"), 1u);
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / core::kRecoveryJournalFileName));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / core::coordinator::kRecoveryJournalFileName));
 }
 
 // Without a paste thread nothing inserts or copies the text: the user hears so instead of "copied".
 TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
-  start({}, [](core::CoordinatorEnvironment& env) {
-    env.spawn_paste = [](core::PasteRequest, const support::Clock&) { return false; };
+  start({}, [](core::coordinator::CoordinatorEnvironment& env) {
+    env.spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
   });
   dictate(kRate);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
@@ -641,14 +641,14 @@ TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
   struct Case {
     const char* name;
     settings::AppSettings settings;
-    std::function<void(core::CoordinatorEnvironment&)> adjust;
+    std::function<void(core::coordinator::CoordinatorEnvironment&)> adjust;
   };
   const std::vector<Case> cases = {
       {"copied", copy_only, {}},
       {"no paste thread",
        {},
-       [](core::CoordinatorEnvironment& env) {
-         env.spawn_paste = [](core::PasteRequest, const support::Clock&) { return false; };
+       [](core::coordinator::CoordinatorEnvironment& env) {
+         env.spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
        }},
   };
   for (const auto& c : cases) {
@@ -690,14 +690,14 @@ TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKe
 }
 
 TEST_F(Dictation, AJobThatCannotBeQueuedGoesToTheJournalAndIsStillPasted) {
-  start({}, [](core::CoordinatorEnvironment& env) {
-    env.spawn_persistence = [](core::PersistenceEnvironment) { return core::PersistenceWorker{}; };
+  start({}, [](core::coordinator::CoordinatorEnvironment& env) {
+    env.spawn_persistence = [](core::coordinator::PersistenceEnvironment) { return core::coordinator::PersistenceWorker{}; };
   });
   expected_pastes_ = 1;
   dictate(kRate);
   ASSERT_TRUE(eventually([&] { return pasted_.items().size() == 1; }));
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "copied", "idle"}));
-  std::ifstream journal(dir_.path() / core::kRecoveryJournalFileName);
+  std::ifstream journal(dir_.path() / core::coordinator::kRecoveryJournalFileName);
   std::string line;
   ASSERT_TRUE(std::getline(journal, line));
   EXPECT_NE(line.find("\"reason\":\"enqueue failed: Platform error: Persistence queue unavailable: sender missing\""),

@@ -77,7 +77,7 @@ TEST_F(Dispatch, AToastTheServerNeverAnswersDelaysNoRecordingStart) {
 TEST_F(Dispatch, CursorPositionIsCachedUnchanged) {
   auto coordinator = make_coordinator();
   ASSERT_TRUE(coordinator->handle_event(bus::event::CursorPositionCached{-1920, -40}).has_value());
-  EXPECT_EQ(core::get_cached_cursor_position(), (core::CursorPosition{-1920, -40}));
+  EXPECT_EQ(core::coordinator::get_cached_cursor_position(), (core::coordinator::CursorPosition{-1920, -40}));
 }
 
 TEST_F(Dispatch, AnEventLoopStepWithoutEventGoesOn) {
@@ -129,10 +129,10 @@ TEST_F(Dispatch, SettingsReachEveryServiceTwiceAndAFailingOneStopsNoOther) {
 
 TEST_F(Dispatch, RejectedSettingsReachNoService) {
   auto env = environment();
-  env.settings_store = core::SettingsStore{
+  env.settings_store = core::coordinator::SettingsStore{
       [](const settings::AppSettings&) -> AppResult<void> { return std::unexpected(AppError::settings("bad")); },
       [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
-  auto coordinator = *core::ApplicationCoordinator::create({}, bus_, env);
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
   auto* a = new FakeService<0>();
   (*coordinator->registry()->lock())->register_service(std::unique_ptr<FakeService<0>>(a));
   settings::AppSettings changed;
@@ -171,7 +171,7 @@ TEST_F(Dispatch, StartRaisesTheFlagsCapturesContextAndCachesThePointer) {
   EXPECT_TRUE(coordinator->state()->is_recording());
   EXPECT_TRUE(hook_flags(*coordinator).recording_active);
   EXPECT_FALSE(hook_flags(*coordinator).cancel_requested);
-  EXPECT_EQ(core::get_cached_cursor_position(), (core::CursorPosition{12, -7}));
+  EXPECT_EQ(core::coordinator::get_cached_cursor_position(), (core::coordinator::CursorPosition{12, -7}));
   ASSERT_TRUE(coordinator->recording_context().has_value());
   EXPECT_EQ(coordinator->recording_context()->process_name, "editor");
 }
@@ -179,11 +179,11 @@ TEST_F(Dispatch, StartRaisesTheFlagsCapturesContextAndCachesThePointer) {
 TEST_F(Dispatch, ContextIsDroppedWhenDisabledOrWhenTheCaptureFails) {
   put_model_file();
   keyboard_->set_cursor_position(std::nullopt);
-  core::cache_cursor_position(5, 5);
+  core::coordinator::cache_cursor_position(5, 5);
   auto coordinator = make_initialized();
   ASSERT_TRUE(coordinator->start_recording().has_value());
   EXPECT_FALSE(coordinator->recording_context().has_value());
-  EXPECT_EQ(core::get_cached_cursor_position(), (core::CursorPosition{0, 0}));
+  EXPECT_EQ(core::coordinator::get_cached_cursor_position(), (core::coordinator::CursorPosition{0, 0}));
 
   settings::AppSettings enabled;
   enabled.context_awareness_enabled = true;

@@ -8,6 +8,7 @@
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::coordinator;
 using namespace std::chrono_literals;
 
 TEST(EventLoopStep, HandlesQueuedEventsThenReportsTheBusGone) {

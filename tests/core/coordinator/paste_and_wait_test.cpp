@@ -17,7 +17,7 @@ namespace velloran::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-using core::WaitOutcome;
+using core::coordinator::WaitOutcome;
 using core::whisper::TranscriptionResult;
 
 // A result channel; the cancel check given to the wait counts its polls and can act on one.
@@ -28,14 +28,14 @@ struct ResultChannel {
     receiver.emplace(std::move(rx));
   }
   std::optional<core::whisper::ResultSender> sender;
-  std::optional<core::TranscriptionReceiver> receiver;
+  std::optional<core::audio_service::TranscriptionReceiver> receiver;
 };
 
 TEST(TranscriptionWait, PollsUntilTheTextArrives) {
   ResultChannel channel;
   int polls = 0;
   // The text is sent at the third look, so the first two receives time out.
-  auto outcome = core::wait_for_transcription(*channel.receiver, [&] {
+  auto outcome = core::coordinator::wait_for_transcription(*channel.receiver, [&] {
     if (++polls == 3) (void)channel.sender->send(TranscriptionResult("hi"));
     return false;
   });
@@ -47,20 +47,20 @@ TEST(TranscriptionWait, PollsUntilTheTextArrives) {
 TEST(TranscriptionWait, ACancelAlreadySetWinsOverAWaitingResult) {
   ResultChannel channel;
   (void)channel.sender->send(TranscriptionResult("hi"));
-  EXPECT_EQ(core::wait_for_transcription(*channel.receiver, [] { return true; }).kind, WaitOutcome::Kind::Cancelled);
+  EXPECT_EQ(core::coordinator::wait_for_transcription(*channel.receiver, [] { return true; }).kind, WaitOutcome::Kind::Cancelled);
   EXPECT_TRUE(channel.receiver->try_recv().has_value());  // the result was never taken
 }
 
 TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
   ResultChannel failing;
   (void)failing.sender->send(TranscriptionResult(std::unexpected("bad model")));
-  auto failed = core::wait_for_transcription(*failing.receiver, {});
+  auto failed = core::coordinator::wait_for_transcription(*failing.receiver, {});
   EXPECT_EQ(failed.kind, WaitOutcome::Kind::Failure);
   EXPECT_EQ(failed.text, "bad model");
 
   ResultChannel closed;
   closed.sender.reset();
-  auto gone = core::wait_for_transcription(*closed.receiver, {});
+  auto gone = core::coordinator::wait_for_transcription(*closed.receiver, {});
   EXPECT_EQ(gone.kind, WaitOutcome::Kind::Failure);
   EXPECT_EQ(gone.text, "Transcription channel disconnected");
 }
@@ -78,7 +78,7 @@ class PasteThread : public CoordinatorFixture {
       (void)service->initialize(settings);
       (*registry->lock())->register_service(std::move(service));
     }
-    core::paste_thread({"hello", clock_.steady_now(), registry}, clock_);
+    core::coordinator::paste_thread({"hello", clock_.steady_now(), registry}, clock_);
   }
   std::string typed() const {
     std::u16string units;
@@ -154,7 +154,7 @@ TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
 // leaves the text copied and says so.
 TEST_F(PasteThread, TheCoordinatorsInsertionReportsCopiedWhenItOnlyCopies) {
   auto coordinator = make_initialized();
-  core::paste_thread({"hello", clock_.steady_now(), coordinator->registry()}, clock_);
+  core::coordinator::paste_thread({"hello", clock_.steady_now(), coordinator->registry()}, clock_);
   EXPECT_EQ(clipboard_->text(), "hello ");
   EXPECT_EQ(ui_states_.items(), Strings{"copied"});
 }

@@ -13,8 +13,8 @@
 namespace velloran::testing {
 namespace {
 
-struct FailingHistory final : core::HistorySink {
-  AppResult<std::int64_t> add(const core::HistoryEntry&) override {
+struct FailingHistory final : core::coordinator::HistorySink {
+  AppResult<std::int64_t> add(const core::coordinator::HistoryEntry&) override {
     return std::unexpected(AppError::database("database or disk is full"));
   }
 };
@@ -31,18 +31,18 @@ TEST_F(UnkeptDictation, TheUserIsToldWhenTheJournalCannotTakeIt) {
   for (bool journal_writable : {true, false}) {
     SCOPED_TRACE(journal_writable);
     toasts_.clear();
-    std::filesystem::remove_all(dir_.path() / core::kRecoveryJournalFileName);
-    if (!journal_writable) std::filesystem::create_directory(dir_.path() / core::kRecoveryJournalFileName);
+    std::filesystem::remove_all(dir_.path() / core::coordinator::kRecoveryJournalFileName);
+    if (!journal_writable) std::filesystem::create_directory(dir_.path() / core::coordinator::kRecoveryJournalFileName);
     support::ManualClock clock;
-    core::PersistenceEnvironment env;
+    core::coordinator::PersistenceEnvironment env;
     env.clock = &clock;
     env.data_dir = [&]() -> AppResult<std::filesystem::path> { return dir_.path(); };
-    auto worker = core::spawn_persistence_worker(env);
-    core::PersistenceJob job;
+    auto worker = core::coordinator::spawn_persistence_worker(env);
+    core::coordinator::PersistenceJob job;
     job.text = "the minutes of the meeting";
     job.history = std::make_shared<FailingHistory>();
-    ASSERT_TRUE(core::enqueue_persistence_job(worker.sender, std::move(job)));
-    core::shutdown_persistence_worker(worker);
+    ASSERT_TRUE(core::coordinator::enqueue_persistence_job(worker.sender, std::move(job)));
+    core::coordinator::shutdown_persistence_worker(worker);
     EXPECT_EQ(toast_starts_with("Error|The dictation could not be saved: history save failed: "), !journal_writable)
         << ::testing::PrintToString(toasts_.items());
   }

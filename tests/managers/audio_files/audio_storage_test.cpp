@@ -18,6 +18,7 @@
 
 using namespace velloran;
 using namespace velloran::managers;
+using namespace velloran::managers::audio_files;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 
 using namespace velloran;
 using namespace velloran::managers;
+using namespace velloran::managers::audio_files;
 namespace fs = std::filesystem;
 
 namespace {

@@ -22,6 +22,7 @@
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::coordinator;
 using namespace std::chrono_literals;
 
 namespace {
@@ -33,7 +34,7 @@ float job_level(int n) { return static_cast<float>(n % 500 + 1) / 1000.0f; }
 struct ReportingFailsafe : FailsafeSink {
   std::shared_ptr<FailsafeSink> inner;
   int fd;
-  AppResult<void> save_recording(const managers::AudioData& audio) override {
+  AppResult<void> save_recording(const managers::audio_files::AudioData& audio) override {
     auto r = inner->save_recording(audio);
     if (r) dprintf(fd, "F %d\n", static_cast<int>(std::lround(audio.samples[0] * 1000.0f)));
     return r;

@@ -18,6 +18,7 @@
 
 using namespace velloran;
 using namespace velloran::core;
+using namespace velloran::core::coordinator;
 using namespace std::chrono_literals;
 
 namespace {
@@ -32,7 +33,7 @@ struct Script {
 struct FakeFailsafe : FailsafeSink {
   Script script;
   std::vector<std::uint64_t> durations;
-  AppResult<void> save_recording(const managers::AudioData& audio) override {
+  AppResult<void> save_recording(const managers::audio_files::AudioData& audio) override {
     EXPECT_EQ(audio.sample_rate, 16000u);
     durations.push_back(audio.duration_ms);
     if (script.fail_now()) return std::unexpected(AppError::make(AppError::Kind::FileSystem, "ring full"));
@@ -43,7 +44,7 @@ struct FakeFailsafe : FailsafeSink {
 struct FakeStore : RecordingStore {
   Script script;
   std::vector<std::uint64_t> durations;
-  AppResult<std::filesystem::path> save_recording(const managers::AudioData& audio) override {
+  AppResult<std::filesystem::path> save_recording(const managers::audio_files::AudioData& audio) override {
     durations.push_back(audio.duration_ms);
     if (script.fail_now()) return std::unexpected(AppError::make(AppError::Kind::FileSystem, "disk"));
     return std::filesystem::path("/audio/2026-03-01/rec.opus");

@@ -8,6 +8,8 @@
 
 namespace velloran::core {
 
+using audio_service::AudioService;
+
 Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system) {
   const auto& data_dir = system.data_dir;
   if (!data_dir) return std::unexpected(ServiceError::audio(data_dir.error().message()));
@@ -24,7 +26,7 @@ Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(
   recognition.worker = std::make_shared<whisper::RecognitionWorker>();
   recognition.prepared = std::make_shared<whisper::PreparedState>();
   recognition.busy = std::make_shared<whisper::CpuBusyMeter>(recognition.cpu);
-  return AudioService::create(AudioServiceParts{
+  return AudioService::create(audio_service::AudioServiceParts{
       .audio_host = audio.audio_host,
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),
       .recognition = std::move(recognition),

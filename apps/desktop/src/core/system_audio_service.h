@@ -11,6 +11,6 @@
 namespace velloran::core {
 
 // Fails when the application-data folder cannot be determined.
-Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system);
+Expected<std::unique_ptr<audio_service::AudioService>, ServiceError> make_system_audio_service(const SystemEnvironment& system);
 
 }  // namespace velloran::core

@@ -7,6 +7,8 @@
 
 namespace velloran::core {
 
+using coordinator::CoordinatorEnvironment;
+
 std::function<AppResult<std::filesystem::path>()> SystemEnvironment::data_dir_source() const {
   return [dir = data_dir] { return dir; };
 }
@@ -25,7 +27,7 @@ SystemEnvironment system_environment() {
 CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system) {
   CoordinatorEnvironment environment;
   environment.data_dir = system.data_dir_source();
-  environment.settings_store = SettingsStore::settings_file(system.facilities);
+  environment.settings_store = coordinator::SettingsStore::settings_file(system.facilities);
   environment.model_locator = whisper::system_model_locator(system.facilities.environment, system.facilities.process,
                                                             system.facilities.file_trust);
   environment.make_audio_service = [system] { return make_system_audio_service(system); };

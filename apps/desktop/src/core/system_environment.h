@@ -12,7 +12,9 @@
 namespace velloran::core {
 
 // Declared only: most users of the environment never build a coordinator (core/coordinator/coordinator_environment.h).
+namespace coordinator {
 struct CoordinatorEnvironment;
+}
 
 struct SystemEnvironment {
   os::Facilities facilities;
@@ -32,6 +34,6 @@ SystemEnvironment system_environment();
 // The coordinator on the real machine: the settings file, the system's model places, the audio
 // service on this machine's sound server, the keyboard, windows and accessibility tree of the
 // X display.
-CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system);
+coordinator::CoordinatorEnvironment system_coordinator_environment(const SystemEnvironment& system);
 
 }  // namespace velloran::core

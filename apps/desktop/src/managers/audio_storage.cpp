@@ -58,7 +58,7 @@ AppResult<AudioStorageManager> AudioStorageManager::create(std::filesystem::path
   return AudioStorageManager(std::move(root), clock, std::move(writers));
 }
 
-AppResult<std::filesystem::path> AudioStorageManager::save_recording(const AudioData& audio) const {
+AppResult<std::filesystem::path> AudioStorageManager::save_recording(const audio_files::AudioData& audio) const {
   // One instant names the folder, the files and the record.
   const auto instant = clock_->system_now();
   const auto folder = root_ / support::format_utc(instant, "%Y") / support::format_utc(instant, "%m") /

@@ -19,7 +19,7 @@ class AudioStorageManager {
                                                RecordingWriters writers = {});
 
   // Writes the recording and its record; returns the path of the audio file written.
-  AppResult<std::filesystem::path> save_recording(const AudioData& audio) const;
+  AppResult<std::filesystem::path> save_recording(const audio_files::AudioData& audio) const;
 
   const std::filesystem::path& root() const { return root_; }
 

@@ -12,6 +12,8 @@
 
 namespace velloran::managers {
 
+using audio_files::AudioData;
+
 namespace {
 
 constexpr std::string_view kTarget = kAudioStorageLogTarget;

@@ -23,12 +23,12 @@ struct RecordingWriters {
 std::filesystem::path audio_path(const std::filesystem::path& stem, std::string_view extension);
 
 // stem.opus and stem.json; AudioEncoding errors for the encoder, FileSystem errors for the files.
-AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, const AudioData& audio,
+AppResult<std::filesystem::path> save_opus(const std::filesystem::path& stem, const audio_files::AudioData& audio,
                                            std::chrono::system_clock::time_point instant,
                                            const RecordingWriters& writers);
 
 // stem.wav and stem.json; FileSystem errors.
-AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, const AudioData& audio,
+AppResult<std::filesystem::path> save_wav(const std::filesystem::path& stem, const audio_files::AudioData& audio,
                                           std::chrono::system_clock::time_point instant,
                                           const RecordingWriters& writers);
 

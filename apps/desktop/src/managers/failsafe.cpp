@@ -17,6 +17,8 @@
 
 namespace velloran::managers {
 
+using audio_files::AudioData;
+
 namespace {
 
 using audio_files::path_text;

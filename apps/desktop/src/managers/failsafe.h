@@ -38,7 +38,7 @@ class FailsafeManager {
                                                             support::Clock& clock);
 
   // Writes the next slot; the slot advances even when the write then fails.
-  AppResult<void> save_recording(const AudioData& audio);
+  AppResult<void> save_recording(const audio_files::AudioData& audio);
 
   // A dictation still being recognised is held in a file of its own beside the slots, so that
   // one later cancelled or found blank displaces no recording; a held file that a kill or an
@@ -49,7 +49,7 @@ class FailsafeManager {
   static void drop_held(const std::filesystem::path& held);
 
   // Reads a ring file back: samples divided by 32767, the duration from the sample count.
-  static AppResult<AudioData> load_recording(const std::filesystem::path& path);
+  static AppResult<audio_files::AudioData> load_recording(const std::filesystem::path& path);
 
   // Number of known ring files.
   AppResult<std::size_t> count() const;

@@ -8,7 +8,13 @@
 #include "support/log.h"
 #include "support/utf8.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
+
+using shell::coordinator::CommandResult;
+using shell::coordinator::CoordinatorState;
+using shell::coordinator::lock_coordinator_directly;
+using shell::coordinator::stored_hotkey;
+using shell::coordinator::with_input_hooks;
 
 namespace {
 using support::log_value;
@@ -108,4 +114,4 @@ CommandResult resume_binding(CoordinatorState& state) {
   return {};
 }
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -10,19 +10,19 @@
 #include "coordinator/coordinator_access.h"
 #include "support/expected.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
 // Takes the coordinator lock itself: never call it while holding that lock.
-CommandResult apply_hotkey_to_runtime(CoordinatorState& state, std::string_view hotkey);
+shell::coordinator::CommandResult apply_hotkey_to_runtime(shell::coordinator::CoordinatorState& state, std::string_view hotkey);
 
 // Saves and applies the hotkey; when the hook refuses it, the old one goes back into the
 // settings and onto the hook. Fails outright only when a lock is unusable.
-Expected<BindingChangeResult, std::string> change_binding(CoordinatorState& state, const std::string& new_binding);
-Expected<BindingChangeResult, std::string> reset_binding(CoordinatorState& state);
+Expected<BindingChangeResult, std::string> change_binding(shell::coordinator::CoordinatorState& state, const std::string& new_binding);
+Expected<BindingChangeResult, std::string> reset_binding(shell::coordinator::CoordinatorState& state);
 
 // Takes the main hotkey off the hook while the pages record a new one; the setting stays.
-CommandResult suspend_binding(CoordinatorState& state);
+shell::coordinator::CommandResult suspend_binding(shell::coordinator::CoordinatorState& state);
 // Puts the stored hotkey back on the hook.
-CommandResult resume_binding(CoordinatorState& state);
+shell::coordinator::CommandResult resume_binding(shell::coordinator::CoordinatorState& state);
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

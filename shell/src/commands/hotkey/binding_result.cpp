@@ -1,6 +1,6 @@
 #include "commands/hotkey/binding_result.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
 BindingChangeResult BindingChangeResult::applied(std::string hotkey) {
   return {.success = true, .binding = BindingInfo{.current_binding = std::move(hotkey)}, .error = std::nullopt};
@@ -26,4 +26,4 @@ nlohmann::ordered_json to_json(const BindingChangeResult& result) {
   return json;
 }
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

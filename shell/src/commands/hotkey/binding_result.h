@@ -9,7 +9,7 @@
 
 #include "settings/app_settings.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
 inline constexpr std::string_view DEFAULT_HOTKEY = settings::kDefaultHotkey;
 inline constexpr std::string_view MAIN_BINDING_ID = "main";
@@ -33,4 +33,4 @@ struct BindingChangeResult {
 nlohmann::ordered_json to_json(const BindingInfo& info);
 nlohmann::ordered_json to_json(const BindingChangeResult& result);
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -4,15 +4,15 @@
 #include "support/expected.h"
 #include "support/log.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
-CommandResult initialize_hotkeys(CoordinatorState& state) {
+shell::coordinator::CommandResult initialize_hotkeys(shell::coordinator::CoordinatorState& state) {
   log::info(kLogTarget, "Initializing Unified Hotkey System");
-  auto hotkey = stored_hotkey(state);
+  auto hotkey = shell::coordinator::stored_hotkey(state);
   if (!hotkey) return forward_error(std::move(hotkey));
   if (!hotkey->empty())
     log::info(kLogTarget, "Initial hotkey '{}' -> Delegating to InputHookManager", support::log_value(*hotkey));
   return {};
 }
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -5,8 +5,8 @@
 #include "coordinator/coordinator_state.h"
 #include "coordinator/coordinator_access.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
-CommandResult initialize_hotkeys(CoordinatorState& state);
+shell::coordinator::CommandResult initialize_hotkeys(shell::coordinator::CoordinatorState& state);
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
 inline constexpr std::string_view kLogTarget = "hotkey";
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

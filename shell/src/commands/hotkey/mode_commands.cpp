@@ -12,7 +12,11 @@
 #include "support/expected.h"
 #include "support/log.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
+
+using shell::coordinator::CommandResult;
+using shell::coordinator::CoordinatorState;
+using shell::coordinator::lock_coordinator_directly;
 
 CommandResult change_recording_mode(CoordinatorState& state, const std::string& mode) {
   log::info(kLogTarget, "Changing recording mode to: {}", support::log_value(mode));
@@ -51,4 +55,4 @@ CommandResult trigger_hotkey_fallback(CoordinatorState& state, const std::string
   return {};
 }
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -6,12 +6,12 @@
 #include "coordinator/coordinator_state.h"
 #include "coordinator/coordinator_access.h"
 
-namespace velloran::shell::hotkey {
+namespace velloran::commands::hotkey {
 
 // "toggle", "push_to_talk" or "pushtotalk", exactly; the hook follows through the settings update.
-CommandResult change_recording_mode(CoordinatorState& state, const std::string& mode);
+shell::coordinator::CommandResult change_recording_mode(shell::coordinator::CoordinatorState& state, const std::string& mode);
 
 // "press" or "release"; the start or the whole stop runs under the lock before this returns.
-CommandResult trigger_hotkey_fallback(CoordinatorState& state, const std::string& phase);
+shell::coordinator::CommandResult trigger_hotkey_fallback(shell::coordinator::CoordinatorState& state, const std::string& phase);
 
-}  // namespace velloran::shell::hotkey
+}  // namespace velloran::commands::hotkey

@@ -8,7 +8,7 @@
 #include "framework/updater/minisign.h"
 #include "support/expected.h"
 
-namespace velloran::framework {
+namespace velloran::framework::updater {
 
 struct UpdaterConfig {
   bool active = false;
@@ -18,13 +18,10 @@ struct UpdaterConfig {
   std::string pubkey;
 };
 
-namespace updater {
-
 // Active, with the VELLORAN_UPDATE_ENDPOINT and VELLORAN_UPDATE_PUBKEY build settings.
 UpdaterConfig updater_config_from_build_settings();
 
 // The key, once the configuration is usable: active, an endpoint, every endpoint https, a key.
 Expected<MinisignPublicKey, std::string> validate_updater_config(const UpdaterConfig& config);
 
-}  // namespace updater
-}  // namespace velloran::framework
+}  // namespace velloran::framework::updater

@@ -16,7 +16,7 @@
 #include "support/option_text.h"
 #include "support/utf8.h"
 
-namespace velloran::core {
+namespace velloran::core::audio_service {
 
 namespace {
 
@@ -242,4 +242,4 @@ bool AudioService::restore_if_ducked() {
   return true;
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::audio_service

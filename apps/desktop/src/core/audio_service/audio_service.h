@@ -29,7 +29,7 @@
 #include "support/guarded.h"
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::audio_service {
 
 using TranscriptionReceiver = support::Channel<whisper::TranscriptionResult>::Receiver;
 
@@ -172,4 +172,4 @@ class AudioService final : public bus::Service {
   bool cpu_only_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::audio_service

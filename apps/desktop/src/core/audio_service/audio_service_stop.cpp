@@ -15,7 +15,7 @@
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::audio_service {
 
 namespace {
 
@@ -176,4 +176,4 @@ bool AudioService::wait_for_warmup(std::chrono::milliseconds limit) const {
   return warmup_->ended.wait_for(lock, limit, [&] { return !warmup_->running; });
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::audio_service

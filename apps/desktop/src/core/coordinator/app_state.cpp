@@ -8,7 +8,7 @@
 
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = "core::app_state";
@@ -54,4 +54,4 @@ AppResult<void> AppState::update_settings(settings::AppSettings settings) {
   return store_.save(settings);
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -11,7 +11,7 @@
 #include "settings/app_settings.h"
 #include "support/guarded.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // How a new settings record is checked and persisted; tests put in their own.
 struct SettingsStore {
@@ -52,4 +52,4 @@ class AppState {
   SettingsStore store_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

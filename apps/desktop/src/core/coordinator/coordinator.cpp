@@ -11,7 +11,7 @@
 #include "settings/app_settings.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -55,7 +55,7 @@ void ApplicationCoordinator::shutdown() {
   if (std::exchange(shut_down_, true)) return;
   // An exit during a recording must not leave the system volume lowered.
   if (auto registry = bus::lock_registry(*registry_)) {
-    if (auto* audio = (**registry).get<AudioService>()) {
+    if (auto* audio = (**registry).get<audio_service::AudioService>()) {
       if (audio->ducker().is_ducked()) {
         audio->ducker().restore();
         log::info(kTarget, "Restored the system volume lowered for the recording");
@@ -96,4 +96,4 @@ void ApplicationCoordinator::send_or_warn(bus::AppEvent event, std::string_view 
     log::warn(kTarget, "{}{}", failure_prefix, sent.error().message());
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

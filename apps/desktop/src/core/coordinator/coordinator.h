@@ -30,7 +30,7 @@ class AudioStorageManager;
 class FailsafeManager;
 }  // namespace velloran::managers
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 class AppState;
 class HeldRecording;
@@ -121,4 +121,4 @@ class ApplicationCoordinator {
   notifications::ToastQueue toasts_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -7,7 +7,9 @@
 #include "core/log_targets.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
+
+using audio_service::AudioService;
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -66,4 +68,4 @@ void recover_system_audio(bus::ServiceRegistry& registry) {
   if (auto* audio = registry.get<AudioService>()) audio->ducker().startup_recovery();
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -12,7 +12,7 @@
 #include "errors.h"
 #include "settings/app_settings.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 struct CoordinatorEnvironment;
 
@@ -27,7 +27,7 @@ struct StoppedAudio {
   // Moved out of the audio service and shared read-only from here on.
   JobSamples samples;
   // Empty when the service holds no pending result.
-  std::optional<TranscriptionReceiver> pending;
+  std::optional<audio_service::TranscriptionReceiver> pending;
 };
 
 // Builds, initializes, warms up and registers the audio service; a failure leaves it out.
@@ -40,4 +40,4 @@ AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry);
 // The ducker's recovery: lowered system audio or a snapshot on disk is restored.
 void recover_system_audio(bus::ServiceRegistry& registry);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -10,7 +10,7 @@
 #include "core/ui_callback.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 
@@ -78,4 +78,4 @@ AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
       std::move(event));
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

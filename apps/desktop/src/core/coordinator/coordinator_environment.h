@@ -20,7 +20,7 @@ namespace velloran::core::audio_service {
 class AudioService;
 }  // namespace velloran::core::audio_service
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // Points between the steps of a stop where a fault can strike.
 enum class StopStep {
@@ -44,7 +44,7 @@ struct CoordinatorEnvironment {
   // Where the model check of a recording start looks.
   whisper::ModelLocator model_locator;
   // Builds the audio service.
-  std::function<Expected<std::unique_ptr<AudioService>, ServiceError>()> make_audio_service;
+  std::function<Expected<std::unique_ptr<audio_service::AudioService>, ServiceError>()> make_audio_service;
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = nullptr;
   PersistenceEnvironment persistence;
@@ -56,4 +56,4 @@ struct CoordinatorEnvironment {
   std::function<void(StopStep)> at_stop_step;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -5,7 +5,7 @@
 #include "core/ui_callback.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = "core::coordinator_event_helpers";
@@ -79,4 +79,4 @@ bool is_missing_model_error(std::string_view message) {
          message.find("model load failed") != std::string_view::npos;
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

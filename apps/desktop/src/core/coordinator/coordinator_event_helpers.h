@@ -11,7 +11,7 @@
 #include "errors.h"
 #include "settings/app_settings.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // Hands the settings to every service's update_config; a failing service is logged under
 // `target` and the others still get them.
@@ -30,4 +30,4 @@ std::string error_notification_text(std::string_view message);
 // Whether an Error event means the model is missing or cannot be loaded.
 bool is_missing_model_error(std::string_view message);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -23,7 +23,7 @@
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -48,7 +48,7 @@ AppResult<void> ApplicationCoordinator::initialize() {
   initialize_input_hooks(**registry, settings);
   // A recording is on disk before its recognition starts, written by the recognition thread: an
   // engine that ends the process while recognising must not take the audio with it.
-  if (auto* audio = (*registry)->get<AudioService>()) {
+  if (auto* audio = (*registry)->get<audio_service::AudioService>()) {
     audio->keep_before_recognition([this]() -> whisper::BeforeRecognition {
       if (!failsafe_) return {};
       held_recording_ = std::make_shared<HeldRecording>(failsafe_);
@@ -178,4 +178,4 @@ AppResult<void> ApplicationCoordinator::start_services() {
   return {};
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

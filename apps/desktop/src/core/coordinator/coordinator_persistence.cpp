@@ -18,7 +18,7 @@
 #include "support/time_format.h"
 #include "support/whole_file.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 
@@ -35,7 +35,7 @@ struct JobProgress {
 // One attempt: the history row id, or the text of the step that failed.
 Expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
   if (job.samples) {
-    const managers::AudioData& audio = job.samples.audio();
+    const managers::audio_files::AudioData& audio = job.samples.audio();
     // The ring is a spare copy: its failure must not cost the dictation its recording and row.
     if (job.failsafe && !progress.failsafe_done) {
       if (auto saved = job.failsafe->save_recording(audio); saved)
@@ -84,14 +84,14 @@ void worker_loop(support::Channel<PersistenceMessage>::Receiver receiver, Persis
   for (;;) {
     auto message = receiver.recv();
     if (!message) break;
-    if (auto* job = std::get_if<persistence_message::Job>(&*message)) {
+    if (auto* job = std::get_if<coordinator::persistence_message::Job>(&*message)) {
       run_guarded(job->job, environment);
-    } else if (auto* recording = std::get_if<persistence_message::Recording>(&*message)) {
+    } else if (auto* recording = std::get_if<coordinator::persistence_message::Recording>(&*message)) {
       if (auto saved = recording->failsafe->save_recording(recording->samples.audio()); !saved)
         log::warn(kTarget, "Persistence queue: failsafe save failed: {}", saved.error().message());
-    } else if (auto* flush = std::get_if<persistence_message::Flush>(&*message)) {
+    } else if (auto* flush = std::get_if<coordinator::persistence_message::Flush>(&*message)) {
       reply(flush->reply);
-    } else if (auto* stop = std::get_if<persistence_message::Shutdown>(&*message)) {
+    } else if (auto* stop = std::get_if<coordinator::persistence_message::Shutdown>(&*message)) {
       reply(stop->reply);
       break;
     }
@@ -144,19 +144,19 @@ AppResult<void> enqueue(const std::optional<PersistenceSender>& sender, Persiste
 }  // namespace
 
 AppResult<void> enqueue_persistence_job(const std::optional<PersistenceSender>& sender, PersistenceJob job) {
-  return enqueue(sender, persistence_message::Job{std::move(job)});
+  return enqueue(sender, coordinator::persistence_message::Job{std::move(job)});
 }
 
 AppResult<void> enqueue_recording(const std::optional<PersistenceSender>& sender, std::shared_ptr<FailsafeSink> failsafe,
                                   JobSamples samples) {
-  return enqueue(sender, persistence_message::Recording{std::move(failsafe), std::move(samples)});
+  return enqueue(sender, coordinator::persistence_message::Recording{std::move(failsafe), std::move(samples)});
 }
 
 void flush_persistence_queue(const std::optional<PersistenceSender>& sender, std::string_view reason,
                              std::chrono::milliseconds timeout) {
   if (!sender) return;
   auto [reply_tx, reply_rx] = support::OneShot<std::monostate>::create();
-  if (!sender->send(persistence_message::Flush{std::move(reply_tx)})) {
+  if (!sender->send(coordinator::persistence_message::Flush{std::move(reply_tx)})) {
     log::warn(kTarget, "Persistence queue flush skipped (worker unavailable), reason={}", reason);
     return;
   }
@@ -171,7 +171,7 @@ void shutdown_persistence_worker(PersistenceWorker& worker, std::chrono::millise
   flush_persistence_queue(worker.sender, "coordinator_shutdown", timeout);
   if (auto sender = std::exchange(worker.sender, std::nullopt)) {
     auto [reply_tx, reply_rx] = support::OneShot<std::monostate>::create();
-    if (sender->send(persistence_message::Shutdown{std::move(reply_tx)})) (void)reply_rx.recv_timeout(timeout);
+    if (sender->send(coordinator::persistence_message::Shutdown{std::move(reply_tx)})) (void)reply_rx.recv_timeout(timeout);
   }
   if (auto thread = std::exchange(worker.thread, std::nullopt); thread && thread->joinable()) thread->join();
 }
@@ -263,4 +263,4 @@ void write_recovery_record(const PersistenceJob& job, std::string_view reason,
   log::warn(kTarget, "Persistence queue recovery record saved to {}", path.string());
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

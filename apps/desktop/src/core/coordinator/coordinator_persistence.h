@@ -14,7 +14,7 @@
 #include "support/channel.h"
 #include "support/clock.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace persistence_message {
 struct Job {
@@ -33,8 +33,8 @@ struct Shutdown {
 };
 }  // namespace persistence_message
 
-using PersistenceMessage = std::variant<persistence_message::Job, persistence_message::Recording,
-                                        persistence_message::Flush, persistence_message::Shutdown>;
+using PersistenceMessage = std::variant<coordinator::persistence_message::Job, coordinator::persistence_message::Recording,
+                                        coordinator::persistence_message::Flush, coordinator::persistence_message::Shutdown>;
 using PersistenceSender = support::Channel<PersistenceMessage>::Sender;
 
 inline constexpr std::string_view kRecoveryJournalFileName = "persistence_recovery.jsonl";
@@ -71,4 +71,4 @@ void write_recovery_record(const PersistenceJob& job, std::string_view reason,
 // Runs one job to its end: persisted, or journalled after three attempts.
 void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment& environment);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

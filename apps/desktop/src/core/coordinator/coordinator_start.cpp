@@ -15,7 +15,7 @@
 #include "support/expected.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -96,4 +96,4 @@ void ApplicationCoordinator::capture_recording_context(bus::ServiceRegistry& ser
   }
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

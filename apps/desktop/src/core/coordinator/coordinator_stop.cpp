@@ -20,7 +20,7 @@
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -264,4 +264,4 @@ void ApplicationCoordinator::ensure_audio_restored() {
 
 AppResult<void> ApplicationCoordinator::stop_recording() { return StopWorkflow(*this).run(); }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

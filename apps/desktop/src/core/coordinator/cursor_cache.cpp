@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 std::atomic<std::int32_t> cached_x{0};
@@ -16,4 +16,4 @@ void cache_cursor_position(std::int32_t x, std::int32_t y) {
 
 CursorPosition get_cached_cursor_position() { return {cached_x.load(), cached_y.load()}; }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

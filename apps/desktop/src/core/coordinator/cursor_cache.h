@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 struct CursorPosition {
   std::int32_t x = 0;
@@ -17,4 +17,4 @@ void cache_cursor_position(std::int32_t x, std::int32_t y);
 // (0, 0) before anything was cached.
 CursorPosition get_cached_cursor_position();
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

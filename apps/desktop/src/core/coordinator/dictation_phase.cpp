@@ -4,7 +4,7 @@
 #include "platform/windows/input_hooks_service.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 std::string_view state_changed_name(DictationPhase phase) {
   switch (phase) {
@@ -101,4 +101,4 @@ std::optional<StateGuard> PhaseKeeper::transition(DictationPhase to, PhaseSteps 
   return std::nullopt;
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -14,7 +14,7 @@
 #include "core/ui_state.h"
 #include "platform/windows/input_hooks_phase.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 enum class DictationPhase { Idle, Recording, Processing };
 
@@ -68,4 +68,4 @@ class PhaseKeeper {
   std::string_view target_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

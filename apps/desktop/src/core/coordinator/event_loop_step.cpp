@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds wait,
                                              const std::function<void(bus::AppEvent)>& handle) {
@@ -25,4 +25,4 @@ bool wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milli
   return !guard || (*guard)->wait_ready(limit);
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

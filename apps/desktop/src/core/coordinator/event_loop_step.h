@@ -8,7 +8,7 @@
 #include "bus/event_bus.h"
 #include "errors.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 enum class EventLoopStep { Handled, NoEvent, Disconnected };
 
@@ -22,4 +22,4 @@ AppResult<EventLoopStep> run_event_loop_step(const bus::SharedEventReceiver& rec
 // passed with nothing to do; a poisoned receiver lock answers true at once: the step reports it.
 bool wait_for_event(const bus::SharedEventReceiver& receiver, std::chrono::milliseconds limit);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

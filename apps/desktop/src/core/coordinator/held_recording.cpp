@@ -2,7 +2,7 @@
 
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 HeldRecording::~HeldRecording() {
   if (held_) managers::FailsafeManager::drop_held(*held_);
@@ -15,7 +15,7 @@ void HeldRecording::write(std::span<const float> samples) {
   held_ = std::move(*held);
 }
 
-AppResult<void> HeldRecording::save_recording(const managers::AudioData& audio) {
+AppResult<void> HeldRecording::save_recording(const managers::audio_files::AudioData& audio) {
   std::unique_lock lock(mutex_);
   if (auto held = std::exchange(held_, std::nullopt)) {
     lock.unlock();
@@ -33,4 +33,4 @@ std::function<void(std::span<const float>)> HeldRecording::writer(const std::sha
   };
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

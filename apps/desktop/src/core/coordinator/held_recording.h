@@ -13,7 +13,7 @@
 #include "core/coordinator/persistence_job.h"
 #include "managers/failsafe.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 class HeldRecording final : public FailsafeSink {
  public:
@@ -25,7 +25,7 @@ class HeldRecording final : public FailsafeSink {
   // 16 kHz mono, before the engine runs.
   void write(std::span<const float> samples);
   // Keeps the dictation: the held file becomes the next slot; without one the audio is written.
-  AppResult<void> save_recording(const managers::AudioData& audio) override;
+  AppResult<void> save_recording(const managers::audio_files::AudioData& audio) override;
 
   // What the recognition thread runs first; it holds the recording only while it writes, so a
   // dictation let go of meanwhile leaves nothing behind.
@@ -37,4 +37,4 @@ class HeldRecording final : public FailsafeSink {
   std::optional<std::filesystem::path> held_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

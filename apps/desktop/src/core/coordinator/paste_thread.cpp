@@ -10,7 +10,7 @@
 #include "services/clipboard.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
@@ -68,4 +68,4 @@ bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {
   }
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

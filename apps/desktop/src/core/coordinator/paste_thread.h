@@ -8,7 +8,7 @@
 #include "bus/registry.h"
 #include "support/clock.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 struct PasteRequest {
   std::string text;
@@ -24,4 +24,4 @@ void paste_thread(PasteRequest request, const support::Clock& clock);
 // Starts the body on a detached thread; false when the system refuses a new thread.
 bool spawn_paste_thread(PasteRequest request, const support::Clock& clock);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -12,19 +12,19 @@
 #include "managers/audio_files/audio_data.h"
 #include "support/recognition_audio.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // The three places a job is written to, as the worker sees them.
 class FailsafeSink {
  public:
   virtual ~FailsafeSink() = default;
-  virtual AppResult<void> save_recording(const managers::AudioData& audio) = 0;
+  virtual AppResult<void> save_recording(const managers::audio_files::AudioData& audio) = 0;
 };
 
 class RecordingStore {
  public:
   virtual ~RecordingStore() = default;
-  virtual AppResult<std::filesystem::path> save_recording(const managers::AudioData& audio) = 0;
+  virtual AppResult<std::filesystem::path> save_recording(const managers::audio_files::AudioData& audio) = 0;
 };
 
 struct HistoryEntry {
@@ -52,19 +52,19 @@ class JobSamples {
   // Mono 16 kHz; the duration follows from the count.
   JobSamples(std::vector<float> samples) {
     const std::uint64_t duration_ms = support::audio_duration_ms(samples.size());
-    audio_ = std::make_shared<const managers::AudioData>(
-        managers::AudioData{std::move(samples), duration_ms, support::kRecognitionSampleRate});
+    audio_ = std::make_shared<const managers::audio_files::AudioData>(
+        managers::audio_files::AudioData{std::move(samples), duration_ms, support::kRecognitionSampleRate});
   }
 
   explicit operator bool() const { return audio_ != nullptr; }
   void reset() { audio_.reset(); }
   std::size_t size() const { return audio_ ? audio_->samples.size() : 0; }
-  const managers::AudioData& audio() const { return *audio_; }
+  const managers::audio_files::AudioData& audio() const { return *audio_; }
   // The recording's length; 0 without one.
   std::uint64_t duration_ms() const { return audio_ ? audio_->duration_ms : 0; }
 
  private:
-  std::shared_ptr<const managers::AudioData> audio_;
+  std::shared_ptr<const managers::audio_files::AudioData> audio_;
 };
 
 struct PersistenceJob {
@@ -79,4 +79,4 @@ struct PersistenceJob {
   std::shared_ptr<HistorySink> history;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

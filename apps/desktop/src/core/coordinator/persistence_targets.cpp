@@ -1,13 +1,13 @@
 #include "core/coordinator/persistence_targets.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 
 class FailsafeTarget final : public FailsafeSink {
  public:
   explicit FailsafeTarget(std::shared_ptr<managers::FailsafeManager> ring) : ring_(std::move(ring)) {}
-  AppResult<void> save_recording(const managers::AudioData& audio) override { return ring_->save_recording(audio); }
+  AppResult<void> save_recording(const managers::audio_files::AudioData& audio) override { return ring_->save_recording(audio); }
 
  private:
   std::shared_ptr<managers::FailsafeManager> ring_;
@@ -16,7 +16,7 @@ class FailsafeTarget final : public FailsafeSink {
 class RecordingTarget final : public RecordingStore {
  public:
   explicit RecordingTarget(std::shared_ptr<managers::AudioStorageManager> store) : store_(std::move(store)) {}
-  AppResult<std::filesystem::path> save_recording(const managers::AudioData& audio) override {
+  AppResult<std::filesystem::path> save_recording(const managers::audio_files::AudioData& audio) override {
     return store_->save_recording(audio);
   }
 
@@ -50,4 +50,4 @@ std::shared_ptr<HistorySink> history_target(managers::history::HistoryManager hi
   return std::make_shared<HistoryTarget>(std::move(history));
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

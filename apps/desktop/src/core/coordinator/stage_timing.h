@@ -7,7 +7,7 @@
 
 #include "support/clock.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 inline std::uint64_t elapsed_ms(const support::Clock& clock, std::chrono::steady_clock::time_point since) {
   auto elapsed = clock.steady_now() - since;
@@ -15,4 +15,4 @@ inline std::uint64_t elapsed_ms(const support::Clock& clock, std::chrono::steady
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

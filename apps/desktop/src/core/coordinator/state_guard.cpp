@@ -3,7 +3,7 @@
 #include "core/log_targets.h"
 #include "support/log.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // The flags are atomics the hook reads without a lock, so they are lowered even when the
 // registry is poisoned: a dictation that is over must not keep swallowing Escape.
@@ -19,4 +19,4 @@ StateGuard::~StateGuard() {
   }
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -6,7 +6,7 @@
 
 #include "platform/windows/input_hooks_phase.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 class StateGuard {
  public:
@@ -25,4 +25,4 @@ class StateGuard {
   bool reset_processing_;
 };
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -1,12 +1,12 @@
 #include "core/coordinator/transcription_wait.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 }
 
-WaitOutcome wait_for_transcription(TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested) {
+WaitOutcome wait_for_transcription(audio_service::TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested) {
   for (;;) {
     if (cancel_requested && cancel_requested()) return {WaitOutcome::Kind::Cancelled, {}};
     auto received = receiver.recv_timeout(kPollStep);
@@ -19,4 +19,4 @@ WaitOutcome wait_for_transcription(TranscriptionReceiver& receiver, const std::f
   }
 }
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -7,7 +7,7 @@
 
 #include "core/audio_service/audio_service.h"
 
-namespace velloran::core {
+namespace velloran::core::coordinator {
 
 // How the wait ended: the recognised text, Escape, or the failure message.
 struct WaitOutcome {
@@ -17,6 +17,6 @@ struct WaitOutcome {
 };
 
 // An empty cancel check leaves nothing to watch.
-WaitOutcome wait_for_transcription(TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested);
+WaitOutcome wait_for_transcription(audio_service::TranscriptionReceiver& receiver, const std::function<bool()>& cancel_requested);
 
-}  // namespace velloran::core
+}  // namespace velloran::core::coordinator

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velloran::managers {
+namespace velloran::managers::audio_files {
 
 struct AudioData {
   std::vector<float> samples;     // mono, nominally -1.0 to 1.0
@@ -12,4 +12,4 @@ struct AudioData {
   std::uint32_t sample_rate = 0;  // Hz
 };
 
-}  // namespace velloran::managers
+}  // namespace velloran::managers::audio_files
