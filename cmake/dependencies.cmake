@@ -22,21 +22,28 @@ pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 # Tests only: an independent Ogg Opus reader checks the files we write.
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 
-# whisper.cpp and ggml, built once into a cache by scripts/build-whisper.
-set(VELLORAN_WHISPER_PREFIX "" CACHE PATH "Install prefix of the whisper.cpp build")
-if(NOT VELLORAN_WHISPER_PREFIX)
+# whisper.cpp and ggml, built once into a cache by scripts/build-whisper. That build is a step
+# of ours, so our files compile beside it (they need only its public headers, the same files in
+# its source tree) and only the links wait for its libraries. A prefix given here is used as it is.
+set(VELLORAN_WHISPER_PREFIX "" CACHE PATH "Install prefix of a whisper.cpp build to use instead of building one")
+set(_whisper_src ${CMAKE_CURRENT_SOURCE_DIR}/third_party/whisper.cpp)
+if(VELLORAN_WHISPER_PREFIX)
+  set(_whisper_prefix ${VELLORAN_WHISPER_PREFIX})
+  set(_whisper_headers ${_whisper_prefix}/include)
+else()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env VELLORAN_VULKAN=${VELLORAN_VULKAN}
-            ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-whisper
+            ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-whisper --prefix
     OUTPUT_VARIABLE _whisper_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE _whisper_rc)
   if(NOT _whisper_rc EQUAL 0)
-    message(FATAL_ERROR "whisper.cpp could not be built; run scripts/setup, then configure again")
+    message(FATAL_ERROR "whisper.cpp's source is missing; run scripts/setup, then configure again")
   endif()
-  set(VELLORAN_WHISPER_PREFIX ${_whisper_prefix} CACHE PATH "Install prefix of the whisper.cpp build" FORCE)
+  set(_whisper_headers ${_whisper_src}/include ${_whisper_src}/ggml/include)
+  # Another source means another prefix.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_whisper_src}/.velloran-integrity)
 endif()
 
-set(_wlib ${VELLORAN_WHISPER_PREFIX}/lib)
 set(_ggml_libs ggml ggml-cpu)
 if(VELLORAN_VULKAN)
   find_package(Vulkan REQUIRED)
@@ -44,12 +51,31 @@ if(VELLORAN_VULKAN)
 endif()
 list(APPEND _ggml_libs ggml-base)
 
-add_library(velloran_whisper INTERFACE)
-target_include_directories(velloran_whisper SYSTEM INTERFACE ${VELLORAN_WHISPER_PREFIX}/include)
+if(VELLORAN_WHISPER_PREFIX)
+  set(_wlib ${_whisper_prefix}/lib)
+else()
+  # The links read the libraries through links in this build folder, so that cleaning it never
+  # deletes the shared build.
+  set(_wlib ${CMAKE_BINARY_DIR}/whisper-libs)
+endif()
 set(_whisper_link ${_wlib}/libwhisper.a)
 foreach(l IN LISTS _ggml_libs)
   list(APPEND _whisper_link ${_wlib}/lib${l}.a)
 endforeach()
+set(VELLORAN_WHISPER_CLI ${_whisper_prefix}/bin/whisper-cli)
+if(NOT VELLORAN_WHISPER_PREFIX)
+  # Quick when the cache holds the build already; clones building at once take turns.
+  add_custom_command(
+    OUTPUT ${_whisper_link}
+    COMMAND ${CMAKE_COMMAND} -E env VELLORAN_VULKAN=${VELLORAN_VULKAN}
+            ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-whisper --libs-into ${_wlib}
+    COMMENT "Building whisper.cpp and ggml into ${_whisper_prefix} unless it is there"
+    VERBATIM)
+  add_custom_target(velloran_whisper_build ALL DEPENDS ${_whisper_link})
+endif()
+
+add_library(velloran_whisper INTERFACE)
+target_include_directories(velloran_whisper SYSTEM INTERFACE ${_whisper_headers})
 # Static archives refer to each other, so the group resolves them in any order.
 target_link_libraries(velloran_whisper INTERFACE
   -Wl,--start-group ${_whisper_link} -Wl,--end-group
@@ -58,4 +84,3 @@ if(VELLORAN_VULKAN)
   target_link_libraries(velloran_whisper INTERFACE Vulkan::Vulkan)
   target_compile_definitions(velloran_whisper INTERFACE VELLORAN_HAS_VULKAN=1)
 endif()
-set(VELLORAN_WHISPER_CLI ${VELLORAN_WHISPER_PREFIX}/bin/whisper-cli)

@@ -8,6 +8,11 @@ env_file="$build/bench/recognition/programs.env"
 bench="$(sed -n 's/^bench=//p' "$env_file")"
 make_model="$(sed -n 's/^make_model=//p' "$env_file")"
 whisper_cli="$(sed -n 's/^whisper_cli=//p' "$env_file")"
+# whisper.cpp's own program is built on first use, into the cache that holds the build's libraries.
+if [ ! -x "$whisper_cli" ]; then
+  VELLORAN_VULKAN="$(sed -n 's/^whisper_vulkan=//p' "$env_file")" VELLORAN_CACHE_DIR="$(dirname "$(dirname "$(dirname "$whisper_cli")")")" \
+    "$root/scripts/build-whisper" --cli >/dev/null
+fi
 for program in "$bench" "$make_model" "$whisper_cli"; do
   [ -x "$program" ] || { echo "$tool: $program is not built" >&2; exit 1; }
 done
