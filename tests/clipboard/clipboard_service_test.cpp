@@ -37,6 +37,8 @@ TEST(ClipboardService, EveryRowOfTheOutcomeTable) {
     std::string clipboard_after;
     std::string typed;
     PasteOutcome outcome;
+    // The previous text is still to come back when the insertion returns.
+    bool restore_left = false;
   };
   const auto dont = ClipboardHandling::DontModify;
   const auto copy = ClipboardHandling::CopyToClipboard;
@@ -47,7 +49,7 @@ TEST(ClipboardService, EveryRowOfTheOutcomeTable) {
       {"typed", PasteMethod::Smart, Window::Editor, dont, 0, "before", "hello ", PasteOutcome::Pasted},
       {"typed, copy to clipboard", PasteMethod::Direct, Window::Unknown, copy, 0, "hello ", "hello ",
        PasteOutcome::Pasted},
-      {"pasted", PasteMethod::CtrlV, Window::Unknown, dont, 0, "before", "", PasteOutcome::Pasted},
+      {"pasted", PasteMethod::CtrlV, Window::Unknown, dont, 0, "before", "", PasteOutcome::Pasted, true},
       {"pasted, copy to clipboard", PasteMethod::Smart, Window::Unknown, copy, 0, "hello ", "", PasteOutcome::Pasted},
       // The CopyOnly write finds the clipboard held; the service's own write then gets it.
       {"insertion failed", PasteMethod::Smart, Window::None, dont, os::sim::SimClipboard::kOpenAttempts, "hello ", "",
@@ -64,7 +66,9 @@ TEST(ClipboardService, EveryRowOfTheOutcomeTable) {
     ASSERT_TRUE(service.initialize(paste_settings(c.method, c.handling)).has_value());
     auto outcome = service.process_transcription("hello");
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
-    EXPECT_EQ(*outcome, c.outcome);
+    EXPECT_EQ(outcome->outcome, c.outcome);
+    EXPECT_EQ(!outcome->restore.empty(), c.restore_left);
+    outcome->restore.run();
     EXPECT_EQ(rig.clipboard->text(), c.clipboard_after);
     EXPECT_EQ(rig.typed(), c.typed);
     EXPECT_EQ(rig.log->messages(log::Level::Error, "marvolen::clipboard").size(), c.busy_attempts ? 1u : 0u);

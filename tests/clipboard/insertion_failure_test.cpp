@@ -56,7 +56,8 @@ TEST(InsertionFailure, InputThatWasNotSentLeavesTheTextCopied) {
     auto used = services::SmartInsertService(rig.desktop()).insert_text("dictated text", c.method,
                                                                          ClipboardHandling::DontModify);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, InsertStrategy::CopyOnly);
+    EXPECT_EQ(used->strategy, InsertStrategy::CopyOnly);
+    EXPECT_TRUE(used->restore.empty());
     EXPECT_TRUE(rig.log->contains(log::Level::Warn, c.line));
     EXPECT_EQ(rig.ui_states, std::vector<std::string>{"copied"});
     // Well past the restore wait: the previous text does not come back over the dictation.

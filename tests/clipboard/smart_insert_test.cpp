@@ -54,7 +54,8 @@ TEST(SmartInsert, DetectionPicksTheStrategyFromTheForegroundWindow) {
     services::SmartInsertService service(rig.desktop());
     auto used = service.insert_text("h\u00E9 ", PasteMethod::Smart, ClipboardHandling::DontModify);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, c.strategy);
+    EXPECT_EQ(used->strategy, c.strategy);
+    used->restore.run();
     EXPECT_TRUE(rig.log->contains(log::Level::Info, c.line));
     EXPECT_TRUE(rig.log->contains(log::Level::Info,
                                   fmt::format("SmartInsertService: Selected strategy: {}", services::strategy_name(c.strategy))));
@@ -96,7 +97,7 @@ TEST(SmartInsert, AFixedMethodSkipsDetection) {
     rig.show_window(u"Notepad", u"Edit");
     auto used = services::SmartInsertService(rig.desktop()).insert_text("hi", method, ClipboardHandling::DontModify);
     ASSERT_TRUE(used.has_value());
-    EXPECT_EQ(*used, strategy);
+    EXPECT_EQ(used->strategy, strategy);
     for (const auto& line : rig.log->messages(log::Level::Debug)) EXPECT_FALSE(line.starts_with("SmartInsertService: Window="));
     EXPECT_TRUE(rig.log->contains(
         log::Level::Info, fmt::format("SmartInsertService: Processing text insertion (len=2, method={})", settings::log_name(method))));
@@ -155,8 +156,12 @@ TEST(SmartInsert, TheRestoreWaitFollowsWhatHappensToTheClipboard) {
 
     auto used = services::SmartInsertService(rig.desktop()).insert_text("hello", PasteMethod::CtrlV, c.handling);
     ASSERT_TRUE(used.has_value());
-    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
     EXPECT_EQ(rig.keys(), kCtrlV);
+    // The insertion leaves the clipboard with the text; only its restore polls it.
+    EXPECT_EQ(rig.clipboard->text(), "hello");
+    EXPECT_EQ(rig.clipboard_reads(), 1u);
+    used->restore.run();
     EXPECT_EQ(rig.clipboard->text(), c.clipboard_after);
     EXPECT_EQ(rig.clipboard_reads(), c.reads);
     std::vector<std::string> lines;
@@ -193,7 +198,7 @@ TEST(SmartInsert, AClipboardHeldDuringTheWriteFallsBackToCopyOnly) {
     EXPECT_TRUE(rig.keys().empty());  // never a paste keystroke without the text on the clipboard
     if (c.used) {
       ASSERT_TRUE(used.has_value());
-      EXPECT_EQ(*used, *c.used);
+      EXPECT_EQ(used->strategy, *c.used);
       EXPECT_EQ(rig.clipboard->text(), "hello");
       EXPECT_EQ(rig.ui_states, std::vector<std::string>{"copied"});
     } else {

@@ -77,7 +77,7 @@ TEST(TerminalPaste, EachTerminalPastesWithItsOwnKeys) {
     auto used = services::SmartInsertService(rig.desktop()).insert_text("ls \u00E9", PasteMethod::Smart,
                                                                          ClipboardHandling::CopyToClipboard);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
     EXPECT_EQ(rig.keys(), c.keys);
     EXPECT_EQ(rig.clipboard->text(), "ls \u00E9");
     EXPECT_EQ(rig.primary->text(), c.primary ? "ls \u00E9" : "selected before");
@@ -99,7 +99,7 @@ TEST(TerminalPaste, ShiftInsertPressesShiftInsertWithTheTextInEverySelection) {
     auto used = services::SmartInsertService(desktop).insert_text("hi", PasteMethod::ShiftInsert,
                                                                   ClipboardHandling::CopyToClipboard);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
     EXPECT_EQ(rig.keys(), kShiftInsert);
     EXPECT_EQ(rig.clipboard->text(), "hi");
     EXPECT_EQ(rig.primary->text(), has_primary ? "hi" : "selected before");
@@ -144,7 +144,8 @@ TEST(TerminalPaste, ThePrimarySelectionComesBackAsTheClipboardDoes) {
     if (c.selected) rig.primary->copy_at(rig.clock.steady_now() + 50ms + c.selected->first, c.selected->second);
     auto used = services::SmartInsertService(rig.desktop()).insert_text("x", c.method, c.handling);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+    used->restore.run();
     EXPECT_EQ(rig.primary->text(), c.primary_after);
     EXPECT_EQ(rig.clipboard->text(), c.clipboard_after);
     std::vector<std::string> lines;
@@ -162,7 +163,7 @@ TEST(TerminalPaste, AnXtermWithoutPrimarySelectionGetsTheTextCopied) {
   desktop.primary_selection.reset();
   auto used = services::SmartInsertService(desktop).insert_text("x", PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value());
-  EXPECT_EQ(*used, InsertStrategy::CopyOnly);
+  EXPECT_EQ(used->strategy, InsertStrategy::CopyOnly);
   EXPECT_TRUE(rig.keys().empty());
   EXPECT_EQ(rig.clipboard->text(), "x");
   EXPECT_EQ(rig.ui_states, std::vector<std::string>{"copied"});

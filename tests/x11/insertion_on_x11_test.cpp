@@ -76,7 +76,8 @@ TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
   auto previous = xclip_copy("previous text");
   auto used = service().insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value()) << used.error();
-  EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+  EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+  used->restore.run();
   ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
   EXPECT_EQ(target.pasted(), std::vector<std::string>{"dictation "});
   EXPECT_EQ(xclip_paste(), "previous text");
@@ -100,7 +101,8 @@ TEST_F(InsertionOnX11, AProgramCopyingDuringTheRestoreWaitKeepsItsText) {
   services::SmartInsertService service({windows_, synthetic_, clipboard_, &clock});
   auto used = service.insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value()) << used.error();
-  EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+  EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+  used->restore.run();
   EXPECT_EQ(target.pasted(), std::vector<std::string>{"dictation "});
   EXPECT_EQ(xclip_paste(), "copied meanwhile");
   EXPECT_THAT(log_->messages(log::Level::Info),
@@ -115,7 +117,7 @@ TEST_F(InsertionOnX11, TypingReachesTheFocusedWindowExactlyAndLeavesTheClipboard
   const std::string text = "caf\u00E9 5\u20AC \u0436\u0416 \U0001F600 Ab!\nnext\tline";
   auto used = service().insert_text(text, PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value()) << used.error();
-  EXPECT_EQ(*used, InsertStrategy::DirectInjection);
+  EXPECT_EQ(used->strategy, InsertStrategy::DirectInjection);
   EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; })) << target.typed();
   EXPECT_TRUE(target.pasted().empty());
   EXPECT_EQ(xclip_paste(), "kept");

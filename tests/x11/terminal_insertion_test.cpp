@@ -105,7 +105,8 @@ class TerminalInsertion : public X11DesktopFixture {
     services::SmartInsertService service({windows_, synthetic_, clipboard_, &support::SystemClock::instance(), primary_});
     auto used = service.insert_text(text, method, handling);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(*used, InsertStrategy::ClipboardTransient);
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+    used->restore.run();
     EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == before + text; }, 60s))
         << "the file holds '" << read_file(output()).value_or("(nothing)") << "'";
   }

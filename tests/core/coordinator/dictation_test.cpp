@@ -29,6 +29,7 @@
 #include "process_slots.h"
 #include "notifications.h"
 #include "silent_toast_server.h"
+#include "stalling_clipboard.h"
 
 namespace velloran::testing {
 namespace {
@@ -669,6 +670,89 @@ TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
     handled_events_.clear();
     fixtures::restart_capture_session();
   }
+}
+
+// A paste through the clipboard ends with a restore that waits for the clipboard's owner, here
+// one that does not answer.
+class DictationWithStalledRestore : public Dictation {
+ protected:
+  core::coordinator::ApplicationCoordinator& start_pasting() {
+    settings::AppSettings paste;
+    paste.paste_method = settings::PasteMethod::CtrlV;
+    clipboard_->set_text("the user's text");
+    return start(paste, [this](core::coordinator::CoordinatorEnvironment& env) { env.desktop.clipboard = owner_; });
+  }
+  std::size_t pastes_done() {
+    return std::ranges::count_if(log_->messages(log::Level::Info, "core::coordinator"), [](const std::string& line) {
+      return line.starts_with("[stage-timing] inference->paste_done_ms=");
+    });
+  }
+  std::shared_ptr<StallingClipboard> owner_ = std::make_shared<StallingClipboard>(clipboard_, "the user's text");
+};
+
+// A press meanwhile starts its recording at once, and that dictation's paste comes after the
+// restore: it saves the user's text, not the previous dictation.
+TEST_F(DictationWithStalledRestore, DelaysNoNextRecordingAndTheNextPasteComesAfterIt) {
+  auto& coordinator = start_pasting();
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return owner_->stalled() == 1; }));
+  send(bus::event::HotkeyPressed{HotkeyAction::Start});
+  EXPECT_TRUE(coordinator.state()->is_recording());
+  EXPECT_FALSE(owner_->answered_late());
+  speak(kRate);
+  send(bus::event::HotkeyPressed{HotkeyAction::Stop});
+  // The second paste either waits for the insertion lock or, reading the clipboard, for its owner.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return log_->contains(log::Level::Info, "Paste waits for the previous insertion to finish") ||
+               owner_->stalled() > 1;
+      },
+      30s));
+  EXPECT_EQ(owner_->stalled(), 1);
+  owner_->release();
+  ASSERT_TRUE(eventually([&] { return pastes_done() == 2; }));
+  EXPECT_EQ(clipboard_->text(), "the user's text");
+  // The paste threads have let go of what they share with the coordinator.
+  EXPECT_TRUE(eventually([&] { return coordinator.registry().use_count() == 1; }));
+}
+
+// An exit meanwhile lets the restore end first, so the user keeps the text they had copied.
+TEST_F(DictationWithStalledRestore, AShutdownWaitsForIt) {
+  auto& coordinator = start_pasting();
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return owner_->stalled() == 1; }));
+  std::weak_ptr<bus::GuardedRegistry> registry = coordinator.registry();
+  std::optional<std::string> at_exit;
+  std::jthread exit([&] {
+    coordinator.shutdown();
+    at_exit = clipboard_->text();
+  });
+  EXPECT_TRUE(eventually(
+      [&] { return log_->contains(log::Level::Info, "Shutdown waits for the insertion in progress to finish"); }, 30s));
+  owner_->release();
+  exit.join();
+  EXPECT_EQ(at_exit, "the user's text");
+  EXPECT_FALSE(owner_->answered_late());
+  coordinator_.reset();
+  // The paste thread has ended.
+  EXPECT_TRUE(eventually([&] { return registry.expired(); }));
+}
+
+// A paste thread is detached: it may run after the coordinator is gone, with what its request holds.
+TEST_F(Dictation, APasteThatRunsAfterTheCoordinatorIsGoneStillInserts) {
+  std::optional<core::coordinator::PasteRequest> held;
+  start({}, [&](core::coordinator::CoordinatorEnvironment& env) {
+    env.spawn_paste = [&](core::coordinator::PasteRequest request, const support::Clock&) {
+      held = std::move(request);
+      return true;
+    };
+  });
+  dictate(kRate);
+  ASSERT_TRUE(held.has_value());
+  const std::string text = held->text;
+  coordinator_.reset();
+  core::coordinator::paste_thread(std::move(*held), clock_);
+  EXPECT_EQ(pasted_.items(), Strings{services::with_separating_space(text)});
 }
 
 TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {

@@ -1,5 +1,6 @@
 // The paste thread's outcomes and the stop's wait for the recognised text.
 
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "eventually.h"
 #include "notifications.h"
 #include "silent_toast_server.h"
+#include "stalling_clipboard.h"
 #include "core/coordinator/paste_thread.h"
 #include "core/coordinator/transcription_wait.h"
 #include "services/clipboard.h"
@@ -70,15 +72,26 @@ class PasteThread : public CoordinatorFixture {
   // Runs the body on this thread with a clipboard service on the sim desktop.
   void paste(settings::PasteMethod method, bool register_clipboard = true,
              bus::SharedRegistry registry = std::make_shared<bus::GuardedRegistry>()) {
-    if (register_clipboard) {
-      auto service = std::make_unique<services::ClipboardService>(
-          true, services::InsertionDesktop{windows_, synthetic_, clipboard_, &clock_});
-      settings::AppSettings settings;
-      settings.paste_method = method;
-      (void)service->initialize(settings);
-      (*registry->lock())->register_service(std::move(service));
-    }
-    core::coordinator::paste_thread({"hello", clock_.steady_now(), registry}, clock_);
+    if (register_clipboard) register_clipboard_service(*registry, method, clipboard_);
+    paste_text("hello", registry);
+  }
+  void register_clipboard_service(bus::GuardedRegistry& registry, settings::PasteMethod method,
+                                  std::shared_ptr<os::Clipboard> clipboard) {
+    auto service = std::make_unique<services::ClipboardService>(
+        true, services::InsertionDesktop{windows_, synthetic_, std::move(clipboard), &clock_});
+    settings::AppSettings settings;
+    settings.paste_method = method;
+    (void)service->initialize(settings);
+    (*registry.lock())->register_service(std::move(service));
+  }
+  void paste_text(std::string text, const bus::SharedRegistry& registry) {
+    core::coordinator::paste_thread({std::move(text), clock_.steady_now(), registry, insertion_}, clock_);
+  }
+  std::vector<std::string> clipboard_writes() const {
+    std::vector<std::string> writes;
+    for (const auto& access : clipboard_->accesses())
+      if (access.kind == os::sim::SimClipboard::Access::Kind::Write) writes.push_back(access.text);
+    return writes;
   }
   std::string typed() const {
     std::u16string units;
@@ -91,6 +104,7 @@ class PasteThread : public CoordinatorFixture {
     return {};
   }
   log::ScopedCapture capture_{log::Level::Info};
+  core::coordinator::InsertionLock insertion_ = std::make_shared<std::mutex>();
 };
 
 TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
@@ -131,9 +145,9 @@ TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
   }
 }
 
-// Either toast waits for a server that does not answer with the registry free, so the next
-// dictation can start meanwhile.
-TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
+// Either toast waits for a server that does not answer with the registry and the insertion lock
+// free, so the next dictation can start and paste meanwhile.
+TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryAndTheNextInsertionFree) {
   for (int busy_attempts : {0, os::sim::SimClipboard::kOpenAttempts}) {
     SCOPED_TRACE(busy_attempts ? "insert failed" : "copied");
     auto server = std::make_shared<SilentToastServer>();
@@ -144,6 +158,7 @@ TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
     std::thread pasting([&] { paste(settings::PasteMethod::None, true, registry); });
     ASSERT_TRUE(fixtures::eventually([&] { return server->asked() == 1; }));
     EXPECT_TRUE(registry->lock().has_value());
+    EXPECT_TRUE(std::unique_lock(*insertion_, std::try_to_lock).owns_lock());
     EXPECT_FALSE(server->answered_late());
     server->release();
     pasting.join();
@@ -154,9 +169,65 @@ TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryFree) {
 // leaves the text copied and says so.
 TEST_F(PasteThread, TheCoordinatorsInsertionReportsCopiedWhenItOnlyCopies) {
   auto coordinator = make_initialized();
-  core::coordinator::paste_thread({"hello", clock_.steady_now(), coordinator->registry()}, clock_);
+  paste_text("hello", coordinator->registry());
   EXPECT_EQ(clipboard_->text(), "hello ");
   EXPECT_EQ(ui_states_.items(), Strings{"copied"});
+}
+
+// A paste through the clipboard whose restore waits for the clipboard's owner, one that does not
+// answer until the test lets it.
+class PasteThreadWithStalledRestore : public PasteThread {
+ protected:
+  PasteThreadWithStalledRestore() {
+    clipboard_->set_text("the user's text");
+    register_clipboard_service(*registry_, settings::PasteMethod::CtrlV, owner_);
+  }
+  // The paste of "hello" on a thread of its own, once its restore waits.
+  std::jthread paste_until_the_restore_waits() {
+    std::jthread pasting([this] { paste_text("hello", registry_); });
+    EXPECT_TRUE(fixtures::eventually([&] { return owner_->stalled() == 1; }));
+    return pasting;
+  }
+
+  std::shared_ptr<StallingClipboard> owner_ = std::make_shared<StallingClipboard>(clipboard_, "the user's text");
+  bus::SharedRegistry registry_ = std::make_shared<bus::GuardedRegistry>();
+};
+
+// The registry is free meanwhile, and the restore needs nothing of the service that made it,
+// which a settings change may reconfigure and a second initialization replace.
+TEST_F(PasteThreadWithStalledRestore, TheRegistryIsFreeAndTheServiceMayChange) {
+  auto pasting = paste_until_the_restore_waits();
+  if (auto guard = registry_->try_lock(); guard) {
+    settings::AppSettings typing;
+    typing.paste_method = settings::PasteMethod::Direct;
+    EXPECT_TRUE((*guard)->get<services::ClipboardService>()->update_config(typing).has_value());
+  } else {
+    ADD_FAILURE() << "the restore holds the registry";
+  }
+  register_clipboard_service(*registry_, settings::PasteMethod::Direct, clipboard_);
+  EXPECT_FALSE(owner_->answered_late());
+  owner_->release();
+  pasting.join();
+  EXPECT_EQ(clipboard_->text(), "the user's text");
+  EXPECT_TRUE(capture_->contains(log::Level::Info, "SmartInsertService: clipboard_restore=restored wait_ms=250"));
+}
+
+// A paste that began during the restore would save the previous dictation as the user's text,
+// and give that back.
+TEST_F(PasteThreadWithStalledRestore, TheNextInsertionWaitsForIt) {
+  auto first = paste_until_the_restore_waits();
+  std::jthread second([this] { paste_text("world", registry_); });
+  // The second either waits for the insertion lock or, reading the clipboard, for its owner.
+  EXPECT_TRUE(fixtures::eventually([&] {
+    return capture_->contains(log::Level::Info, "Paste waits for the previous insertion to finish") ||
+           owner_->stalled() > 1;
+  }));
+  EXPECT_EQ(owner_->stalled(), 1);
+  owner_->release();
+  first.join();
+  second.join();
+  EXPECT_EQ(clipboard_writes(), (Strings{"hello ", "the user's text", "world ", "the user's text"}));
+  EXPECT_FALSE(owner_->answered_late());
 }
 
 TEST_F(PasteThread, WithoutClipboardServiceOnlyWarns) {

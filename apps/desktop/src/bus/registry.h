@@ -1,6 +1,8 @@
 #pragma once
 // One service per concrete type. The coordinator keeps the registry behind one lock shared with
-// the paste thread; every service operation runs while that lock is held.
+// the paste thread; every service operation runs while that lock is held. What an operation
+// hands back to finish later (the clipboard restore of a paste) owns what it touches and runs
+// without it.
 
 #include <concepts>
 #include <cstddef>

@@ -77,13 +77,13 @@ AppResult<void> ClipboardService::update_config(const settings::AppSettings& set
   return {};
 }
 
-AppResult<PasteOutcome> ClipboardService::copy_to_clipboard(std::string_view text, PasteOutcome outcome) {
+AppResult<ProcessedTranscription> ClipboardService::copy_to_clipboard(std::string_view text, PasteOutcome outcome) {
   if (auto written = set_clipboard_text(clipboard_.get(), text); !written)
     return std::unexpected(AppError::platform(std::move(written).error()));
-  return outcome;
+  return ProcessedTranscription{outcome, {}};
 }
 
-AppResult<PasteOutcome> ClipboardService::process_transcription(std::string_view text) {
+AppResult<ProcessedTranscription> ClipboardService::process_transcription(std::string_view text) {
   const std::string output = with_separating_space(text);
   log::info(kTarget,
             "Processing transcription (input length: {} chars, output length: {} chars, paste_method: {}, "
@@ -97,11 +97,11 @@ AppResult<PasteOutcome> ClipboardService::process_transcription(std::string_view
     log::error(kTarget, "Smart Insert failed: {}", used.error());
     return copy_to_clipboard(output, PasteOutcome::Copied);
   }
-  if (*used == InsertStrategy::CopyOnly) return PasteOutcome::Copied;
+  if (used->strategy == InsertStrategy::CopyOnly) return ProcessedTranscription{PasteOutcome::Copied, {}};
   // Copy to clipboard asks for the text to stay there after the insertion.
   if (clipboard_handling_ == settings::ClipboardHandling::CopyToClipboard)
     return copy_to_clipboard(output, PasteOutcome::Pasted);
-  return PasteOutcome::Pasted;
+  return ProcessedTranscription{PasteOutcome::Pasted, std::move(used->restore)};
 }
 
 Expected<void, std::string> set_clipboard_text(os::Clipboard* clipboard, std::string_view text) {

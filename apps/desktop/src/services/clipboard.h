@@ -1,7 +1,9 @@
 #pragma once
 // The registered service through which a finished dictation reaches the user's application:
 // it adds the separating space, inserts the text as the paste settings say, falls back to the
-// clipboard when insertion fails, and tells the caller whether the user has to paste by hand.
+// clipboard when insertion fails, and tells the caller whether the user has to paste by hand
+// and what is left to do: the clipboard restore of a paste, which the caller runs once it has
+// let go of the registry.
 
 #include <optional>
 #include <string>
@@ -22,6 +24,12 @@ enum class PasteOutcome {
   Copied,
 };
 
+struct ProcessedTranscription {
+  PasteOutcome outcome;
+  // Empty unless a paste through the clipboard is to give the previous text back.
+  ClipboardRestore restore;
+};
+
 // The text as it is inserted: one space after it unless it is empty or already ends in white space.
 std::string with_separating_space(std::string_view text);
 
@@ -38,12 +46,12 @@ class ClipboardService final : public bus::Service {
 
   // Works whether or not the service was started. Fails only when the text could not even be
   // put on the clipboard (AppError::Platform with the clipboard's failure text).
-  AppResult<PasteOutcome> process_transcription(std::string_view text);
+  AppResult<ProcessedTranscription> process_transcription(std::string_view text);
 
   const std::optional<AdvancedPasteManager>& advanced_paste_manager() const { return advanced_paste_manager_; }
 
  private:
-  AppResult<PasteOutcome> copy_to_clipboard(std::string_view text, PasteOutcome outcome);
+  AppResult<ProcessedTranscription> copy_to_clipboard(std::string_view text, PasteOutcome outcome);
 
   std::optional<AdvancedPasteManager> advanced_paste_manager_;
   // Only for the log lines; insertion does not depend on it.

@@ -36,9 +36,8 @@ SmartInsertService::SmartInsertService(InsertionDesktop desktop) : desktop_(std:
   if (!desktop_.clock) desktop_.clock = &support::SystemClock::instance();
 }
 
-Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::string_view text,
-                                                                          settings::PasteMethod method,
-                                                                          settings::ClipboardHandling handling) {
+Expected<Insertion, std::string> SmartInsertService::insert_text(std::string_view text, settings::PasteMethod method,
+                                                                  settings::ClipboardHandling handling) {
   log::info(kTarget, "SmartInsertService: Processing text insertion (len={}, method={})", text.size(),
             settings::log_name(method));
   InsertStrategy strategy = InsertStrategy::CopyOnly;
@@ -80,7 +79,7 @@ Expected<InsertStrategy, std::string> SmartInsertService::insert_text(std::strin
       break;
   }
   if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
-  return InsertStrategy::CopyOnly;
+  return Insertion{InsertStrategy::CopyOnly, {}};
 }
 
 std::optional<os::WindowId> SmartInsertService::typing_target() {
@@ -91,14 +90,14 @@ std::optional<os::WindowId> SmartInsertService::typing_target() {
   return target;
 }
 
-Expected<InsertStrategy, std::string> SmartInsertService::direct_injection(std::string_view text,
-                                                                           std::optional<os::WindowId> target) {
+Expected<Insertion, std::string> SmartInsertService::direct_injection(std::string_view text,
+                                                                      std::optional<os::WindowId> target) {
   if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
   // Whether the control took the characters is not known here, only whether they went out.
   if (auto typed = desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text)); !typed)
     return fall_back_to_copy_only("DirectInjection", typed.error(), text);
   log::debug(kTarget, "SmartInsertService: DirectInjection completed (silent)");
-  return InsertStrategy::DirectInjection;
+  return Insertion{InsertStrategy::DirectInjection, {}};
 }
 
 Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste) {
@@ -118,16 +117,16 @@ Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys
   return result;
 }
 
-Expected<InsertStrategy, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
-                                                                                      std::string_view reason,
-                                                                                      std::string_view text) {
+Expected<Insertion, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
+                                                                            std::string_view reason,
+                                                                            std::string_view text) {
   log::warn(kTarget, "Tier {} failed: {}. Falling back to CopyOnly.", tier, reason);
   if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
-  return InsertStrategy::CopyOnly;
+  return Insertion{InsertStrategy::CopyOnly, {}};
 }
 
-Expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
-    std::string_view text, const PasteKeys& paste, settings::ClipboardHandling handling) {
+Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::string_view text, const PasteKeys& paste,
+                                                                         settings::ClipboardHandling handling) {
   std::optional<std::string> saved;
   if (auto previous = read_clipboard_text(desktop_.clipboard.get())) {
     saved = std::move(*previous);
@@ -156,19 +155,18 @@ Expected<InsertStrategy, std::string> SmartInsertService::clipboard_transient(
     return fall_back_to_copy_only("ClipboardTransient", pressed.error(), text);
   }
 
+  ClipboardRestore restore;
   if (handling == settings::ClipboardHandling::DontModify) {
-    const auto pressed_at = desktop_.clock->steady_now();
+    restore = ClipboardRestore(std::string(text), desktop_.clock->steady_now(), *desktop_.clock);
     if (saved)
-      restore_selection({desktop_.clipboard.get(), "clipboard"}, text, *saved, pressed_at);
+      restore.add(desktop_.clipboard, "clipboard", std::move(*saved));
     else
       log::warn(kTarget,
                 "SmartInsertService: Clipboard restore skipped because original clipboard was non-text or unavailable");
-    // Its wait mostly over with the clipboard's, so the two restores take hardly longer than one.
-    if (saved_primary)
-      restore_selection({desktop_.primary_selection.get(), "primary_selection"}, text, *saved_primary, pressed_at);
+    if (saved_primary) restore.add(desktop_.primary_selection, "primary_selection", std::move(*saved_primary));
   }
   log::debug(kTarget, "SmartInsertService: ClipboardTransient completed (silent)");
-  return InsertStrategy::ClipboardTransient;
+  return Insertion{InsertStrategy::ClipboardTransient, std::move(restore)};
 }
 
 Expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {

@@ -4,7 +4,6 @@
 // previous text back), or only left on the clipboard with a "copied" notice. "smart" picks
 // one from the foreground window.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "os/clipboard.h"
 #include "os/desktop_windows.h"
 #include "os/synthetic_input.h"
+#include "services/clipboard_restore.h"
 #include "services/terminal_classes.h"
 #include "settings/enums.h"
 #include "support/clock.h"
@@ -30,7 +30,8 @@ struct InsertionDesktop {
   std::shared_ptr<os::DesktopWindows> windows;
   std::shared_ptr<os::SyntheticInput> input;
   std::shared_ptr<os::Clipboard> clipboard;
-  // The waits before the keystroke and of the restore; must outlive the service.
+  // The waits before the keystroke and of the restore; must outlive the service and the
+  // restores it hands out.
   support::Clock* clock = &support::SystemClock::instance();
   // The selection a terminal of the xterm family pastes from; none on desktops without one.
   std::shared_ptr<os::Clipboard> primary_selection{};
@@ -39,13 +40,20 @@ struct InsertionDesktop {
   std::function<void()> report_copied{};
 };
 
+// The text is in the application or on the clipboard; the previous clipboard text is still to
+// be given back when the paste went through the clipboard and the settings keep it.
+struct Insertion {
+  InsertStrategy strategy;
+  ClipboardRestore restore;
+};
+
 class SmartInsertService {
  public:
   explicit SmartInsertService(InsertionDesktop desktop);
 
   // The strategy that finally ran, or the failure text of the clipboard write of CopyOnly.
-  Expected<InsertStrategy, std::string> insert_text(std::string_view text, settings::PasteMethod method,
-                                                         settings::ClipboardHandling handling);
+  Expected<Insertion, std::string> insert_text(std::string_view text, settings::PasteMethod method,
+                                               settings::ClipboardHandling handling);
   // Leaves the text on the clipboard and reports "copied".
   Expected<void, std::string> notify_copy_only(std::string_view text);
 
@@ -59,22 +67,13 @@ class SmartInsertService {
   Choice detect_strategy();
   // The foreground window's focused control, else the window itself.
   std::optional<os::WindowId> typing_target();
-  Expected<InsertStrategy, std::string> direct_injection(std::string_view text, std::optional<os::WindowId> target);
-  Expected<InsertStrategy, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
-                                                                 settings::ClipboardHandling handling);
+  Expected<Insertion, std::string> direct_injection(std::string_view text, std::optional<os::WindowId> target);
+  Expected<Insertion, std::string> clipboard_transient(std::string_view text, const PasteKeys& paste,
+                                                       settings::ClipboardHandling handling);
   // Keys not pressed leave the text where it is: on the clipboard, announced as copied.
-  Expected<InsertStrategy, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
-                                                                    std::string_view text);
+  Expected<Insertion, std::string> fall_back_to_copy_only(std::string_view tier, std::string_view reason,
+                                                          std::string_view text);
   Expected<void, std::string> press_paste_keys(const PasteKeys& paste);
-  struct Selection {
-    os::Clipboard* board;
-    // As the restore's log lines name it.
-    std::string_view name;
-  };
-  // Gives the selection the saved text back once nobody else has changed it since the keys were
-  // pressed.
-  void restore_selection(const Selection& selection, std::string_view inserted, const std::string& saved,
-                         std::chrono::steady_clock::time_point pressed_at);
 
   InsertionDesktop desktop_;
 };

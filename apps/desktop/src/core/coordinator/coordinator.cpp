@@ -64,6 +64,10 @@ void ApplicationCoordinator::shutdown() {
       audio->close_model_marker();
     }
   }
+  // The restore of a paste still running gives the user the clipboard text back before the exit.
+  {
+    const auto finished = lock_insertion(*insertion_, "Shutdown waits for the insertion in progress to finish");
+  }
   shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
 }
 

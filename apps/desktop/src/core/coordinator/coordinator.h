@@ -1,9 +1,9 @@
 #pragma once
 // The owner of the dictation machinery: the application state, the service registry, the event
-// bus, the two file managers the persistence jobs write through, the persistence worker and the
-// context captured for the current dictation. The shell builds it once (create, initialize,
-// start_services) and then uses it under one lock; every operation below runs with that lock
-// held. Worker threads never take it.
+// bus, the two file managers the persistence jobs write through, the persistence worker, the
+// insertion lock of its paste threads and the context captured for the current dictation. The
+// shell builds it once (create, initialize, start_services) and then uses it under one lock;
+// every operation below runs with that lock held. Worker threads never take it.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "bus/events.h"
 #include "bus/registry.h"
 #include "core/coordinator/coordinator_persistence.h"
+#include "core/coordinator/paste_thread.h"
 #include "errors.h"
 #include "services/window_context.h"
 #include "toast_queue.h"
@@ -48,8 +49,9 @@ class ApplicationCoordinator {
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;
   ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
 
-  // Restores a system volume still lowered for a recording, flushes the persistence queue,
-  // stops the worker and joins it, the first time only. No service is stopped.
+  // Restores a system volume still lowered for a recording, waits for an insertion in progress,
+  // flushes the persistence queue, stops the worker and joins it, the first time only. No
+  // service is stopped.
   void shutdown();
 
   // Builds and registers the services; one that fails is left out. Fails only on a poisoned
@@ -111,6 +113,7 @@ class ApplicationCoordinator {
   // The recording the current stop holds on disk while it is recognised (coordinator thread only).
   std::shared_ptr<HeldRecording> held_recording_;
   PersistenceWorker persistence_;
+  InsertionLock insertion_ = std::make_shared<std::mutex>();
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
   // On the heap, so that this header need not include what the environment is made of; the

@@ -208,7 +208,7 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
 
   bool pasting = false;
   if (!registry_error_) {
-    PasteRequest request{final_text, t_ready, c_.registry_};
+    PasteRequest request{final_text, t_ready, c_.registry_, c_.insertion_};
     const auto& spawn = c_.environment_.spawn_paste;
     pasting = spawn ? spawn(std::move(request), clock_) : spawn_paste_thread(std::move(request), clock_);
     // Nothing will insert or copy the text: "copied" would be untrue. Queued: this thread holds

@@ -19,10 +19,9 @@ struct Toast {
   std::string title, message;
 };
 
-// The insertion under the registry lock; what the user is to be told afterwards.
-std::optional<Toast> insert(const PasteRequest& request, const support::Clock& clock) {
-  const auto t_start = clock.steady_now();
-  log::info(kTarget, "[stage-timing] inference->paste_start_ms={}", elapsed_ms(clock, request.ready_at));
+// The part of the insertion that needs the clipboard service, under the registry lock; nothing
+// when there is no service to insert through.
+std::optional<AppResult<services::ProcessedTranscription>> paste(const PasteRequest& request) {
   auto guard = request.registry->lock();
   if (!guard) {
     log::error(kTarget, "Failed to lock service registry for clipboard operation: {}", guard.error().message());
@@ -33,17 +32,27 @@ std::optional<Toast> insert(const PasteRequest& request, const support::Clock& c
     log::warn(kTarget, "ClipboardService not found in registry");
     return std::nullopt;
   }
-  auto outcome = clipboard->process_transcription(request.text);
-  if (outcome) {
+  return clipboard->process_transcription(request.text);
+}
+
+// The insertion under the insertion lock; what the user is to be told afterwards.
+std::optional<Toast> insert(const PasteRequest& request, const support::Clock& clock) {
+  const auto t_start = clock.steady_now();
+  log::info(kTarget, "[stage-timing] inference->paste_start_ms={}", elapsed_ms(clock, request.ready_at));
+  const auto serialised = lock_insertion(*request.insertion, "Paste waits for the previous insertion to finish");
+  auto outcome = paste(request);
+  if (!outcome) return std::nullopt;
+  if (*outcome) {
+    (*outcome)->restore.run();
     // The lines print whether the user has to paste by hand.
-    const bool copied_only = *outcome == services::PasteOutcome::Copied;
+    const bool copied_only = (*outcome)->outcome == services::PasteOutcome::Copied;
     log::info(kTarget, "Transcription processed successfully: \"{}\" (result: {})", support::log_value(request.text), copied_only);
     log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result={}",
               elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start), copied_only);
     if (copied_only) return Toast{"Copied", "Transcription copied to clipboard"};
     return std::nullopt;
   }
-  const std::string error = outcome.error().message();
+  const std::string error = outcome->error().message();
   log::error(kTarget, "Failed to process transcription: {}", error);
   log::info(kTarget, "[stage-timing] inference->paste_done_ms={} paste_operation_ms={} paste_result=error",
             elapsed_ms(clock, request.ready_at), elapsed_ms(clock, t_start));
@@ -53,8 +62,9 @@ std::optional<Toast> insert(const PasteRequest& request, const support::Clock& c
 }  // namespace
 
 void paste_thread(PasteRequest request, const support::Clock& clock) {
-  // Shown once the registry is free again: the next dictation's start takes that lock and must
-  // not wait for a notification server that is slow or does not answer.
+  // Shown once the registry and the insertion lock are free again: the next dictation's start
+  // and its paste take them and must not wait for a notification server that is slow or does
+  // not answer.
   if (auto toast = insert(request, clock)) (void)notifications::show_notification(toast->title, toast->message);
 }
 
@@ -66,6 +76,14 @@ bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {
     log::error(kTarget, "Failed to start paste thread: {}", e.what());
     return false;
   }
+}
+
+std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line) {
+  std::unique_lock lock(insertion, std::try_to_lock);
+  if (lock.owns_lock()) return lock;
+  log::info(kTarget, "{}", waiting_line);
+  lock.lock();
+  return lock;
 }
 
 }  // namespace velloran::core::coordinator

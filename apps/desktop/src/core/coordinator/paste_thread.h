@@ -3,25 +3,40 @@
 // and tells the user by a toast when the text was only copied or could not be inserted.
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "bus/registry.h"
 #include "support/clock.h"
 
 namespace velloran::core::coordinator {
 
+// Held for a whole insertion, clipboard restore included, so the insertions of consecutive
+// dictations never overlap: a paste that began during the previous one's restore would save
+// the previous dictation as the user's clipboard. One per coordinator, shared with its paste
+// threads, so it outlives a coordinator shut down while a detached paste thread still runs.
+// Taken before the registry lock.
+using InsertionLock = std::shared_ptr<std::mutex>;
+
 struct PasteRequest {
   std::string text;
   std::chrono::steady_clock::time_point ready_at;
   bus::SharedRegistry registry;
+  InsertionLock insertion;
 };
 
-// The thread body. Holds the registry lock for the whole insertion, so insertions of
-// consecutive dictations never overlap, and lets it go before the toast. The clock must
+// The thread body. Holds the insertion lock for the whole insertion and the registry lock only
+// while the text goes in: the clipboard restore polls a clipboard another program may own, and
+// the next dictation's start takes the registry. Lets both go before the toast. The clock must
 // outlive the thread.
 void paste_thread(PasteRequest request, const support::Clock& clock);
 
 // Starts the body on a detached thread; false when the system refuses a new thread.
 bool spawn_paste_thread(PasteRequest request, const support::Clock& clock);
+
+// Takes the insertion lock, first logging that the caller waits for whoever holds it.
+std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line);
 
 }  // namespace velloran::core::coordinator

@@ -1,13 +1,10 @@
-// After the paste keystroke the clipboard (and the primary selection, where the paste used it)
-// gets its previous text back, but not before the target application has had time to read it,
-// and never over something the user copied or selected since.
+#include "services/clipboard_restore.h"
 
-#include <chrono>
 #include <cstdint>
+#include <utility>
 
 #include "services/clipboard_access.h"
 #include "services/log_targets.h"
-#include "services/smart_insert.h"
 #include "support/log.h"
 
 namespace velloran::services {
@@ -22,18 +19,30 @@ constexpr std::uint32_t kRequiredMismatchStreak = 1;
 
 }  // namespace
 
-void SmartInsertService::restore_selection(const Selection& selection, std::string_view inserted,
-                                           const std::string& saved,
-                                           std::chrono::steady_clock::time_point pressed_at) {
-  auto& clock = *desktop_.clock;
+ClipboardRestore::ClipboardRestore(std::string inserted, std::chrono::steady_clock::time_point pressed_at,
+                                   support::Clock& clock)
+    : inserted_(std::move(inserted)), pressed_at_(pressed_at), clock_(&clock) {}
+
+void ClipboardRestore::add(std::shared_ptr<os::Clipboard> board, std::string_view name, std::string saved) {
+  selections_.push_back({std::move(board), std::string(name), std::move(saved)});
+}
+
+void ClipboardRestore::run() {
+  // The second wait mostly overlaps the first, so two restores take hardly longer than one.
+  for (const auto& selection : selections_) restore(selection);
+  selections_.clear();
+}
+
+void ClipboardRestore::restore(const Selection& selection) {
+  auto& clock = *clock_;
   const std::string_view name = selection.name;
   std::uint32_t mismatch_streak = 0;
   for (;;) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.steady_now() - pressed_at);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.steady_now() - pressed_at_);
     const auto wait_ms = elapsed.count();
     const bool timed_out = elapsed >= kRestoreTimeout;
     const auto log_timeout = [&] { log::info(kTarget, "SmartInsertService: {}_restore=timeout wait_ms={}", name, wait_ms); };
-    auto current = read_clipboard_text(selection.board);
+    auto current = read_clipboard_text(selection.board.get());
     if (!current) {
       if (timed_out) return log_timeout();
       log::info(kTarget,
@@ -42,7 +51,7 @@ void SmartInsertService::restore_selection(const Selection& selection, std::stri
                 name, wait_ms, current.error());
       return;
     }
-    if (*current != inserted) {
+    if (*current != inserted_) {
       if (mismatch_streak < UINT32_MAX) ++mismatch_streak;
       if (timed_out) return log_timeout();
       // The streak always reaches the required one here; the wait ends at the first other text.
@@ -55,7 +64,7 @@ void SmartInsertService::restore_selection(const Selection& selection, std::stri
     mismatch_streak = 0;
     if (timed_out) return log_timeout();
     if (elapsed >= kEarliestRestore) {
-      if (auto restored = write_clipboard_text(selection.board, saved))
+      if (auto restored = write_clipboard_text(selection.board.get(), selection.saved))
         log::info(kTarget, "SmartInsertService: {}_restore=restored wait_ms={}", name, wait_ms);
       else
         log::warn(kTarget, "SmartInsertService: Failed to restore {} text backup: {}", name, restored.error());
