@@ -21,6 +21,21 @@ function collectViolations(): void {
   );
 }
 
+// The window card's entrance (0.8 s) ends as soon as it starts: every test looks at its end
+// state, and would otherwise wait for it at its first click while the software renderer draws
+// each of its frames.
+function endWindowEntrance(): void {
+  document.addEventListener(
+    "animationstart",
+    (event) => {
+      if (event.animationName !== "fjordline-window-enter") return;
+      for (const animation of (event.target as Element).getAnimations())
+        if (animation instanceof CSSAnimation && animation.animationName === event.animationName) animation.finish();
+    },
+    true,
+  );
+}
+
 // One Chromium with an empty profile and one page server for a test file.
 export async function startHarness(): Promise<PageHarness> {
   const profile = mkdtempSync(join(tmpdir(), "velloran-pages-"));
@@ -60,6 +75,7 @@ export async function startHarness(): Promise<PageHarness> {
         await page.clock.pauseAt(1000);
       }
       await page.addInitScript(collectViolations);
+      await page.addInitScript(endWindowEntrance);
       await page.addInitScript(installFakeBridge, bridge);
       await page.goto(origin + path);
       return page;
