@@ -12,7 +12,7 @@
 namespace velloran::services {
 
 struct PostProcessingOptions {
-  std::string language = "auto";  // selected_language as stored
+  std::string language{settings::kDetectLanguage};  // selected_language as stored
   bool enabled = true;
   settings::TextPostProcessingMethod method = settings::TextPostProcessingMethod::Auto;
   std::vector<std::string> custom_words;

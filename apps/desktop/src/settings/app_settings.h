@@ -40,7 +40,7 @@ struct AppSettings {
   PasteMethod paste_method = PasteMethod::Smart;
   ClipboardHandling clipboard_handling = ClipboardHandling::DontModify;
   ModelUnloadTimeout model_unload_timeout = ModelUnloadTimeout::FiveMinutes;
-  std::string selected_language = "auto";
+  std::string selected_language{kDetectLanguage};
   bool audio_feedback = true;
   float audio_feedback_volume = 0.7f;
   std::optional<std::string> selected_output_device;

@@ -26,6 +26,9 @@ enum class LoggingLevel { Error, Warn, Info, Debug };
 enum class HardwareAccelerationMode { Auto, CpuOnly };
 enum class TextPostProcessingMethod { Auto, NlpRule, Regex };
 
+// The selected language that leaves the choice to the engine's detection.
+inline constexpr std::string_view kDetectLanguage = "auto";
+
 // Three fixed places, or a custom point.
 struct OverlayPosition {
   enum class Kind { Center, TopCenter, BottomCenter, Custom };

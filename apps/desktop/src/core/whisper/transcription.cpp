@@ -110,7 +110,7 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
 
 std::optional<std::string> recognition_language(std::string_view language) {
   auto lowered = unicode_lower(support::trim_white_space(language));
-  if (lowered.empty() || lowered == "auto") return std::nullopt;
+  if (lowered.empty() || lowered == settings::kDetectLanguage) return std::nullopt;
   if (lowered.find('\0') != std::string::npos) {
     // The library takes a C string; a damaged setting falls back to detection.
     log::warn(kTarget, "Language setting contains a NUL character; detecting the language instead");

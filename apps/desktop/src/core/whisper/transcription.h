@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/whisper/whisper_context.h"
+#include "settings/enums.h"
 #include "support/channel.h"
 #include "support/expected.h"
 #include "support/recognition_audio.h"
@@ -37,7 +38,7 @@ using BeforeRecognition = std::function<void(std::span<const float>)>;
 // Values fixed when the dictation stopped; only the slot and the flag are shared.
 struct TranscriptionJob {
   ResultSender result;
-  std::string language = "auto";
+  std::string language{settings::kDetectLanguage};
   std::vector<std::string> custom_words = {};
   std::vector<float> samples = {};  // 16 kHz mono
   std::optional<std::string> model_path = {};
