@@ -353,8 +353,9 @@ TEST_F(StateAheadTest, TheRunLeavesOutTheProcessorsOtherWorkTookWhileTheUserSpok
   }
 }
 
-// Threads whose waits sleep lose nothing to other work, and fewer would get a smaller share.
-TEST_F(StateAheadTest, OtherWorkCostsNoThreadWhenTheEnginesThreadsWaitBySleeping) {
+// Three processors' worth of other work: threads whose waits sleep leave out the three
+// processors, spinning ones two threads for each.
+TEST_F(StateAheadTest, OtherWorkCostsOneThreadPerProcessorItHeldWhenTheEnginesThreadsWaitBySleeping) {
   rig.cpu->set_logical_processors(8);
   rig.cpu->set_physical_cores(8);
   struct Case {
@@ -362,13 +363,13 @@ TEST_F(StateAheadTest, OtherWorkCostsNoThreadWhenTheEnginesThreadsWaitBySleeping
     int threads;
   };
   const Case cases[] = {
-      {{}, 1},
-      {{{"GOMP_SPINCOUNT", "1000"}}, 8},
-      {{{"GOMP_SPINCOUNT", "10"}}, 8},
-      {{{"GOMP_SPINCOUNT", "300000"}}, 1},
-      {{{"GOMP_SPINCOUNT", "1k"}}, 1},  // read by the runtime as 1000, taken here for a long spin
-      {{{"OMP_WAIT_POLICY", "Passive"}}, 8},
-      {{{"OMP_WAIT_POLICY", "active"}, {"GOMP_SPINCOUNT", "1000"}}, 1},
+      {{}, 2},
+      {{{"GOMP_SPINCOUNT", "1000"}}, 5},
+      {{{"GOMP_SPINCOUNT", "10"}}, 5},
+      {{{"GOMP_SPINCOUNT", "300000"}}, 2},
+      {{{"GOMP_SPINCOUNT", "1k"}}, 2},  // read by the runtime as 1000, taken here for a long spin
+      {{{"OMP_WAIT_POLICY", "Passive"}}, 5},
+      {{{"OMP_WAIT_POLICY", "active"}, {"GOMP_SPINCOUNT", "1000"}}, 2},
   };
   ASSERT_TRUE(transcribe());
   for (const Case& c : cases) {
@@ -377,9 +378,15 @@ TEST_F(StateAheadTest, OtherWorkCostsNoThreadWhenTheEnginesThreadsWaitBySleeping
     for (const auto& [name, value] : c.environment) rig.env->set(name, value);
     rig.cpu->add_times({0, 0});
     prepare();
-    rig.cpu->add_times({800, 800});
+    rig.cpu->add_times({300, 800});
     ASSERT_TRUE(transcribe());
     EXPECT_EQ(rig.library->calls.runs.back().n_threads, c.threads);
+    // Every processor held: one thread either way.
+    rig.cpu->add_times({0, 0});
+    prepare();
+    rig.cpu->add_times({800, 800});
+    ASSERT_TRUE(transcribe());
+    EXPECT_EQ(rig.library->calls.runs.back().n_threads, 1);
   }
 }
 

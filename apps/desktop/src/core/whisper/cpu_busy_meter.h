@@ -27,9 +27,16 @@ class CpuBusyMeter {
   std::optional<os::CpuTimes> marked_;
 };
 
+// How the engine's threads wait for each other at each step (engine_wait.h).
+enum class EngineWaiting { Sleeping, Spinning };
+
 // The physical core count, or the logical processor count when the system does not say;
-// never more than the processors the process may run on. Work measured beside the run takes
-// two threads per processor it holds: the one it displaces and one left waiting for it.
-int recognition_thread_count(const os::CpuTopology& cpu, std::optional<double> busy_processors = std::nullopt);
+// never more than the processors the process may run on. Work measured beside the run leaves
+// only the processors it did not hold: a thread placed on a held processor gets a share of it
+// (the scheduler gives each program about one share whatever its thread count) and the others
+// wait for that thread at every step. So the run takes one thread per processor left free, and
+// when the threads spin, two fewer per processor held (the one displaced and one left waiting).
+int recognition_thread_count(const os::CpuTopology& cpu, std::optional<double> busy_processors = std::nullopt,
+                             EngineWaiting waiting = EngineWaiting::Sleeping);
 
 }  // namespace velloran::core::whisper

@@ -35,8 +35,11 @@ using support::unicode_lower;
 
 DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps,
                            std::optional<double> busy_processors = std::nullopt) {
+  const EngineWaiting waiting = runtime.environment && engine_waits_sleep(*runtime.environment)
+                                    ? EngineWaiting::Sleeping
+                                    : EngineWaiting::Spinning;
   DecodeParams params;
-  params.n_threads = recognition_thread_count(*runtime.cpu, busy_processors);
+  params.n_threads = recognition_thread_count(*runtime.cpu, busy_processors, waiting);
   params.no_timestamps = no_timestamps;
   return params;
 }
@@ -62,9 +65,6 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
 
   std::optional<double> busy;
   if (runtime.busy) busy = runtime.busy->take_busy_processors();
-  // Threads that wait by sleeping give their processors back: other work then costs no thread,
-  // and fewer threads would only get a smaller share of the processors.
-  if (runtime.environment && engine_waits_sleep(*runtime.environment)) busy.reset();
   DecodeParams params = decode_params(runtime, job.no_timestamps, busy);
   log::debug(kTarget, "Recognition threads: {}", params.n_threads);
   params.language = recognition_language(job.language);
