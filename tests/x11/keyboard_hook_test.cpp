@@ -106,6 +106,15 @@ TEST_F(X11KeyboardHookTest, KeyStateAndPointerAreRead) {
   EXPECT_EQ(keyboard_->cursor_position(), (os::ScreenPoint{123, 45}));
 }
 
+TEST_F(X11KeyboardHookTest, KeyStateFollowsAChangedMap) {
+  EXPECT_FALSE(keyboard_->is_key_down(0x56));
+  client_->swap_keys(XK_v, XK_x);
+  xdotool({"keydown", "v"});
+  EXPECT_TRUE(keyboard_->is_key_down(0x56));
+  EXPECT_FALSE(keyboard_->is_key_down(0x58));
+  xdotool({"keyup", "v"});
+}
+
 TEST(X11KeyboardHookWithoutDisplay, InstallFailsWithTheReason) {
   os::linux_os::X11KeyboardHook keyboard(":65001", std::make_shared<os::linux_os::InjectionLedger>());
   auto loop = keyboard.create_message_loop();
