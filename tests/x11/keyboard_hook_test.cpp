@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "eventually.h"
 #include "os/synthetic_input.h"
 #include "support/channel.h"
 #include "x11_desktop_fixture.h"
@@ -28,20 +31,23 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
              << (seen.tagged ? " tagged" : "");
 }
 
-// A hook on its own pumping thread that answers PassOn and reports every event.
+// A hook on its own pumping thread that swallows the given keys, passes on the others and
+// reports every event.
 class RecordingHook {
  public:
-  explicit RecordingHook(os::KeyboardHook& keyboard) : loop_(keyboard.create_message_loop()) {
+  explicit RecordingHook(os::KeyboardHook& keyboard, std::vector<std::uint32_t> swallowed = {})
+      : loop_(keyboard.create_message_loop()) {
     auto [sender, receiver] = support::Channel<Seen>::create();
     receiver_.emplace(std::move(receiver));
     auto installed = keyboard.install(
         *loop_,
-        [sender](const KeyEvent& event) {
+        [sender, swallowed](const KeyEvent& event) {
           (void)sender.send({event.vk_code, os::is_key_down_message(event.message), event.injected,
                              os::is_self_injected(event)});
-          return os::HookVerdict::PassOn;
+          return std::ranges::find(swallowed, event.vk_code) != swallowed.end() ? os::HookVerdict::Swallow
+                                                                                : os::HookVerdict::PassOn;
         },
-        {});
+        [swallowed] { return swallowed; });
     EXPECT_TRUE(installed.has_value()) << installed.error();
     if (installed) hook_ = std::move(*installed);
     pump_ = std::thread([this] { loop_->run(); });
@@ -104,6 +110,34 @@ TEST_F(X11KeyboardHookTest, KeyStateAndPointerAreRead) {
   xdotool({"keyup", "Shift_R"});
   EXPECT_FALSE(keyboard_->is_key_down(0x10));
   EXPECT_EQ(keyboard_->cursor_position(), (os::ScreenPoint{123, 45}));
+}
+
+// After another program moves the letters, a key is named, and held back, where it is now.
+TEST_F(X11KeyboardHookTest, ASwallowedLetterFollowsAChangedMap) {
+  client_->focus(client_->create_window({}));
+  RecordingHook hook(*keyboard_, {0x56});
+  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, 10s));
+  client_->swap_keys(XK_v, XK_x);
+  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, 10s)) << "the grab stayed";
+  EXPECT_FALSE(client_->key_grabbed_elsewhere(XK_x));
+  xdotool({"key", "v", "x"});
+  // Key and direction only: how a swallowed key's release reads otherwise is not this test's matter.
+  std::vector<std::pair<std::uint32_t, bool>> named;
+  for (const Seen& seen : hook.next(4)) named.emplace_back(seen.vk, seen.down);
+  EXPECT_EQ(named, (std::vector<std::pair<std::uint32_t, bool>>{{0x56, true}, {0x56, false}, {0x58, true},
+                                                                  {0x58, false}}));
+  auto first = client_->next_key();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->keysym, XK_x) << "the swallowed key reached the window";
+}
+
+TEST_F(X11KeyboardHookTest, KeyStateFollowsAChangedMap) {
+  EXPECT_FALSE(keyboard_->is_key_down(0x56));
+  client_->swap_keys(XK_v, XK_x);
+  xdotool({"keydown", "v"});
+  EXPECT_TRUE(keyboard_->is_key_down(0x56));
+  EXPECT_FALSE(keyboard_->is_key_down(0x58));
+  xdotool({"keyup", "v"});
 }
 
 TEST(X11KeyboardHookWithoutDisplay, InstallFailsWithTheReason) {

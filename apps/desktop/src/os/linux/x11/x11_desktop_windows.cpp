@@ -130,7 +130,7 @@ X11DesktopWindows::X11DesktopWindows(std::string display_name) : connection_(std
 
 std::optional<WindowId> X11DesktopWindows::foreground_window() {
   std::optional<WindowId> found;
-  (void)connection_.use([&](Display* display, const X11KeyMap&) {
+  (void)connection_.use([&](Display* display) {
     Window root = DefaultRootWindow(display);
     if (auto active = first_cardinal(read_property(display, root, "_NET_ACTIVE_WINDOW")); active && *active != 0) {
       found = *active;
@@ -154,7 +154,7 @@ std::optional<WindowId> X11DesktopWindows::foreground_window() {
 
 std::u16string X11DesktopWindows::window_text(WindowId window, std::size_t buffer_units) {
   std::u16string title;
-  (void)connection_.use([&](Display* display, const X11KeyMap&) {
+  (void)connection_.use([&](Display* display) {
     if (auto name = read_property(display, window, "_NET_WM_NAME"); name && name->format == 8) {
       title = support::utf8_to_utf16_lossy({reinterpret_cast<const char*>(name->bytes.data()), name->bytes.size()});
     } else if (auto legacy = read_property(display, window, "WM_NAME"); legacy && legacy->format == 8) {
@@ -169,7 +169,7 @@ std::u16string X11DesktopWindows::window_text(WindowId window, std::size_t buffe
 
 std::uint32_t X11DesktopWindows::window_process_id(WindowId window) {
   std::uint32_t pid = 0;
-  (void)connection_.use([&](Display* display, const X11KeyMap&) {
+  (void)connection_.use([&](Display* display) {
     auto value = first_cardinal(read_property(display, window, "_NET_WM_PID"));
     if (!value) return;
     // A process id means nothing on another machine.
@@ -199,7 +199,7 @@ std::u16string X11DesktopWindows::instance_name(WindowId window, std::size_t buf
 
 std::string X11DesktopWindows::class_part(WindowId window, std::size_t index) {
   std::string part;
-  (void)connection_.use([&](Display* display, const X11KeyMap&) {
+  (void)connection_.use([&](Display* display) {
     auto wm_class = read_property(display, window, "WM_CLASS");
     if (!wm_class || wm_class->format != 8) return;
     // Instance and class, each ended by a NUL.
@@ -216,7 +216,7 @@ std::string X11DesktopWindows::class_part(WindowId window, std::size_t index) {
 
 std::optional<WindowId> X11DesktopWindows::focused_control(WindowId window) {
   std::optional<WindowId> found;
-  (void)connection_.use([&](Display* display, const X11KeyMap&) {
+  (void)connection_.use([&](Display* display) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);

@@ -80,6 +80,7 @@ HookConnection::HookConnection(DisplayPtr display, int xi_opcode, std::vector<in
     : display_(std::move(display)),
       xi_opcode_(xi_opcode),
       xtest_devices_(std::move(xtest_devices)),
+      notices_(display_.get()),
       keymap_(display_.get()),
       ledger_(std::move(ledger)),
       procedure_(std::move(procedure)),
@@ -135,7 +136,12 @@ void HookConnection::refresh_grabs() {
 }
 
 void HookConnection::handle(XEvent& event) {
-  if (event.type == GenericEvent && event.xcookie.extension == xi_opcode_) {
+  if (notices_.is_notice(event)) {
+    // The notice comes in order with the key events: the keys after it are named, and
+    // grabbed, by the new map.
+    keymap_ = X11KeyMap(display_.get());
+    refresh_grabs();
+  } else if (event.type == GenericEvent && event.xcookie.extension == xi_opcode_) {
     handle_raw(event);
   } else if (event.type == KeyPress || event.type == KeyRelease) {
     refresh_grabs();

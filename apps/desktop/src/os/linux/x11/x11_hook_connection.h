@@ -1,6 +1,8 @@
 #pragma once
 // One installed X11 keyboard hook: its connection, the passive grabs of the keys the
 // procedure may swallow, and the translation of raw and grabbed events into procedure calls.
+// Keys are named, and grabbed, by the keyboard map of the moment: a change notice on the
+// connection reads it again.
 
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "os/linux/x11/x11_display.h"
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_keymap.h"
+#include "os/linux/x11/x11_keymap_notices.h"
 #include "os/linux/x11/x11_message_loop.h"
 #include "support/expected.h"
 
@@ -53,6 +56,8 @@ class HookConnection final : public X11MessageLoop::Source {
   DisplayPtr display_;
   int xi_opcode_;
   std::vector<int> xtest_devices_;
+  // Asked for before the map is first read; the map is read again at each notice.
+  KeyMapNotices notices_;
   X11KeyMap keymap_;
   std::shared_ptr<InjectionLedger> ledger_;
   KeyboardProcedure procedure_;

@@ -38,10 +38,11 @@ Expected<std::unique_ptr<InstalledHook>, std::string> X11KeyboardHook::install(M
 
 bool X11KeyboardHook::is_key_down(std::uint32_t vk_code) const {
   bool down = false;
-  (void)queries_.use([&](Display* display, const X11KeyMap& keymap) {
+  (void)queries_.use([&](Display* display) {
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    for (unsigned keycode : keymap.keycodes_of(vk_code))
+    if (!keymap_) keymap_.emplace(display);
+    for (unsigned keycode : keymap_->after_round_trip(display).keycodes_of(vk_code))
       if (keycode < 256 && (keys[keycode / 8] >> (keycode % 8)) & 1) down = true;
   });
   return down;
@@ -49,7 +50,7 @@ bool X11KeyboardHook::is_key_down(std::uint32_t vk_code) const {
 
 std::optional<ScreenPoint> X11KeyboardHook::cursor_position() const {
   std::optional<ScreenPoint> point;
-  (void)queries_.use([&](Display* display, const X11KeyMap&) {
+  (void)queries_.use([&](Display* display) {
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
     unsigned mask = 0;

@@ -6,9 +6,11 @@
 // injected, and those our synthetic input wrote into the shared ledger carry our tag.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "os/keyboard_hook.h"
+#include "os/linux/x11/x11_followed_keymap.h"
 #include "os/linux/x11/x11_injection_ledger.h"
 #include "os/linux/x11/x11_lazy_connection.h"
 #include "support/expected.h"
@@ -30,6 +32,8 @@ class X11KeyboardHook final : public KeyboardHook {
   std::string display_name_;
   std::shared_ptr<InjectionLedger> ledger_;
   mutable LazyConnection queries_;
+  // The queries' key map, made at the first key-state query; touched only in their turns.
+  mutable std::optional<FollowedKeyMap> keymap_;
 };
 
 }  // namespace velloran::os::linux_os

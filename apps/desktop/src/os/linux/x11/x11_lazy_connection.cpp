@@ -2,15 +2,14 @@
 
 namespace velloran::os::linux_os {
 
-Expected<void, std::string> LazyConnection::use(const std::function<void(_XDisplay*, const X11KeyMap&)>& work) {
+Expected<void, std::string> LazyConnection::use(const std::function<void(_XDisplay*)>& work) {
   std::lock_guard lock(mutex_);
   if (!display_) {
     auto opened = open_display(display_name_);
     if (!opened) return forward_error(opened);
     display_ = std::move(*opened);
-    keymap_.emplace(display_.get());
   }
-  work(display_.get(), *keymap_);
+  work(display_.get());
   return {};
 }
 

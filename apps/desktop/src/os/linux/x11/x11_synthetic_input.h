@@ -2,7 +2,9 @@
 // Synthetic keys through XTest. Each is written into the ledger the keyboard hook reads
 // before it is sent, so the hook knows it as ours.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "os/linux/x11/x11_injection_ledger.h"
@@ -21,8 +23,13 @@ class X11SyntheticInput final : public SyntheticInput {
   Expected<void, std::string> send_characters(WindowId target, std::u16string_view units) override;
 
  private:
+  // The work on the connection, once the display is known to have XTest.
+  Expected<void, std::string> with_xtest(const std::function<Expected<void, std::string>(_XDisplay*)>& work);
+
   std::shared_ptr<InjectionLedger> ledger_;
   LazyConnection connection_;
+  // Asked once: an open connection's display keeps its extensions. Touched only in its turns.
+  std::optional<bool> has_xtest_;
 };
 
 }  // namespace velloran::os::linux_os

@@ -70,9 +70,6 @@ class Typist {
   }
 
   Expected<void, std::string> type(std::u32string_view text) {
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
-      return std::unexpected(std::string("the display has no XTest extension"));
     const auto held = release_held_modifiers();
     std::size_t at = 0;
     Expected<void, std::string> result;

@@ -14,6 +14,7 @@ struct _XDisplay;
 
 namespace velloran::os::linux_os {
 
+// The display must have XTest.
 Expected<void, std::string> type_text(_XDisplay* display, InjectionLedger& ledger, std::u32string_view text);
 
 }  // namespace velloran::os::linux_os
