@@ -1,7 +1,8 @@
 # Run by velloran_add_suite_tests after a test program is built: lists its cases and writes the
-# CTest file that runs them suite by suite.
+# CTest file that runs them suite by suite. No time limit: a listing takes a second alone but can
+# take minutes at the lowest priority beside other builds, and a slow one must not fail the build.
 execute_process(COMMAND ${TEST_EXECUTABLE} --gtest_list_tests
-  WORKING_DIRECTORY ${TEST_WORKING_DIR} OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+  WORKING_DIRECTORY ${TEST_WORKING_DIR} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${status}):\n${listing}")
 endif()
