@@ -1,6 +1,7 @@
 #pragma once
-// One running copy per user: the first start holds a lock in the runtime folder and listens on
-// a socket beside it; a later start hands its arguments and working folder to it and ends.
+// One running copy per user: the first start holds a lock in the user's folder for it
+// (instance_folder.h) and listens on a socket beside it; a later start hands its arguments and
+// working folder to it and ends.
 // Only peers of the same user are heard, and only a bounded, well-formed message. A holder of
 // the lock that does not take the request within a second (stopped, or orphans of a copy that
 // died) is replaced, by one start at a time.
