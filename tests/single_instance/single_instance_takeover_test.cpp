@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -19,7 +20,6 @@ namespace velloran::shell::single_instance {
 namespace {
 
 namespace fs = std::filesystem;
-using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
 
 using testing::Received;
 using testing::wait_for;
@@ -73,6 +73,8 @@ void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders)
         (void)!::write(ready[1], &orphan, sizeof orphan);
         ::_exit(0);
       }
+      // Held, and listening, until the process is killed: the block's end must not give it up.
+      (void)instance.release();
     }
     pid_t self = ::getpid();
     (void)!::write(ready[1], &self, sizeof self);
@@ -115,6 +117,41 @@ TEST(SingleInstanceTakeoverTest, ALockHolderThatDoesNotAnswerIsReplaced) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].args, (std::vector<std::string>{"third"}));
   }
+}
+
+TEST(SingleInstanceTakeoverTest, StartsThatReplaceAStoppedHolderTogetherLeaveOneCopy) {
+  fixtures::TempDir folder("velloran-takeover");
+  Holders holders;
+  leave_first_copy(FirstCopy::Stopped, folder.path(), holders);
+
+  // Each start as its own process would: the winner listens, the rest hand over to it.
+  constexpr int kStarts = 4;
+  std::vector<std::unique_ptr<SingleInstance>> copies(kStarts);
+  std::vector<std::string> outcomes(kStarts);
+  Received received;
+  {
+    std::vector<std::jthread> starts;
+    for (int n = 0; n < kStarts; ++n) {
+      starts.emplace_back([&, n] {
+        auto claim = SingleInstance::acquire(folder.path(), {{"start " + std::to_string(n)}, "/"});
+        if (!claim) {
+          outcomes[n] = "error: " + claim.error();
+        } else if (auto* copy = std::get_if<std::unique_ptr<SingleInstance>>(&*claim)) {
+          outcomes[n] = "copy";
+          (*copy)->listen([&](SecondInstanceRequest r) { received.add(r); });
+          copies[n] = std::move(*copy);
+        } else {
+          outcomes[n] = std::holds_alternative<SingleInstance::HandedOver>(*claim) ? "handed over" : "other";
+        }
+      });
+    }
+  }
+  std::vector<std::string> expected(kStarts, "handed over");
+  auto first_copy = std::find(outcomes.begin(), outcomes.end(), "copy");
+  ASSERT_NE(first_copy, outcomes.end()) << ::testing::PrintToString(outcomes);
+  expected[first_copy - outcomes.begin()] = "copy";
+  EXPECT_EQ(outcomes, expected);
+  EXPECT_EQ(wait_for(received, kStarts - 1).size(), static_cast<std::size_t>(kStarts - 1));
 }
 
 TEST(SingleInstanceTakeoverTest, ASlowPeerDoesNotHoldUpTheNextStart) {

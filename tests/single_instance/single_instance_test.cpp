@@ -40,7 +40,6 @@ TEST(SingleInstanceMessageTest, OnlyAWellFormedBoundedRequestIsTaken) {
 using testing::Received;
 using testing::wait_for;
 
-using Claim = std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>;
 
 TEST(SingleInstanceTest, ALaterStartHandsOverAndAnotherUsersRequestIsDropped) {
   fixtures::TempDir folder("velloran-instance", fixtures::TempReach::OtherUsers);
@@ -107,6 +106,74 @@ TEST(SingleInstanceTest, TextThatIsNotUtf8IsHandedOverWithReplacementCharacters)
   EXPECT_EQ(requests[0].cwd, "/home/caf\xef\xbf\xbd");
 }
 
+TEST(SingleInstanceTest, ARequestBeyondTheMessageLimitHandsOverWhatFits) {
+  const std::string long_text(kMaxSecondInstanceMessage, 'a');
+  struct Case {
+    const char* name;
+    SecondInstanceRequest sent;
+    SecondInstanceRequest taken;
+  };
+  std::vector<std::string> many(kMaxSecondInstanceMessage / 4, "--x");
+  const std::vector<Case> cases = {
+      {"one argument longer than the limit", {{"velloran", "--a", long_text, "--b"}, "/work"}, {{"velloran", "--a"}, "/work"}},
+      // Control characters take six bytes each in the message.
+      {"an argument that grows past the limit", {{"velloran", std::string(kMaxSecondInstanceMessage / 4, '\x01')}, "/w"},
+       {{"velloran"}, "/w"}},
+      {"a working folder longer than the limit", {{"velloran", "--a"}, "/" + long_text}, {{"velloran", "--a"}, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir folder("velloran-instance");
+    auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
+    ASSERT_TRUE(first) << first.error();
+    Received received;
+    std::get<std::unique_ptr<SingleInstance>>(*first)->listen([&](SecondInstanceRequest r) { received.add(r); });
+
+    auto second = SingleInstance::acquire(folder.path(), c.sent);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+    auto requests = wait_for(received, 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].args, c.taken.args);
+    EXPECT_EQ(requests[0].cwd, c.taken.cwd);
+  }
+
+  // Many short arguments: the leading ones that fit go over.
+  fixtures::TempDir folder("velloran-instance");
+  auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  Received received;
+  std::get<std::unique_ptr<SingleInstance>>(*first)->listen([&](SecondInstanceRequest r) { received.add(r); });
+  auto second = SingleInstance::acquire(folder.path(), {many, "/work"});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  auto requests = wait_for(received, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_GT(requests[0].args.size(), many.size() / 2);
+  EXPECT_LT(requests[0].args.size(), many.size());
+  EXPECT_EQ(requests[0].args, std::vector<std::string>(requests[0].args.size(), "--x"));
+  EXPECT_EQ(requests[0].cwd, "/work");
+}
+
+TEST(SingleInstanceTest, AFolderWhoseSocketPathIsTooLongForAnAddressStillHandsOver) {
+  fixtures::TempDir base("velloran-instance");
+  auto folder = base.path() / std::string(60, 'f') / std::string(60, 'g');
+  std::filesystem::create_directories(folder);
+  auto first = SingleInstance::acquire(folder, {{"first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*first));
+  Received received;
+  std::get<std::unique_ptr<SingleInstance>>(*first)->listen([&](SecondInstanceRequest r) { received.add(r); });
+  EXPECT_TRUE(std::filesystem::is_socket(folder / "instance.sock"));
+
+  auto second = SingleInstance::acquire(folder, {{"velloran", "--second"}, "/w"});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  auto requests = wait_for(received, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].args, (std::vector<std::string>{"velloran", "--second"}));
+}
+
 // Sets or clears environment variables for one scope.
 class ScopedEnvironment {
  public:
@@ -129,9 +196,18 @@ class ScopedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(SingleInstanceFolderTest, WithoutARuntimeFolderATakenTemporaryNameLeadsIntoTheHomeFolder) {
-  for (const bool taken : {false, true}) {
-    SCOPED_TRACE(taken);
+// Makes the temporary folder's name someone else's: another user's when the test may change owners.
+void take_name(const std::filesystem::path& name) {
+  std::filesystem::create_directory(name);
+  if (::getuid() == 0) ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+  else std::filesystem::permissions(name, std::filesystem::perms::all);
+}
+
+TEST(SingleInstanceFolderTest, WithoutARuntimeFolderEveryStartFindsTheSameFolderInTheHome) {
+  // Whether the temporary name is taken at the first start, and at the second.
+  for (const auto& [taken_first, taken_second] :
+       std::vector<std::pair<bool, bool>>{{false, false}, {true, true}, {true, false}, {false, true}}) {
+    SCOPED_TRACE(std::to_string(taken_first) + " " + std::to_string(taken_second));
     fixtures::TempDir temp("velloran-tmp", fixtures::TempReach::OtherUsers);
     fixtures::TempDir home("velloran-home");
     ScopedEnvironment environment({{"XDG_RUNTIME_DIR", std::nullopt},
@@ -139,23 +215,35 @@ TEST(SingleInstanceFolderTest, WithoutARuntimeFolderATakenTemporaryNameLeadsInto
                                    {"TMPDIR", temp.path().string()},
                                    {"HOME", home.path().string()}});
     const auto temporary = temp.path() / ("velloran-" + std::to_string(::getuid()));
-    if (taken) {
-      // Made first by someone else: another user's when the test may change owners.
-      std::filesystem::create_directory(temporary);
-      if (::getuid() == 0) ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
-      else std::filesystem::permissions(temporary, std::filesystem::perms::all);
-    }
+    if (taken_first) take_name(temporary);
     auto folder = single_instance_folder();
     ASSERT_TRUE(folder) << folder.error();
-    const auto expected = taken ? home.path() / ".local" / "state" / "velloran" / "runtime" : temporary;
-    EXPECT_EQ(*folder, expected);
+    EXPECT_EQ(*folder, home.path() / ".local" / "state" / "velloran" / "runtime");
     struct stat info {};
     ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(info.st_uid, ::getuid());
-    // A second start finds the same folder.
+
+    std::filesystem::remove_all(temporary);
+    if (taken_second) take_name(temporary);
     EXPECT_EQ(single_instance_folder(), *folder);
   }
+}
+
+TEST(SingleInstanceFolderTest, ARuntimeFolderThatIsNotThisUsersLeadsIntoTheHomeFolder) {
+  fixtures::TempDir temp("velloran-tmp", fixtures::TempReach::OtherUsers);
+  fixtures::TempDir home("velloran-home");
+  const std::vector<std::string> runtimes = {(temp.path() / "missing").string(), "relative/run"};
+  for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime);
+    ScopedEnvironment environment({{"XDG_RUNTIME_DIR", runtime},
+                                   {"XDG_STATE_HOME", std::nullopt},
+                                   {"TMPDIR", temp.path().string()},
+                                   {"HOME", home.path().string()}});
+    EXPECT_EQ(single_instance_folder(), home.path() / ".local" / "state" / "velloran" / "runtime");
+  }
+  ScopedEnvironment environment({{"XDG_RUNTIME_DIR", home.path().string()}});
+  EXPECT_EQ(single_instance_folder(), home.path() / "velloran");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
 #include "single_instance/single_instance.h"
+#include "single_instance/start_claim.h"
 #include "single_instance/waiting_requests.h"
 #include "window_policy/window_policy.h"
 #include "support/clock.h"
@@ -71,24 +72,18 @@ AppContext generate_context_on_thread() {
   return context;
 }
 
+// The one copy's lock, or the end of this start: after a hand-over (status 0), beside a copy
+// that did not take it, or where no one can tell whether another copy runs.
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& args) {
   std::error_code error;
   std::string cwd = std::filesystem::current_path(error).string();
-  auto folder = single_instance::single_instance_folder();
-  if (!folder) {
-    log::warn(kRootLogTarget, "Single-instance check unavailable: {}", folder.error());
-    return nullptr;
-  }
-  auto claimed = SingleInstance::acquire(*folder, {args, cwd});
-  if (!claimed) {
-    log::warn(kRootLogTarget, "Single-instance check unavailable: {}", claimed.error());
-    return nullptr;
-  }
-  if (std::holds_alternative<SingleInstance::HandedOver>(*claimed)) {
+  auto claimed = single_instance::claim_start(single_instance::single_instance_folder(), {args, cwd});
+  if (auto* end = std::get_if<single_instance::EndStart>(&claimed)) {
+    if (!end->message.empty()) std::fprintf(stderr, "%s\n", end->message.c_str());
     log::flush();
-    std::_Exit(0);
+    std::_Exit(end->status);
   }
-  return std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
+  return std::move(std::get<std::unique_ptr<SingleInstance>>(claimed));
 }
 
 // A folder named by the override may be the user's home or a shared folder: it is the
@@ -138,6 +133,9 @@ void tighten_data_folder(bool folder_is_own) {
     log::info(kRootLogTarget, "Skipping single-instance enforcement in portable mode");
   } else {
     single_instance = claim_single_instance(args);
+    // Later starts are answered from now on, while this copy is still being built: one that got
+    // no answer in time would take this copy for a dead one and start in its place.
+    single_instance->listen([requests](SecondInstanceRequest request) { requests->take(std::move(request)); });
   }
 
   const bool own_data_folder = data_folder_is_own();
@@ -150,9 +148,6 @@ void tighten_data_folder(bool folder_is_own) {
 
   const core::SystemEnvironment system = core::system_environment();
   setup::install_system_desktop_services(system);
-  // The listener answers from now on, while the application is still being built: a second start
-  // that got no answer would take this copy for a dead one and start beside it.
-  if (single_instance) single_instance->listen([requests](SecondInstanceRequest request) { requests->take(std::move(request)); });
 
   auto updater = std::make_shared<framework::UpdaterPlugin>();
   framework::gtk::GtkApp::Builder builder;

@@ -2,63 +2,27 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "entry/root_log_target.h"
+#include "single_instance/socket_address.h"
 #include "support/log.h"
 
 namespace velloran::shell::single_instance {
 namespace {
 
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// A folder of ours: created 0700, or already there as a real folder we own with no access for
-// others.
-Expected<void, std::string> own_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text(folder.string()));
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(errno_text(folder.string()));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-    return std::unexpected(folder.string() + " is not a private folder of this user");
-  }
-  return {};
-}
-
-// $XDG_STATE_HOME, or .local/state in the home folder.
-Expected<std::filesystem::path, std::string> home_state_folder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state && std::filesystem::path(state).is_absolute()) return std::filesystem::path(state);
-  const char* home = std::getenv("HOME");
-  std::string home_text = home && *home ? home : "";
-  if (home_text.empty()) {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) home_text = entry->pw_dir;
-  }
-  if (home_text.empty() || !std::filesystem::path(home_text).is_absolute())
-    return std::unexpected(std::string("no home folder"));
-  return std::filesystem::path(home_text) / ".local" / "state";
-}
-
-Expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.native().size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path.string());
-  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-  return address;
-}
 
 // What the running copy sends back once it has read a request: taken, or refused as malformed
 // (it is alive all the same, so the sender does not take its place).
@@ -71,24 +35,20 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-enum class HandOver { Taken, NoAnswer };
+enum class Answer { Taken, Refused, NoAnswer };
 
 // NoAnswer when no copy listens (a socket left behind) or the one holding the lock does not take
 // the request in time (stopped, or processes that outlived it still hold the lock).
-Expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_path,
-                                               const SecondInstanceRequest& request) {
-  auto address = socket_address(socket_path);
+Expected<Answer, std::string> hand_over(const std::filesystem::path& socket_path, const std::string& message) {
+  auto address = SocketAddress::of(socket_path);
   if (!address) return forward_error(address);
-  // Arguments and folder names need not be UTF-8: what JSON cannot carry goes over as U+FFFD.
-  std::string message = nlohmann::json{{"args", request.args}, {"cwd", request.cwd}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
   // The first copy binds its socket right after taking the lock; allow it a moment.
   const auto connect_deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   for (;;) {
     support::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return std::unexpected(errno_text("socket"));
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-      if (std::chrono::steady_clock::now() >= connect_deadline) return HandOver::NoAnswer;
+    if (::connect(socket.get(), address->get(), address->size()) != 0) {
+      if (std::chrono::steady_clock::now() >= connect_deadline) return Answer::NoAnswer;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
@@ -96,10 +56,10 @@ Expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_pa
     std::string_view rest = message;
     while (!rest.empty()) {
       pollfd writable{socket.get(), POLLOUT, 0};
-      if (::poll(&writable, 1, remaining_ms(deadline)) <= 0) return HandOver::NoAnswer;
+      if (::poll(&writable, 1, remaining_ms(deadline)) <= 0) return Answer::NoAnswer;
       ssize_t sent = ::send(socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (sent < 0) return HandOver::NoAnswer;
+      if (sent < 0) return Answer::NoAnswer;
       rest.remove_prefix(static_cast<std::size_t>(sent));
     }
     ::shutdown(socket.get(), SHUT_WR);
@@ -107,12 +67,12 @@ Expected<HandOver, std::string> hand_over(const std::filesystem::path& socket_pa
       pollfd readable{socket.get(), POLLIN, 0};
       int ready = ::poll(&readable, 1, remaining_ms(deadline));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return HandOver::NoAnswer;
+      if (ready <= 0) return Answer::NoAnswer;
       char answer = 0;
       ssize_t got = ::recv(socket.get(), &answer, 1, 0);
       if (got < 0 && errno == EINTR) continue;
-      if (got == 1 && answer == kRefused) return std::unexpected(std::string("the running copy refused the request"));
-      return got == 1 && answer == kTaken ? HandOver::Taken : HandOver::NoAnswer;
+      if (got == 1 && answer == kRefused) return Answer::Refused;
+      return got == 1 && answer == kTaken ? Answer::Taken : Answer::NoAnswer;
     }
   }
 }
@@ -140,94 +100,90 @@ bool read_available(PendingPeer& peer) {
   }
 }
 
-struct StaleLock {
-  std::filesystem::path lock_path;
-  std::filesystem::path socket_path;
+struct InstancePaths {
+  std::filesystem::path lock;
+  std::filesystem::path socket;
+  std::filesystem::path takeover;
 };
 
+bool same_file(int fd, const std::filesystem::path& path) {
+  struct stat open_file {};
+  struct stat at_path {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &at_path) == 0 && open_file.st_dev == at_path.st_dev &&
+         open_file.st_ino == at_path.st_ino;
+}
+
 // Moves the unanswering holder's lock and socket out of the way; its lock stays on the old file.
-Expected<support::FileDescriptor, std::string> lock_in_place_of(const StaleLock& stale) {
-  ::unlink(stale.socket_path.c_str());
-  ::unlink(stale.lock_path.c_str());
-  support::FileDescriptor lock(
-      ::open(stale.lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock.valid()) return std::unexpected(errno_text(stale.lock_path.string()));
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return std::unexpected(errno_text("lock"));
-  return lock;
+// One start at a time does so, and only while the lock file is still the one found held: a start
+// that replaced it first is the copy to hand over to. No lock (nullopt) in that case.
+Expected<std::optional<support::FileDescriptor>, std::string> lock_in_place_of(const InstancePaths& paths,
+                                                                               const support::FileDescriptor& held) {
+  support::FileDescriptor takeover(
+      ::open(paths.takeover.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!takeover.valid()) return std::unexpected(errno_text(paths.takeover.string()));
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+  while (::flock(takeover.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return std::unexpected(errno_text("lock"));
+    if (std::chrono::steady_clock::now() >= deadline) return std::optional<support::FileDescriptor>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!same_file(held.get(), paths.lock)) return std::optional<support::FileDescriptor>();
+  ::unlink(paths.socket.c_str());
+  ::unlink(paths.lock.c_str());
+  support::FileDescriptor lock(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // A start that came in meanwhile made the new lock file and may hold it.
+  if (!lock.valid() && errno == EEXIST) return std::optional<support::FileDescriptor>();
+  if (!lock.valid()) return std::unexpected(errno_text(paths.lock.string()));
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<support::FileDescriptor>();
+    return std::unexpected(errno_text("lock"));
+  }
+  return std::optional<support::FileDescriptor>(std::move(lock));
 }
 
 }  // namespace
 
-Expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message) {
-  if (message.size() > kMaxSecondInstanceMessage) return std::unexpected(std::string("message too long"));
-  auto parsed = nlohmann::json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::unexpected(std::string("message is not a JSON object"));
-  auto args = parsed.find("args");
-  auto cwd = parsed.find("cwd");
-  if (args == parsed.end() || !args->is_array() || cwd == parsed.end() || !cwd->is_string()) {
-    return std::unexpected(std::string("message lacks args or cwd"));
-  }
-  SecondInstanceRequest request;
-  for (const auto& arg : *args) {
-    if (!arg.is_string()) return std::unexpected(std::string("an argument is not a string"));
-    request.args.push_back(arg.get<std::string>());
-  }
-  request.cwd = cwd->get<std::string>();
-  return request;
-}
-
-Expected<std::filesystem::path, std::string> single_instance_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && std::filesystem::path(runtime).is_absolute()) {
-    std::filesystem::path folder = std::filesystem::path(runtime) / "velloran";
-    if (own_private_folder(folder)) return folder;
-  }
-  std::error_code error;
-  auto temp = std::filesystem::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  std::filesystem::path folder = temp / ("velloran-" + std::to_string(::getuid()));
-  auto owned = own_private_folder(folder);
-  if (owned) return folder;
-  // Another user can make that name first; no one else can write in this user's home.
-  auto state = home_state_folder();
-  if (!state) return std::unexpected(owned.error() + "; " + state.error());
-  std::filesystem::create_directories(*state / "velloran", error);
-  if (auto own_state = own_private_folder(*state / "velloran" / "runtime"); !own_state)
-    return std::unexpected(owned.error() + "; " + own_state.error());
-  return *state / "velloran" / "runtime";
-}
-
-Expected<std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver>, std::string>
-SingleInstance::acquire(const std::filesystem::path& folder, const SecondInstanceRequest& request) {
-  std::filesystem::path lock_path = folder / "instance.lock";
-  std::filesystem::path socket_path = folder / "instance.sock";
-  support::FileDescriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock.valid()) return std::unexpected(errno_text(lock_path.string()));
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+Expected<SingleInstance::Claim, std::string> SingleInstance::acquire(const std::filesystem::path& folder,
+                                                                      const SecondInstanceRequest& request) {
+  const InstancePaths paths{folder / "instance.lock", folder / "instance.sock", folder / "takeover.lock"};
+  const SecondInstanceMessage message = second_instance_message(request);
+  const HandedOver handed_over{request.args.size() - message.args_sent, !message.cwd_sent};
+  // A start that loses the race to replace a dead holder hands over to the winner instead.
+  constexpr int kAttempts = 3;
+  std::optional<support::FileDescriptor> owned;
+  for (int attempt = 0; attempt < kAttempts && !owned; ++attempt) {
+    support::FileDescriptor lock(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid()) return std::unexpected(errno_text(paths.lock.string()));
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      owned = std::move(lock);
+      break;
+    }
     if (errno != EWOULDBLOCK) return std::unexpected(errno_text("lock"));
-    auto handed = hand_over(socket_path, request);
-    if (!handed) return forward_error(handed);
-    if (*handed == HandOver::Taken) return HandedOver{};
+    // From here on another copy is known to hold the lock: no failure lets this start run too.
+    auto answer = hand_over(paths.socket, message.text);
+    if (!answer) return Running{answer.error()};
+    if (*answer == Answer::Taken) return handed_over;
+    if (*answer == Answer::Refused) return Running{"the running copy refused the request"};
     log::warn(kRootLogTarget, "The running copy did not answer within {} ms; starting in its place",
               std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
-    auto replaced = lock_in_place_of({lock_path, socket_path});
-    if (!replaced) return forward_error(replaced);
-    lock = std::move(*replaced);
+    auto replaced = lock_in_place_of(paths, lock);
+    if (!replaced) return Running{replaced.error()};
+    owned = std::move(*replaced);
   }
-  auto address = socket_address(socket_path);
+  if (!owned) return Running{"another start took the place of the copy that did not answer"};
+  auto address = SocketAddress::of(paths.socket);
   if (!address) return forward_error(address);
   // A socket left by a copy that died; the lock says no one listens on it.
-  ::unlink(socket_path.c_str());
+  ::unlink(paths.socket.c_str());
   support::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::unexpected(errno_text("socket"));
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-      ::listen(socket.get(), 8) != 0) {
-    return std::unexpected(errno_text(socket_path.string()));
+  if (::bind(socket.get(), address->get(), address->size()) != 0 || ::listen(socket.get(), 8) != 0) {
+    return std::unexpected(errno_text(paths.socket.string()));
   }
   struct stat bound {};
-  if (::lstat(socket_path.c_str(), &bound) != 0) return std::unexpected(errno_text(socket_path.string()));
+  if (::lstat(paths.socket.c_str(), &bound) != 0) return std::unexpected(errno_text(paths.socket.string()));
   return std::unique_ptr<SingleInstance>(
-      new SingleInstance(std::move(lock), std::move(socket), socket_path, bound.st_ino));
+      new SingleInstance(std::move(*owned), std::move(socket), paths.socket, bound.st_ino));
 }
 
 SingleInstance::SingleInstance(support::FileDescriptor lock, support::FileDescriptor socket,

@@ -1,9 +1,10 @@
 #pragma once
-// One running copy per user: the first start holds a lock in the runtime folder and listens on
-// a socket beside it; a later start hands its arguments and working folder to it and ends.
+// One running copy per user: the first start holds a lock in the user's folder for it
+// (instance_folder.h) and listens on a socket beside it; a later start hands its arguments and
+// working folder to it and ends.
 // Only peers of the same user are heard, and only a bounded, well-formed message. A holder of
 // the lock that does not take the request within a second (stopped, or orphans of a copy that
-// died) is replaced.
+// died) is replaced, by one start at a time.
 
 #include <sys/types.h>
 
@@ -15,32 +16,29 @@
 #include <variant>
 #include <vector>
 
+#include "single_instance/instance_folder.h"
+#include "single_instance/request_message.h"
 #include "support/expected.h"
 #include "support/file_descriptor.h"
 
 namespace velloran::shell::single_instance {
 
-struct SecondInstanceRequest {
-  std::vector<std::string> args;
-  std::string cwd;
-};
-
-inline constexpr std::size_t kMaxSecondInstanceMessage = 64 * 1024;
-
-// The request in a message, or why it is refused.
-Expected<SecondInstanceRequest, std::string> parse_second_instance_message(std::string_view message);
-
-// $XDG_RUNTIME_DIR/velloran, or a folder of this user's own in the temporary folder, or when
-// that name is taken by someone else, velloran/runtime in the user's state folder; 0700.
-Expected<std::filesystem::path, std::string> single_instance_folder();
-
 class SingleInstance {
  public:
-  struct HandedOver {};
+  // The running copy has the request, or as much of it as one message carries.
+  struct HandedOver {
+    std::size_t args_left_out = 0;
+    bool cwd_left_out = false;
+  };
+  // Another copy holds the lock and answers, but did not take the request.
+  struct Running {
+    std::string reason;
+  };
+  using Claim = std::variant<std::unique_ptr<SingleInstance>, HandedOver, Running>;
 
-  // The lock for this process, or HandedOver once the running copy has the request.
-  static Expected<std::variant<std::unique_ptr<SingleInstance>, HandedOver>, std::string> acquire(
-      const std::filesystem::path& folder, const SecondInstanceRequest& request);
+  // The lock for this process, or what became of the request to the copy that holds it.
+  static Expected<Claim, std::string> acquire(const std::filesystem::path& folder,
+                                              const SecondInstanceRequest& request);
 
   ~SingleInstance();
 
