@@ -173,8 +173,8 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
   struct Case {
     Hostile kind;
     log::Level level;
-    std::string_view logged;  // the load's line about the file
-    std::string_view hotkey;
+    std::string_view logged;  // the load's line about the file, or why it refuses the file
+    std::string_view hotkey;  // empty when the load refuses the file
   };
   const Case cases[] = {
       {Hostile::Fifo, log::Level::Error,
@@ -186,16 +186,19 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
       {Hostile::LinkLoop, log::Level::Info, "[SETTINGS] File not found, using defaults", "RightCtrl"},
       {Hostile::LinkAtTemporaryName, log::Level::Info, "[SETTINGS] Parsed successfully, hotkey=F8", "F8"},
       {Hostile::ReadOnly, log::Level::Info, "[SETTINGS] Parsed successfully, hotkey=F8", "F8"},
-      {Hostile::OverLimit, log::Level::Error,
-       "[SETTINGS] Failed to read file: File too large: 16777217 bytes where at most 16777216 are read, using defaults",
-       "RightCtrl"},
+      {Hostile::OverLimit, log::Level::Error, "File too large: 16777217 bytes where at most 16777216 are read", ""},
   };
   for (const auto& c : cases) {
     attack(c.kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
       log::ScopedCapture capture;
       auto loaded = settings::AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
-      checks.expect(loaded && loaded->hotkey == c.hotkey, "the load did not give the expected hotkey");
-      checks.expect(capture->contains(c.level, c.logged), fmt::format("no \"{}\"", c.logged));
+      if (c.hotkey.empty()) {
+        const auto refused = fmt::format("Settings error: Settings file \"{}\" could not be read: {}", file.string(), c.logged);
+        checks.expect(!loaded && loaded.error().message() == refused, fmt::format("the load did not refuse with \"{}\"", refused));
+      } else {
+        checks.expect(loaded && loaded->hotkey == c.hotkey, "the load did not give the expected hotkey");
+        checks.expect(capture->contains(c.level, c.logged), fmt::format("no \"{}\"", c.logged));
+      }
       checks.expect(entry_of(file) == *kept, "the settings file was changed");
     });
   }

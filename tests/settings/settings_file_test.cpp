@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::uint64_t kSettingsLimit = 16 * 1024 * 1024;
+
 std::string bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -44,6 +46,12 @@ class SettingsFile : public ::testing::Test {
     auto settings = AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
     EXPECT_TRUE(settings);
     return settings ? *settings : AppSettings{};
+  }
+  // The first load of a start, the one that replaces a file it cannot use.
+  AppSettings load_at_start() {
+    auto settings = load_settings_at_start(desktop.environment(), desktop.process(), desktop.file_trust());
+    EXPECT_TRUE(settings);
+    return settings ? settings->settings : AppSettings{};
   }
   AppResult<void> save(const AppSettings& settings) {
     return AppSettings::save(settings, desktop.environment(), desktop.process(), desktop.file_trust());
@@ -84,7 +92,7 @@ TEST_F(SettingsFile, UnparsableFilesAreKeptAsideAndReplacedByTheDefaults) {
   for (const auto& [text, error] : cases) {
     write_bytes(file, text);
     log::ScopedCapture capture;
-    auto settings = load();
+    auto settings = load_at_start();
     auto expected = AppSettings::default_settings(false);
     expected.hotkey = "F12";  // the overrides reach the record, not the file
     EXPECT_EQ(settings, expected) << text;
@@ -101,11 +109,44 @@ TEST_F(SettingsFile, UnparsableFileStaysWhenItCannotBeKeptAside) {
   fs::create_directories(data / "settings.json.corrupt" / "occupied");
   write_bytes(file, "{ my words");
   log::ScopedCapture capture;
-  EXPECT_EQ(load(), AppSettings::default_settings(false));
+  EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
   EXPECT_EQ(bytes_of(file), "{ my words");
   auto warnings = capture->messages(log::Level::Warn, "marvolen::settings");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("[SETTINGS] Could not keep the unparsable settings file as ")) << warnings[0];
+}
+
+TEST_F(SettingsFile, AnOversizedFileAtStartIsKeptAsideLikeAnUnparsableOne) {
+  const std::string oversized(kSettingsLimit + 1, ' ');
+  write_bytes(file, oversized);
+  auto kept = data / "settings.json.corrupt";
+  log::ScopedCapture capture;
+  EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
+  EXPECT_TRUE(bytes_of(file) == defaults_text());
+  EXPECT_TRUE(bytes_of(kept) == oversized);
+  EXPECT_TRUE(capture->contains(log::Level::Warn,
+                                fmt::format("[SETTINGS] Kept the oversized settings file as \"{}\"", kept.string())));
+}
+
+// Past the start the running program's record is the truth: a file broken meanwhile is refused,
+// and left for the next start to deal with, so no caller saves the defaults over it.
+TEST_F(SettingsFile, LaterLoadsRefuseAFileTheyCannotUseAndLeaveItAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"hotkey": "F9"} x)", "trailing characters at line 1 column 18"},
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {std::string(kSettingsLimit + 1, ' '),
+       fmt::format("File too large: {} bytes where at most {} are read", kSettingsLimit + 1, kSettingsLimit)},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    SCOPED_TRACE(reason);
+    write_bytes(file, bytes);
+    auto loaded = AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message(),
+              fmt::format("Settings error: Settings file \"{}\" could not be read: {}", file.string(), reason));
+    EXPECT_TRUE(bytes_of(file) == bytes);
+    EXPECT_FALSE(fs::exists(data / "settings.json.corrupt"));
+  }
 }
 
 TEST_F(SettingsFile, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "core/coordinator/coordinator.h"
 #include "entry/app_handle_slot.h"
@@ -46,7 +47,7 @@ class SetupTest : public TrayFixture {
   SetupEnvironment setup_environment() {
     SetupEnvironment environment;
     environment.load_settings = [this] {
-      return settings::load_settings_reporting(desktop_.environment(), desktop_.process(), desktop_.file_trust());
+      return settings::load_settings_at_start(desktop_.environment(), desktop_.process(), desktop_.file_trust());
     };
     environment.init_log_files = [] { return Expected<void, std::string>(); };
     environment.create_coordinator = [this](settings::AppSettings settings, std::shared_ptr<bus::EventBus> bus) {
@@ -291,41 +292,71 @@ INSTANTIATE_TEST_SUITE_P(
         AutostartRow{"OnAndCurrent", true, "\"/opt/velloran/velloran\"", std::nullopt, false, ""}),
     [](const auto& info) { return info.param.name; });
 
-// A settings file that cannot be parsed at start: the defaults take over, but the start-up entry
-// stays as the system has it, on this start and on the next (which reads the restored file), and
-// the user is told once where the old file went.
-class UnparsableSettingsTest : public SetupTest, public ::testing::WithParamInterface<bool> {};
+// A settings file that cannot be used at start (unparsable, or too large to read): the defaults
+// take over, but the start-up entry stays as the system has it, on this start and on the next
+// (which reads the restored file), and the user is told once what became of the old file. One
+// that cannot be moved aside stays where it is.
+struct BrokenSettingsRow {
+  std::string name;
+  bool entry_on;
+  std::string bytes;
+  bool kept_aside_blocked;  // a folder already stands at settings.json.corrupt
+  friend void PrintTo(const BrokenSettingsRow& row, std::ostream* out) { *out << row.name; }
+};
 
-TEST_P(UnparsableSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
-  const bool entry_on = GetParam();
+class BrokenSettingsTest : public SetupTest, public ::testing::WithParamInterface<BrokenSettingsRow> {};
+
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
+  const auto& row = GetParam();
   const std::string registered = "\"/opt/velloran/velloran\"";
   auto toasts = std::make_shared<os::sim::SimToastNotifier>();
   notifications::set_toast_notifier(toasts);
-  if (entry_on) desktop_.registry().set(kRun, "Velloran", registered);
+  if (row.entry_on) desktop_.registry().set(kRun, "Velloran", registered);
   const auto file = dir_.path() / settings::kSettingsFileName;
   const auto kept = std::filesystem::path(file) += ".corrupt";
-  std::ofstream(file) << "{\"autostart\": false, broken";
+  if (row.kept_aside_blocked) std::filesystem::create_directories(kept / "occupied");
+  std::ofstream(file, std::ios::binary) << row.bytes;
 
   ASSERT_TRUE(run_setup());
   shell::coordinator::hotkey_runtime_ready() = false;
-  EXPECT_EQ(run_value("Velloran"), entry_on ? std::optional(registered) : std::nullopt);
-  auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
-  ASSERT_TRUE(restored);
-  EXPECT_EQ(restored->autostart, entry_on);
+  EXPECT_EQ(run_value("Velloran"), row.entry_on ? std::optional(registered) : std::nullopt);
   auto coordinator = app_->state<shell::coordinator::CoordinatorState>();
   ASSERT_NE(coordinator, nullptr);
-  EXPECT_EQ((*coordinator->lock_ignoring_poison())->get_settings().autostart, entry_on);
+  EXPECT_EQ((*coordinator->lock_ignoring_poison())->get_settings().autostart, row.entry_on);
 
   const auto shown = toasts->shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown.front().message,
-            "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
-  EXPECT_TRUE(std::filesystem::exists(kept));
+  if (row.kept_aside_blocked) {
+    EXPECT_TRUE(bytes_of(file) == row.bytes);
+    EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
+                                         " could not be moved aside; it stays as it is until a setting is changed.");
+  } else {
+    auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->autostart, row.entry_on);
+    EXPECT_TRUE(bytes_of(kept) == row.bytes);
+    EXPECT_EQ(shown.front().message,
+              "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
+  }
   notifications::set_toast_notifier(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entry, UnparsableSettingsTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+const std::string kUnparsable = "{\"autostart\": false, broken";
+const std::string kOversized(16 * 1024 * 1024 + 1, ' ');
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenSettingsTest,
+                         ::testing::Values(BrokenSettingsRow{"UnparsableOn", true, kUnparsable, false},
+                                           BrokenSettingsRow{"UnparsableOff", false, kUnparsable, false},
+                                           BrokenSettingsRow{"OversizedOn", true, kOversized, false},
+                                           BrokenSettingsRow{"OversizedOff", false, kOversized, false},
+                                           BrokenSettingsRow{"StuckOn", true, kUnparsable, true},
+                                           BrokenSettingsRow{"StuckOff", false, kUnparsable, true}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velloran::testing

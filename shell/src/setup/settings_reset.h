@@ -1,14 +1,14 @@
 #pragma once
-// A start whose settings load found settings.json unparsable and replaced it with the defaults:
+// A start whose settings load could not use settings.json (unparsable, or too large to read):
 // the defaults take the start-at-sign-in entry as the system has it, so no start switches it on
-// for a user who had it off, and the user hears once where the old file went.
+// for a user who had it off, and the user hears once what became of the old file.
 
 #include "os/facilities.h"
 #include "settings/settings_file.h"
 
 namespace velloran::shell::setup {
 
-// Does nothing unless this load kept an unparsable file aside.
+// Does nothing unless this load found the file unusable.
 void follow_settings_reset(settings::SettingsLoad& loaded, const os::Facilities& facilities);
 
 }  // namespace velloran::shell::setup

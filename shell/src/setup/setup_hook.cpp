@@ -44,28 +44,43 @@ std::unexpected<std::string> fail_setup(const framework::AppHandle& app, const F
   return std::unexpected(error.message());
 }
 
-// The first load of a start: the one that meets a damaged file.
-settings::AppSettings settings_for_decision(const SetupEnvironment& environment) {
+// What the first load of a start gave; it is the one that meets a file it cannot use.
+struct StartSettings {
+  settings::AppSettings settings;
+  // The file was found unusable: the rest of the start takes this record, since the file holds
+  // only the plain defaults, or still the damage when it could not be moved aside.
+  bool reset = false;
+};
+
+StartSettings settings_for_decision(const SetupEnvironment& environment) {
   auto loaded = environment.load_settings();
   if (!loaded) {
     log::error(kRootLogTarget, "Failed to load settings for startup check: {}", loaded.error());
-    return settings::AppSettings::default_settings();
+    return {settings::AppSettings::default_settings(), false};
   }
   follow_settings_reset(*loaded, environment.facilities);
   log::info(kRootLogTarget, "Startup Settings Loaded: onboarding_completed={}, start_hidden={}",
             loaded->settings.onboarding_completed, loaded->settings.start_hidden);
+  return {std::move(loaded->settings), loaded->unusable.has_value()};
+}
+
+// The later loads of the start.
+AppResult<settings::AppSettings> load_again(const SetupEnvironment& environment, const StartSettings& first) {
+  if (first.reset) return first.settings;
+  auto loaded = environment.load_settings();
+  if (!loaded) return forward_error(std::move(loaded));
   return std::move(loaded->settings);
 }
 
-settings::AppSettings settings_for_coordinator(const SetupEnvironment& environment) {
-  auto loaded = environment.load_settings();
+settings::AppSettings settings_for_coordinator(const SetupEnvironment& environment, const StartSettings& first) {
+  auto loaded = load_again(environment, first);
   if (!loaded) {
     log::error(kRootLogTarget, "Failed to load settings: {}", loaded.error());
     log::info(kRootLogTarget, "Using default settings as fallback");
     return settings::AppSettings::default_settings();
   }
   log::info(kRootLogTarget, "Settings loaded successfully");
-  return std::move(loaded->settings);
+  return std::move(*loaded);
 }
 
 }  // namespace
@@ -79,20 +94,16 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   // A poisoned slot stays as it is.
   if (auto slot = entry::app_handle_slot().lock()) **slot = app;
 
-  const auto startup_settings = settings_for_decision(environment);
+  const auto startup = settings_for_decision(environment);
   hotkey_runtime_ready() = false;
   create_tooltip_window(*app);
   (void)ui_bridge::init_native_visualizer();
 
-  const auto decision = decide_startup(startup_settings);
+  const auto decision = decide_startup(startup.settings);
   if (decision.outcome == StartupDecision::Outcome::ShowOnboarding) {
     if (auto created = window_policy::create_onboarding_window(app); !created)
       log::error(kRootLogTarget, "Failed to create onboarding window: {}", created.error());
-    const window_policy::SettingsLoader load = [&environment]() -> AppResult<settings::AppSettings> {
-      auto loaded = environment.load_settings();
-      if (!loaded) return forward_error(std::move(loaded));
-      return std::move(loaded->settings);
-    };
+    const window_policy::SettingsLoader load = [&] { return load_again(environment, startup); };
     if (auto shown = window_policy::show_onboarding_if_needed(load); !shown)
       log::error(kRootLogTarget, "Failed to show onboarding: {}", shown.error());
   }
@@ -106,7 +117,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   core::set_audio_level_callback([app](float level) { ui_bridge::emit_mic_level(app, level); });
   log::info(kRootLogTarget, "Audio level callback configured");
 
-  auto created = environment.create_coordinator(settings_for_coordinator(environment), bus);
+  auto created = environment.create_coordinator(settings_for_coordinator(environment, startup), bus);
   if (!created) return fail_setup(app, kCreateFailed, created.error());
   std::unique_ptr<core::coordinator::ApplicationCoordinator> coordinator = std::move(*created);
   log::info(kRootLogTarget, "ApplicationCoordinator created successfully");

@@ -39,7 +39,7 @@ commands::UpdateServices system_update_services(const core::SystemEnvironment& s
 SetupEnvironment system_setup_environment(const core::SystemEnvironment& system) {
   SetupEnvironment environment;
   environment.load_settings = [facilities = system.facilities] {
-    return settings::load_settings_reporting(*facilities.environment, *facilities.process, *facilities.file_trust);
+    return settings::load_settings_at_start(*facilities.environment, *facilities.process, *facilities.file_trust);
   };
   environment.init_log_files = [files = logging::LogFiles(system.data_dir_source(), *system.clock)] {
     return files.init_log_files(std::cerr);

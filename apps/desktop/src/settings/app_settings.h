@@ -78,9 +78,11 @@ struct AppSettings {
   // The compact form for the pages: every member in order, equal records give equal texts.
   static std::string to_page_json(const AppSettings& settings);
 
-  // The record from settings.json with the environment overrides: a missing, unreadable or
-  // unparsable file gives the defaults, fields that break a rule take their defaults. Only the
-  // folder resolution can fail. Loads and saves in the process take turns.
+  // The record from settings.json with the environment overrides: a missing or unreadable file
+  // gives the defaults, fields that break a rule take their defaults. A file that cannot be parsed
+  // or is too large to read fails the load and is left as it is (the first load of a start,
+  // load_settings_at_start, replaces it); so does the folder resolution. Loads and saves in the
+  // process take turns.
   static AppResult<AppSettings> load();
   static AppResult<AppSettings> load(const os::Environment& environment, const os::ProcessInfo& process,
                                      const os::FileTrust& trust);

@@ -38,11 +38,27 @@ bool metadata_readable(const fs::path& path) {
   return !ec && fs::exists(status);
 }
 
+// Why a settings file that is there cannot give a record.
+struct Unusable {
+  std::string reason;
+  bool unparsable;  // else too large to be read
+  std::string_view what() const { return unparsable ? "unparsable" : "oversized"; }
+};
+
+// A failure to read the text: too large, or any other (a folder, a device, bytes not UTF-8).
+struct TextFailure {
+  std::string message;
+  bool too_large;
+};
+
 // A settings file that is a link is read where it points, as it is written there.
-Expected<std::string, std::string> read_text(const fs::path& path) {
+Expected<std::string, TextFailure> read_text(const fs::path& path) {
   auto bytes = support::read_whole_text_file(path, kMaxSettingsFileBytes, support::Links::Follow);
-  if (!bytes) return std::unexpected(bytes.error().message());
-  if (!support::is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  // The whole-file reader gives InvalidData only for a file over the limit.
+  if (!bytes)
+    return std::unexpected(TextFailure{bytes.error().message(), bytes.error().kind() == IoErrorKind::InvalidData});
+  if (!support::is_valid_utf8(*bytes))
+    return std::unexpected(TextFailure{"stream did not contain valid UTF-8", false});
   return std::move(*bytes);
 }
 
@@ -54,45 +70,43 @@ AppResult<void> write_settings_file(const AppSettings& settings, const fs::path&
   return {};
 }
 
-// An unparsable file is moved aside before the defaults replace it, so the user's text survives.
-// Where it went, when it was moved. Caller holds the file lock.
-std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings& defaults) {
+// A file that cannot be used is moved aside before the defaults replace it, so the user's text
+// survives; one that cannot be moved is not replaced either. Where it went, when it was moved.
+// Caller holds the file lock.
+std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings& defaults, const Unusable& unusable) {
   auto kept = path;
   kept += ".corrupt";
   std::error_code ec;
   fs::rename(path, kept, ec);
   if (ec) {
-    log::warn(kTarget, "[SETTINGS] Could not keep the unparsable settings file as {}: {}; leaving it in place",
+    log::warn(kTarget, "[SETTINGS] Could not keep the {} settings file as {}: {}; leaving it in place", unusable.what(),
               quoted(kept), IoError::from_error_code(ec).message());
     return std::nullopt;
   }
-  log::warn(kTarget, "[SETTINGS] Kept the unparsable settings file as {}", quoted(kept));
+  log::warn(kTarget, "[SETTINGS] Kept the {} settings file as {}", unusable.what(), quoted(kept));
   if (auto saved = write_settings_file(defaults, path); !saved)
     log::warn(kTarget, "[SETTINGS] Failed to restore defaults: {}", saved.error().message());
   return kept;
 }
 
-// Caller holds the file lock.
-SettingsLoad read_settings_file(const fs::path& path, bool portable) {
+// A missing or otherwise unreadable file gives the defaults. Caller holds the file lock.
+Expected<AppSettings, Unusable> read_settings_file(const fs::path& path, bool portable) {
   auto defaults = AppSettings::default_settings(portable);
   if (!metadata_readable(path)) {
     log::info(kTarget, "[SETTINGS] File not found, using defaults");
-    return {defaults, std::nullopt};
+    return defaults;
   }
   auto text = read_text(path);
+  if (!text && text.error().too_large) return std::unexpected(Unusable{std::move(text.error().message), false});
   if (!text) {
-    log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", text.error());
-    return {defaults, std::nullopt};
+    log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", text.error().message);
+    return defaults;
   }
   std::string_view body = *text;
   while (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
 
   auto settings = AppSettings::from_json(body, portable);
-  if (!settings) {
-    log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", support::log_value(settings.error().text()));
-    auto kept = restore_defaults(path, defaults);
-    return {std::move(defaults), std::move(kept)};
-  }
+  if (!settings) return std::unexpected(Unusable{settings.error().text(), true});
   log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", support::log_value(settings->hotkey));
   // Older values are converted by the readers; nothing is left to migrate here.
   log::info(kTarget, "[SETTINGS] Running settings migration");
@@ -102,7 +116,7 @@ SettingsLoad read_settings_file(const fs::path& path, bool portable) {
     log::warn(kTarget, "[SETTINGS] Validation failed: {}, using defaults for invalid fields", support::log_value(valid.error().message()));
     repair_invalid_fields(*settings, defaults);
   }
-  return {std::move(*settings), std::nullopt};
+  return std::move(*settings);
 }
 
 void apply_environment_overrides(AppSettings& settings, const os::Environment& environment) {
@@ -137,29 +151,56 @@ Expected<void, std::string> start_editor(os::Launcher& launcher, const fs::path&
 #endif
 }
 
-}  // namespace
-
-AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process,
-                                                const os::FileTrust& trust) {
+// Resolves the file and reads it under the file lock; a file that is there but cannot give a
+// record goes to on_unusable, still under the lock. The overrides go on every record that comes out.
+template <typename OnUnusable>
+AppResult<SettingsLoad> load_settings_file(const os::Environment& environment, const os::ProcessInfo& process,
+                                           const os::FileTrust& trust, OnUnusable on_unusable) {
   auto folder = app_data_dir(environment, process, trust);
   if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   log::info(kTarget, "[SETTINGS] Loading from path: {}", quoted(path));
-  SettingsLoad loaded;
+  const bool portable = is_portable_mode(process);
+  AppResult<SettingsLoad> loaded;
   {
     std::lock_guard lock(settings_file_mutex);
-    loaded = read_settings_file(path, is_portable_mode(process));
+    auto read = read_settings_file(path, portable);
+    if (read)
+      loaded = SettingsLoad{std::move(*read), std::nullopt, std::nullopt};
+    else
+      loaded = on_unusable(path, portable, read.error());
   }
-  AppSettings& settings = loaded.settings;
+  if (!loaded) return loaded;
+  AppSettings& settings = loaded->settings;
   apply_environment_overrides(settings, environment);
   log::info(kTarget, "[SETTINGS] Final settings loaded: hotkey={}, recording_mode={}, auto_paste={}", support::log_value(settings.hotkey),
             log_name(settings.recording_mode), settings.auto_paste);
   return loaded;
 }
 
+}  // namespace
+
+AppResult<SettingsLoad> load_settings_at_start(const os::Environment& environment, const os::ProcessInfo& process,
+                                               const os::FileTrust& trust) {
+  return load_settings_file(environment, process, trust, [](const fs::path& path, bool portable, const Unusable& unusable) {
+    if (unusable.unparsable)
+      log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", support::log_value(unusable.reason));
+    else
+      log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", unusable.reason);
+    auto defaults = AppSettings::default_settings(portable);
+    auto kept = restore_defaults(path, defaults, unusable);
+    return AppResult<SettingsLoad>(SettingsLoad{std::move(defaults), path, std::move(kept)});
+  });
+}
+
+// The running program's own record is the truth: a file the user broke while it runs is left for
+// the next start, which tells of it, and no caller saves defaults over it meanwhile.
 AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process,
                                          const os::FileTrust& trust) {
-  auto loaded = load_settings_reporting(environment, process, trust);
+  auto loaded = load_settings_file(environment, process, trust, [](const fs::path& path, bool, const Unusable& unusable) {
+    return AppResult<SettingsLoad>(std::unexpected(
+        AppError::settings(fmt::format("Settings file {} could not be read: {}", quoted(path), unusable.reason))));
+  });
   if (!loaded) return forward_error(std::move(loaded));
   return std::move(loaded->settings);
 }

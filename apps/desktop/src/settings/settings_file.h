@@ -13,14 +13,19 @@
 
 namespace velloran::settings {
 
-// AppSettings::load, telling also where an unparsable file was kept when this very load replaced
-// it with the defaults: the user has to hear of that once.
+// The first load of a start. A settings.json that cannot be parsed, or is too large to read, is
+// moved aside as settings.json.corrupt and the defaults are written in its place (left as it is
+// when it cannot be moved), so the user has to hear of it once. AppSettings::load, every later
+// load, refuses such a file and leaves it alone.
 struct SettingsLoad {
   AppSettings settings;
-  std::optional<std::filesystem::path> kept_unparsable;
+  // The file, when it could not be used: the defaults stand in for it.
+  std::optional<std::filesystem::path> unusable;
+  // Where it went, when it could be moved aside.
+  std::optional<std::filesystem::path> kept_aside;
 };
-AppResult<SettingsLoad> load_settings_reporting(const os::Environment& environment, const os::ProcessInfo& process,
-                                                const os::FileTrust& trust);
+AppResult<SettingsLoad> load_settings_at_start(const os::Environment& environment, const os::ProcessInfo& process,
+                                               const os::FileTrust& trust);
 
 // Writes the defaults when the file is missing, then opens it in the desktop's text editor
 // without waiting for it.
