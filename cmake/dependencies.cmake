@@ -12,7 +12,7 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # The SHA-256 script hashes of the embedded pages' policy.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The desktop on Linux: keyboard events, synthetic keys, windows and accessibility.
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst x11-xcb)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
 # The visualizer's drawing, its shaped window and the compositing manager it watches; toasts
 # through the notification server.

@@ -88,6 +88,31 @@ TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
   EXPECT_TRUE(target.typed().empty());
 }
 
+// The user's text comes back only after the target has taken the dictation, however slow it
+// is to ask, and also when it never asks.
+TEST_F(InsertionOnX11, TheClipboardComesBackOnlyAfterTheTargetTookTheDictation) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    TypingTarget::PasteReaction reaction;
+    std::vector<std::string> pasted;
+  };
+  for (const Case& c : {Case{"slow to ask", {.stall = 700ms}, {"dictation "}}, Case{"never asks", {.asks = false}, {}}}) {
+    SCOPED_TRACE(c.name);
+    TypingTarget target(display(), "Mousepad", c.reaction);
+    auto previous = xclip_copy("previous text");
+    auto used = service().insert_text("dictation ", PasteMethod::Smart, ClipboardHandling::DontModify);
+    ASSERT_TRUE(used.has_value()) << used.error();
+    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+    used->restore.run();
+    if (!c.pasted.empty()) {
+      ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+    }
+    EXPECT_EQ(target.pasted(), c.pasted);
+    EXPECT_EQ(xclip_paste(), "previous text");
+  }
+}
+
 TEST_F(InsertionOnX11, AProgramCopyingDuringTheRestoreWaitKeepsItsText) {
   TypingTarget target(display(), "Mousepad");
   auto previous = xclip_copy("previous text");

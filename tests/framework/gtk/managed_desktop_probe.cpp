@@ -87,6 +87,22 @@ RootPosition root_position(Display* display, unsigned long window) {
   return {x, y};
 }
 
+std::optional<RootPosition> work_area_origin(Display* display) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<RootPosition> origin;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data && items == 4) {
+    const auto* area = reinterpret_cast<long*>(data);
+    origin = RootPosition{static_cast<int>(area[0]), static_cast<int>(area[1])};
+  }
+  if (data) XFree(data);
+  return origin;
+}
+
 bool child_of_root(Display* display, unsigned long window) {
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;

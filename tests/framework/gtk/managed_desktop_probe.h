@@ -20,6 +20,8 @@ struct RootPosition {
   bool operator==(const RootPosition&) const = default;
 };
 RootPosition root_position(_XDisplay* display, unsigned long window);
+// The top-left corner of the first desktop's work area, as the manager announces it.
+std::optional<RootPosition> work_area_origin(_XDisplay* display);
 
 // Not reparented into a manager's frame.
 bool child_of_root(_XDisplay* display, unsigned long window);

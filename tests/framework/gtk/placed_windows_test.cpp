@@ -33,17 +33,27 @@ struct Placed {
   bool listed = false;
 };
 
-// The overlay has no position of its own: where a bare display maps it, at the origin.
-constexpr RootPosition kOverlayAt{0, 0};
+// The overlay has no position of its own: it goes where an unplaced window would, the corner of
+// the work area, never under a panel that reserves the screen's top edge.
 constexpr PhysicalPosition kTooltipAt{300, 200};
 
-TEST(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindowManager) {
+class PlacedWindowsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindowManager) {
+  const int panel_height = GetParam();
   const auto& display = fixtures::gtk_test_display();
   ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
   fixtures::WindowManager manager(display);
   ASSERT_TRUE(manager.running()) << manager.error();
   fixtures::X11TestClient x11(display);
   auto* d = x11.display();
+  const RootPosition overlay_at{0, panel_height};
+  if (panel_height > 0) {
+    x11.create_top_panel(panel_height);
+    ASSERT_TRUE(fixtures::eventually([&] { return fixtures::work_area_origin(d) == overlay_at; },
+                                     std::chrono::seconds(30)))
+        << "the manager did not take the panel out of the work area";
+  }
   const auto users = x11.create_window({.net_wm_name = "The user's window"});
   ASSERT_TRUE(fixtures::activate(d, users)) << "the manager did not focus the user's window";
 
@@ -96,7 +106,7 @@ TEST(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindowM
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(all_viewable) << "the overlay and the tooltip did not both show";
 
-  EXPECT_EQ(placed[0].position, kOverlayAt);
+  EXPECT_EQ(placed[0].position, overlay_at);
   EXPECT_EQ(placed[1].position, (RootPosition{kTooltipAt.x, kTooltipAt.y}));
   for (const auto& window : placed) {
     SCOPED_TRACE(window.title);
@@ -106,6 +116,9 @@ TEST(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindowM
   }
   EXPECT_EQ(focus_after, users) << "the keyboard left the user's window";
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, PlacedWindowsTest, ::testing::Values(0, 32),
+                         [](const auto& info) { return info.param ? "UnderATopPanel" : "BareScreen"; });
 
 }  // namespace
 }  // namespace velloran::framework::gtk

@@ -2,6 +2,8 @@
 // The desktop's clipboard as the insertion code uses it: its text, and replacing its content
 // by a text. Texts are UTF-8 here; each implementation converts to what its clipboard holds.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,9 @@ class Clipboard {
   virtual Expected<std::string, ClipboardFailure> read_text() = 0;
   // Everything the clipboard held before is replaced.
   virtual Expected<void, ClipboardFailure> write_text(std::string_view text) = 0;
+  // Whether the program that owns the window has asked for the text written last and been
+  // given it; nothing where this clipboard cannot tell (its content is copied when written).
+  virtual std::optional<bool> taken_by_owner_of(std::uint64_t /*window*/) { return std::nullopt; }
 };
 
 }  // namespace velloran::os

@@ -14,14 +14,17 @@ namespace {
 constexpr std::string_view kTarget = kSmartInsertLogTarget;
 constexpr std::chrono::milliseconds kEarliestRestore{250};
 constexpr std::chrono::milliseconds kRestoreTimeout{1200};
+// A target that is slow to ask (a busy browser, a stalled main loop) must not get the user's
+// text back; one that never asks gets no more than this before the user's text returns.
+constexpr std::chrono::milliseconds kLongestWaitForTheTarget{3000};
 constexpr std::chrono::milliseconds kPollInterval{25};
 constexpr std::uint32_t kRequiredMismatchStreak = 1;
 
 }  // namespace
 
 ClipboardRestore::ClipboardRestore(std::string inserted, std::chrono::steady_clock::time_point pressed_at,
-                                   support::Clock& clock)
-    : inserted_(std::move(inserted)), pressed_at_(pressed_at), clock_(&clock) {}
+                                   support::Clock& clock, std::optional<std::uint64_t> pasted_into)
+    : inserted_(std::move(inserted)), pressed_at_(pressed_at), clock_(&clock), pasted_into_(pasted_into) {}
 
 void ClipboardRestore::add(std::shared_ptr<os::Clipboard> board, std::string_view name, std::string saved) {
   selections_.push_back({std::move(board), std::string(name), std::move(saved)});
@@ -33,6 +36,17 @@ void ClipboardRestore::run() {
   selections_.clear();
 }
 
+// A paste reads one of the selections it was given (a terminal the primary one): taking
+// either counts.
+std::optional<bool> ClipboardRestore::target_has_taken() const {
+  if (!pasted_into_) return std::nullopt;
+  std::optional<bool> taken;
+  for (const auto& selection : selections_) {
+    if (auto by_target = selection.board->taken_by_owner_of(*pasted_into_)) taken = taken.value_or(false) || *by_target;
+  }
+  return taken;
+}
+
 void ClipboardRestore::restore(const Selection& selection) {
   auto& clock = *clock_;
   const std::string_view name = selection.name;
@@ -40,7 +54,10 @@ void ClipboardRestore::restore(const Selection& selection) {
   for (;;) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.steady_now() - pressed_at_);
     const auto wait_ms = elapsed.count();
-    const bool timed_out = elapsed >= kRestoreTimeout;
+    // Where the clipboard can say whether the target has taken the text, the restore waits for
+    // that, and a target that never asks gets its wait out and then the user's text back.
+    const std::optional<bool> taken = target_has_taken();
+    const bool timed_out = elapsed >= (taken.has_value() ? kLongestWaitForTheTarget : kRestoreTimeout);
     const auto log_timeout = [&] { log::info(kTarget, "SmartInsertService: {}_restore=timeout wait_ms={}", name, wait_ms); };
     auto current = read_clipboard_text(selection.board.get());
     if (!current) {
@@ -62,8 +79,11 @@ void ClipboardRestore::restore(const Selection& selection) {
       return;
     }
     mismatch_streak = 0;
-    if (timed_out) return log_timeout();
-    if (elapsed >= kEarliestRestore) {
+    if (timed_out && !taken.has_value()) return log_timeout();
+    if (timed_out || (elapsed >= kEarliestRestore && taken != false)) {
+      if (taken == false)
+        log::info(kTarget, "SmartInsertService: {}_restore: the target did not ask for the text within {} ms", name,
+                  wait_ms);
       if (auto restored = write_clipboard_text(selection.board.get(), selection.saved))
         log::info(kTarget, "SmartInsertService: {}_restore=restored wait_ms={}", name, wait_ms);
       else

@@ -148,6 +148,10 @@ Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::st
       return fall_back_to_copy_only("ClipboardTransient", selected.error(), text);
   }
 
+  // The window the keys go to: the restore waits until its program has taken the text.
+  std::optional<os::WindowId> pasted_into;
+  if (handling == settings::ClipboardHandling::DontModify && desktop_.windows)
+    pasted_into = desktop_.windows->foreground_window();
   desktop_.clock->sleep_for(kBeforePasteKeys);
   if (auto pressed = press_paste_keys(paste); !pressed) {
     // Nothing pasted: the user's selection is theirs again at once; the clipboard keeps the text.
@@ -157,7 +161,7 @@ Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::st
 
   ClipboardRestore restore;
   if (handling == settings::ClipboardHandling::DontModify) {
-    restore = ClipboardRestore(std::string(text), desktop_.clock->steady_now(), *desktop_.clock);
+    restore = ClipboardRestore(std::string(text), desktop_.clock->steady_now(), *desktop_.clock, pasted_into);
     if (saved)
       restore.add(desktop_.clipboard, "clipboard", std::move(*saved));
     else

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "framework/gtk/gtk_app.h"
+#include "framework/gtk/log_targets.h"
+#include "support/log.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -24,6 +26,10 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 }
 
 void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
+
+// A click on the XEmbed icon opens the menu, as a click on the indicator does.
+void pop_up_menu(GtkStatusIcon*, gpointer menu) { gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr); }
+void pop_up_menu_for_button(GtkStatusIcon* icon, guint, guint, gpointer menu) { pop_up_menu(icon, menu); }
 
 Expected<void, std::string> write_png(const Image& icon, const std::filesystem::path& path) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t(icon.width) * icon.height * 4)
@@ -96,14 +102,20 @@ Expected<std::shared_ptr<GtkTray>, std::string> GtkTray::create(GtkApp& app, Tra
   const std::string indicator_id = app.package_info().name.empty() ? options.id : app.package_info().name + "-" + options.id;
   tray->indicator_ = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_icon_theme_path(tray->indicator_, tray->icon_folder_.c_str());
+  tray->tooltip_ = options.tooltip;
   if (auto shown = tray->show_icon(options.icon); !shown) return forward_error(shown);
   app_indicator_set_title(tray->indicator_, options.tooltip.c_str());
   app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
   app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  // Destroyed first by the tray, so its calls never reach a tray being taken down.
+  tray->hosts_ = std::make_unique<StatusNotifierHostWatch>(
+      [raw = tray.get()](StatusNotifierHosts hosts) { raw->hosts_changed(hosts); });
   return tray;
 }
 
 GtkTray::~GtkTray() {
+  hosts_.reset();
+  hide_xembed_icon();
   if (indicator_) g_object_unref(indicator_);
   if (menu_) g_object_unref(menu_);
   remove_icon_file();
@@ -119,11 +131,49 @@ Expected<void, std::string> GtkTray::show_icon(const Image& icon) {
   const std::string stem = "tray-" + id_ + "-" + std::to_string(::getpid()) + "-" + std::to_string(++icon_serial_);
   const auto file = icon_folder_ / (stem + ".png");
   if (auto written = write_png(icon, file); !written) return written;
-  app_indicator_set_icon_full(indicator_, stem.c_str(), id_.c_str());
+  // Panels show the description beside the title: it says what the title says.
+  app_indicator_set_icon_full(indicator_, stem.c_str(), tooltip_.c_str());
   remove_icon_file();
   icon_file_ = file;
+  update_xembed_icon();
   return {};
 }
+
+void GtkTray::hosts_changed(StatusNotifierHosts hosts) {
+  if (hosts == StatusNotifierHosts::WatcherAlone) {
+    if (!xembed_icon_) log::info(kGtkLogTarget, "No host shows the StatusNotifier items: the icon goes to the XEmbed tray");
+    show_xembed_icon();
+  } else {
+    if (xembed_icon_) log::info(kGtkLogTarget, "A StatusNotifier host shows the icon now: leaving the XEmbed tray");
+    hide_xembed_icon();
+  }
+}
+
+// GtkStatusIcon is GTK 3's only client of the XEmbed tray; deprecated, not removed.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void GtkTray::show_xembed_icon() {
+  if (xembed_icon_) return;
+  xembed_icon_ = gtk_status_icon_new();
+  g_signal_connect(xembed_icon_, "activate", G_CALLBACK(pop_up_menu), menu_);
+  g_signal_connect(xembed_icon_, "popup-menu", G_CALLBACK(pop_up_menu_for_button), menu_);
+  update_xembed_icon();
+}
+
+void GtkTray::hide_xembed_icon() {
+  if (!xembed_icon_) return;
+  gtk_status_icon_set_visible(xembed_icon_, FALSE);
+  g_object_unref(xembed_icon_);
+  xembed_icon_ = nullptr;
+}
+
+void GtkTray::update_xembed_icon() {
+  if (!xembed_icon_) return;
+  if (!icon_file_.empty()) gtk_status_icon_set_from_file(xembed_icon_, icon_file_.c_str());
+  gtk_status_icon_set_tooltip_text(xembed_icon_, tooltip_.c_str());
+  gtk_status_icon_set_title(xembed_icon_, tooltip_.c_str());
+  gtk_status_icon_set_visible(xembed_icon_, TRUE);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 Expected<void, std::string> GtkTray::set_icon(const Image& icon) {
   return app_.on_main([&] { return show_icon(icon); });
@@ -131,7 +181,11 @@ Expected<void, std::string> GtkTray::set_icon(const Image& icon) {
 
 Expected<void, std::string> GtkTray::set_tooltip(const std::string& tooltip) {
   return app_.on_main([&]() -> Expected<void, std::string> {
+    tooltip_ = tooltip;
     app_indicator_set_title(indicator_, tooltip.c_str());
+    const std::string icon = app_indicator_get_icon(indicator_) ? app_indicator_get_icon(indicator_) : "";
+    app_indicator_set_icon_full(indicator_, icon.c_str(), tooltip.c_str());
+    update_xembed_icon();
     return {};
   });
 }

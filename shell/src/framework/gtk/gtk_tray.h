@@ -2,16 +2,20 @@
 // A tray icon on the StatusNotifier protocol (libayatana-appindicator): the menu is exported
 // over D-Bus, the tooltip is the indicator's title (hosts show it), and each icon is a PNG in
 // the program's private runtime folder under a fresh name, so hosts never show a cached one.
+// Where a watcher runs with no host to show its items, the icon goes to the XEmbed tray instead
+// (with no watcher at all, the indicator itself does that), and back when a host comes.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
+#include "framework/gtk/status_notifier_hosts.h"
 #include "framework/tray.h"
 #include "support/expected.h"
 
 using AppIndicator = struct _AppIndicator;
 using GtkWidget = struct _GtkWidget;
+using GtkStatusIcon = struct _GtkStatusIcon;
 
 namespace velloran::framework::gtk {
 
@@ -39,6 +43,10 @@ class GtkTray final : public Tray {
  private:
   GtkTray(GtkApp& app, std::string id, TrayMenuHandler handler, std::filesystem::path icon_folder);
   Expected<void, std::string> show_icon(const Image& icon);
+  void hosts_changed(StatusNotifierHosts hosts);
+  void show_xembed_icon();
+  void hide_xembed_icon();
+  void update_xembed_icon();
 
   GtkApp& app_;
   const std::string id_;
@@ -48,6 +56,9 @@ class GtkTray final : public Tray {
   GtkWidget* menu_ = nullptr;
   std::uint64_t icon_serial_ = 0;
   std::filesystem::path icon_file_;
+  std::string tooltip_;
+  GtkStatusIcon* xembed_icon_ = nullptr;
+  std::unique_ptr<StatusNotifierHostWatch> hosts_;
 };
 
 }  // namespace velloran::framework::gtk

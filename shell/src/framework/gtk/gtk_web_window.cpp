@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cmath>
+#include <optional>
 
 #include "framework/answer_envelope.h"
 #include "framework/gtk/gtk_app.h"
@@ -70,15 +71,27 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<GtkWebWindow*>(data)->close_requested() ? FALSE : TRUE;
 }
 
-// GTK's own centring picks the middle monitor of the list; ours is the primary one.
-void centre_on_primary_monitor(GtkWindow* window, int width, int height) {
+// The primary monitor's work area (the screen less the panels that reserve an edge).
+std::optional<GdkRectangle> primary_work_area(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return;
+  if (!monitor) return std::nullopt;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return area;
+}
+
+// GTK's own centring picks the middle monitor of the list; ours is the primary one.
+void centre_on_primary_monitor(GtkWindow* window, int width, int height) {
+  if (auto area = primary_work_area(window))
+    gtk_window_move(window, area->x + (area->width - width) / 2, area->y + (area->height - height) / 2);
+}
+
+// A window placed by nobody lands at the screen's corner, over a top panel; an unplaced window
+// of a managed desktop goes to the work area's corner instead.
+void move_to_work_area_corner(GtkWindow* window) {
+  if (auto area = primary_work_area(window)) gtk_window_move(window, area->x, area->y);
 }
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
@@ -178,6 +191,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   if (options.centered) {
     centre_on_primary_monitor(w, static_cast<int>(std::lround(options.inner_size.width)),
                               static_cast<int>(std::lround(options.inner_size.height)));
+    self->position_given_ = true;
   }
   if (options.transparent) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
@@ -301,6 +315,9 @@ void GtkWebWindow::script_message(const std::string& message, void* raw_reply, v
 
 WindowResult<> GtkWebWindow::show() {
   return with_window<void>([&] {
+    // Read at each show: panels come and go while the program runs.
+    if (placed_by_program_ && !position_given_ && !gtk_widget_get_visible(window_))
+      move_to_work_area_corner(GTK_WINDOW(window_));
     gtk_widget_show(window_);
     // Nothing else keeps it above windows raised since it was last shown.
     if (placed_by_program_) gdk_window_raise(gtk_widget_get_window(window_));
@@ -339,6 +356,7 @@ WindowResult<> GtkWebWindow::center() {
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
     centre_on_primary_monitor(GTK_WINDOW(window_), width, height);
+    position_given_ = true;
   });
 }
 WindowResult<> GtkWebWindow::set_focus() { return with_window<void>([&] { gtk_window_present(GTK_WINDOW(window_)); }); }
@@ -383,6 +401,7 @@ WindowResult<> GtkWebWindow::set_position(PhysicalPosition position) {
   return with_window<void>([&] {
     int scale = gtk_widget_get_scale_factor(window_);
     gtk_window_move(GTK_WINDOW(window_), position.x / scale, position.y / scale);
+    position_given_ = true;
   });
 }
 WindowResult<> GtkWebWindow::set_icon(const Image& icon) {

@@ -73,6 +73,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool placed_by_program_ = false;
+  // Centred or moved by the program; otherwise it goes to the work area's corner when shown.
+  bool position_given_ = false;
   bool ignore_cursor_events_ = false;
   std::unique_ptr<UncompositedShape> shape_;
   bool microphone_capture_ = false;

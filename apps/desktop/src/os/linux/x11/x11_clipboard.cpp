@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -82,6 +83,10 @@ class X11Clipboard::Owner {
 
   Expected<std::string, ClipboardFailure> read();
   Expected<void, ClipboardFailure> write(std::string_view text);
+  // A window and the windows its program asks from share the client part of their ids.
+  bool taken_by_client_of(Window window) const {
+    return std::ranges::find(takers_, client_of(window)) != takers_.end();
+  }
 
  private:
   struct Transfer {
@@ -111,11 +116,13 @@ class X11Clipboard::Owner {
     stamp_property_ = atom("VELLORAN_TIMESTAMP");
     // Larger answers go in pieces; the plain request limit, as every requestor supports it.
     incr_threshold_ = static_cast<std::size_t>(XMaxRequestSize(d)) * 4 - 1024;
+    client_id_mask_ = xcb_get_setup(XGetXCBConnection(d))->resource_id_mask;
     XFlush(d);
     thread_ = std::thread([this] { loop(); });
   }
 
   Atom atom(const char* name) { return XInternAtom(display_.get(), name, False); }
+  XID client_of(Window window) const { return window & ~client_id_mask_; }
 
   void post(std::function<void(Owner&)> job) {
     {
@@ -211,9 +218,12 @@ class X11Clipboard::Owner {
   Atom clipboard_, targets_, timestamp_, utf8_, text_plain_, text_, incr_, manager_, save_targets_;
   Atom transfer_property_, stamp_property_;
   std::size_t incr_threshold_ = 0;
-  // Our text while we hold the selection, and since when.
+  // The bits of a resource id that a client chooses; the others say which client it is.
+  XID client_id_mask_ = 0;
+  // Our text while we hold the selection, and since when; the programs that took it since.
   std::optional<std::shared_ptr<const std::string>> owned_;
   Time owned_since_ = CurrentTime;
+  std::vector<XID> takers_;
   std::vector<Transfer> transfers_;
   std::mutex jobs_mutex_;
   std::deque<std::function<void(Owner&)>> jobs_;
@@ -241,6 +251,7 @@ Expected<void, ClipboardFailure> X11Clipboard::Owner::write(std::string_view tex
     return std::unexpected(failure(ClipboardFailure::Kind::Other, std::string(kRefusedWriteDescription)));
   owned_ = std::make_shared<const std::string>(text);
   owned_since_ = *time;
+  takers_.clear();
   return {};
 }
 
@@ -278,6 +289,8 @@ void X11Clipboard::Owner::serve(const XSelectionRequestEvent& request) {
       if (auto latin1 = utf8_to_latin1(text); latin1 && put_text(request.requestor, property, XA_STRING, *latin1))
         reply.property = property;
     }
+    const bool text_given = reply.property != None && request.target != targets_ && request.target != timestamp_;
+    if (text_given && !taken_by_client_of(request.requestor)) takers_.push_back(client_of(request.requestor));
   }
   XEvent event{};
   event.xselection = reply;
@@ -423,6 +436,13 @@ Expected<std::string, ClipboardFailure> X11Clipboard::read_text() {
   Expected<std::string, ClipboardFailure> text;
   if (auto ran = on_owner_thread([&](Owner& owner) { text = owner.read(); }); !ran) return forward_error(ran);
   return text;
+}
+
+std::optional<bool> X11Clipboard::taken_by_owner_of(std::uint64_t window) {
+  std::optional<bool> taken;
+  if (!on_owner_thread([&](Owner& owner) { taken = owner.taken_by_client_of(static_cast<Window>(window)); }))
+    return std::nullopt;
+  return taken;
 }
 
 Expected<void, ClipboardFailure> X11Clipboard::write_text(std::string_view text) {

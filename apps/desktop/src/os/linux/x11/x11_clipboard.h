@@ -30,6 +30,8 @@ class X11Clipboard final : public Clipboard {
 
   Expected<std::string, ClipboardFailure> read_text() override;
   Expected<void, ClipboardFailure> write_text(std::string_view text) override;
+  // Programs ask the owner for the text when they paste: it knows who has.
+  std::optional<bool> taken_by_owner_of(std::uint64_t window) override;
 
   class Owner;
 
