@@ -97,6 +97,7 @@ Answer set_selected_model(shell::coordinator::CoordinatorState& coordinator, con
   record.model_path = path ? std::optional<std::string>(path_text(*path)) : std::nullopt;
   if (auto stored = (**guard)->update_settings(record); !stored)
     return std::unexpected(fmt::format("Failed to update coordinator settings: {}", stored.error().message()));
+  (**guard)->model_chosen();
   return Json(nullptr);
 }
 

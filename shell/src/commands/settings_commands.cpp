@@ -69,6 +69,7 @@ Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framewo
     if (auto written = startup_entry.set(record.autostart); !written) return forward_error(std::move(written));
   }
   if (auto stored = current->update_settings(record); !stored) return update_failed(stored.error());
+  if (key == "model_path") current->model_chosen();
   if (auto told = announce(app, record); !told) return forward_error(std::move(told));
   log::info(kTarget, "{}Setting '{}' updated and propagated to all services", kCommandTag, key);
   return Json(nullptr);

@@ -51,6 +51,7 @@ class HeldBackModel : public ::testing::Test {
       whisper::install_fatal_signal_note();
       whisper::ModelMarker run(marker);
       auto use = run.note(fixtures::tiny_model_path());
+      whisper::EngineAtWork engine;
       std::abort();
     }
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);

@@ -3,6 +3,9 @@
 // failsafe ring, and the real input hooks on the simulated keyboard for Escape. The test sends
 // the hotkey events itself.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "eventually.h"
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
+#include "core/whisper/fatal_signal_note.h"
 #include "core/whisper/library.h"
 #include "core/whisper/model_marker.h"
 #include "managers/failsafe.h"
@@ -295,6 +299,33 @@ TEST_F(Dictation, AShutdownWhileTheEngineHoldsAModelDoesNotHoldItBackNextTime) {
   auto started_during_the_exit = marker_->note(fixtures::tiny_model_path());
   core::whisper::ModelMarker next_start(marker_file);
   EXPECT_FALSE(next_start.ended_the_program(fixtures::tiny_model_path()));
+}
+
+// The model ended the program the last time, in the engine, so it is held back; the user chooses
+// it again and the next dictation uses it.
+TEST_F(Dictation, ChoosingTheHeldModelAgainLetsTheNextDictationUseIt) {
+  const auto marker_file = dir_.path() / core::whisper::kModelMarkerFileName;
+  const auto& model = fixtures::tiny_model_path();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    core::whisper::install_fatal_signal_note();
+    core::whisper::ModelMarker run(marker_file);
+    auto use = run.note(model);
+    core::whisper::EngineAtWork engine;
+    std::abort();
+  }
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_TRUE(core::whisper::ModelMarker(marker_file).ended_the_program(model));
+
+  marker_ = std::make_shared<core::whisper::ModelMarker>(marker_file);
+  auto& coordinator = start();
+  coordinator.model_chosen();
+  expected_pastes_ = 1;
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }))
+      << "the dictation after the choice was not kept";
+  EXPECT_TRUE(eventually([&] { return pasted_.items().size() == 1; }));
 }
 
 TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {

@@ -92,6 +92,10 @@ class AudioService final : public bus::Service {
   void close_model_marker() {
     if (recognition_.marker) recognition_.marker->close();
   }
+  // The user chose a model: one held back after it ended the program is tried again.
+  void release_model_hold() {
+    if (recognition_.marker) recognition_.marker->release_hold();
+  }
 
   // The id whose levels are reported now; none while idle.
   std::optional<std::uint64_t> capture_id() const { return capture_id_; }

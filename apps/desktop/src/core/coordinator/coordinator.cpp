@@ -71,6 +71,12 @@ void ApplicationCoordinator::shutdown() {
   shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
 }
 
+void ApplicationCoordinator::model_chosen() {
+  auto registry = bus::lock_registry(*registry_);
+  if (!registry) return;
+  if (auto* audio = (**registry).get<audio_service::AudioService>()) audio->release_model_hold();
+}
+
 AppResult<void> ApplicationCoordinator::update_settings(settings::AppSettings settings) {
   log::info(kTarget, "Updating settings and propagating to services");
   if (auto stored = state_->update_settings(settings); !stored) return stored;

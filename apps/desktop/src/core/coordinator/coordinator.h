@@ -64,6 +64,10 @@ class ApplicationCoordinator {
   // Stores and saves the record, applies it to every service and announces SettingsChanged.
   AppResult<void> update_settings(settings::AppSettings settings);
 
+  // The user chose a model (the same one or another): a model held back because it ended the
+  // program is offered again.
+  void model_chosen();
+
   // One event-loop step: true to go on, false once the bus is gone.
   AppResult<bool> process_next_event();
   // What process_next_event receives from; an idle consumer waits on it without the coordinator lock.

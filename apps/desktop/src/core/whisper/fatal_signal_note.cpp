@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -38,9 +40,23 @@ bool copy_path(char (&into)[PATH_MAX], const std::filesystem::path& path) {
   return true;
 }
 
-extern "C" void on_fatal_signal(int signal_number) {
+// A fault carries a positive code from the kernel; a signal a process sent carries zero or less
+// and the sender's id, which is ours when the engine called abort.
+bool raised_in_this_process(const siginfo_t* info) {
+  return info == nullptr || info->si_code > 0 || info->si_pid == ::getpid();
+}
+
+bool on_an_engine_thread() {
+  char name[kThreadNameSize] = {};
+  if (::prctl(PR_GET_NAME, name, 0, 0, 0) != 0) return false;
+  return std::memcmp(name, kEngineThreadName.data(), kEngineThreadName.size() + 1) == 0;
+}
+
+extern "C" void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
   NoteSlot& note = slot();
-  if (note.armed.load()) ::rename(note.in_use, note.ended);
+  // The first fatal signal decides: what the handler handed on to may abort the process in turn.
+  if (note.armed.exchange(false) && raised_in_this_process(info) && on_an_engine_thread())
+    ::rename(note.in_use, note.ended);
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
     if (kFatalSignals[i] == signal_number) ::sigaction(signal_number, &note.previous[i], nullptr);
   // Blocked while this handler runs, so it arrives once the handler returns, with the old action.
@@ -55,9 +71,9 @@ void install_fatal_signal_note() {
   // A second install would keep this handler as the one to hand on to.
   if (std::exchange(note.installed, true)) return;
   struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
+  action.sa_sigaction = on_fatal_signal;
   ::sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK;
+  action.sa_flags = SA_ONSTACK | SA_SIGINFO;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) ::sigaction(kFatalSignals[i], &action, &note.previous[i]);
 }
 
@@ -73,5 +89,12 @@ void disarm_fatal_signal_note() {
   std::lock_guard lock(note.writers);
   note.armed.store(false);
 }
+
+EngineAtWork::EngineAtWork() {
+  if (::prctl(PR_GET_NAME, previous_name_, 0, 0, 0) != 0) previous_name_[0] = '\0';
+  ::prctl(PR_SET_NAME, kEngineThreadName.data(), 0, 0, 0);
+}
+
+EngineAtWork::~EngineAtWork() { ::prctl(PR_SET_NAME, previous_name_, 0, 0, 0); }
 
 }  // namespace velloran::core::whisper

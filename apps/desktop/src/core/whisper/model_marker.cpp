@@ -62,6 +62,12 @@ void ModelMarker::close() {
   std::filesystem::remove(file_, ignored);
 }
 
+void ModelMarker::release_hold() {
+  std::lock_guard lock(mutex_);
+  std::error_code ignored;
+  if (std::filesystem::remove(ended_file_, ignored)) log::info(kTarget, "The model held back is offered again");
+}
+
 bool ModelMarker::ended_the_program(const std::filesystem::path& model) {
   std::lock_guard lock(mutex_);
   if (uses_ > 0) return false;  // this run's own marker
