@@ -3,6 +3,8 @@ import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
 import { onActivateKey } from "../../fjordline";
 import { useEvent } from "../../fjordline/useEvent";
+import { ErrorBox } from "../../fjordline/ErrorBox";
+import { errorText } from "../../fjordline/errorText";
 import type { ModelDownloadProgress, ModelInfo } from "../../settings/types";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";
@@ -18,12 +20,19 @@ export function automaticModel(models: readonly ModelInfo[], modelPath: string |
   return named ?? downloaded[0];
 }
 
+interface DownloadFailure {
+  text: string;
+  // Where the step looks for the model's file; null until known.
+  path: string | null;
+}
+
 export function ModelStep({ held, hold, next, back }: StepProps) {
   const [models, setModels] = useState<ModelInfo[]>([]);
   const [loading, setLoading] = useState(true);
   const [downloading, setDownloading] = useState<string | null>(null);
   const [percentage, setPercentage] = useState(0);
   const [selected, setSelected] = useState<string | null>(null);
+  const [failure, setFailure] = useState<DownloadFailure | null>(null);
   const downloadingRef = useRef<string | null>(null);
   const live = useRef(true);
   useEffect(
@@ -66,21 +75,27 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
 
   useEffect(() => void load(), [load]);
 
-  const downloadFailed = (failure: unknown) => {
-    console.error("Download failed", failure);
+  // The reason goes on screen with the ways on, and where a file placed by hand is looked for.
+  const downloadFailed = (id: string, reason: unknown) => {
+    console.error("Download failed", reason);
     markDownloading(null);
+    setFailure({ text: `Failed to download ${id}: ${errorText(reason)}`, path: null });
     void load();
+    invoke<string>("get_model_path", { modelId: id })
+      .then((path) => live.current && setFailure((shown) => (shown?.text.startsWith(`Failed to download ${id}:`) ? { ...shown, path } : shown)))
+      .catch((error) => console.error("Failed to get model path", error));
   };
 
   const download = async (model: ModelInfo) => {
     if (downloadingRef.current !== null) return;
+    setFailure(null);
     markDownloading(model.id);
     setPercentage(0);
     void load();
     try {
       await invoke("download_model", { modelId: model.id, url: model.url, filename: model.filename });
     } catch (failure) {
-      if (downloadingRef.current === model.id) downloadFailed(failure);
+      if (downloadingRef.current === model.id) downloadFailed(model.id, failure);
     }
   };
 
@@ -94,12 +109,13 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   });
   useEvent<string>("model-download-complete", async (id) => {
     markDownloading(null);
+    setFailure(null);
     setPercentage(0);
     await load();
     choose(id, false).catch((failure) => console.error("Failed to set model", failure));
   });
-  useEvent<{ model_id: string }>("model-download-error", (failure) => {
-    if (failure?.model_id === downloadingRef.current) downloadFailed(failure);
+  useEvent<{ model_id: string; error?: unknown }>("model-download-error", (payload) => {
+    if (payload?.model_id === downloadingRef.current) downloadFailed(payload.model_id, payload.error);
   });
 
   return (
@@ -148,6 +164,16 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
           </div>
         ))}
       </div>
+      {failure && (
+        <ErrorBox className="w-full text-left">
+          <p>{failure.text}</p>
+          <p className="mt-1 text-xs" data-ways-on>
+            {"To go on: press Download to try again; or put the model file "}
+            {failure.path ? <span className="break-all">{`at ${failure.path}`}</span> : "into the models folder"}
+            {" yourself and press Download; or set a model file you have as Model Path in Settings, Advanced, then go Back and come to this step again."}
+          </p>
+        </ErrorBox>
+      )}
       <StepButtons back={back}>
         <button type="button" className="fjordline-btn disabled:opacity-50" disabled={selected === null} onClick={next}>
           Continue

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
-import { ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ErrorBox } from "../../fjordline/ErrorBox";
 import { errorText } from "../frame/failures";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { useEvent } from "../../fjordline/useEvent";
