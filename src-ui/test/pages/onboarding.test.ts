@@ -131,7 +131,7 @@ describe("onboarding wizard", () => {
   });
 
   it.each([
-    ["the command is refused", { failures: { download_model: "Failed to create models directory: Permission denied" } },
+    ["the command is refused", { scripts: { download_model: [{ failure: "Failed to create models directory: Permission denied" }] } },
       null, "Failed to download Turbo: Failed to create models directory: Permission denied"],
     ["every attempt failed", {}, { model_id: "Turbo", error: "HTTP status 404" }, "Failed to download Turbo: HTTP status 404"],
   ])("tells a failed download when %s, with the ways on", async (_, open, event, reason) => {

@@ -21,6 +21,7 @@ export function automaticModel(models: readonly ModelInfo[], modelPath: string |
 }
 
 interface DownloadFailure {
+  id: string;
   text: string;
   // Where the step looks for the model's file; null until known.
   path: string | null;
@@ -79,10 +80,10 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   const downloadFailed = (id: string, reason: unknown) => {
     console.error("Download failed", reason);
     markDownloading(null);
-    setFailure({ text: `Failed to download ${id}: ${errorText(reason)}`, path: null });
+    setFailure({ id, text: `Failed to download ${id}: ${errorText(reason)}`, path: null });
     void load();
     invoke<string>("get_model_path", { modelId: id })
-      .then((path) => live.current && setFailure((shown) => (shown?.text.startsWith(`Failed to download ${id}:`) ? { ...shown, path } : shown)))
+      .then((path) => live.current && setFailure((shown) => (shown?.id === id ? { ...shown, path } : shown)))
       .catch((error) => console.error("Failed to get model path", error));
   };
 
@@ -122,7 +123,8 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
     <div className="flex w-full max-w-lg flex-col items-center text-center">
       <h2 className="text-2xl font-bold text-white">Select Model</h2>
       <p className="mt-1 text-sm text-white/50">Choose a model to download. Larger models are more accurate but slower.</p>
-      <div className="mt-5 flex w-full flex-col gap-2 text-left">
+      {/* A failure takes its room from the gaps, so that the buttons stay in the window. */}
+      <div className={cn("mt-5 flex w-full flex-col gap-2 text-left", failure && "mt-3 gap-0 [&>*]:mb-2")}>
         {loading && models.length === 0 && <p className="text-center text-sm text-white/50">Loading models...</p>}
         {models.map((model) => (
           <div
@@ -142,7 +144,19 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
                 <div className="name">{model.name}</div>
                 <div className="text-xs text-white/50">{model.size_mb} MB</div>
               </div>
-              <div className="description">{model.id === "Small" ? SMALL_DESCRIPTION : OTHER_DESCRIPTION}</div>
+              {/* The failed model's tile says why in place of its description: the window has no room for both. */}
+              {failure?.id === model.id ? (
+                <ErrorBox className="mt-1 px-3 py-1.5 text-xs leading-snug">
+                  <p>{failure.text}</p>
+                  <p className="mt-0.5 text-[11px]" data-ways-on>
+                    {"Try Download again, or first put the file "}
+                    {failure.path ? <span className="break-all">{`at ${failure.path}`}</span> : "into the models folder"}
+                    {", or set Model Path in Settings, Advanced."}
+                  </p>
+                </ErrorBox>
+              ) : (
+                <div className="description">{model.id === "Small" ? SMALL_DESCRIPTION : OTHER_DESCRIPTION}</div>
+              )}
               {downloading === model.id && (
                 <div className="mt-2 h-1 w-full rounded bg-white/10" data-progress>
                   <div className="h-1 rounded bg-[var(--accent-main)] transition-all duration-300" style={{ width: `${percentage}%` }} />
@@ -164,17 +178,7 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
           </div>
         ))}
       </div>
-      {failure && (
-        <ErrorBox className="w-full text-left">
-          <p>{failure.text}</p>
-          <p className="mt-1 text-xs" data-ways-on>
-            {"To go on: press Download to try again; or put the model file "}
-            {failure.path ? <span className="break-all">{`at ${failure.path}`}</span> : "into the models folder"}
-            {" yourself and press Download; or set a model file you have as Model Path in Settings, Advanced, then go Back and come to this step again."}
-          </p>
-        </ErrorBox>
-      )}
-      <StepButtons back={back}>
+      <StepButtons back={back} className={failure ? "mt-3" : undefined}>
         <button type="button" className="fjordline-btn disabled:opacity-50" disabled={selected === null} onClick={next}>
           Continue
         </button>
