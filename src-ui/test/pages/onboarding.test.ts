@@ -149,10 +149,11 @@ describe("onboarding wizard", () => {
     // Where a file placed by hand is looked for, besides the retry and the path in the settings.
     expect(box).toContain(PATHS.Turbo);
     expect(box).toContain("Model Path");
-    expect(await p.$("[data-model='Turbo'] >> text=Download")).not.toBeNull();
+    const retry = `[data-model='Turbo'] ${buttonLabeled("Download")}`;
+    expect(await p.$(retry)).not.toBeNull();
 
     // A file placed by hand answers the next Download at once.
-    await p.click("[data-model='Turbo'] >> text=Download");
+    await p.click(retry);
     await settle(p);
     expect(await p.$("[data-error-box]")).toBeNull();
   });

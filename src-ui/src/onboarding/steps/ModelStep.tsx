@@ -110,7 +110,7 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   });
   useEvent<string>("model-download-complete", async (id) => {
     markDownloading(null);
-    setFailure(null);
+    setFailure((shown) => (shown?.id === id ? null : shown));
     setPercentage(0);
     await load();
     choose(id, false).catch((failure) => console.error("Failed to set model", failure));

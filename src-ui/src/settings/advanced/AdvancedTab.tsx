@@ -28,14 +28,15 @@ const logged = (lead: string, run: Promise<void>) =>
 
 export function AdvancedTab() {
   const { settings, loading, updateSetting } = useSettingsContext();
-  const modelPath = useSettingField(textOf(settings?.model_path), (text) =>
+  const modelPath = useSettingField(settings, textOf(settings?.model_path), (text) =>
     logged("Failed to update model path:", updateSetting("model_path", text === "" ? null : text)),
   );
-  const loggingLevel = useSettingField(levelOf(settings?.logging_level), (level) =>
+  const loggingLevel = useSettingField(settings, levelOf(settings?.logging_level), (level) =>
     logged("Failed to update logging level:", updateSetting("logging_level", level)),
   );
   // Empty text, no number or less than 1 sends nothing and shows the stored number again.
   const retention = useSettingField(
+    settings,
     String(daysOf(settings?.history_retention_days)),
     (text) => logged("Failed to update history retention days:", updateSetting("history_retention_days", Number(text))),
     (text) => {

@@ -84,11 +84,11 @@ export function AudioTab() {
   const { settings, microphones, missingPermissions, updateSetting, refreshDevices } = useSettingsContext();
   // Failures are the frame's to log; each control keeps what the user chose until the record changes.
   const save = (key: string) => (value: unknown) => updateSetting(key, value);
-  const microphoneField = useSettingField(microphoneOf(settings?.selected_microphone), (value) =>
+  const microphoneField = useSettingField(settings, microphoneOf(settings?.selected_microphone), (value) =>
     save("selected_microphone")(value === "default" ? null : value),
   );
-  const muteField = useSettingField(settings?.mute_while_recording === true, save("mute_while_recording"));
-  const gateField = useSettingField(gateOf(settings?.silence_gate_level), save("silence_gate_level"));
+  const muteField = useSettingField(settings, settings?.mute_while_recording === true, save("mute_while_recording"));
+  const gateField = useSettingField(settings, gateOf(settings?.silence_gate_level), save("silence_gate_level"));
   const microphone = microphoneField.shown;
   const gate = gateField.shown;
   const [refreshingDevices, setRefreshing] = useState(false);

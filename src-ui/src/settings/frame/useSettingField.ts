@@ -19,10 +19,11 @@ export interface SettingField<T> {
 
 // One setting as a control edits it. Answers and echoes of earlier saves arrive while the user
 // goes on pressing and typing; copying them back would undo those newer presses, so the record's
-// value is taken only while nothing of the user's is unsent or unanswered. A change of the record
-// from elsewhere then replaces the shown value, a refused one included. `accept` reads an edited
-// value into the one to send, or null when nothing is to be sent and the stored value shown again.
+// value is taken only while nothing of the user's is unsent or unanswered. Then each new `record`
+// shows its `stored` value again, in place of a refused one too. `accept` reads an edited value
+// into the one to send, or null when nothing is to be sent and the stored value shown again.
 export function useSettingField<T>(
+  record: unknown,
   stored: T,
   save: (value: T) => Promise<void>,
   accept: (value: T) => T | null = (value) => value,
@@ -113,7 +114,7 @@ export function useSettingField<T>(
     if (!settled()) return;
     setRefusal(null);
     hold(null);
-  }, [stored, settled, hold]);
+  }, [record, settled, hold]);
 
   // Leaving the tab keeps what was edited and not yet sent.
   const commitRef = useRef(commit);

@@ -21,8 +21,10 @@ export function GeneralTab() {
   const { syncFromSettingsHotkey } = recorder;
   const [recordingMode, setRecordingMode] = useState(() => modeOf(settings?.recording_mode));
   // Failures are the frame's to log; the list keeps the choice until the record changes.
-  const pasteMethodField = useSettingField(textOr(settings?.paste_method, "smart"), (value) => updateSetting("paste_method", value));
-  const clipboardField = useSettingField(textOr(settings?.clipboard_handling, "dont_modify"), (value) =>
+  const pasteMethodField = useSettingField(settings, textOr(settings?.paste_method, "smart"), (value) =>
+    updateSetting("paste_method", value),
+  );
+  const clipboardField = useSettingField(settings, textOr(settings?.clipboard_handling, "dont_modify"), (value) =>
     updateSetting("clipboard_handling", value),
   );
   const pasteMethod = pasteMethodField.shown;

@@ -33,10 +33,12 @@ export function ModelTab() {
       throw failure;
     });
   const languageField = useSettingField(
+    settings,
     textOr(settings?.selected_language, "auto"),
     saving("selected_language", "Failed to set language:", "Failed to set language"),
   );
   const accelerationField = useSettingField(
+    settings,
     textOr(settings?.hardware_acceleration_mode, "auto"),
     saving("hardware_acceleration_mode", "Failed to update hardware acceleration mode:", "Failed to set hardware acceleration"),
   );
