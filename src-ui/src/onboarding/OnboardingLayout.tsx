@@ -60,9 +60,9 @@ export function OnboardingLayout({ step, error, children }: { step: OnboardingSt
 }
 
 // A step's buttons: "Back" at its own width, the others sharing the rest of the row.
-export function StepButtons({ back, children }: { back?: () => void; children?: ReactNode }) {
+export function StepButtons({ back, children, className }: { back?: () => void; children?: ReactNode; className?: string }) {
   return (
-    <div className="mt-6 flex w-full gap-2">
+    <div className={cn("mt-6 flex w-full gap-2", className)}>
       {back && (
         <button type="button" className="fjordline-btn secondary" onClick={back}>
           Back

@@ -32,19 +32,50 @@ describe("advanced tab", () => {
     expect(await updates(p)).toEqual([{ key: "model_path", value: null }]);
   });
 
+  // Typed key by key while each save is answered 50 ms later, so that answers to what was typed
+  // first arrive in the middle of the typing.
+  const REFUSED = "history_retention_days must be between 1 and 365";
   it.each([
-    ["7", [{ key: "history_retention_days", value: 7 }], "7"],
-    ["0", [], "30"],
-    ["", [], "30"],
-    ["400", [{ key: "history_retention_days", value: 400 }], "400"],
-  ])("retention %j", async (typed, sent, shown) => {
-    const p = await openTab("advanced");
-    if (typed === "400") await fake(p).fail("update_setting", "History retention must be between 1 and 365 days");
-    await p.fill(retention, typed);
+    ["90", "Enter", [90], "90", null],
+    ["7", "Tab", [7], "7", null],
+    ["14", "pause", [14], "14", null],
+    ["7.5", "Enter", [7], "7", null],
+    ["400", "Enter", [400], "400", `Not saved: ${REFUSED}`],
+    ["0", "Enter", [], "30", null],
+    ["", "Tab", [], "30", null],
+  ])("retention typed %j, then %s", async (typed, end, sent, shown, refusal) => {
+    const p = await openTab("advanced", { clock: true, delays: { update_setting: 50 } });
+    if (typed === "400") await fake(p).fail("update_setting", REFUSED);
+    await p.click(retention);
+    await p.keyboard.press("Control+A");
+    await p.keyboard.press("Backspace");
+    for (const key of typed) {
+      await p.keyboard.type(key);
+      await p.clock.runFor(100);
+      await settle(p);
+    }
+    if (end === "pause") await p.clock.runFor(1000);
+    else await p.keyboard.press(end);
+    await p.clock.runFor(100);
     await settle(p);
-    expect(await updates(p)).toEqual(sent);
+    expect(await updates(p)).toEqual(sent.map((value) => ({ key: "history_retention_days", value })));
     expect(await p.inputValue(retention)).toBe(shown);
     expect(await p.$("[data-error-box]")).toBeNull();
+    expect(await text(p, "[data-refusal]")).toBe(refusal);
+    expect(await p.getAttribute(retention, "aria-invalid")).toBe(String(refusal !== null));
+  });
+
+  it("shows a refused retention until the number is typed again", async () => {
+    const p = await openTab("advanced", { scripts: { update_setting: [{ failure: REFUSED }] } });
+    await p.fill(retention, "400");
+    await p.press(retention, "Enter");
+    await until(p, () => document.querySelector("[data-refusal]") !== null);
+    await p.fill(retention, "365");
+    expect(await p.$("[data-refusal]")).toBeNull();
+    await p.press(retention, "Enter");
+    await settle(p);
+    expect((await updates(p)).map(({ value }) => value)).toEqual([400, 365]);
+    expect(await p.$("[data-refusal]")).toBeNull();
   });
 
   it("shows Info for a record without a logging level and sends the choice", async () => {

@@ -19,10 +19,11 @@ const MICROPHONES = [
   { name: "Built-in Microphone", is_default: true },
 ];
 
-async function openAudio(settings: Record<string, unknown> = {}): Promise<Page> {
+async function openAudio(settings: Record<string, unknown> = {}, open: { clock?: boolean; delays?: Record<string, number> } = {}): Promise<Page> {
   page = await openSettings(harness, {
     path: "/?tab=audio",
     answers: { get_settings: { ...SETTINGS, ...settings }, list_microphones: MICROPHONES },
+    ...open,
   });
   await until(page, () => document.querySelector(".mic-meter-track") !== null);
   // Every stream the page opens, so a test can see that tracks were stopped.
@@ -123,6 +124,23 @@ describe("audio tab", () => {
     await settle(p);
     expect(await updates(p)).toEqual([{ key: "silence_gate_level", value: 35 }]);
     expect(await text(p, ".mic-meter-value")).toBe("35%");
+  });
+
+  it("keeps every arrow press of the gate while the saves of earlier ones are answered", async () => {
+    // Each save is answered 50 ms after it was sent, two presses later.
+    const p = await openAudio({ silence_gate_level: 28 }, { clock: true, delays: { update_setting: 50 } });
+    await p.focus("input[type=range]");
+    for (let press = 0; press < 10; press++) {
+      await p.keyboard.press("ArrowRight");
+      await p.clock.runFor(20);
+      await settle(p);
+    }
+    await p.clock.runFor(100);
+    await settle(p);
+    const gates = (await updates(p)).filter(({ key }) => key === "silence_gate_level").map(({ value }) => value);
+    expect(gates.at(-1)).toBe(38);
+    expect(await text(p, ".mic-meter-value")).toBe("38%");
+    expect(await p.inputValue("input[type=range]")).toBe("38");
   });
 
   it("disables the list while the devices are read again", async () => {

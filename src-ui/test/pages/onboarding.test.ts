@@ -130,6 +130,34 @@ describe("onboarding wizard", () => {
     expect(await updates(p)).toEqual(stored);
   });
 
+  it.each([
+    ["the command is refused", { scripts: { download_model: [{ failure: "Failed to create models directory: Permission denied" }] } },
+      null, "Failed to download Turbo: Failed to create models directory: Permission denied"],
+    ["every attempt failed", {}, { model_id: "Turbo", error: "HTTP status 404" }, "Failed to download Turbo: HTTP status 404"],
+  ])("tells a failed download when %s, with the ways on", async (_, open, event, reason) => {
+    const p = await openWizard({ ...open, answers: { get_model_path: PATHS.Turbo } });
+    await goTo(p, "model");
+    await until(p, () => document.querySelectorAll("[data-model]").length === 2);
+    await p.click("[data-model='Turbo'] >> text=Download");
+    if (event) {
+      await until(p, () => document.querySelector("[data-model='Turbo'] [data-progress]") !== null);
+      await emit(p, "model-download-error", event);
+    }
+    await until(p, () => document.querySelector("[data-ways-on]")?.textContent?.includes("/data/models/") === true);
+    const box = await text(p, "[data-error-box]");
+    expect(box).toContain(reason);
+    // Where a file placed by hand is looked for, besides the retry and the path in the settings.
+    expect(box).toContain(PATHS.Turbo);
+    expect(box).toContain("Model Path");
+    const retry = `[data-model='Turbo'] ${buttonLabeled("Download")}`;
+    expect(await p.$(retry)).not.toBeNull();
+
+    // A file placed by hand answers the next Download at once.
+    await p.click(retry);
+    await settle(p);
+    expect(await p.$("[data-error-box]")).toBeNull();
+  });
+
   it("selects and stores a model whose download completed elsewhere", async () => {
     const p = await openWizard({ models: MODELS.map((m) => ({ ...m, downloaded: false })) });
     await goTo(p, "model");

@@ -75,7 +75,12 @@ async function openTab(harness: PageHarness, tab: string, viewport: Viewport, fa
   return page;
 }
 
-async function openStep(harness: PageHarness, step: string, viewport: Viewport): Promise<Page> {
+async function openStep(
+  harness: PageHarness,
+  step: string,
+  viewport: Viewport,
+  bridge: { answers?: Record<string, unknown>; failures?: Record<string, string> } = {},
+): Promise<Page> {
   const page = await harness.open(
     "/onboarding.html",
     {
@@ -92,7 +97,9 @@ async function openStep(harness: PageHarness, step: string, viewport: Viewport):
         change_binding: binding("ctrl+shift+a"),
         "plugin:window|close": null,
         "plugin:window|minimize": null,
+        ...bridge.answers,
       },
+      failures: bridge.failures,
     },
     { viewport },
   );
@@ -120,7 +127,30 @@ export const VIEWS: readonly View[] = [
       ["history", { get_history: "Failed to get history: disk I/O error" }],
     ] as const
   ).map(([tab, failures]) => ({ name: `settings-${tab}-failed`, open: (h: PageHarness, v: Viewport) => openTab(h, tab, v, failures) })),
+  {
+    name: "settings-advanced-refused",
+    open: async (h: PageHarness, v: Viewport) => {
+      const page = await openTab(h, "advanced", v, { update_setting: "history_retention_days must be between 1 and 365" });
+      await page.fill("input[aria-label='History Retention']", "400");
+      await page.press("input[aria-label='History Retention']", "Enter");
+      await until(page, () => document.querySelector("[data-refusal]") !== null);
+      return page;
+    },
+  },
   ...STEP_KEYS.map((step) => ({ name: `onboarding-${step}`, open: (h: PageHarness, v: Viewport) => openStep(h, step, v) })),
+  {
+    name: "onboarding-model-failed",
+    open: async (h: PageHarness, v: Viewport) => {
+      const page = await openStep(h, "model", v, {
+        answers: { get_model_path: MODEL_PATHS.Turbo },
+        failures: { download_model: "Failed to create models directory: Permission denied (os error 13)" },
+      });
+      await page.click("[data-model='Turbo'] >> text=Download");
+      await until(page, () => document.querySelector("[data-ways-on]")?.textContent?.includes("/data/models/") === true);
+      await settle(page);
+      return page;
+    },
+  },
 ];
 
 // The window card's entrance animation scales it; measurements wait for its end.

@@ -3,6 +3,8 @@ import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
 import { onActivateKey } from "../../fjordline";
 import { useEvent } from "../../fjordline/useEvent";
+import { ErrorBox } from "../../fjordline/ErrorBox";
+import { errorText } from "../../fjordline/errorText";
 import type { ModelDownloadProgress, ModelInfo } from "../../settings/types";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";
@@ -18,12 +20,20 @@ export function automaticModel(models: readonly ModelInfo[], modelPath: string |
   return named ?? downloaded[0];
 }
 
+interface DownloadFailure {
+  id: string;
+  text: string;
+  // Where the step looks for the model's file; null until known.
+  path: string | null;
+}
+
 export function ModelStep({ held, hold, next, back }: StepProps) {
   const [models, setModels] = useState<ModelInfo[]>([]);
   const [loading, setLoading] = useState(true);
   const [downloading, setDownloading] = useState<string | null>(null);
   const [percentage, setPercentage] = useState(0);
   const [selected, setSelected] = useState<string | null>(null);
+  const [failure, setFailure] = useState<DownloadFailure | null>(null);
   const downloadingRef = useRef<string | null>(null);
   const live = useRef(true);
   useEffect(
@@ -66,21 +76,27 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
 
   useEffect(() => void load(), [load]);
 
-  const downloadFailed = (failure: unknown) => {
-    console.error("Download failed", failure);
+  // The reason goes on screen with the ways on, and where a file placed by hand is looked for.
+  const downloadFailed = (id: string, reason: unknown) => {
+    console.error("Download failed", reason);
     markDownloading(null);
+    setFailure({ id, text: `Failed to download ${id}: ${errorText(reason)}`, path: null });
     void load();
+    invoke<string>("get_model_path", { modelId: id })
+      .then((path) => live.current && setFailure((shown) => (shown?.id === id ? { ...shown, path } : shown)))
+      .catch((error) => console.error("Failed to get model path", error));
   };
 
   const download = async (model: ModelInfo) => {
     if (downloadingRef.current !== null) return;
+    setFailure(null);
     markDownloading(model.id);
     setPercentage(0);
     void load();
     try {
       await invoke("download_model", { modelId: model.id, url: model.url, filename: model.filename });
     } catch (failure) {
-      if (downloadingRef.current === model.id) downloadFailed(failure);
+      if (downloadingRef.current === model.id) downloadFailed(model.id, failure);
     }
   };
 
@@ -94,19 +110,21 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   });
   useEvent<string>("model-download-complete", async (id) => {
     markDownloading(null);
+    setFailure((shown) => (shown?.id === id ? null : shown));
     setPercentage(0);
     await load();
     choose(id, false).catch((failure) => console.error("Failed to set model", failure));
   });
-  useEvent<{ model_id: string }>("model-download-error", (failure) => {
-    if (failure?.model_id === downloadingRef.current) downloadFailed(failure);
+  useEvent<{ model_id: string; error?: unknown }>("model-download-error", (payload) => {
+    if (payload?.model_id === downloadingRef.current) downloadFailed(payload.model_id, payload.error);
   });
 
   return (
     <div className="flex w-full max-w-lg flex-col items-center text-center">
       <h2 className="text-2xl font-bold text-white">Select Model</h2>
       <p className="mt-1 text-sm text-white/50">Choose a model to download. Larger models are more accurate but slower.</p>
-      <div className="mt-5 flex w-full flex-col gap-2 text-left">
+      {/* A failure takes its room from the gaps, so that the buttons stay in the window. */}
+      <div className={cn("mt-5 flex w-full flex-col gap-2 text-left", failure && "mt-3 gap-0 [&>*]:mb-2")}>
         {loading && models.length === 0 && <p className="text-center text-sm text-white/50">Loading models...</p>}
         {models.map((model) => (
           <div
@@ -126,7 +144,19 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
                 <div className="name">{model.name}</div>
                 <div className="text-xs text-white/50">{model.size_mb} MB</div>
               </div>
-              <div className="description">{model.id === "Small" ? SMALL_DESCRIPTION : OTHER_DESCRIPTION}</div>
+              {/* The failed model's tile says why in place of its description: the window has no room for both. */}
+              {failure?.id === model.id ? (
+                <ErrorBox className="mt-1 px-3 py-1.5 text-xs leading-snug">
+                  <p>{failure.text}</p>
+                  <p className="mt-0.5 text-[11px]" data-ways-on>
+                    {"Try Download again, or first put the file "}
+                    {failure.path ? <span className="break-all">{`at ${failure.path}`}</span> : "into the models folder"}
+                    {", or set Model Path in Settings, Advanced."}
+                  </p>
+                </ErrorBox>
+              ) : (
+                <div className="description">{model.id === "Small" ? SMALL_DESCRIPTION : OTHER_DESCRIPTION}</div>
+              )}
               {downloading === model.id && (
                 <div className="mt-2 h-1 w-full rounded bg-white/10" data-progress>
                   <div className="h-1 rounded bg-[var(--accent-main)] transition-all duration-300" style={{ width: `${percentage}%` }} />
@@ -148,7 +178,7 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
           </div>
         ))}
       </div>
-      <StepButtons back={back}>
+      <StepButtons back={back} className={failure ? "mt-3" : undefined}>
         <button type="button" className="fjordline-btn disabled:opacity-50" disabled={selected === null} onClick={next}>
           Continue
         </button>

@@ -1,8 +1,10 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 import { SectionHeader, SettingTile } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { readRetentionDays } from "./retentionDays";
 import { Dropdown } from "../../fjordline/Dropdown";
+import { cn } from "../../lib/cn";
+import { useSettingField } from "../frame/useSettingField";
 
 const LOGGING_LEVELS = [
   ["error", "Error"],
@@ -15,47 +17,47 @@ const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 const levelOf = (value: unknown) => (typeof value === "string" && value !== "" ? value : "info");
 const daysOf = (value: unknown) => (typeof value === "number" && value !== 0 ? value : 30);
 
+// A typed number is sent once the user stops typing for this long, or leaves the field.
+const RETENTION_PAUSE_MS = 800;
+
+const logged = (lead: string, run: Promise<void>) =>
+  run.catch((error) => {
+    console.error(lead, error);
+    throw error;
+  });
+
 export function AdvancedTab() {
   const { settings, loading, updateSetting } = useSettingsContext();
-  const [modelPath, setModelPath] = useState(() => textOf(settings?.model_path));
-  const [loggingLevel, setLoggingLevel] = useState(() => levelOf(settings?.logging_level));
-  const [retentionDays, setRetentionDays] = useState(() => daysOf(settings?.history_retention_days));
-  const [contextAwareness, setContextAwareness] = useState(() => settings?.context_awareness_enabled === true);
-  // Path changes sent and not answered yet: their echoes would overwrite what was typed since.
-  const pendingPathChanges = useRef(0);
+  const modelPath = useSettingField(settings, textOf(settings?.model_path), (text) =>
+    logged("Failed to update model path:", updateSetting("model_path", text === "" ? null : text)),
+  );
+  const loggingLevel = useSettingField(settings, levelOf(settings?.logging_level), (level) =>
+    logged("Failed to update logging level:", updateSetting("logging_level", level)),
+  );
+  // Empty text, no number or less than 1 sends nothing and shows the stored number again.
+  const retention = useSettingField(
+    settings,
+    String(daysOf(settings?.history_retention_days)),
+    (text) => logged("Failed to update history retention days:", updateSetting("history_retention_days", Number(text))),
+    (text) => {
+      const days = readRetentionDays(text);
+      return days === null ? null : String(days);
+    },
+  );
+  const contextAwareness = settings?.context_awareness_enabled === true;
+  const pause = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(pause.current), []);
 
-  useEffect(() => {
-    if (!settings) return;
-    if (pendingPathChanges.current === 0) setModelPath(textOf(settings.model_path));
-    setLoggingLevel(levelOf(settings.logging_level));
-    setRetentionDays(daysOf(settings.history_retention_days));
-    setContextAwareness(settings.context_awareness_enabled === true);
-  }, [settings]);
-
-  const changeModelPath = async (text: string) => {
-    setModelPath(text);
-    pendingPathChanges.current += 1;
-    try {
-      await updateSetting("model_path", text === "" ? null : text);
-    } catch (error) {
-      console.error("Failed to update model path:", error);
-    } finally {
-      pendingPathChanges.current -= 1;
-    }
+  const { commit: commitRetention } = retention;
+  const commitNow = () => {
+    clearTimeout(pause.current);
+    commitRetention();
   };
 
-  const changeLoggingLevel = (level: string) => {
-    setLoggingLevel(level);
-    updateSetting("logging_level", level).catch((error) => console.error("Failed to update logging level:", error));
-  };
-
-  const changeRetention = (text: string) => {
-    const days = readRetentionDays(text);
-    if (days === null) return;
-    setRetentionDays(days);
-    updateSetting("history_retention_days", days).catch((error) =>
-      console.error("Failed to update history retention days:", error),
-    );
+  const typeRetention = (text: string) => {
+    retention.edit(text);
+    clearTimeout(pause.current);
+    pause.current = setTimeout(commitNow, RETENTION_PAUSE_MS);
   };
 
   if (loading && !settings) return <div className="fjordline-section-header">Loading...</div>;
@@ -72,12 +74,12 @@ export function AdvancedTab() {
           className="fjordline-input mt-3 w-full"
           placeholder="Leave empty for default"
           aria-label="Model Path"
-          value={modelPath}
-          onChange={(event) => void changeModelPath(event.target.value)}
+          value={modelPath.shown}
+          onChange={(event) => modelPath.set(event.target.value)}
         />
       </div>
       <SettingTile name="Logging Verbosity" description="Level of detail in console logs." testId="logging-level">
-        <Dropdown aria-label="Logging Verbosity" value={loggingLevel} onChange={(event) => changeLoggingLevel(event.target.value)}>
+        <Dropdown aria-label="Logging Verbosity" value={loggingLevel.shown} onChange={(event) => loggingLevel.set(event.target.value)}>
           {LOGGING_LEVELS.map(([value, label]) => (
             <option key={value} value={value}>
               {label}
@@ -85,15 +87,31 @@ export function AdvancedTab() {
           ))}
         </Dropdown>
       </SettingTile>
-      <SettingTile name="History Retention" description="Automatic cleanup period for database." testId="retention">
+      <SettingTile
+        name="History Retention"
+        description={
+          <>
+            Automatic cleanup period for database.
+            {retention.refusal !== null && (
+              <span className="mt-1 block text-red-300" role="alert" data-refusal>
+                {`Not saved: ${retention.refusal}`}
+              </span>
+            )}
+          </>
+        }
+        testId="retention"
+      >
         <div className="flex w-[120px] items-center gap-2">
           <input
             type="number"
             min={1}
-            className="fjordline-input w-full"
+            className={cn("fjordline-input w-full", retention.refusal !== null && "border-red-400")}
             aria-label="History Retention"
-            value={retentionDays}
-            onChange={(event) => changeRetention(event.target.value)}
+            aria-invalid={retention.refusal !== null}
+            value={retention.shown}
+            onChange={(event) => typeRetention(event.target.value)}
+            onBlur={commitNow}
+            onKeyDown={(event) => event.key === "Enter" && commitNow()}
           />
           <span className="text-xs text-white/50">days</span>
         </div>

@@ -1,7 +1,8 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { invoke } from "../../bridge";
 import { CircularArrowsIcon, SectionHeader, SettingTile, ToggleSwitch } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
+import { useSettingField } from "../frame/useSettingField";
 import { useMicLevelMonitor } from "./useMicLevelMonitor";
 import { Dropdown } from "../../fjordline/Dropdown";
 
@@ -81,42 +82,18 @@ function PermissionTile() {
 
 export function AudioTab() {
   const { settings, microphones, missingPermissions, updateSetting, refreshDevices } = useSettingsContext();
-  const [microphone, setMicrophone] = useState(() => microphoneOf(settings?.selected_microphone));
-  const [mute, setMute] = useState(() => settings?.mute_while_recording === true);
-  const [gate, setGate] = useState(() => gateOf(settings?.silence_gate_level));
+  // Failures are the frame's to log; each control keeps what the user chose until the record changes.
+  const save = (key: string) => (value: unknown) => updateSetting(key, value);
+  const microphoneField = useSettingField(settings, microphoneOf(settings?.selected_microphone), (value) =>
+    save("selected_microphone")(value === "default" ? null : value),
+  );
+  const muteField = useSettingField(settings, settings?.mute_while_recording === true, save("mute_while_recording"));
+  const gateField = useSettingField(settings, gateOf(settings?.silence_gate_level), save("silence_gate_level"));
+  const microphone = microphoneField.shown;
+  const gate = gateField.shown;
   const [refreshingDevices, setRefreshing] = useState(false);
-  const [savingGate, setSavingGate] = useState(false);
   const permissionMissing = missingPermissions.includes("Microphone");
   const { micInputLevel, micMonitorError } = useMicLevelMonitor(microphone, !permissionMissing);
-
-  useEffect(() => {
-    setMicrophone(microphoneOf(settings?.selected_microphone));
-    setMute(settings?.mute_while_recording === true);
-    setGate(gateOf(settings?.silence_gate_level));
-  }, [settings]);
-
-  const chooseMicrophone = (value: string) => {
-    setMicrophone(value);
-    updateSetting("selected_microphone", value === "default" ? null : value).catch(() => undefined);
-  };
-
-  const chooseMute = (value: boolean) => {
-    setMute(value);
-    updateSetting("mute_while_recording", value).catch(() => undefined);
-  };
-
-  // Sent when the slider is let go, and only when it differs from the stored value.
-  const commitGate = async () => {
-    if (!settings || Math.abs(gate - gateOf(settings.silence_gate_level)) < 0.001) return;
-    setSavingGate(true);
-    try {
-      await updateSetting("silence_gate_level", gate);
-    } catch {
-      // The frame logs it; the slider keeps the value until the record changes.
-    } finally {
-      setSavingGate(false);
-    }
-  };
 
   const refresh = async () => {
     setRefreshing(true);
@@ -125,7 +102,10 @@ export function AudioTab() {
   };
 
   const percent = Math.round(micInputLevel * 100);
-  const letGo = () => void commitGate();
+  // Sent when the slider is let go, and only when it differs from the value stored or on its way.
+  const letGo = () => {
+    if (settings) gateField.commit();
+  };
   return (
     <>
       {permissionMissing && <PermissionTile />}
@@ -152,7 +132,7 @@ export function AudioTab() {
             aria-label="Active Microphone"
             value={microphone}
             disabled={refreshingDevices}
-            onChange={(event) => chooseMicrophone(event.target.value)}
+            onChange={(event) => microphoneField.set(event.target.value)}
           >
             <option value="default">Default Device</option>
             {microphones.map((device) => (
@@ -169,7 +149,7 @@ export function AudioTab() {
 
       <SectionHeader>Recording Options</SectionHeader>
       <SettingTile name="Mute While Recording" description="Silence other apps while you are talking." testId="mute">
-        <ToggleSwitch checked={mute} onChange={chooseMute} label="Mute While Recording" />
+        <ToggleSwitch checked={muteField.shown} onChange={muteField.set} label="Mute While Recording" />
       </SettingTile>
       <div className="fjordline-tile cursor-default flex-col items-stretch gap-0" data-setting="silence-gate">
         <div className="flex items-center justify-between">
@@ -190,7 +170,7 @@ export function AudioTab() {
               max={100}
               step={1}
               value={gate}
-              onChange={(event) => setGate(Number(event.target.value))}
+              onChange={(event) => gateField.edit(Number(event.target.value))}
               onMouseUp={letGo}
               onTouchEnd={letGo}
               onKeyUp={letGo}
@@ -200,7 +180,7 @@ export function AudioTab() {
           <span className="silence-gate-label">Stricter gate</span>
         </div>
         <div className="mt-2 text-[11px] text-white/50" data-gate-note>
-          Default: 28%. Increase this if pauses produce random text.{savingGate ? " Saving..." : ""}
+          Default: 28%. Increase this if pauses produce random text.{gateField.saving ? " Saving..." : ""}
         </div>
       </div>
     </>

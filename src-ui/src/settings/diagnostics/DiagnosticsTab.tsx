@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { failureText, invoke } from "../../bridge";
-import { ErrorBox, NoteBox, SectionHeader } from "../frame/controls";
+import { NoteBox, SectionHeader } from "../frame/controls";
+import { ErrorBox } from "../../fjordline/ErrorBox";
 
 const EMAIL_HINT = "Prepare Email opens a draft only. Attach the exported ZIP archive manually before sending.";
 

@@ -48,14 +48,6 @@ export function ChoiceTile(props: { active: boolean; onSelect: () => void; child
   );
 }
 
-export function ErrorBox({ children }: { children: ReactNode }) {
-  return (
-    <div role="alert" className="mt-3 rounded-lg border border-red-700 bg-red-950 p-3 text-sm text-red-300" data-error-box>
-      {children}
-    </div>
-  );
-}
-
 // A note under a tile stands closer to it than to what follows, so it reads as the tile's own.
 export function NoteBox({ children }: { children: ReactNode }) {
   return (

@@ -1,4 +1,5 @@
 // Reading failures that commands and the updater hand back, and retrying the transient ones.
+import { errorText } from "../../fjordline/errorText";
 
 export const UPDATE_RETRY_DELAYS_MS: readonly number[] = Object.freeze([0, 300, 900]);
 
@@ -14,15 +15,8 @@ const TRANSIENT_WORDS = [
   "http status 504",
 ];
 
-export function errorText(failure: unknown): string {
-  if (typeof failure === "string") return failure.trim();
-  if (failure instanceof Error) return failure.message.trim();
-  if (typeof failure === "object" && failure !== null) {
-    const message = (failure as { message?: unknown }).message;
-    if (typeof message === "string") return message.trim();
-  }
-  return String(failure ?? "").trim();
-}
+// The wizard reads failures the same way, so the reader lives with the shared page module.
+export { errorText };
 
 export function isTransientError(failure: unknown): boolean {
   const text = errorText(failure).toLowerCase();

@@ -2,8 +2,10 @@ import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
 import { cn } from "../../lib/cn";
 import { onActivateKey } from "../../fjordline";
-import { ChoiceTile, CircularArrowsIcon, ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ChoiceTile, CircularArrowsIcon, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ErrorBox } from "../../fjordline/ErrorBox";
 import { useSettingsContext } from "../frame/SettingsContext";
+import { useSettingField } from "../frame/useSettingField";
 import { StartupSection } from "./StartupSection";
 import { CLIPBOARD_HANDLINGS, PASTE_METHODS, clipboardNote } from "./pasteOptions";
 import { useHotkeyRecorder } from "./useHotkeyRecorder";
@@ -14,17 +16,22 @@ const modeOf = (value: unknown) => (typeof value === "string" && value.toLowerCa
 
 export function GeneralTab() {
   const { settings, updateSetting, refreshSettings } = useSettingsContext();
-  const [recordingMode, setRecordingMode] = useState(() => modeOf(settings?.recording_mode));
-  const [pasteMethod, setPasteMethod] = useState(() => textOr(settings?.paste_method, "smart"));
-  const [clipboardHandling, setClipboardHandling] = useState(() => textOr(settings?.clipboard_handling, "dont_modify"));
   // The native side sends no record for binding and mode changes; read it again after them.
   const recorder = useHotkeyRecorder(() => void refreshSettings());
   const { syncFromSettingsHotkey } = recorder;
+  const [recordingMode, setRecordingMode] = useState(() => modeOf(settings?.recording_mode));
+  // Failures are the frame's to log; the list keeps the choice until the record changes.
+  const pasteMethodField = useSettingField(settings, textOr(settings?.paste_method, "smart"), (value) =>
+    updateSetting("paste_method", value),
+  );
+  const clipboardField = useSettingField(settings, textOr(settings?.clipboard_handling, "dont_modify"), (value) =>
+    updateSetting("clipboard_handling", value),
+  );
+  const pasteMethod = pasteMethodField.shown;
+  const clipboardHandling = clipboardField.shown;
 
   useEffect(() => {
     setRecordingMode(modeOf(settings?.recording_mode));
-    setPasteMethod(textOr(settings?.paste_method, "smart"));
-    setClipboardHandling(textOr(settings?.clipboard_handling, "dont_modify"));
     syncFromSettingsHotkey(settings?.hotkey);
   }, [settings, syncFromSettingsHotkey]);
 
@@ -36,11 +43,6 @@ export function GeneralTab() {
     } catch (error) {
       console.error("Failed to change recording mode:", error);
     }
-  };
-
-  const choose = (key: string, show: (value: string) => void) => (value: string) => {
-    show(value);
-    updateSetting(key, value).catch(() => undefined);
   };
 
   const pasteNote = PASTE_METHODS.find(([value]) => value === pasteMethod)?.[2];
@@ -90,7 +92,7 @@ export function GeneralTab() {
 
       <SectionHeader>Clipboard &amp; Paste</SectionHeader>
       <SettingTile name="Paste Strategy" description="Choose how the app injects text into other windows." testId="paste_method">
-        <Dropdown aria-label="Paste Strategy" value={pasteMethod} onChange={(e) => choose("paste_method", setPasteMethod)(e.target.value)}>
+        <Dropdown aria-label="Paste Strategy" value={pasteMethod} onChange={(e) => pasteMethodField.set(e.target.value)}>
           {PASTE_METHODS.map(([value, label]) => (
             <option key={value} value={value}>{label}</option>
           ))}
@@ -106,7 +108,7 @@ export function GeneralTab() {
             aria-label="Post-Paste Action"
             disabled={clipboardOnly}
             value={clipboardHandling}
-            onChange={(e) => choose("clipboard_handling", setClipboardHandling)(e.target.value)}
+            onChange={(e) => clipboardField.set(e.target.value)}
           >
             {CLIPBOARD_HANDLINGS.map(([value, label]) => (
               <option key={value} value={value}>{label}</option>

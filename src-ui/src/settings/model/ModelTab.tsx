@@ -1,8 +1,10 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { invoke } from "../../bridge";
-import { ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ErrorBox } from "../../fjordline/ErrorBox";
 import { errorText } from "../frame/failures";
 import { useSettingsContext } from "../frame/SettingsContext";
+import { useSettingField } from "../frame/useSettingField";
 import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../types";
 import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
@@ -22,14 +24,26 @@ export function ModelTab() {
   const [error, setError] = useState<string | null>(null);
   const [progress, setProgress] = useState<Record<string, ModelDownloadProgress>>({});
   const [downloading, setDownloading] = useState<ReadonlySet<string>>(new Set());
-  const [language, setLanguage] = useState(() => textOr(settings?.selected_language, "auto"));
   const [showAll, setShowAll] = useState(false);
-  const [acceleration, setAcceleration] = useState(() => textOr(settings?.hardware_acceleration_mode, "auto"));
-
-  useEffect(() => {
-    setLanguage(textOr(settings?.selected_language, "auto"));
-    setAcceleration(textOr(settings?.hardware_acceleration_mode, "auto"));
-  }, [settings]);
+  // A failure goes to the red box; the list keeps the choice until the record changes.
+  const saving = (key: string, lead: string, shown: string) => (value: string) =>
+    updateSetting(key, value).catch((failure) => {
+      console.error(lead, failure);
+      setError(`${shown}: ${errorText(failure)}`);
+      throw failure;
+    });
+  const languageField = useSettingField(
+    settings,
+    textOr(settings?.selected_language, "auto"),
+    saving("selected_language", "Failed to set language:", "Failed to set language"),
+  );
+  const accelerationField = useSettingField(
+    settings,
+    textOr(settings?.hardware_acceleration_mode, "auto"),
+    saving("hardware_acceleration_mode", "Failed to update hardware acceleration mode:", "Failed to set hardware acceleration"),
+  );
+  const language = languageField.shown;
+  const acceleration = accelerationField.shown;
 
   const stopFollowing = (id: string) => {
     setDownloading((ids) => new Set([...ids].filter((other) => other !== id)));
@@ -70,28 +84,9 @@ export function ModelTab() {
     }
   };
 
-  const chooseLanguage = async (value: string) => {
-    if (value === SHOW_ALL_LANGUAGES || value === SHOW_FEWER_LANGUAGES) {
-      setShowAll(value === SHOW_ALL_LANGUAGES);
-      return;
-    }
-    setLanguage(value);
-    try {
-      await updateSetting("selected_language", value);
-    } catch (failure) {
-      console.error("Failed to set language:", failure);
-      setError(`Failed to set language: ${errorText(failure)}`);
-    }
-  };
-
-  const chooseAcceleration = async (value: string) => {
-    setAcceleration(value);
-    try {
-      await updateSetting("hardware_acceleration_mode", value);
-    } catch (failure) {
-      console.error("Failed to update hardware acceleration mode:", failure);
-      setError(`Failed to set hardware acceleration: ${errorText(failure)}`);
-    }
+  const chooseLanguage = (value: string) => {
+    if (value === SHOW_ALL_LANGUAGES || value === SHOW_FEWER_LANGUAGES) setShowAll(value === SHOW_ALL_LANGUAGES);
+    else languageField.set(value);
   };
 
   const retry = async () => {
@@ -135,7 +130,7 @@ export function ModelTab() {
 
       <SectionHeader>Recognition Language</SectionHeader>
       <SettingTile name="Recognition Language" description="Pick a fixed language for much faster results." testId="selected_language">
-        <Dropdown aria-label="Recognition Language" value={language} onChange={(e) => void chooseLanguage(e.target.value)}>
+        <Dropdown aria-label="Recognition Language" value={language} onChange={(e) => chooseLanguage(e.target.value)}>
           {languageEntries(language, showAll).map(([code, name]) => (
             <option key={code} value={code}>{name}</option>
           ))}
@@ -158,7 +153,7 @@ export function ModelTab() {
           </>
         }
       >
-        <Dropdown aria-label="Hardware Acceleration" value={acceleration} onChange={(e) => void chooseAcceleration(e.target.value)}>
+        <Dropdown aria-label="Hardware Acceleration" value={acceleration} onChange={(e) => accelerationField.set(e.target.value)}>
           <option value="auto">Auto (Recommended)</option>
           <option value="cpu_only">CPU Only (Safe Mode)</option>
         </Dropdown>

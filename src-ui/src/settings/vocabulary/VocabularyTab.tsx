@@ -1,6 +1,7 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { failureText, invoke } from "../../bridge";
-import { ErrorBox, NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { NoteBox, SectionHeader, SettingTile } from "../frame/controls";
+import { ErrorBox } from "../../fjordline/ErrorBox";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { checkNewWord, exportText, importPieces, mergeWords } from "./words";
 
