@@ -129,6 +129,7 @@ class TimedLibrary final : public core::whisper::RecognitionLibrary {
     return std::make_shared<TimedModel>(std::move(model), marks_);
   }
   std::vector<core::whisper::GpuDevice> gpu_devices() override { return inner_->gpu_devices(); }
+  bool knows_language(const std::string& code) override { return inner_->knows_language(code); }
 
  private:
   std::shared_ptr<core::whisper::RecognitionLibrary> inner_;

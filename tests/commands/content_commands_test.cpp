@@ -221,16 +221,29 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
       {"remove_custom_word", {{"word", "A"}}, {"a"}, {"a"}, nullptr},
       {"update_custom_words", {{"words", Words{" x ", "x", ""}}}, {"a"}, {" x ", "x", ""}, nullptr},
       {"update_custom_words", {{"words", Json::array()}}, {"a", "b"}, {}, nullptr},
+      // The list is bounded as the vocabulary bounds one word: by count and by each word's length.
+      {"update_custom_words", {{"words", Words(1000, std::string(50, 'w'))}}, {"a"}, Words(1000, std::string(50, 'w')), nullptr},
+      {"update_custom_words", {{"words", Words{"a", std::string(50, 'w') + " "}}}, {"a"}, {},
+       "Failed to save settings: Settings error: Custom word cannot exceed 50 characters"},
+      {"update_custom_words", {{"words", Words{std::string(2 << 20, 'w')}}}, {"a"}, {},
+       "Failed to save settings: Settings error: Custom word cannot exceed 50 characters"},
+      {"update_custom_words", {{"words", Words(1001, "w")}}, {"a"}, {},
+       "Failed to save settings: Settings error: Custom words cannot exceed 1000 words"},
+      {"add_custom_word", {{"word", "one more"}}, Words(1000, "w"), {},
+       "Failed to save settings: Settings error: Custom words cannot exceed 1000 words"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+    SCOPED_TRACE(std::string(c.command) + " " + c.args.dump().substr(0, 120));
     settings::AppSettings record = file_settings();
     record.custom_words = c.before;
     store_settings(record);
     const auto coordinator_before = coordinator_settings();
     const auto changes_before = emitted("settings-changed").size();
 
+    log::ScopedCapture capture(log::Level::Trace);
     const Answer answer = call(c.command, c.args);
+    for (const auto& logged : capture->records())
+      EXPECT_LT(logged.message.size(), 16u * 1024) << "logged " << logged.message.substr(0, 80);
     const auto told = emitted("settings-changed");
     if (c.error != nullptr) {
       EXPECT_EQ(answer, Answer(std::unexpected(std::string(c.error))));

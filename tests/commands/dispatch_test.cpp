@@ -1,5 +1,6 @@
 #include "commands/dispatch.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "poison.h"
 #include "settings/paths.h"
 #include "support/expected.h"
+#include "support/log_value.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "support/log.h"
@@ -248,6 +250,71 @@ TEST_F(DispatchTest, PageValuesOfAnySizeAreLoggedBounded) {
     (void)call(command, args);
     for (const auto& record : capture->records())
       EXPECT_LT(record.message.size(), 16u * 1024) << command << " logged " << record.message.substr(0, 80);
+  }
+}
+
+// A page's value is bounded and checked before it is stored: the refusal names the field and
+// why (echoing at most a bounded part of the value), nothing is stored or told, and no log record
+// grows with the value.
+TEST_F(DispatchTest, OversizedAndMalformedValuesAreRefusedBoundedAndNotStored) {
+  const std::string huge(2 << 20, 'x');
+  const std::string echoed = fmt::format("{}", support::log_value(huge));
+  const std::string refused = "Failed to update settings: Settings error: ";
+  const auto setting = [](std::string key, Json value) { return Json{{"key", std::move(key)}, {"value", std::move(value)}}; };
+  const auto record = [](Json members) { return Json{{"settings", std::move(members)}}; };
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"update_setting", setting("hotkey", huge), "Hotkey cannot exceed 100 characters"},
+      {"update_setting", setting("hotkey", "NoSuchKey+Banana"), "Invalid hotkey: NoSuchKey+Banana"},
+      {"update_setting", setting("hotkey", " Banana "), "Invalid hotkey:  Banana "},
+      {"update_setting", setting("selected_microphone", huge), refused + "Selected microphone cannot exceed 1024 characters"},
+      {"update_setting", setting("selected_output_device", huge),
+       refused + "Selected output device cannot exceed 1024 characters"},
+      {"update_setting", setting("model_path", huge), refused + "Model path cannot exceed 32767 characters"},
+      {"update_setting", setting("selected_language", huge), refused + "Selected language cannot exceed 32 characters"},
+      {"update_setting", setting("selected_language", std::string(33, 'e')),
+       refused + "Selected language cannot exceed 32 characters"},
+      {"update_setting", setting("paste_method", huge), "Invalid paste method: " + echoed},
+      {"update_setting", setting("recording_mode", huge), "Invalid recording mode: " + echoed},
+      {"update_setting", setting("overlay_position", huge), "Invalid overlay position: " + echoed},
+      {"update_setting", setting(huge, true), "Unknown setting key: " + echoed},
+      {"update_setting", setting("overlay_position", Json{{"x", std::int64_t{1} << 40}, {"y", 0}}),
+       "Invalid custom overlay position format"},
+      {"update_setting", setting("overlay_position", Json{{"x", std::int64_t{-1} << 40}, {"y", 0}}),
+       "Invalid custom overlay position format"},
+      {"save_settings", record({{"hotkey", huge}}), refused + "Hotkey cannot exceed 100 characters"},
+      {"save_settings", record({{"hotkey", "NoSuchKey+Banana"}}), refused + "Invalid hotkey: NoSuchKey+Banana"},
+      {"save_settings", record({{"selected_microphone", huge}}), refused + "Selected microphone cannot exceed 1024 characters"},
+      {"save_settings", record({{"selected_language", huge}}), refused + "Selected language cannot exceed 32 characters"},
+      {"save_settings", record({{"custom_words", std::vector<std::string>(1001, "w")}}),
+       refused + "Custom words cannot exceed 1000 words"},
+      {"save_settings", record({{"custom_words", {"fine", huge}}}), refused + "Custom word cannot exceed 50 characters"},
+  };
+  manage_state();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump().substr(0, 120));
+    log::ScopedCapture capture(log::Level::Trace);
+    auto answer = call(c.command, c.args);
+    EXPECT_EQ(answer, framework::Answer(std::unexpected(c.error)));
+    for (const auto& logged : capture->records())
+      EXPECT_LT(logged.message.size(), 16u * 1024) << "logged " << logged.message.substr(0, 80);
+  }
+  EXPECT_FALSE(saved_.has_value());
+  EXPECT_EQ(settings_changed_count(), 0u);
+
+  // The longest values inside the bounds, and a hotkey with spaces around it, are taken as sent.
+  const std::pair<const char*, std::string> accepted[] = {
+      {"hotkey", " Ctrl+Shift+Space "},
+      {"selected_microphone", std::string(1024, 'm')},
+      {"selected_language", std::string(32, 'e')},
+  };
+  for (const auto& [key, value] : accepted) {
+    ASSERT_EQ(call("update_setting", setting(key, value)), framework::Answer(Json(nullptr))) << key;
+    EXPECT_EQ(Json::parse(settings::AppSettings::to_page_json(*saved_)).at(key), value);
   }
 }
 

@@ -40,6 +40,7 @@ class GatedLibrary final : public core::whisper::RecognitionLibrary,
     return std::make_shared<Model>(shared_from_this());
   }
   std::vector<core::whisper::GpuDevice> gpu_devices() override { return {}; }
+  bool knows_language(const std::string&) override { return true; }
 
   void arm() {
     std::lock_guard lock(mutex_);

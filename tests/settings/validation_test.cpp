@@ -25,6 +25,15 @@ TEST(AppSettingsDefaults, PortableModeSwitchesOffTheStartFlagsOnly) {
   EXPECT_EQ(normal.silence_gate_level, 28.0f);
 }
 
+namespace {
+// A text of this many characters, half of them two bytes long.
+std::string long_text(std::size_t characters) {
+  std::string text;
+  for (std::size_t i = 0; i < characters; ++i) text += i % 2 == 0 ? "\u00e9" : "e";
+  return text;
+}
+}  // namespace
+
 TEST(AppSettingsValidation, RulesWithTheirBoundaries) {
   using Change = std::function<void(AppSettings&)>;
   const std::string ok;
@@ -57,7 +66,25 @@ TEST(AppSettingsValidation, RulesWithTheirBoundaries) {
        "Overlay position coordinates are out of reasonable range"},
       // Coordinates of a fixed place are never looked at.
       {[](AppSettings& s) { s.overlay_position = {OverlayPosition::Kind::TopCenter, 99999, 99999}; }, ok},
+      // Texts are bounded in characters, not bytes, far above any real value.
+      {[](AppSettings& s) { s.hotkey = std::string(100, 'k'); }, ok},
+      {[](AppSettings& s) { s.hotkey = std::string(101, 'k'); }, "Hotkey cannot exceed 100 characters"},
+      {[](AppSettings& s) { s.selected_microphone = long_text(1024); }, ok},
+      {[](AppSettings& s) { s.selected_microphone = long_text(1025); }, "Selected microphone cannot exceed 1024 characters"},
+      {[](AppSettings& s) { s.selected_output_device = long_text(1025); },
+       "Selected output device cannot exceed 1024 characters"},
+      {[](AppSettings& s) { s.model_path = std::string(32768, 'p'); }, "Model path cannot exceed 32767 characters"},
+      {[](AppSettings& s) { s.selected_language = "haitian creole"; }, ok},
+      {[](AppSettings& s) { s.selected_language = std::string(33, 'l'); }, "Selected language cannot exceed 32 characters"},
+      {[](AppSettings& s) { s.custom_words = std::vector<std::string>(1000, long_text(50)); }, ok},
+      {[](AppSettings& s) { s.custom_words = std::vector<std::string>(1001, "w"); }, "Custom words cannot exceed 1000 words"},
+      {[](AppSettings& s) { s.custom_words = {"w", std::string(51, 'w')}; }, "Custom word cannot exceed 50 characters"},
       // The first broken rule is the one reported.
+      {[](AppSettings& s) {
+         s.hotkey = std::string(101, 'k');
+         s.history_retention_days = 0;
+       },
+       "History retention days must be at least 1"},
       {[](AppSettings& s) {
          s.hotkey = "";
          s.audio_feedback_volume = 2.0f;
@@ -129,4 +156,26 @@ TEST(AppSettingsValidation, RepairTakesTheDefaultForEveryBrokenField) {
   expected.audio_feedback_volume = 0.5f;
   expected.custom_words = {"kept"};
   EXPECT_EQ(settings, expected);
+}
+
+// A loaded file loses only what is beyond a bound: over-long texts take their defaults, the
+// vocabulary keeps every word that fits, up to its count.
+TEST(AppSettingsValidation, RepairOfOverlongFieldsKeepsWhatFits) {
+  auto defaults = AppSettings::default_settings(false);
+  auto settings = defaults;
+  settings.hotkey = std::string(200, 'k');
+  settings.selected_microphone = std::string(5000, 'm');
+  settings.selected_output_device = "Speakers";
+  settings.model_path = std::string(40000, 'p');
+  settings.selected_language = std::string(40, 'l');
+  settings.custom_words = {"first", std::string(51, 'w'), "second"};
+  for (int i = 0; i < 1200; ++i) settings.custom_words.push_back("w" + std::to_string(i));
+  repair_invalid_fields(settings, defaults);
+
+  auto expected = defaults;
+  expected.selected_output_device = "Speakers";
+  expected.custom_words = {"first", "second"};
+  for (int i = 0; i < 998; ++i) expected.custom_words.push_back("w" + std::to_string(i));
+  EXPECT_EQ(settings, expected);
+  EXPECT_TRUE(AppSettings::validate(settings));
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "commands/hotkey_text.h"
+#include "support/log_value.h"
 #include "support/unicode_case.h"
 #include "support/utf8.h"
 
@@ -56,8 +58,9 @@ std::optional<E> word_value(const Json& value) {
   return settings::variant_spelled<E>(support::unicode_lower(value.get_ref<const std::string&>()));
 }
 
+// The page's value, of any size, is echoed bounded.
 Result refused_word(const Json& value, std::string_view refusal) {
-  return std::unexpected(fmt::format("{}{}", refusal, value.get_ref<const std::string&>()));
+  return std::unexpected(fmt::format("{}{}", refusal, support::log_value(value.get_ref<const std::string&>())));
 }
 
 template <typename E>
@@ -122,16 +125,15 @@ const std::array<SettingKey, 27> kKeys{{
     {"hotkey", kString,
      [](const Json& v, AppSettings& r) -> Result {
        const auto& text = v.get_ref<const std::string&>();
-       if (support::trim_white_space(text).empty()) return std::unexpected(std::string("Hotkey cannot be empty"));
+       if (auto checked = check_hotkey_text(text); !checked) return checked;
        r.hotkey = text;
        return {};
      }},
     {"recording_mode", kString,
      [](const Json& v, AppSettings& r) -> Result {
        // The settings reader's own spellings and folding.
-       const auto& text = v.get_ref<const std::string&>();
-       auto mode = settings::recording_mode_from_string(text);
-       if (!mode) return std::unexpected(fmt::format("Invalid recording mode: {}", text));
+       auto mode = settings::recording_mode_from_string(v.get_ref<const std::string&>());
+       if (!mode) return refused_word(v, "Invalid recording mode: ");
        r.recording_mode = *mode;
        return {};
      }},
@@ -226,7 +228,7 @@ Expected<void, std::string> apply_setting(std::string_view key, const Json& valu
     record = std::move(changed);
     return {};
   }
-  return std::unexpected(fmt::format("Unknown setting key: {}", key));
+  return std::unexpected(fmt::format("Unknown setting key: {}", support::log_value(key)));
 }
 
 }  // namespace velloran::commands

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_log.h"
+#include "commands/hotkey_text.h"
 #include "commands/setting_keys.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
@@ -47,6 +48,8 @@ Answer save_settings(shell::coordinator::CoordinatorState& coordinator, framewor
   log::info(kTarget, "{}save_settings called", kCommandTag);
   auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
+  // The record's own rules are the coordinator's; whether the hook can read the hotkey is ours.
+  if (auto hotkey = check_hotkey_text(record.hotkey); !hotkey) return update_failed(AppError::settings(hotkey.error()));
   if (auto stored = (**guard)->update_settings(record); !stored) return update_failed(stored.error());
   if (auto told = announce(app, record); !told) return forward_error(std::move(told));
   log::info(kTarget, "{}Settings saved and propagated to all services", kCommandTag);

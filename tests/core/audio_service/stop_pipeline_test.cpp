@@ -95,6 +95,7 @@ class HeldLibrary final : public whisper::RecognitionLibrary {
     return std::make_shared<HeldModel>(held_);
   }
   std::vector<whisper::GpuDevice> gpu_devices() override { return {}; }
+  bool knows_language(const std::string&) override { return true; }
 
  private:
   HeldInference& held_;

@@ -95,6 +95,7 @@ class EngineHearingNothing final : public core::whisper::RecognitionLibrary {
     return std::make_shared<Model>();
   }
   std::vector<core::whisper::GpuDevice> gpu_devices() override { return {}; }
+  bool knows_language(const std::string&) override { return true; }
 };
 
 // Files with the extension anywhere under the folder.

@@ -40,6 +40,7 @@ class FakeLibrary final : public RecognitionLibrary {
 
   std::shared_ptr<LoadedModel> load(const std::string& path, const ContextParams& params) override;
   std::vector<GpuDevice> gpu_devices() override { return script.gpu_devices; }
+  bool knows_language(const std::string&) override { return true; }
 
  private:
   int loaded_ = 0;

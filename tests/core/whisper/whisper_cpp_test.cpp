@@ -75,6 +75,30 @@ TEST_F(RecognitionOnWhisperCpp, ForcedCpuWarmupThenTranscriptionWithCustomWords)
             std::unexpected(std::string("Whisper failed to convert the provided text into tokens.")));
 }
 
+// A language code the library does not know would garble its task tokens; the dictation runs
+// with detection instead, and the log says so once, not at every dictation.
+TEST_F(RecognitionOnWhisperCpp, ALanguageTheLibraryDoesNotKnowIsDetectedAndToldOnce) {
+  rig.env->set("MARVOLEN_FORCE_CPU", "1");
+  warm_up();
+  for (const char* language : {"Klingon", " klingon ", "KLINGON", "english", "de", "auto"}) {
+    SCOPED_TRACE(language);
+    auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+    transcription_thread(runtime, TranscriptionJob{.result = std::move(sender),
+                                                   .language = language,
+                                                   .samples = tone(0.5f),
+                                                   .slot = slot,
+                                                   .model_changed = make_model_changed_flag()});
+    auto result = receiver.try_recv();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->has_value()) << result->error();
+  }
+  std::vector<std::string> notices;
+  for (const auto& message : capture.sink().messages(Level::Warn))
+    if (message.find("detecting the language instead") != std::string::npos) notices.push_back(message);
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         "Language setting 'klingon' is not a language the recognition knows; detecting the language instead"});
+}
+
 TEST_F(RecognitionOnWhisperCpp, SimulatedGpuFailureFallsBackToTheCpu) {
   rig.env->set("MARVOLEN_SIMULATE_GPU_FAIL", "true");
   auto loaded = load_whisper_context(runtime, fixtures::tiny_model_path().string(), true);

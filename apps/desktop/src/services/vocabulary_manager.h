@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "settings/app_settings.h"
+#include "settings/text_bounds.h"
 #include "support/guarded.h"
 
 namespace velloran::services {
@@ -19,7 +20,8 @@ class VocabularyManager {
   // Writes the edited settings record to its file; tests hand in one over a sim environment.
   using SettingsSaver = std::function<AppResult<void>(const settings::AppSettings&)>;
 
-  static constexpr std::size_t kMaxWordLength = 50;  // scalar values, before forbidden characters go
+  // Scalar values, before forbidden characters go; the settings hold no longer word.
+  static constexpr std::size_t kMaxWordLength = settings::kMaxCustomWordCharacters;
 
   explicit VocabularyManager(const settings::AppSettings& settings);
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "settings/log_targets.h"
+#include "settings/text_bounds.h"
 #include "settings/validation.h"
 #include "support/log.h"
 #include "support/utf8.h"
@@ -70,17 +71,19 @@ Expected<void, AppError> AppSettings::validate(const AppSettings& settings) {
     if (rule.broken(settings)) return std::unexpected(AppError::settings(std::string(rule.message)));
     return {};
   };
-  // The hotkey first, then the model path (a warning only), then the ranges.
+  // The hotkey first, then the model path (a warning only), then the ranges, then the lengths.
   if (auto hotkey = check(kRules[0]); !hotkey) return hotkey;
   warn_about_missing_model_path(settings);
   for (const auto& rule : std::span(kRules).subspan(1))
     if (auto result = check(rule); !result) return result;
+  if (auto fault = text_bound_fault(settings)) return std::unexpected(AppError::settings(std::move(*fault)));
   return {};
 }
 
 void repair_invalid_fields(AppSettings& settings, const AppSettings& defaults) {
   for (const auto& rule : kRules)
     if (rule.broken(settings)) rule.repair(settings, defaults);
+  repair_text_bounds(settings, defaults);
 }
 
 }  // namespace velloran::settings

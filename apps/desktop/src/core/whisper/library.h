@@ -62,6 +62,8 @@ class RecognitionLibrary {
   // Null when the file cannot be loaded with these parameters.
   virtual std::shared_ptr<LoadedModel> load(const std::string& path, const ContextParams& params) = 0;
   virtual std::vector<GpuDevice> gpu_devices() = 0;
+  // Whether a language code (lower-cased, as a run passes it) names a language of the library.
+  virtual bool knows_language(const std::string& code) = 0;
 };
 
 }  // namespace velloran::core::whisper

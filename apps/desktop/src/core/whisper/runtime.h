@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/whisper/backend_status.h"
+#include "core/whisper/language_notice.h"
 #include "core/whisper/library.h"
 #include "core/whisper/model_marker.h"
 #include "core/whisper/model_path.h"
@@ -31,6 +32,8 @@ struct RecognitionRuntime {
   // Other work beside the recording, measured while the user speaks; null: the run takes
   // every thread the processors allow.
   std::shared_ptr<CpuBusyMeter> busy;
+  // The unknown language last told, shared by the copies of this runtime.
+  std::shared_ptr<UnknownLanguageNotice> unknown_language = std::make_shared<UnknownLanguageNotice>();
 };
 
 }  // namespace velloran::core::whisper

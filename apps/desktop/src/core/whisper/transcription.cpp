@@ -44,6 +44,16 @@ DecodeParams decode_params(const RecognitionRuntime& runtime, bool no_timestamps
   return params;
 }
 
+// A code the library does not know would garble its task tokens: detection instead.
+std::optional<std::string> engine_language(const RecognitionRuntime& runtime, std::string_view setting) {
+  auto language = recognition_language(setting);
+  if (!language || runtime.library->knows_language(*language)) return language;
+  if (runtime.unknown_language->first_time(*language))
+    log::warn(kTarget, "Language setting '{}' is not a language the recognition knows; detecting the language instead",
+              support::log_value(*language));
+  return std::nullopt;
+}
+
 TranscriptionResult run_transcription(const RecognitionRuntime& runtime, TranscriptionJob& job) {
   std::optional<ModelMarker::Use> in_use;
   if (runtime.marker) {
@@ -67,7 +77,7 @@ TranscriptionResult run_transcription(const RecognitionRuntime& runtime, Transcr
   if (runtime.busy) busy = runtime.busy->take_busy_processors();
   DecodeParams params = decode_params(runtime, job.no_timestamps, busy);
   log::debug(kTarget, "Recognition threads: {}", params.n_threads);
-  params.language = recognition_language(job.language);
+  params.language = engine_language(runtime, job.language);
   if (!job.custom_words.empty()) {
     auto tokens = tokenize_vocabulary(*model, vocabulary_prompt_text(job.custom_words));
     if (!tokens) {

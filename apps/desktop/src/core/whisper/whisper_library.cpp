@@ -180,6 +180,13 @@ class WhisperCppLibrary final : public RecognitionLibrary {
     }
   }
 
+  // Asked name by name: whisper_lang_id logs an error for every code it does not know.
+  bool knows_language(const std::string& code) override {
+    for (int id = 0; id <= whisper_lang_max_id(); ++id)
+      if (code == whisper_lang_str(id) || code == whisper_lang_str_full(id)) return true;
+    return false;
+  }
+
   std::vector<GpuDevice> gpu_devices() override {
     std::vector<GpuDevice> devices;
     try {
