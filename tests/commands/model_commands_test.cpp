@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content_fixture.h"
+#include "support/log.h"
 
 namespace velloran::commands {
 namespace {
@@ -106,6 +107,20 @@ TEST_F(ModelCommandsTest, AStoredPathCountsOnlyForItsOwnModel) {
   // The environment's path wins, for the model it names.
   desktop_.environment().set("WHISPER_MODEL", (elsewhere / "ggml-large-v3-turbo-q5_0.bin").string());
   EXPECT_EQ(downloaded(), Json({false, true}));
+}
+
+// Another user's file in a shared folder is no model, whoever names it.
+TEST_F(ModelCommandsTest, APageSetPathToAPlantedFileIsRefusedWithTheReason) {
+  const auto planted = dir_.path() / "shared" / "ggml-small-q5_1.bin";
+  place_file(planted);
+  desktop_.file_trust().refuse(planted, "owned by another user");
+  ASSERT_TRUE(call("update_setting", {{"key", "model_path"}, {"value", planted.string()}}).has_value());
+  ASSERT_EQ(file_settings().model_path, planted.string());
+
+  log::ScopedCapture capture(log::Level::Warn);
+  EXPECT_EQ(downloaded(), Json({false, false}));
+  EXPECT_EQ(call("get_model_path", {{"modelId", "Small"}}), Answer(Json((models_dir() / "ggml-small-q5_1.bin").string())));
+  EXPECT_TRUE(capture->contains(log::Level::Warn, "Skipping model file " + planted.string() + ": owned by another user"));
 }
 
 TEST_F(ModelCommandsTest, TheSelectedModelFollowsTheFileInUse) {

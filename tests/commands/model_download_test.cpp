@@ -38,7 +38,9 @@ class ModelDownloadTest : public ContentFixture {
     services_->download_ca_file = server_->ca_file();
   }
 
+  // The catalogue's address is the one given, so a catalogue model is fetched from there too.
   Answer download(const std::string& model_id, const std::string& filename, const std::string& url) {
+    services_->model_catalogue_url = url;
     return call("download_model", {{"modelId", model_id}, {"url", url}, {"filename", filename}});
   }
 
@@ -66,7 +68,9 @@ class ModelDownloadTest : public ContentFixture {
   }
 
   ModelDownloadContext context() {
-    return ModelDownloadContext{places_, services_->model_downloads, {&clock_, services_->download_ca_file}};
+    return ModelDownloadContext{places_, services_->model_downloads,
+                                {&clock_, services_->download_ca_file, services_->download_stall_limit, services_->download_low_speed,
+                                 services_->model_catalogue_url, services_->other_model_size_limit}};
   }
 
   static void make_sparse(const std::filesystem::path& path, std::uint64_t length) {
@@ -203,7 +207,7 @@ TEST_F(ModelDownloadTest, ThreeFailedAttemptsWaitTwiceAndReportOnce) {
 
 // A server that goes quiet mid-body must not hold an attempt for the whole request timeout.
 TEST_F(ModelDownloadTest, AServerThatStopsSendingEndsEachAttemptAndTheRetriesFollow) {
-  services_->download_stall_limit = 300ms;
+  services_->download_stall_limit = 1s;
   HttpsResponse quiet = model_body(3 * kMiB);
   quiet.stall_after = kMiB + 5;
   server_->respond("/file", quiet);
@@ -292,6 +296,7 @@ TEST_F(ModelDownloadTest, AStaleTemporaryFileGoesBeforeTheFirstRequest) {
   const auto part = partial_download_path(target("ggml-small-q5_1.bin"));
   make_sparse(part, 5000);
   server_->respond("/file", HttpsResponse::generated(1000));
+  services_->model_catalogue_url = server_->url("/file");
   EXPECT_EQ(download_model(app_, "Small", server_->url("/file"), "ggml-small-q5_1.bin", context()), Answer(Json(nullptr)));
   EXPECT_FALSE(std::filesystem::exists(part));
   EXPECT_TRUE(server_->requests().empty());
@@ -356,58 +361,138 @@ TEST_F(ModelDownloadTest, RefusedNamesAndAddressesTouchNothing) {
 }
 
 TEST_F(ModelDownloadTest, AnAddressThatIsNotHttpsFailsTheDownloadNotTheCommand) {
-  for (const std::string url : {"http://127.0.0.1/ggml-small-q5_1.bin", "file:///etc/passwd"}) {
+  for (const std::string url : {"http://127.0.0.1/custom.bin", "file:///etc/passwd"}) {
     const auto from = app_->emissions().size();
-    EXPECT_EQ(download("Small", "ggml-small-q5_1.bin", url), Answer(Json(nullptr))) << url;
+    EXPECT_EQ(download("x", "custom.bin", url), Answer(Json(nullptr))) << url;
     const auto events = download_events(from);
     ASSERT_EQ(events.size(), 1u) << url;
     EXPECT_EQ(events[0].event, "model-download-error");
     EXPECT_EQ(events[0].payload,
-              (Json{{"model_id", "Small"}, {"error", "Model download URL must use https: " + url}}));
+              (Json{{"model_id", "x"}, {"error", "Model download URL must use https: " + url}}));
   }
   EXPECT_TRUE(server_->requests().empty());
   EXPECT_FALSE(std::filesystem::exists(models_dir()));
 }
 
 // Only bytes that are a Small model of a believable size become the Small model; a body past the
-// accepted size is stopped while it arrives.
+// accepted size is stopped while it arrives. Outside the catalogue nothing says how large a model
+// is, so a limit does, announced or not, and leaves nothing behind.
 TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
   const auto* small = catalogue_entry("Small");
   const std::uint64_t largest = small->largest_accepted_length();
+  constexpr std::uint64_t kOtherLimit = 100'000;
+  services_->other_model_size_limit = kOtherLimit;
   struct Case {
     const char* name;
+    std::string model_id;
     HttpsResponse response;
     bool completes;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"not_a_model_file", body(small->minimum_size), false, "Model download is not a Small model file"},
-      {"too_large_announced", model_body(largest + 1), false,
+      {"not_a_model_file", "Small", body(small->minimum_size), false, "Model download is not a Small model file"},
+      {"too_large_announced", "Small", model_body(largest + 1), false,
        fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a Small model", largest + 1,
                    largest)},
-      {"too_large_unannounced", model_body(largest + 10 * kMiB, false), false,
+      {"too_large_unannounced", "Small", model_body(largest + 10 * kMiB, false), false,
        fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest)},
-      {"a_model_file", model_body(small->minimum_size), true, ""},
+      {"a_model_file", "Small", model_body(small->minimum_size), true, ""},
+      {"other_announced_over", "x", body(kOtherLimit + 1), false,
+       "Model download announces 100001 bytes, more than the 100000 bytes accepted for model x"},
+      {"other_unannounced_over", "x", body(10 * kMiB, false), false,
+       "Model download exceeded the 100000 bytes accepted for model x"},
+      {"other_at_the_limit", "x", body(kOtherLimit, false), true, ""},
   };
-  const auto file = target("ggml-small-q5_1.bin");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool other = c.model_id != "Small";
+    const std::string name = other ? "custom.bin" : "ggml-small-q5_1.bin";
+    const auto file = target(name);
     restart_server();
     server_->respond("/file", c.response);
     const auto from = app_->emissions().size();
-    ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
+    ASSERT_EQ(download(c.model_id, name, server_->url("/file")), Answer(Json(nullptr)));
     const auto events = download_events(from);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(std::filesystem::exists(file), c.completes);
     EXPECT_FALSE(std::filesystem::exists(partial_download_path(file)));
-    for (const auto& progress : progress_of(events)) EXPECT_LE(progress.at("downloaded").get<std::uint64_t>(), largest);
+    for (const auto& progress : progress_of(events))
+      EXPECT_LE(progress.at("downloaded").get<std::uint64_t>(), other ? kOtherLimit : largest);
     if (c.completes) {
       EXPECT_EQ(events.back().event, "model-download-complete");
     } else {
-      EXPECT_EQ(events.back().payload, (Json{{"model_id", "Small"}, {"error", c.error}}));
+      EXPECT_EQ(events.back().payload, (Json{{"model_id", c.model_id}, {"error", c.error}}));
     }
     std::filesystem::remove(file);
   }
+}
+
+// The page's address decides nothing for a catalogue model: the catalogue's own is used.
+TEST_F(ModelDownloadTest, ACatalogueModelComesFromTheCataloguesAddressWhateverThePageSays) {
+  server_->respond("/page", model_body(3 * kMiB));
+  services_->model_catalogue_url = server_->url("/catalogue");
+  for (const std::string& page_url : {server_->url("/page"), std::string("http://127.0.0.1/ggml-small-q5_1.bin"),
+                                      std::string("not an address")}) {
+    SCOPED_TRACE(page_url);
+    const auto requested = server_->requests().size();
+    const auto from = app_->emissions().size();
+    ASSERT_EQ(call("download_model", {{"modelId", "Small"}, {"url", page_url}, {"filename", "ggml-small-q5_1.bin"}}),
+              Answer(Json(nullptr)));
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), requested + 3);
+    for (std::size_t i = requested; i < requests.size(); ++i) EXPECT_EQ(requests[i].target, "/catalogue");
+    const auto events = download_events(from);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().payload, (Json{{"model_id", "Small"}, {"error", "http status 404"}}));
+  }
+}
+
+// What a page sends is bounded before it is logged, sent back in events or used.
+TEST_F(ModelDownloadTest, OversizedValuesAreRefusedBeforeAnythingHappens) {
+  const std::string huge(1 << 20, 'a');
+  struct Case {
+    const char* name;
+    std::string model_id;
+    std::string filename;
+    std::string url;  // empty: the server's
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"id", huge, "custom.bin", "", "Model id is too long: 1048576 bytes, at most 64"},
+      {"catalogue_like_id", "Small" + huge, "custom.bin", "", "Model id is too long: 1048581 bytes, at most 64"},
+      {"address", "x", "custom.bin", "https://127.0.0.1/" + huge,
+       "Model download URL is too long: 1048594 bytes, at most 8192"},
+      {"file_name", "x", huge, "", "Invalid model filename: " + huge.substr(0, 1000) + "\u2026"},
+      {"long_file_name", "x", std::string(256, 'b'), "", "Invalid model filename: " + std::string(256, 'b')},
+  };
+  log::ScopedCapture capture(log::Level::Trace);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = c.url.empty() ? server_->url("/file") : c.url;
+    EXPECT_EQ(call("download_model", {{"modelId", c.model_id}, {"url", url}, {"filename", c.filename}}),
+              Answer(std::unexpected(c.error)));
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(models_dir()));
+  EXPECT_TRUE(download_events().empty());
+  for (const auto& record : capture->records()) EXPECT_LT(record.message.size(), 4000u) << record.message.substr(0, 200);
+}
+
+// A byte now and then never trips the stall limit; the floor on the rate ends each attempt.
+TEST_F(ModelDownloadTest, ATrickleEndsEachAttemptAtTheRateFloor) {
+  services_->download_low_speed = net::LowSpeedLimit{1000, 1s};
+  HttpsResponse trickle = body(60);
+  trickle.chunk_size = 1;
+  trickle.pause = 100ms;
+  server_->respond("/file", trickle);
+  ASSERT_EQ(download("x", "custom.bin", server_->url("/file")), Answer(Json(nullptr)));
+  EXPECT_EQ(server_->requests().size(), 3u);
+  const auto events = download_events();
+  ASSERT_EQ(outcomes(events), std::vector<std::string>{"model-download-error"});
+  EXPECT_EQ(events.back().payload.at("error").get<std::string>().rfind("less than 1000 bytes per second", 0), 0u)
+      << events.back().payload.dump();
+  EXPECT_FALSE(std::filesystem::exists(target("custom.bin")));
+  EXPECT_FALSE(std::filesystem::exists(partial_download_path(target("custom.bin"))));
 }
 
 TEST(DownloadProgressTest, TotalsFollowTheModelAndTheAnnouncedLength) {

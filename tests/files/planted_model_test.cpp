@@ -1,5 +1,6 @@
-// A model file found by searching the folder the program was started from: one that another
-// user could have planted there decides nothing; a system-wide install's root-owned one does.
+// A model file found by searching the folder the program was started from, or named by the
+// settings: one that another user could have planted there decides nothing; a system-wide
+// install's root-owned one does.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -60,22 +61,26 @@ TEST(PlantedModelTest, OnlyTheUsersOrRootsFileInAFolderOthersCannotReplaceItInIs
     ASSERT_EQ(::chown(start_folder.c_str(), row.folder_owner, row.folder_owner), 0);
     ASSERT_EQ(::chmod(start_folder.c_str(), row.folder_mode), 0);
 
-    const std::string failure = tests::run_in_child(User::Unprivileged, [&]() -> std::string {
-      auto environment = std::make_shared<os::sim::SimEnvironment>();
-      auto process = std::make_shared<os::sim::SimProcessInfo>();
-      process->set_current_exe(fs::path("/nonexistent/bin/velloran"));
-      process->set_current_dir(start_folder);
-      core::whisper::ModelLocator locator{environment, process, [] { return std::optional<fs::path>(); },
-                                          os::linux_os::untrusted_file_reason};
-      log::ScopedCapture capture(log::Level::Warn);
-      const auto found = core::whisper::resolve_model_path(locator, settings::WhisperModel::Small, std::nullopt);
-      const bool warned = !capture->messages(log::Level::Warn).empty();
-      if (row.loaded && !found) return "the model was not found";
-      if (!row.loaded && found) return "loaded " + found->string();
-      if (!row.loaded && !warned) return "skipped without a warning";
-      return "";
-    });
-    EXPECT_EQ(failure, "") << row.name;
+    // Found by searching the start folder, or named by the settings from anywhere else.
+    for (const bool named : {false, true}) {
+      const std::string failure = tests::run_in_child(User::Unprivileged, [&]() -> std::string {
+        auto environment = std::make_shared<os::sim::SimEnvironment>();
+        auto process = std::make_shared<os::sim::SimProcessInfo>();
+        process->set_current_exe(fs::path("/nonexistent/bin/velloran"));
+        process->set_current_dir(named ? fs::path("/nonexistent") : start_folder);
+        core::whisper::ModelLocator locator{environment, process, [] { return std::optional<fs::path>(); },
+                                            os::linux_os::untrusted_file_reason};
+        log::ScopedCapture capture(log::Level::Warn);
+        const std::optional<std::string> setting = named ? std::optional(model.string()) : std::nullopt;
+        const auto found = core::whisper::resolve_model_path(locator, settings::WhisperModel::Small, setting);
+        const bool warned = !capture->messages(log::Level::Warn).empty();
+        if (row.loaded && !found) return "the model was not found";
+        if (!row.loaded && found) return "loaded " + found->string();
+        if (!row.loaded && !warned) return "skipped without a warning";
+        return "";
+      });
+      EXPECT_EQ(failure, "") << row.name << (named ? " (named)" : " (searched)");
+    }
   }
 }
 

@@ -240,6 +240,23 @@ TEST(HttpsClientTest, AServerThatGoesQuietEndsTheTransferAfterTheStallLimit) {
   }
 }
 
+// A byte now and then keeps the stall limit away; the floor on the rate still ends the transfer.
+TEST(HttpsClientTest, ATrickleBelowTheLowSpeedLimitEndsTheTransfer) {
+  HttpsServer server;
+  HttpsResponse trickle = HttpsResponse::generated(40);
+  trickle.chunk_size = 1;
+  trickle.pause = 100ms;
+  server.respond("/trickle", trickle);
+  HttpsClientOptions options = trusting(server, 600s);
+  options.low_speed = LowSpeedLimit{1000, 1s};
+  const Fetched fetched = fetch(HttpsClient(options), server.url("/trickle"));
+  ASSERT_FALSE(fetched.result);
+  EXPECT_EQ(fetched.result.error().kind, HttpsErrorKind::Transport);
+  EXPECT_EQ(fetched.result.error().message.rfind("less than 1000 bytes per second over 1000 ms", 0), 0u)
+      << fetched.result.error().message;
+  EXPECT_FALSE(fetched.body.empty()) << "the trickle never began";
+}
+
 TEST(HttpsClientTest, ConnectTimeoutCoversAPeerThatNeverShakesHands) {
   // Listens, so the kernel completes the TCP handshake, but never speaks TLS.
   support::FileDescriptor socket_fd(::socket(AF_INET, SOCK_STREAM, 0));

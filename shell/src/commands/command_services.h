@@ -3,6 +3,7 @@
 // and the start-up entry. Built once with the application; tests fill it with sims.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "commands/download_claims.h"
+#include "commands/model_catalogue.h"
 #include "commands/update_commands.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
@@ -43,6 +45,12 @@ struct CommandServices {
   std::optional<std::filesystem::path> download_ca_file;
   // How long a download may receive nothing before its attempt fails; only tests shorten it.
   std::chrono::milliseconds download_stall_limit{net::kStallLimit};
+  // The floor on a download's transfer rate; only tests shorten its window.
+  net::LowSpeedLimit download_low_speed{};
+  // Where catalogue models are fetched from instead of their own addresses; only tests set it.
+  std::optional<std::string> model_catalogue_url;
+  // The most a model download outside the catalogue may write; only tests lower it.
+  std::uint64_t other_model_size_limit = kOtherModelSizeLimit;
   UpdateServices updates;
 };
 

@@ -130,9 +130,11 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         [](Inputs& in, const BodyContext& c) { return get_model_path(in.text(0), content_places(c.services)); }),
     row(C::download_model, kDownloadModel,
         [](Inputs& in, const BodyContext& c) {
-          const ModelDownloadContext context{content_places(c.services), c.services.model_downloads,
-                                             ModelDownloadSettings{c.services.clock, c.services.download_ca_file,
-                                                                   c.services.download_stall_limit}};
+          const ModelDownloadContext context{
+              content_places(c.services), c.services.model_downloads,
+              ModelDownloadSettings{c.services.clock, c.services.download_ca_file, c.services.download_stall_limit,
+                                    c.services.download_low_speed, c.services.model_catalogue_url,
+                                    c.services.other_model_size_limit}};
           return download_model(in.app(0), in.text(1), in.text(2), in.text(3), context);
         },
         true),

@@ -32,6 +32,9 @@ struct ModelCatalogueEntry {
 // Both models are ggml files: the little-endian number 0x67676d6c comes first.
 inline constexpr std::string_view kModelFileMagic = "lmgg";
 
+// More than any whisper model file: the most a download outside the catalogue may write.
+inline constexpr std::uint64_t kOtherModelSizeLimit = std::uint64_t{4} << 30;
+
 // Small first, then Turbo.
 std::span<const ModelCatalogueEntry> model_catalogue();
 const ModelCatalogueEntry& catalogue_entry(settings::WhisperModel model);

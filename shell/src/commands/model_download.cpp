@@ -19,6 +19,7 @@
 #include "support/expected.h"
 #include "support/io_error.h"
 #include "support/log.h"
+#include "support/log_value.h"
 
 namespace velloran::commands {
 
@@ -34,6 +35,11 @@ constexpr std::uint32_t kAttempts = 3;
 constexpr auto kFirstRetryDelay = 1200ms;
 constexpr std::uint64_t kPauseEvery = 1024 * 1024;
 constexpr auto kPause = 10ms;
+// What a page may send: an identifier travels back in every event, an address into libcurl, a
+// file name onto the disk.
+constexpr std::size_t kMaxModelIdBytes = 64;
+constexpr std::size_t kMaxUrlBytes = 8192;
+constexpr std::size_t kMaxFileNameBytes = 255;
 
 std::string shown(const fs::path& path) { return core::whisper::path_display_text(path); }
 
@@ -44,7 +50,8 @@ bool is_drive_prefixed(std::string_view name) {
 }
 
 bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || is_drive_prefixed(name)) return false;
+  if (name.empty() || name.size() > kMaxFileNameBytes || name == "." || name == ".." || is_drive_prefixed(name))
+    return false;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) return false;
@@ -56,7 +63,8 @@ bool is_plain_file_name(std::string_view name) {
 // name, another identifier under no model's name, so no size rule is skipped.
 Expected<void, std::string> check_filename(const ModelCatalogueEntry* model, const std::string& model_id,
                                                 const std::string& filename) {
-  if (!is_plain_file_name(filename)) return std::unexpected(fmt::format("Invalid model filename: {}", filename));
+  if (!is_plain_file_name(filename))
+    return std::unexpected(fmt::format("Invalid model filename: {}", support::log_value(filename)));
   const bool belongs = model != nullptr ? filename == model->filename()
                                         : !settings::whisper_model_from_file_name(filename).has_value();
   if (!belongs) return std::unexpected(fmt::format("Model filename {} does not belong to model {}", filename, model_id));
@@ -77,7 +85,8 @@ class Attempt {
         part_(partial_download_path(target)), settings_(settings) {}
 
   Expected<void, std::string> run(const std::string& url) {
-    net::HttpsClient client(net::HttpsClientOptions{20s, 1800s, settings_.ca_file, settings_.stall_limit});
+    net::HttpsClient client(
+        net::HttpsClientOptions{20s, 1800s, settings_.ca_file, settings_.stall_limit, settings_.low_speed});
     net::ResponseHandler handler{[this](const net::ResponseHead& head) { return begin(head); },
                                  [this](std::span<const std::byte> chunk) { return take(chunk); }};
     auto response = client.get(url, handler);
@@ -101,9 +110,9 @@ class Attempt {
  private:
   Expected<void, std::string> begin(const net::ResponseHead& head) {
     announced_ = head.content_length;
-    if (model_ != nullptr && announced_ && *announced_ > model_->largest_accepted_length())
-      return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a {} model",
-                                         *announced_, model_->largest_accepted_length(), model_id_));
+    if (announced_ && *announced_ > largest())
+      return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for {}",
+                                         *announced_, largest(), accepted_for()));
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
     if (!file) return forward_error(std::move(file));
@@ -123,13 +132,21 @@ class Attempt {
     return {};
   }
 
-  // A catalogue model becomes the file recognition loads: it must be a model file of a believable
-  // size, judged while it arrives so that nothing larger is ever written.
+  // The most this download may write: a catalogue model's believable size, else the limit for
+  // any other file, so that no server can fill the disk.
+  std::uint64_t largest() const {
+    return model_ != nullptr ? model_->largest_accepted_length() : settings_.other_size_limit;
+  }
+  std::string accepted_for() const {
+    return model_ != nullptr ? fmt::format("a {} model", model_id_) : fmt::format("model {}", model_id_);
+  }
+
+  // Judged while the body arrives, so that nothing larger is ever written. A catalogue model
+  // becomes the file recognition loads: it must also be a model file.
   Expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
+    if (progress_.downloaded + chunk.size() > largest())
+      return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for {}", largest(), accepted_for()));
     if (model_ == nullptr) return {};
-    if (progress_.downloaded + chunk.size() > model_->largest_accepted_length())
-      return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for a {} model",
-                                         model_->largest_accepted_length(), model_id_));
     for (std::size_t i = 0; i < chunk.size() && head_.size() < kModelFileMagic.size(); ++i)
       head_.push_back(static_cast<char>(chunk[i]));
     if (!kModelFileMagic.starts_with(head_))
@@ -188,14 +205,21 @@ fs::path partial_download_path(const fs::path& target) {
 
 Answer download_model(const framework::AppHandle& app, const std::string& model_id, const std::string& url,
                       const std::string& filename, const ModelDownloadContext& context) {
-  log::info(kTarget, "{}download_model called: {}", kCommandTag, model_id);
+  log::info(kTarget, "{}download_model called: {}", kCommandTag, support::log_value(model_id));
+  if (model_id.size() > kMaxModelIdBytes)
+    return std::unexpected(fmt::format("Model id is too long: {} bytes, at most {}", model_id.size(), kMaxModelIdBytes));
   const ModelCatalogueEntry* model = catalogue_entry(model_id);
   if (auto checked = check_filename(model, model_id, filename); !checked) return forward_error(checked);
+  // A catalogue model comes from the catalogue's own address, whatever the page sends.
+  const std::string address =
+      model != nullptr ? context.settings.catalogue_url.value_or(std::string(model->url())) : url;
+  if (model == nullptr && url.size() > kMaxUrlBytes)
+    return std::unexpected(fmt::format("Model download URL is too long: {} bytes, at most {}", url.size(), kMaxUrlBytes));
   // Like every download failure, a refused address is the download's outcome, not the command's.
-  if (!url.starts_with("https://")) {
-    const std::string error = fmt::format("Model download URL must use https: {}", url);
+  if (!address.starts_with("https://")) {
+    const std::string error = fmt::format("Model download URL must use https: {}", address);
     (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", error}});
-    log::error(kTarget, "Failed to download model {}: {}", model_id, error);
+    log::error(kTarget, "Failed to download model {}: {}", model_id, support::log_value(error));
     return Json(nullptr);
   }
 
@@ -231,8 +255,8 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
 
   // The claim lives as long as the task; nobody waits for the task.
   auto held = std::make_shared<DownloadClaims::Claim>(std::move(*claim));
-  app->spawn([app, model_id, url, target, settings = context.settings, held] {
-    download_model_task(app, model_id, url, target, settings);
+  app->spawn([app, model_id, address, target, settings = context.settings, held] {
+    download_model_task(app, model_id, address, target, settings);
   });
   return Json(nullptr);
 }
@@ -250,12 +274,12 @@ void download_model_task(const framework::AppHandle& app, const std::string& mod
     attempt.discard();
     if (attempt_number == kAttempts) {
       (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", done.error()}});
-      log::error(kTarget, "Failed to download model {}: {}", model_id, done.error());
+      log::error(kTarget, "Failed to download model {}: {}", model_id, support::log_value(done.error()));
       return;
     }
     const auto delay = kFirstRetryDelay * (1u << (attempt_number - 1));
     log::warn(kTarget, "Model {} download attempt {}/{} failed: {}. Retrying in {} ms", model_id, attempt_number,
-              kAttempts, done.error(), delay.count());
+              kAttempts, support::log_value(done.error()), delay.count());
     settings.clock->sleep_for(delay);
   }
 }

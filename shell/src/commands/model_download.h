@@ -1,9 +1,12 @@
 #pragma once
-// Fetching a model file into the models folder: the command checks the name and what is on
-// disk and starts a task; the task streams into "<file>.part", reports progress, makes three
-// attempts and moves the complete file into place. Pages learn the outcome from events only.
+// Fetching a model file into the models folder: the command checks the page's values and what
+// is on disk and starts a task; the task streams into "<file>.part", reports progress, makes
+// three attempts and moves the complete file into place. A catalogue model comes from the
+// catalogue's address, never the page's; any other download is bounded in size. Pages learn
+// the outcome from events only.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "commands/content_places.h"
 #include "commands/download_claims.h"
+#include "commands/model_catalogue.h"
 #include "framework/app.h"
 #include "framework/responder.h"
 #include "net/https_client.h"
@@ -25,6 +29,12 @@ struct ModelDownloadSettings {
   std::optional<std::filesystem::path> ca_file;
   // An attempt that receives nothing for this long fails and is retried.
   std::chrono::milliseconds stall_limit{net::kStallLimit};
+  // The floor on an attempt's transfer rate.
+  net::LowSpeedLimit low_speed{};
+  // Where every catalogue model is fetched from instead of its own address; only tests set it.
+  std::optional<std::string> catalogue_url;
+  // The most a download outside the catalogue may write.
+  std::uint64_t other_size_limit = kOtherModelSizeLimit;
 };
 
 struct ModelDownloadContext {

@@ -36,12 +36,13 @@ ResponseHead read_head(CURL* handle) {
 
 // What one transfer learns while libcurl runs it.
 struct Transfer {
-  Transfer(CURL* easy, const ResponseHandler& on_response, std::chrono::milliseconds stall)
-      : handle(easy), handler(on_response), stall_limit(stall) {}
+  Transfer(CURL* easy, const ResponseHandler& on_response, std::chrono::milliseconds stall, LowSpeedLimit floor)
+      : handle(easy), handler(on_response), stall_limit(stall), low_speed(floor) {}
 
   CURL* handle;
   const ResponseHandler& handler;
   std::chrono::milliseconds stall_limit;
+  LowSpeedLimit low_speed;
   std::optional<ResponseHead> head;
   std::optional<long> refused_status;
   std::optional<std::string> handler_error;
@@ -51,6 +52,25 @@ struct Transfer {
   std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
   curl_off_t last_received = 0;
   bool stalled = false;
+  // The rate window under way: when it began and what had arrived by then.
+  std::chrono::steady_clock::time_point window_start = last_progress;
+  curl_off_t window_received = 0;
+  bool too_slow = false;
+
+  // A window is judged once it is over; then the next one begins.
+  bool below_low_speed(curl_off_t now_received, std::chrono::steady_clock::time_point now) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start);
+    if (elapsed < low_speed.window) return false;
+    // The next request of a redirect counts from zero again.
+    if (now_received < window_received) window_received = 0;
+    const auto arrived = static_cast<std::uint64_t>(now_received - window_received);
+    if (arrived * 1000 < low_speed.bytes_per_second * static_cast<std::uint64_t>(elapsed.count())) return true;
+    window_start = now;
+    window_received = now_received;
+    return false;
+  }
+
+  std::optional<long> head_status() const { return head ? std::optional(head->status) : std::nullopt; }
 
   // False when the transfer must stop.
   bool deliver_head() {
@@ -91,10 +111,12 @@ int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl
   if (received != transfer.last_received) {
     transfer.last_received = received;
     transfer.last_progress = now;
-    return 0;
+  } else if (now - transfer.last_progress >= transfer.stall_limit) {
+    transfer.stalled = true;
+    return 1;
   }
-  transfer.stalled = now - transfer.last_progress >= transfer.stall_limit;
-  return transfer.stalled ? 1 : 0;
+  transfer.too_slow = transfer.below_low_speed(received, now);
+  return transfer.too_slow ? 1 : 0;
 }
 
 HttpsError status_error(long status) { return {HttpsErrorKind::Status, fmt::format("http status {}", status), status}; }
@@ -109,7 +131,7 @@ Expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url, cons
   if (!easy) return std::unexpected(HttpsError{HttpsErrorKind::Transport, "failed to create a transfer handle", {}});
   CURL* handle = easy.get();
 
-  Transfer transfer(handle, handler, options_.stall_limit);
+  Transfer transfer(handle, handler, options_.stall_limit, options_.low_speed);
   char error_text[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
@@ -137,13 +159,20 @@ Expected<ResponseHead, HttpsError> HttpsClient::get(const std::string& url, cons
   if (transfer.refused_status) return std::unexpected(status_error(*transfer.refused_status));
   if (transfer.handler_error) {
     return std::unexpected(HttpsError{HttpsErrorKind::Handler, std::move(*transfer.handler_error),
-                                      transfer.head ? std::optional(transfer.head->status) : std::nullopt});
+                                      transfer.head_status()});
   }
   if (transfer.stalled) {
     return std::unexpected(HttpsError{
         HttpsErrorKind::Transport,
         fmt::format("no data received for {} ms after {} body bytes", transfer.stall_limit.count(), transfer.received),
-        transfer.head ? std::optional(transfer.head->status) : std::nullopt});
+        transfer.head_status()});
+  }
+  if (transfer.too_slow) {
+    return std::unexpected(HttpsError{
+        HttpsErrorKind::Transport,
+        fmt::format("less than {} bytes per second over {} ms after {} body bytes", options_.low_speed.bytes_per_second,
+                    options_.low_speed.window.count(), transfer.received),
+        transfer.head_status()});
   }
   const std::string curl_text = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
   const ResponseHead seen = transfer.head ? *transfer.head : read_head(handle);

@@ -21,6 +21,14 @@ namespace velloran::net {
 // limit of a large body.
 inline constexpr std::chrono::milliseconds kStallLimit{std::chrono::seconds(30)};
 
+// A transfer that averages less than bytes_per_second over a whole window ends as a timeout: a
+// server that sends a byte now and then never trips the stall limit, yet would hold a large body
+// for its whole overall limit. A body that is over within one window is never judged.
+struct LowSpeedLimit {
+  std::uint64_t bytes_per_second = 1024;
+  std::chrono::milliseconds window{std::chrono::seconds(60)};
+};
+
 struct HttpsClientOptions {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(20)};
   // Covers the whole request, reading the body included.
@@ -28,6 +36,7 @@ struct HttpsClientOptions {
   // Certificates to trust instead of the system store; only tests set it.
   std::optional<std::filesystem::path> ca_file;
   std::chrono::milliseconds stall_limit{kStallLimit};
+  LowSpeedLimit low_speed{};
 };
 
 enum class HttpsErrorKind {

@@ -1,5 +1,7 @@
 // Event dispatch, settings propagation, start, cancel and a stop without audio.
 
+#include <fstream>
+
 #include "coordinator_fixture.h"
 #include "services/context_service.h"
 #include "core/coordinator/coordinator_event_helpers.h"
@@ -42,6 +44,8 @@ TEST_F(Dispatch, ErrorEventsChooseTheirStateAndToast) {
   };
   const std::vector<Case> cases = {
       {"No Whisper model path found", true, "Error|No Whisper model path found"},
+      {"No Whisper model path found: the model file /m.bin was refused: owned by another user", true,
+       "Error|No Whisper model path found: the model file /m.bin was refused: owned by another user"},
       {"Whisper model load failed: bad file", true, "Error|Whisper model load failed: bad file"},
       {"the model load failed twice", true, "Error|Transcription failed: the model load failed twice"},
       {"Transcription failed: timeout", false, "Error|Transcription failed: timeout"},
@@ -154,6 +158,27 @@ TEST_F(Dispatch, MissingModelBlocksTheStart) {
   EXPECT_TRUE(drain_events().empty());
   EXPECT_FALSE(coordinator->state()->is_recording());
   EXPECT_FALSE(hook_flags(*coordinator).recording_active);
+}
+
+TEST_F(Dispatch, ARefusedModelFileBlocksTheStartAndSaysWhy) {
+  const auto planted = dir_.path() / "shared" / "ggml-small-q5_1.bin";
+  std::filesystem::create_directories(planted.parent_path());
+  std::ofstream(planted) << "weights";
+  auto env = environment();
+  env.model_locator.untrusted = [planted](const std::filesystem::path& path) -> std::optional<std::string> {
+    if (path == planted) return "owned by another user";
+    return std::nullopt;
+  };
+  settings::AppSettings record;
+  record.model_path = planted.string();
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create(record, bus_, env);
+  ASSERT_TRUE(coordinator->initialize().has_value());
+  auto started = coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().message(), "Configuration error: No Whisper model path found: the model file " +
+                                           planted.string() + " was refused: owned by another user");
+  EXPECT_EQ(ui_states_.items(), (Strings{"error-missing-model"}));
+  EXPECT_FALSE(coordinator->state()->is_recording());
 }
 
 TEST_F(Dispatch, StartRaisesTheFlagsCapturesContextAndCachesThePointer) {

@@ -214,6 +214,37 @@ TEST(SystemModelLocator, SkipsTheFilesTheGivenTrustRefuses) {
   fixtures::forget_data_folder();
 }
 
+// A path the user or a page names is held to the same rule as a file the search finds.
+TEST(SystemModelLocator, ANamedFileTheTrustRefusesIsSkippedWithTheReason) {
+  Rig rig;
+  fixtures::forget_data_folder();
+  rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
+  auto own = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
+  auto planted = rig.put_file(rig.temp.path() / "shared" / "ggml-small-q5_1.bin");
+  auto trust = std::make_shared<os::sim::SimFileTrust>();
+  trust->refuse(planted, "owned by another user");
+  const auto locator = system_model_locator(rig.env, rig.process, trust);
+  const std::string warning = "Skipping model file " + planted.string() + ": owned by another user";
+  for (const std::string named_by : {"WHISPER_MODEL", "MARVOLEN_MODEL_PATH", "model_path"}) {
+    SCOPED_TRACE(named_by);
+    std::optional<std::string> setting;
+    if (named_by == "model_path") setting = planted.string();
+    else rig.env->set(named_by, planted.string());
+    log::ScopedCapture capture(log::Level::Warn);
+    EXPECT_EQ(resolve_model_path(locator, WhisperModel::Small, setting), own);
+    EXPECT_EQ(resolve_model_path_for(locator, WhisperModel::Small, setting), own);
+    EXPECT_TRUE(capture->contains(log::Level::Warn, warning));
+    rig.env->unset(named_by);
+  }
+  // With nothing else to load, the error says why the named file was not taken.
+  std::filesystem::remove(own);
+  EXPECT_EQ(resolve_model_path(locator, WhisperModel::Small, planted.string()), std::nullopt);
+  EXPECT_EQ(missing_model_message(locator, planted.string()),
+            "No Whisper model path found: the model file " + planted.string() + " was refused: owned by another user");
+  EXPECT_EQ(missing_model_message(locator, std::nullopt), "No Whisper model path found");
+  fixtures::forget_data_folder();
+}
+
 TEST(SystemModelLocator, TheMachinesFacilitiesBringAFileTrust) {
   EXPECT_NE(os::system_facilities().file_trust, nullptr);
 }

@@ -69,7 +69,7 @@ AppResult<void> handle_recording_cancelled(AppState& state, bus::GuardedRegistry
 
 std::string error_notification_text(std::string_view message) {
   if (message.starts_with("Transcription failed:") || message.starts_with("Whisper model load failed:") ||
-      message == "No Whisper model path found")
+      message.starts_with("No Whisper model path found"))
     return std::string(message);
   return fmt::format("Transcription failed: {}", message);
 }

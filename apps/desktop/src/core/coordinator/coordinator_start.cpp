@@ -40,7 +40,7 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   log::debug(kTarget, "Updated cursor position cache to ({}, {})", point.x, point.y);
 
   if (!whisper::resolve_model_path(environment_.model_locator, settings.selected_model, settings.model_path)) {
-    AppError missing = AppError::config("No Whisper model path found");
+    AppError missing = AppError::config(whisper::missing_model_message(environment_.model_locator, settings.model_path));
     log::warn(kTarget, "Recording blocked: {}", missing.message());
     emit_ui_state(UiState::ErrorMissingModel);
     return std::unexpected(std::move(missing));

@@ -1,10 +1,13 @@
 #include "core/whisper/model_path.h"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 #include "settings/enums.h"
 #include "settings/paths.h"
 #include "support/log.h"
+#include "support/log_value.h"
 #include "support/utf8.h"
 
 namespace velloran::core::whisper {
@@ -40,6 +43,11 @@ std::optional<std::filesystem::path> search_folder(const std::filesystem::path& 
 std::optional<std::string> settings_candidate(const std::optional<std::string>& model_path) {
   if (!model_path || support::trim_white_space(*model_path).empty()) return std::nullopt;
   return model_path;
+}
+
+// A file the user or a page names is held to the search's rule: another user may have put it there.
+bool usable_named_file(const std::optional<std::string>& candidate, const UntrustedReason& untrusted) {
+  return candidate && is_model_candidate(*candidate) && trusted(*candidate, untrusted);
 }
 
 bool names_model_file(WhisperModel model, const std::string& candidate) {
@@ -113,8 +121,8 @@ std::optional<std::filesystem::path> find_model_file_in_current_dir(const std::f
 std::optional<std::filesystem::path> resolve_model_path(const ModelLocator& locator, WhisperModel model,
                                                         const std::optional<std::string>& model_path) {
   const UntrustedReason& untrusted = locator.untrusted;
-  if (auto env = model_path_override(*locator.environment); env && is_model_candidate(*env)) return *env;
-  if (auto setting = settings_candidate(model_path); setting && is_model_candidate(*setting)) return *setting;
+  if (auto env = model_path_override(*locator.environment); usable_named_file(env, untrusted)) return *env;
+  if (auto setting = settings_candidate(model_path); usable_named_file(setting, untrusted)) return *setting;
   if (auto base = app_data_dir(locator)) {
     if (auto hit = find_model_file_in(*base, model, false, untrusted).or_else([&] {
           return find_any_model_file_in(*base, false, untrusted);
@@ -139,7 +147,7 @@ std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& 
                                                             const std::optional<std::string>& model_path) {
   const UntrustedReason& untrusted = locator.untrusted;
   auto accepted = [&](const std::optional<std::string>& candidate) {
-    return candidate && is_model_candidate(*candidate) && names_model_file(model, *candidate);
+    return candidate && names_model_file(model, *candidate) && usable_named_file(candidate, untrusted);
   };
   if (auto env = model_path_override(*locator.environment); accepted(env)) return *env;
   if (auto setting = settings_candidate(model_path); accepted(setting)) return *setting;
@@ -154,6 +162,24 @@ std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& 
 std::optional<std::filesystem::path> model_path_from_settings(const ModelLocator& locator,
                                                               const settings::AppSettings& settings) {
   return resolve_model_path_for(locator, settings.selected_model, settings.model_path);
+}
+
+std::optional<std::string> refused_named_model_file(const ModelLocator& locator,
+                                                    const std::optional<std::string>& model_path) {
+  if (!locator.untrusted) return std::nullopt;
+  for (const auto& named : {model_path_override(*locator.environment), settings_candidate(model_path)}) {
+    if (!named || !is_model_candidate(*named)) continue;
+    if (auto reason = locator.untrusted(*named))
+      return fmt::format("the model file {} was refused: {}", support::log_value(path_display_text(*named)),
+                         support::log_value(*reason));
+  }
+  return std::nullopt;
+}
+
+std::string missing_model_message(const ModelLocator& locator, const std::optional<std::string>& model_path) {
+  std::string message = "No Whisper model path found";
+  if (auto refused = refused_named_model_file(locator, model_path)) message += ": " + *refused;
+  return message;
 }
 
 std::string path_display_text(const std::filesystem::path& path) { return support::lossy_utf8(path.native()); }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the whisper model file is. Nothing is cached: every call reads the environment and the
-// file system afresh. A searched file that could have been planted is skipped with a warning.
+// file system afresh. A file that could have been planted, whether searched for or named by the
+// environment or the settings, is skipped with a warning.
 
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,7 @@ namespace velloran::core::whisper {
 
 using settings::WhisperModel;
 
-// Why a file found by searching must not be loaded; none when it may.
+// Why a model file must not be loaded; none when it may.
 using UntrustedReason = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
 // The places the search looks at.
@@ -28,7 +29,7 @@ struct ModelLocator {
   std::shared_ptr<const os::ProcessInfo> process;
   // The application-data folder, or nothing when it cannot be determined.
   std::function<std::optional<std::filesystem::path>()> app_data_dir;
-  // Asked of every file the search finds (not of the paths the user names); none trusts all.
+  // Asked of every file the search finds and of every named file; none trusts all.
   UntrustedReason untrusted = {};
 };
 
@@ -64,6 +65,13 @@ std::optional<std::filesystem::path> resolve_model_path_for(const ModelLocator& 
                                                             const std::optional<std::string>& model_path);
 std::optional<std::filesystem::path> model_path_from_settings(const ModelLocator& locator,
                                                               const settings::AppSettings& settings);
+
+// Why a named file that exists (the environment's override, then the settings' path) is not
+// used; none when every such file may be.
+std::optional<std::string> refused_named_model_file(const ModelLocator& locator,
+                                                    const std::optional<std::string>& model_path);
+// "No Whisper model path found", followed by the reason a named file was refused, if one was.
+std::string missing_model_message(const ModelLocator& locator, const std::optional<std::string>& model_path);
 
 // The path as text; bytes that are not UTF-8 become U+FFFD.
 std::string path_display_text(const std::filesystem::path& path);

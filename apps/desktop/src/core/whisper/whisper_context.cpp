@@ -122,8 +122,9 @@ Expected<void, std::string> lazy_load_model(const RecognitionRuntime& runtime, s
 
   auto path = resolve_model_path(runtime.locator, request.selected_model, request.model_path);
   if (!path) {
-    log::error(kTarget, "No Whisper model path found");
-    return std::unexpected(std::string("No Whisper model path found"));
+    auto message = missing_model_message(runtime.locator, request.model_path);
+    log::error(kTarget, "{}", message);
+    return std::unexpected(std::move(message));
   }
   auto started = std::chrono::steady_clock::now();
   auto shown = path_display_text(*path);
