@@ -130,6 +130,8 @@ TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
   write_file(elsewhere.path() / "secret.txt", "x");
   fs::create_directories(a.diagnostics / "sub");
   fs::create_symlink(elsewhere.path() / "secret.txt", a.diagnostics / "link.zip");
+  fs::create_symlink(elsewhere.path() / "missing.txt", a.diagnostics / "dangling.zip");
+  fs::create_symlink(elsewhere.path(), a.diagnostics / "away");
   struct Case {
     std::string path;
     const char* email_failure;
@@ -144,6 +146,16 @@ TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
       {(a.diagnostics / ".." / ".." / elsewhere.path().filename() / "secret.txt").string(), kNotAnExportedFile.data(),
        kNotAnExportedFile.data()},
       {(a.diagnostics / "link.zip").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      // Outside the folder a missing file is answered as an existing one is: the answer tells
+      // nothing about what is there.
+      {(elsewhere.path() / "missing.txt").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / ".." / ".." / elsewhere.path().filename() / "missing.txt").string(), kNotAnExportedFile.data(),
+       kNotAnExportedFile.data()},
+      {(elsewhere.path() / "no" / ".." / ".." / a.temp.path().filename() / "diagnostics" / "gone.zip").string(),
+       "Diagnostics archive not found. Please export again.", "Exported diagnostics path does not exist."},
+      {(a.diagnostics / "dangling.zip").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / "away" / "missing.txt").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {"relative/missing.zip", kNotAnExportedFile.data(), kNotAnExportedFile.data()},
       {a.diagnostics.string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
       {(a.diagnostics / "sub").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
   };
