@@ -21,6 +21,11 @@ namespace {
 constexpr const char* kMailHandler = "xdg-email";
 constexpr const char* kMailFallback = "xdg-open";
 
+// A handler that cannot serve says so at once; one still running after this has handed the
+// draft on, or is the mail program itself (a terminal mail client stays until it is closed), and
+// is not waited for.
+constexpr std::chrono::milliseconds kHandlerWatch{2000};
+
 // Outside the diagnostics folder every path gets the same answer whether or not something is
 // there; inside it a missing archive is told apart.
 TextResult<fs::path> exported_file(std::string_view path, const AppDataDirFn& app_data_dir, std::string_view missing) {
@@ -52,21 +57,21 @@ TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportM
 
   std::string address =
       support_mailto(context.recipient, kSupportSubject, support_message_body(trimmed, context.clock.system_now()));
-  auto handled = context.runner.run(kMailHandler, {address});
-  if (handled && *handled == 0) return {};
+  auto handled = context.launcher.start_watched(kMailHandler, {address}, kHandlerWatch);
+  if (handled && (!*handled || **handled == 0)) return {};
   if (!handled)
     log::warn(kLogTarget, "Failed to launch rundll32 for mailto URL: {}", handled.error());
   else
-    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", *handled);
+    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", **handled);
 
-  auto fallback = context.runner.run(kMailFallback, {address});
+  auto fallback = context.launcher.start_watched(kMailFallback, {address}, kHandlerWatch);
   if (!fallback)
     return std::unexpected("Failed to open default mail app. Configure a default email client and try again: " +
                            fallback.error());
-  if (*fallback != 0)
+  if (*fallback && **fallback != 0)
     return std::unexpected(fmt::format(
         "Failed to open default mail app (Explorer exit code: {}). Configure a default email client and try again.",
-        *fallback));
+        **fallback));
   return {};
 }
 
