@@ -15,7 +15,6 @@
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"
-#include "os/sim/sim_process_runner.h"
 #include "poison.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -52,7 +51,6 @@ class DispatchTest : public ::testing::Test {
     services->facilities = desktop_.facilities();
     services->clock = &clock_;
     services->audio_host = std::make_shared<os::sim::SimAudioHost>();
-    services->process_runner = std::make_shared<os::sim::SimProcessRunner>();
     services->app_data_dir = [this]() -> AppResult<std::filesystem::path> { return dir_.path(); };
     services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(logging::DiagnosticsSources{
         services->app_data_dir, [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); }, clock_, 1,

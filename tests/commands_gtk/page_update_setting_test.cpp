@@ -14,7 +14,6 @@
 #include "framework/gtk/gtk_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"
-#include "os/sim/sim_process_runner.h"
 #include "gtk_test_display.h"
 #include "process_slots.h"
 #include "run_limit.h"
@@ -82,7 +81,6 @@ TEST(PageUpdateSettingTest, APageChangeIsStoredAndAnnouncedToThePage) {
   services->facilities = desktop.facilities();
   services->clock = &support::SystemClock::instance();
   services->audio_host = std::make_shared<os::sim::SimAudioHost>();
-  services->process_runner = std::make_shared<os::sim::SimProcessRunner>();
   services->app_data_dir = [&]() -> AppResult<std::filesystem::path> { return dir.path(); };
   services->startup_entry.is_enabled = []() -> Expected<bool, std::string> { return false; };
 

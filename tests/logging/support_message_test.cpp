@@ -1,13 +1,20 @@
 #include "logging/support_message.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "logging/build_info.h"
 #include "logging/diagnostics_folder.h"
 #include "logging/percent_encoding.h"
 #include "logging_test_support.h"
+#include "os/linux/launcher.h"
 #include "os/sim/sim_desktop.h"
-#include "os/sim/sim_process_runner.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -63,9 +70,8 @@ struct ExportedArchive {
   fs::path diagnostics = temp.path() / "diagnostics";
   fs::path archive = diagnostics / "report a\xC3\xA9.zip";
   support::ManualClock clock{utc("2026-12-14T09:30:00Z")};
-  os::sim::SimProcessRunner runner;
   os::sim::SimLauncher launcher;
-  SupportMessageContext context{data_dir_at(temp.path()), clock, runner, "help@x.invalid"};
+  SupportMessageContext context{data_dir_at(temp.path()), clock, launcher, "help@x.invalid"};
 
   ExportedArchive() {
     fs::create_directories(diagnostics);
@@ -83,21 +89,23 @@ TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
   ExportedArchive a;
   log::ScopedCapture capture;
   ASSERT_TRUE(prepare_diagnostics_email("  " + a.archive.string() + "\n", a.context));
-  ASSERT_EQ(a.runner.runs().size(), 1u);
-  EXPECT_EQ(a.runner.runs()[0].program, "xdg-email");
-  EXPECT_EQ(a.runner.runs()[0].args, std::vector<std::string>{a.mailto()});
+  ASSERT_EQ(a.launcher.launches().size(), 1u);
+  EXPECT_EQ(a.launcher.launches()[0].program, "xdg-email");
+  EXPECT_EQ(a.launcher.launches()[0].args, std::vector<std::string>{a.mailto()});
   EXPECT_TRUE(capture->records().empty());
 }
 
 TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
   struct Case {
-    Expected<int, std::string> handler;
-    Expected<int, std::string> fallback;
+    Expected<std::optional<int>, std::string> handler;  // nothing: still running when the watch ended
+    Expected<std::optional<int>, std::string> fallback;
     const char* warning;
     const char* failure;  // nullptr: success
   };
   const Case cases[] = {
+      {std::nullopt, 0, nullptr, nullptr},
       {2, 0, "Failed to open default mail app via rundll32 (exit: 2)", nullptr},
+      {2, std::nullopt, "Failed to open default mail app via rundll32 (exit: 2)", nullptr},
       {std::unexpected("No such file or directory (os error 2)"), 0,
        "Failed to launch rundll32 for mailto URL: No such file or directory (os error 2)", nullptr},
       {3, 4, "Failed to open default mail app via rundll32 (exit: 3)",
@@ -106,22 +114,85 @@ TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
        "Failed to open default mail app. Configure a default email client and try again: Permission denied (os error 13)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.warning);
+    SCOPED_TRACE(c.warning ? c.warning : "the handler runs on");
     ExportedArchive a;
-    a.runner.script("xdg-email", c.handler);
-    a.runner.script("xdg-open", c.fallback);
+    a.launcher.script("xdg-email", c.handler);
+    a.launcher.script("xdg-open", c.fallback);
     log::ScopedCapture capture;
     auto result = prepare_diagnostics_email(a.archive.string(), a.context);
     if (c.failure)
       EXPECT_EQ(result.error(), c.failure);
     else
       EXPECT_TRUE(result);
-    EXPECT_EQ(capture->messages(log::Level::Warn, kLogTarget), std::vector<std::string>{c.warning});
-    auto runs = a.runner.runs();
+    EXPECT_EQ(capture->messages(log::Level::Warn, kLogTarget),
+              c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    auto runs = a.launcher.launches();
     ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs.back().program, c.fallback ? "xdg-open" : "xdg-email");
+    EXPECT_EQ(runs.back().program, c.warning && c.fallback ? "xdg-open" : "xdg-email");
     EXPECT_EQ(runs.back().args, std::vector<std::string>{a.mailto()});
   }
+}
+
+namespace {
+
+// Programs of the test's own put first on the search path for one scope.
+class StandInPrograms {
+ public:
+  StandInPrograms() : previous_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("PATH", (folder_.path().string() + ":" + previous_).c_str(), 1);
+  }
+  ~StandInPrograms() { ::setenv("PATH", previous_.c_str(), 1); }
+  void add(const std::string& name, const std::string& script) {
+    write_file(folder_.path() / name, "#!/bin/sh\n" + script);
+    fs::permissions(folder_.path() / name, fs::perms::owner_all);
+  }
+  fs::path file(const std::string& name) const { return folder_.path() / name; }
+
+ private:
+  fixtures::TempDir folder_{"programs"};
+  std::string previous_;
+};
+
+// Whether the process runs (a process that ended and was not yet reaped does not).
+bool is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto state = line.rfind(") ");
+  return state != std::string::npos && line[state + 2] != 'Z' && line[state + 2] != 'X';
+}
+
+}  // namespace
+
+// A mail handler that stays open (a terminal mail client, an editor) holds nobody up: the draft
+// is handed on while it runs on.
+TEST(PrepareDiagnosticsEmail, AnswersWhileTheMailHandlerStillRuns) {
+  LocalZone local("UTC0");
+  ExportedArchive a;
+  StandInPrograms programs;
+  const fs::path pid_file = programs.file("handler.pid");
+  programs.add("xdg-email", "echo $$ > '" + pid_file.string() + ".new'; mv '" + pid_file.string() + ".new' '" +
+                                pid_file.string() + "'\nexec sleep 1000000\n");
+  programs.add("xdg-open", "touch '" + programs.file("fallback-ran").string() + "'\n");
+  os::linux_os::LinuxLauncher facility;
+  SupportMessageContext context{data_dir_at(a.temp.path()), a.clock, facility, "help@x.invalid"};
+
+  auto answer = std::async(std::launch::async, [&] { return prepare_diagnostics_email(a.archive.string(), context); });
+  const bool answered = answer.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  pid_t handler = 0;
+  for (int i = 0; i < 1200 && !handler; ++i) {
+    std::ifstream(pid_file) >> handler;
+    if (!handler) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(handler, 0) << "the stand-in handler never started";
+  const bool running = is_running(handler);
+  ::kill(handler, SIGKILL);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(running);
+  if (answered) {
+    EXPECT_TRUE(answer.get());
+  }
+  EXPECT_FALSE(fs::exists(programs.file("fallback-ran")));
 }
 
 TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
@@ -130,6 +201,8 @@ TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
   write_file(elsewhere.path() / "secret.txt", "x");
   fs::create_directories(a.diagnostics / "sub");
   fs::create_symlink(elsewhere.path() / "secret.txt", a.diagnostics / "link.zip");
+  fs::create_symlink(elsewhere.path() / "missing.txt", a.diagnostics / "dangling.zip");
+  fs::create_symlink(elsewhere.path(), a.diagnostics / "away");
   struct Case {
     std::string path;
     const char* email_failure;
@@ -144,6 +217,16 @@ TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
       {(a.diagnostics / ".." / ".." / elsewhere.path().filename() / "secret.txt").string(), kNotAnExportedFile.data(),
        kNotAnExportedFile.data()},
       {(a.diagnostics / "link.zip").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      // Outside the folder a missing file is answered as an existing one is: the answer tells
+      // nothing about what is there.
+      {(elsewhere.path() / "missing.txt").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / ".." / ".." / elsewhere.path().filename() / "missing.txt").string(), kNotAnExportedFile.data(),
+       kNotAnExportedFile.data()},
+      {(elsewhere.path() / "no" / ".." / ".." / a.temp.path().filename() / "diagnostics" / "gone.zip").string(),
+       "Diagnostics archive not found. Please export again.", "Exported diagnostics path does not exist."},
+      {(a.diagnostics / "dangling.zip").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {(a.diagnostics / "away" / "missing.txt").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
+      {"relative/missing.zip", kNotAnExportedFile.data(), kNotAnExportedFile.data()},
       {a.diagnostics.string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
       {(a.diagnostics / "sub").string(), kNotAnExportedFile.data(), kNotAnExportedFile.data()},
   };
@@ -152,7 +235,7 @@ TEST(ExportedDiagnosticsCommands, RefuseWhatIsNotAnExportedFile) {
     EXPECT_EQ(prepare_diagnostics_email(c.path, a.context).error(), c.email_failure);
     EXPECT_EQ(open_exported_diagnostics_folder(c.path, a.context.app_data_dir, a.launcher).error(), c.folder_failure);
   }
-  EXPECT_TRUE(a.runner.runs().empty());
+  EXPECT_TRUE(a.launcher.launches().empty());
   EXPECT_TRUE(a.launcher.opened().empty());
 }
 

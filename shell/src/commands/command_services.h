@@ -18,7 +18,6 @@
 #include "net/https_client.h"
 #include "os/audio_host.h"
 #include "os/facilities.h"
-#include "os/process_runner.h"
 #include "support/clock.h"
 #include "support/expected.h"
 
@@ -33,7 +32,6 @@ struct StartupEntry {
 struct CommandServices {
   os::Facilities facilities;
   std::shared_ptr<os::AudioHost> audio_host;
-  std::shared_ptr<os::ProcessRunner> process_runner;
   support::Clock* clock = nullptr;
   logging::AppDataDirFn app_data_dir;
   std::shared_ptr<logging::DiagnosticsExporter> diagnostics;

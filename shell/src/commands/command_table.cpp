@@ -230,10 +230,12 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         [](Inputs&, const BodyContext& c) { return text_answer(c.services.diagnostics->export_diagnostics_bundle()); }),
     row(C::prepare_diagnostics_email, kPathInputs,
         [](Inputs& in, const BodyContext& c) {
-          logging::SupportMessageContext message{c.services.app_data_dir, *c.services.clock, *c.services.process_runner,
-                                                 c.services.support_recipient};
+          logging::SupportMessageContext message{c.services.app_data_dir, *c.services.clock,
+                                                 *c.services.facilities.launcher, c.services.support_recipient};
           return text_answer(logging::prepare_diagnostics_email(in.text(0), message));
-        }),
+        },
+        // It watches the mail handler's first moments, which no window may wait for.
+        true),
     row(C::open_exported_diagnostics_folder, kPathInputs,
         [](Inputs& in, const BodyContext& c) {
           return text_answer(logging::open_exported_diagnostics_folder(in.text(0), c.services.app_data_dir,

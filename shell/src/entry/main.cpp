@@ -21,7 +21,6 @@
 #include "logging/diagnostics_folder.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
-#include "os/linux/launcher.h"
 #include "os/linux/process.h"
 #include "platform/windows/audio_mute.h"
 #include "root_log_target.h"
@@ -152,7 +151,8 @@ void tighten_data_folder(bool folder_is_own) {
   auto updater = std::make_shared<framework::UpdaterPlugin>();
   framework::gtk::GtkApp::Builder builder;
   builder.plugin(updater)
-      .launcher(std::make_shared<os::linux_os::LinuxLauncher>())
+      // One launcher, and so one reaper of the programs started, for the pages' links and commands.
+      .launcher(system.facilities.launcher)
       .arguments(args)
       .setup([bus, environment = setup::system_setup_environment(system)](const framework::AppHandle& app) mutable {
         return setup::setup_hook(app, std::move(bus), std::move(environment));

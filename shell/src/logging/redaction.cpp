@@ -320,11 +320,19 @@ std::string redact_log_line(std::string_view input) {
   return line;
 }
 
+std::vector<std::string_view> redaction_triggers() {
+  std::vector<std::string_view> triggers;
+  for (const MessageForm& form : kMessageForms) triggers.push_back(form.text.substr(0, form.text.find('{')));
+  for (const Rule& rule : kRules) triggers.push_back(rule.prefix);
+  for (auto scheme : kSchemes) triggers.push_back(scheme);
+  return triggers;
+}
+
 namespace {
 
 // "[2026-12-14][03:00:00][" begins every record our log writes.
 bool starts_record(std::string_view line) {
-  constexpr std::string_view shape = "[dddd-dd-dd][dd:dd:dd][";
+  constexpr std::string_view shape = kRecordStartShape;
   if (line.size() < shape.size()) return false;
   for (std::size_t i = 0; i < shape.size(); ++i) {
     const char c = line[i];

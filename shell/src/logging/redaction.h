@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloran::logging {
 
@@ -19,12 +20,18 @@ inline constexpr std::string_view kQueryMarker = "?REDACTED_QUERY";
 // Line by line; line endings become single line feeds and a final one is kept.
 std::string redact_log_text(std::string_view text);
 
+// How every record of our log begins: "d" stands for a digit.
+inline constexpr std::string_view kRecordStartShape = "[dddd-dd-dd][dd:dd:dd][";
+
 // Whether a line begins a record of our log ("[2026-12-14][03:00:00][..."); the lines up to the
 // next such line belong to it. Text cut before such a line redacts as it would whole.
 bool starts_log_record(std::string_view line);
 
 // One line without its line ending, through every rule in order.
 std::string redact_log_line(std::string_view line);
+
+// The texts at which the rules' matches begin.
+std::vector<std::string_view> redaction_triggers();
 
 // Replaces what lies between the first prefix and the next suffix after it; nothing when
 // either is missing.

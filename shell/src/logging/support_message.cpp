@@ -21,6 +21,21 @@ namespace {
 constexpr const char* kMailHandler = "xdg-email";
 constexpr const char* kMailFallback = "xdg-open";
 
+// A handler that cannot serve says so at once; one still running after this has handed the
+// draft on, or is the mail program itself (a terminal mail client stays until it is closed), and
+// is not waited for.
+constexpr std::chrono::milliseconds kHandlerWatch{2000};
+
+// Outside the diagnostics folder every path gets the same answer whether or not something is
+// there; inside it a missing archive is told apart.
+TextResult<fs::path> exported_file(std::string_view path, const AppDataDirFn& app_data_dir, std::string_view missing) {
+  auto location = diagnostics_location(fs::path(path), app_data_dir);
+  if (!location) return forward_error(location);
+  std::error_code ec;
+  if (!fs::exists(*location, ec)) return std::unexpected(std::string(missing));
+  return exported_diagnostics_file(*location, app_data_dir);
+}
+
 }  // namespace
 
 std::string support_message_body(std::string_view archive_path, std::chrono::system_clock::time_point generated) {
@@ -37,27 +52,26 @@ std::string support_mailto(std::string_view recipient, std::string_view subject,
 TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportMessageContext& context) {
   std::string_view trimmed = support::trim_white_space(path);
   if (trimmed.empty()) return std::unexpected(std::string("Diagnostics path is empty. Export diagnostics first."));
-  std::error_code ec;
-  if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Diagnostics archive not found. Please export again."));
-  if (auto file = exported_diagnostics_file(trimmed, context.app_data_dir); !file) return forward_error(file);
+  if (auto file = exported_file(trimmed, context.app_data_dir, "Diagnostics archive not found. Please export again."); !file)
+    return forward_error(file);
 
   std::string address =
       support_mailto(context.recipient, kSupportSubject, support_message_body(trimmed, context.clock.system_now()));
-  auto handled = context.runner.run(kMailHandler, {address});
-  if (handled && *handled == 0) return {};
+  auto handled = context.launcher.start_watched(kMailHandler, {address}, kHandlerWatch);
+  if (handled && (!*handled || **handled == 0)) return {};
   if (!handled)
     log::warn(kLogTarget, "Failed to launch rundll32 for mailto URL: {}", handled.error());
   else
-    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", *handled);
+    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", **handled);
 
-  auto fallback = context.runner.run(kMailFallback, {address});
+  auto fallback = context.launcher.start_watched(kMailFallback, {address}, kHandlerWatch);
   if (!fallback)
     return std::unexpected("Failed to open default mail app. Configure a default email client and try again: " +
                            fallback.error());
-  if (*fallback != 0)
+  if (*fallback && **fallback != 0)
     return std::unexpected(fmt::format(
         "Failed to open default mail app (Explorer exit code: {}). Configure a default email client and try again.",
-        *fallback));
+        **fallback));
   return {};
 }
 
@@ -65,9 +79,7 @@ TextResult<void> open_exported_diagnostics_folder(std::string_view path, const A
                                                   os::Launcher& launcher) {
   std::string_view trimmed = support::trim_white_space(path);
   if (trimmed.empty()) return std::unexpected(std::string("Exported diagnostics path is empty."));
-  std::error_code ec;
-  if (!fs::exists(fs::path(trimmed), ec)) return std::unexpected(std::string("Exported diagnostics path does not exist."));
-  auto file = exported_diagnostics_file(trimmed, app_data_dir);
+  auto file = exported_file(trimmed, app_data_dir, "Exported diagnostics path does not exist.");
   if (!file) return forward_error(file);
   // File managers here have no common way to select one file, so its folder is opened.
   if (auto opened = launcher.open_path(file->parent_path()); !opened)

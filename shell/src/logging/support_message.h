@@ -8,7 +8,6 @@
 
 #include "logging/log_files.h"
 #include "os/launcher.h"
-#include "os/process_runner.h"
 #include "support/clock.h"
 
 namespace velloran::logging {
@@ -21,12 +20,13 @@ std::string support_mailto(std::string_view recipient, std::string_view subject,
 struct SupportMessageContext {
   AppDataDirFn app_data_dir;
   const support::Clock& clock;
-  os::ProcessRunner& runner;
+  os::Launcher& launcher;
   std::string recipient;
 };
 
-// Hands the draft to the desktop's mail handler and waits until the handler program ends; the
-// generic opener is the fall-back.
+// Hands the draft to the desktop's mail handler; the generic opener is the fall-back when the
+// handler cannot be started or ends at once with a failure. A handler still running after a
+// short watch has taken the draft: it is not waited for.
 TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportMessageContext& context);
 
 // Opens the folder that holds the exported archive, not waiting for the file manager.

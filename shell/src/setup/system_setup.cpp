@@ -9,7 +9,6 @@
 #include "core/audio_service/capture_session.h"
 #include "notifications.h"
 #include "os/linux/libnotify_toast_notifier.h"
-#include "os/linux/process_runner.h"
 #include "platform/windows/autostart.h"
 #include "framework/updater/updater_config.h"
 #include "os/linux/process.h"
@@ -66,7 +65,6 @@ std::shared_ptr<const commands::CommandServices> system_command_services(
   auto services = std::make_shared<commands::CommandServices>();
   services->facilities = system.facilities;
   services->audio_host = system.audio.audio_host;
-  services->process_runner = std::make_shared<os::linux_os::LinuxProcessRunner>();
   services->clock = system.clock;
   services->app_data_dir = system.data_dir_source();
   services->diagnostics = std::make_shared<logging::DiagnosticsExporter>(

@@ -1,12 +1,9 @@
 #include "os/linux/launcher.h"
 
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "os/linux/spawn.h"
+#include "support/io_error.h"
 
 namespace velloran::os::linux_os {
 
@@ -14,12 +11,16 @@ Expected<void, std::string> LinuxLauncher::spawn_detached(const std::string& pro
                                                                const std::vector<std::string>& args) {
   auto pid = spawn_program(program, args);
   if (!pid) return std::unexpected(std::strerror(pid.error()));
-  std::thread([pid = *pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  reaper_.adopt(*pid, std::chrono::milliseconds(0));
   return {};
+}
+
+Expected<std::optional<int>, std::string> LinuxLauncher::start_watched(const std::string& program,
+                                                                       const std::vector<std::string>& args,
+                                                                       std::chrono::milliseconds watch) {
+  auto pid = spawn_program(program, args);
+  if (!pid) return std::unexpected(IoError::from_errno(pid.error()).message());
+  return reaper_.adopt(*pid, watch);
 }
 
 Expected<void, std::string> LinuxLauncher::open_path(const std::filesystem::path& path) {

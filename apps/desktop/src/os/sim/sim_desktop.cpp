@@ -57,6 +57,23 @@ Expected<void, std::string> SimLauncher::spawn_detached(const std::string& progr
   return {};
 }
 
+Expected<std::optional<int>, std::string> SimLauncher::start_watched(const std::string& program,
+                                                                     const std::vector<std::string>& args,
+                                                                     std::chrono::milliseconds) {
+  std::lock_guard lock(mutex_);
+  if (failure_) return std::unexpected(*failure_);
+  auto it = outcomes_.find(program);
+  Expected<std::optional<int>, std::string> outcome =
+      it == outcomes_.end() ? Expected<std::optional<int>, std::string>(0) : it->second;
+  if (outcome) launches_.push_back({program, args});
+  return outcome;
+}
+
+void SimLauncher::script(std::string program, Expected<std::optional<int>, std::string> outcome) {
+  std::lock_guard lock(mutex_);
+  outcomes_.insert_or_assign(std::move(program), std::move(outcome));
+}
+
 Expected<void, std::string> SimLauncher::open_path(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (failure_) return std::unexpected(*failure_);

@@ -1,6 +1,7 @@
 #pragma once
 // A deterministic in-process desktop for tests: every facility is scripted and observable.
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,8 +52,16 @@ class SimLauncher final : public Launcher {
  public:
   Expected<void, std::string> spawn_detached(const std::string& program,
                                                   const std::vector<std::string>& args) override;
+  // Ends at once with exit code 0 unless an outcome is scripted for the program.
+  Expected<std::optional<int>, std::string> start_watched(const std::string& program,
+                                                          const std::vector<std::string>& args,
+                                                          std::chrono::milliseconds watch) override;
   Expected<void, std::string> open_path(const std::filesystem::path& path) override;
 
+  // Every later watched start of the program gives this: an exit code, nothing for a program
+  // still running when the watch ends, or a start failure text (then it has not run).
+  void script(std::string program, Expected<std::optional<int>, std::string> outcome);
+  // Every start, detached or watched, in order.
   std::vector<Launch> launches() const;
   std::vector<std::filesystem::path> opened() const;
   // The next calls fail with this text until cleared with nullopt.
@@ -63,6 +72,7 @@ class SimLauncher final : public Launcher {
   std::vector<Launch> launches_;
   std::vector<std::filesystem::path> opened_;
   std::optional<std::string> failure_;
+  std::map<std::string, Expected<std::optional<int>, std::string>, std::less<>> outcomes_;
 };
 
 class SimDesktop {
