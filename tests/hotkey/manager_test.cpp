@@ -271,6 +271,30 @@ TEST_F(Manager, AHookThatMissesTheStartupWaitIsTakenIntoUseOrToldToTheUser) {
   }
 }
 
+// A hook given up after the late wait takes its threads with it.
+TEST_F(Manager, AHookThatNeverComesUpLeavesNoThreadBehind) {
+  auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+  notifications::set_toast_notifier(toasts);
+  manager_ = make_manager({.startup_timeout = std::chrono::milliseconds(50),
+                           .late_startup_limit = std::chrono::milliseconds(100)});
+  ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
+  keyboard_->hold_installation();
+  // An installation that hangs until its loop is told to quit.
+  std::jthread release([&] {
+    keyboard_->wait_for_quit_requested(std::chrono::seconds(60));
+    keyboard_->release_installation();
+  });
+  ASSERT_TRUE(manager_->start_monitoring());
+  ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }, std::chrono::seconds(30)));
+  // The hook thread alone holds its loop: the loop is gone once that thread has ended.
+  EXPECT_TRUE(fixtures::eventually([&] { return keyboard_->live_message_loops() == 0; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(manager_->is_running());
+  EXPECT_EQ(keyboard_->installed_hooks(), 0u);
+  EXPECT_EQ(toasts->shown().size(), 1u);
+  release.join();
+  notifications::set_toast_notifier(nullptr);
+}
+
 TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {
   log::ScopedCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->start_hook());

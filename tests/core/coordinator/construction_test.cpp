@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "coordinator_fixture.h"
+#include "eventually.h"
 #include "process_slots.h"
 #include "services/clipboard.h"
 #include "core/system_environment.h"
@@ -77,6 +78,25 @@ TEST_F(Construction, StartServicesStartsEveryServiceAndGoesOnPastAFailure) {
   EXPECT_TRUE(capture->contains(log::Level::Info, "All services started"));
   auto registry = coordinator->registry()->lock();
   EXPECT_NE((*registry)->get<platform::windows::InputHookServiceWindows>(), nullptr);
+}
+
+// A hook still coming up after the startup wait is not logged as started; it is taken into use
+// once it is ready.
+TEST_F(Construction, AHookStillComingUpIsNotLoggedAsStarted) {
+  auto env = environment();
+  env.input_hooks.startup_timeout = std::chrono::milliseconds(50);
+  auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
+  ASSERT_TRUE(coordinator->initialize().has_value());
+  keyboard_->hold_installation();
+  log::ScopedCapture capture(log::Level::Info);
+  ASSERT_TRUE(coordinator->start_services().has_value());
+  EXPECT_FALSE(capture->contains(log::Level::Info, "Service InputHookServiceWindows started successfully"));
+  EXPECT_TRUE(capture->contains(log::Level::Info,
+                                "Service InputHookServiceWindows is still starting; it is taken into use once it is ready"));
+  EXPECT_TRUE(capture->contains(log::Level::Info, "Service ClipboardService started successfully"));
+  keyboard_->release_installation();
+  auto& hooks = *(*coordinator->registry()->lock())->get<platform::windows::InputHookServiceWindows>();
+  EXPECT_TRUE(fixtures::eventually([&] { return hooks.is_running(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(Construction, APoisonedRegistryFailsInitializeAndStart) {

@@ -417,3 +417,54 @@ TEST_F(Failsafe, AHeldRecordingIsKeptOrDroppedWithoutTouchingTheSlots) {
   EXPECT_EQ(samples_in(slot(1)), 30u);
   EXPECT_EQ(manager->count().value(), 2u);
 }
+
+// A kill during a write leaves the temporary beside the file it was to replace; the next start
+// removes those of the ring's own files and nothing else.
+TEST_F(Failsafe, AStartRemovesThePartialWritesAKillLeft) {
+  {
+    auto first_run = make(3);
+    ASSERT_TRUE(first_run->save_recording(recording(10)));
+  }
+  const auto cut_off = wav_bytes({.declared_data = 200, .present_data = 50});
+  const fs::path left[] = {
+      folder / "in_flight_1765000000000000000_0.wav.partial",  // the held write
+      folder / "in_flight_1765000000000000001_4.wav.partial",
+      fs::path(slot(0)) += ".partial",  // a slot being replaced
+      fs::path(slot(2)) += ".partial",  // a slot being written first
+  };
+  const fs::path foreign[] = {folder / "failsafe_5.wav.partial", folder / "notes.partial"};
+  for (const auto& path : left) write_file(path, cut_off);
+  for (const auto& path : foreign) write_file(path, cut_off);
+
+  auto next_start = make(3);
+  for (const auto& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : foreign) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(samples_in(slot(0)), 10u);
+  EXPECT_EQ(next_start->count().value(), 1u);
+  EXPECT_EQ(slots_written(*next_start, {20}, 3), (std::vector<int>{1}));
+}
+
+// A held recording that cannot be read is dealt with once: later starts say nothing of it, and
+// it takes no slot from the recordings that follow.
+TEST_F(Failsafe, AnUnreadableHeldRecordingIsToldOnce) {
+  ASSERT_TRUE(fs::create_directories(folder));
+  const std::string unreadable = "in_flight_1765000000000000000_0";
+  write_file(folder / (unreadable + ".wav"), std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'w', 'a', 'v'});
+  write_file(folder / "in_flight_1765000000000000001_1.wav", wav_bytes({.declared_data = 40, .present_data = 40}));
+  auto mentions = [&](const log::CaptureSink& capture) {
+    return std::ranges::count_if(capture.records(),
+                                 [&](const log::Record& record) { return record.message.contains(unreadable); });
+  };
+  {
+    log::ScopedCapture capture(log::Level::Debug);
+    auto first_start = make(3);
+    EXPECT_GT(mentions(capture.sink()), 0);
+    EXPECT_EQ(first_start->count().value(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(folder / (unreadable + ".wav")));
+  log::ScopedCapture capture(log::Level::Debug);
+  auto second_start = make(3);
+  EXPECT_EQ(mentions(capture.sink()), 0);
+  EXPECT_EQ(second_start->count().value(), 1u);
+  EXPECT_EQ(slots_written(*second_start, {30, 31}, 3), (std::vector<int>{1, 2}));
+}

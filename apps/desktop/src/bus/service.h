@@ -26,6 +26,9 @@ class Service {
   // Re-applies changed settings.
   virtual AppResult<void> update_config(const settings::AppSettings& settings) = 0;
   virtual bool is_running() const = 0;
+  // After a start that succeeded: whether the service is still coming up and is taken into use
+  // once it is ready.
+  virtual bool is_coming_up() const { return false; }
 };
 
 }  // namespace velloran::bus

@@ -25,6 +25,10 @@ using audio_files::path_text;
 constexpr std::string_view kTarget = "managers::failsafe";
 constexpr std::string_view kHeldPrefix = "in_flight_";
 constexpr std::string_view kHeldSuffix = ".wav";
+// A held recording that cannot be read is kept under this prefix, out of the start-up scan.
+constexpr std::string_view kUnreadablePrefix = "unreadable_";
+
+bool is_held_name(std::string_view name) { return name.starts_with(kHeldPrefix) && name.ends_with(kHeldSuffix); }
 
 Expected<std::filesystem::file_time_type, IoError> modification_time(const std::filesystem::path& path) {
   std::error_code ec;
@@ -271,25 +275,59 @@ void FailsafeManager::drop_held(const std::filesystem::path& held) {
     log::warn(kTarget, "Failed to remove held recording {}: {}", path_text(held), IoError::from_error_code(ec));
 }
 
-// Each held file found at start is a dictation a kill or an abort interrupted, oldest first.
+// What a kill or an abort left in the folder. Each held file is a dictation it interrupted, kept
+// into the ring oldest first; the temporary of a write it cut off is removed; a held file that
+// cannot be read is set aside once, so that no later start meets it again.
 void FailsafeManager::keep_held_left_behind() {
-  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> left;
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> held;
+  std::vector<std::filesystem::path> cut_off;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(failsafe_dir_, ec)) {
     const std::string name = entry.path().filename().string();
-    if (!name.starts_with(kHeldPrefix) || !name.ends_with(kHeldSuffix) || !entry.is_regular_file(ec)) continue;
-    if (auto modified = modification_time(entry.path())) left.emplace_back(*modified, entry.path());
+    if (is_cut_off_write(name)) {
+      if (!entry.is_directory(ec)) cut_off.push_back(entry.path());
+      continue;
+    }
+    if (!is_held_name(name) || !entry.is_regular_file(ec)) continue;
+    if (auto modified = modification_time(entry.path())) held.emplace_back(*modified, entry.path());
   }
-  std::ranges::sort(left);
-  for (const auto& [modified, path] : left) {
+  for (const auto& path : cut_off) {
+    if (std::filesystem::remove(path, ec))
+      log::info(kTarget, "Removed the unfinished write {}", path_text(path));
+    else if (ec)
+      log::warn(kTarget, "Failed to remove the unfinished write {}: {}", path_text(path), IoError::from_error_code(ec));
+  }
+  std::ranges::sort(held);
+  for (const auto& [modified, path] : held) {
     auto duration = slot_duration_ms(path);
     if (!duration) {
-      log::warn(kTarget, "Leaving unreadable held recording {} in place: {}", path_text(path), duration.error());
+      set_aside_unreadable(path, duration.error());
       continue;
     }
     if (keep_held(path, *duration))
       log::info(kTarget, "Kept the recording of an interrupted dictation in the failsafe ring: {}", path_text(path));
   }
+}
+
+// The temporary a write of a slot or of a held recording leaves when it is cut off.
+bool FailsafeManager::is_cut_off_write(std::string_view name) const {
+  if (!name.ends_with(support::kPartialWriteSuffix)) return false;
+  name.remove_suffix(support::kPartialWriteSuffix.size());
+  if (is_held_name(name)) return true;
+  for (std::size_t slot = 0; slot < capacity_; ++slot)
+    if (slot_path(slot).filename().string() == name) return true;
+  return false;
+}
+
+void FailsafeManager::set_aside_unreadable(const std::filesystem::path& held, const AppError& error) const {
+  const auto aside = failsafe_dir_ / fmt::format("{}{}", kUnreadablePrefix, held.filename().string());
+  std::error_code ec;
+  std::filesystem::rename(held, aside, ec);
+  if (ec) {
+    log::warn(kTarget, "Failed to set unreadable held recording {} aside: {}", path_text(held), IoError::from_error_code(ec));
+    return;
+  }
+  log::warn(kTarget, "Set unreadable held recording {} aside as {}: {}", path_text(held), path_text(aside), error);
 }
 
 AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& path, std::span<const float> samples,

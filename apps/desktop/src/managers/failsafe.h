@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "errors.h"
@@ -42,7 +43,8 @@ class FailsafeManager {
 
   // A dictation still being recognised is held in a file of its own beside the slots, so that
   // one later cancelled or found blank displaces no recording; a held file that a kill or an
-  // abort left behind is moved into the ring by the next start.
+  // abort left behind is moved into the ring by the next start, or set aside as
+  // unreadable_<name> when it cannot be read.
   AppResult<std::filesystem::path> hold(std::span<const float> samples, std::uint32_t sample_rate);
   // Moves a held recording into the next slot, as a save would write it.
   AppResult<void> keep_held(const std::filesystem::path& held, std::uint64_t duration_ms);
@@ -65,6 +67,8 @@ class FailsafeManager {
   AppResult<void> load_existing();
   std::vector<std::size_t> rotation_order() const;
   void keep_held_left_behind();
+  bool is_cut_off_write(std::string_view name) const;
+  void set_aside_unreadable(const std::filesystem::path& held, const AppError& error) const;
   // Takes the next slot of the rotation and advances it.
   AppResult<std::filesystem::path> take_slot();
   AppResult<void> note_saved(const std::filesystem::path& path, std::uint64_t duration_ms,

@@ -107,7 +107,7 @@ WriteResult replace_whole_file(const std::filesystem::path& path, std::span<cons
       return std::unexpected(WriteFailure{WriteStage::Open, 0, std::move(probe).error()});
   }
   std::filesystem::path temporary = path;
-  temporary += ".partial";
+  temporary += kPartialWriteSuffix;
   // A leftover of an earlier failure goes first, whatever it is.
   ::unlink(temporary.c_str());
   auto written = write_whole_file(temporary, bytes);

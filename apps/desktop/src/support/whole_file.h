@@ -42,6 +42,9 @@ Expected<struct stat, IoError> regular_file_status(int fd);
 // Never follows a link at the path.
 WriteResult write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// The temporary's name is the path's with this suffix; only a kill during the write leaves it.
+inline constexpr std::string_view kPartialWriteSuffix = ".partial";
+
 // Writes a temporary beside the path and renames it over the path, so a failed write leaves
 // what was there whole and no partial file behind. What an open of the path for writing would
 // refuse is refused, with the same error.

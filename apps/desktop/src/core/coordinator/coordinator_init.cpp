@@ -169,10 +169,12 @@ AppResult<void> ApplicationCoordinator::start_services() {
   auto registry = bus::lock_registry(*registry_);
   if (!registry) return forward_error(std::move(registry));
   (*registry)->for_each([](bus::Service& service) {
-    if (auto started = service.start(); started)
-      log::info(kTarget, "Service {} started successfully", service.name());
-    else
+    if (auto started = service.start(); !started)
       log::error(kTarget, "Service {} failed to start: {}", service.name(), started.error().message());
+    else if (service.is_coming_up())
+      log::info(kTarget, "Service {} is still starting; it is taken into use once it is ready", service.name());
+    else
+      log::info(kTarget, "Service {} started successfully", service.name());
   });
   log::info(kTarget, "All services started");
   return {};

@@ -320,6 +320,12 @@ std::size_t SimKeyboardHook::installed_hooks() const {
   return core_->hooks.size();
 }
 
+std::size_t SimKeyboardHook::live_message_loops() const {
+  std::lock_guard lock(core_->mutex);
+  return static_cast<std::size_t>(
+      std::ranges::count_if(core_->loops, [](const std::weak_ptr<LoopCore>& weak) { return !weak.expired(); }));
+}
+
 bool SimKeyboardHook::wait_for_installed_hooks(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(core_->mutex);
   return core_->changed.wait_for(lock, limit, [&] { return core_->hooks.size() == count; });

@@ -50,6 +50,8 @@ class SimKeyboardHook final : public KeyboardHook {
   void fail_message_loops();
 
   std::size_t installed_hooks() const;
+  // Loops made and not yet destroyed: whoever pumps a loop, or is about to, still holds it.
+  std::size_t live_message_loops() const;
   // Waits until the count reaches the wanted value; false on time-out.
   bool wait_for_installed_hooks(std::size_t count, std::chrono::milliseconds limit) const;
   // Waits until some thread blocks in a held install().

@@ -28,6 +28,15 @@ void tell_hotkey_unavailable(std::string_view reason) {
       "Error", fmt::format("The hotkey is not working ({}). Restart Velloran to try again.", reason));
 }
 
+// What a start that did not succeed reports, after waiting so long in all.
+std::string startup_failure(const Expected<StartupResult, support::RecvTimeoutError>& report,
+                            std::chrono::milliseconds waited) {
+  if (report) return report->error();
+  if (report.error() == support::RecvTimeoutError::Timeout)
+    return fmt::format("Timed out waiting for input hook readiness ({}ms)", waited.count());
+  return "Input hook startup channel disconnected unexpectedly";
+}
+
 }  // namespace
 
 AppResult<std::unique_ptr<InputHookManager>> InputHookManager::create(const bus::EventBus& bus,
@@ -153,23 +162,27 @@ AppResult<void> InputHookManager::stop_hook() {
 
 AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
   if (is_running_->load()) return std::unexpected(AppError::platform("Input hook is already running"));
-  // Threads left by a hook whose loop ended on its own are joined, not leaked.
-  if (threads.hook || threads.reconcile || threads.late_report) stop_locked(threads);
+  // Threads left by a hook whose loop ended on its own are joined, not leaked. The workers are
+  // looked at only without a watcher, which may be joining them.
+  if (threads.late_start || threads.workers->hook || threads.workers->reconcile) stop_locked(threads);
 
   auto [startup_sender, startup_receiver] = StartupChannel::create();
   stop_requested_->store(false);
-  threads.loop = keyboard_->create_message_loop();
-  shared_->attach_loop(threads.loop);
+  threads.workers = std::make_shared<HookWorkers>();
+  HookWorkers& workers = *threads.workers;
+  std::shared_ptr<os::MessageLoop> loop = keyboard_->create_message_loop();
+  workers.loop = loop;
+  shared_->attach_loop(loop);
 
   auto hook = spawn([context = HookThreadContext{std::move(startup_sender), shared_, hook_thread_id_, is_running_,
-                                                 keyboard_, threads.loop, &clock_}]() mutable {
+                                                 keyboard_, std::move(loop), &clock_}]() mutable {
     keyboard_hook_thread(std::move(context));
   });
   if (!hook) {
     stop_locked(threads);
     return std::unexpected(AppError::platform(fmt::format("Failed to start keyboard hook thread: {}", hook.error())));
   }
-  threads.hook = std::move(*hook);
+  workers.hook = std::move(*hook);
 
   auto reconcile = spawn([context = ReconcileThreadContext{stop_requested_, is_running_, shared_, keyboard_, &clock_,
                                                            options_.reconcile_interval}]() mutable {
@@ -180,7 +193,7 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
     return std::unexpected(
         AppError::platform(fmt::format("Failed to start key-state reconciliation thread: {}", reconcile.error())));
   }
-  threads.reconcile = std::move(*reconcile);
+  workers.reconcile = std::move(*reconcile);
 
   auto report = startup_receiver.recv_timeout(options_.startup_timeout);
   if (report && *report) return {};
@@ -188,59 +201,70 @@ AppResult<void> InputHookManager::start_locked(HookThreads& threads) {
     // A loaded machine can take longer; the hook thread sets is_running itself once installed.
     log::warn(kInputHooksTarget, "Timed out waiting for input hook readiness ({}ms); it is taken into use once it is ready",
               options_.startup_timeout.count());
-    auto late = spawn([receiver = std::move(startup_receiver), stop_requested = stop_requested_,
-                       limit = options_.late_startup_limit, waited = options_.startup_timeout] {
-      wait_for_late_report(receiver, *stop_requested, limit, waited);
+    coming_up_.store(true);
+    auto late = spawn([this, receiver = std::move(startup_receiver), watched = threads.workers] {
+      watch_late_start(receiver, *watched);
     });
     if (late) {
-      threads.late_report = std::move(*late);
+      threads.late_start = std::move(*late);
       return {};
     }
+    coming_up_.store(false);
     log::error(kInputHooksTarget, "Failed to start the input hook readiness watch: {}", late.error());
   }
-  std::string failure;
-  if (report)
-    failure = report->error();
-  else if (report.error() == support::RecvTimeoutError::Timeout)
-    failure = fmt::format("Timed out waiting for input hook readiness ({}ms)", options_.startup_timeout.count());
-  else
-    failure = "Input hook startup channel disconnected unexpectedly";
+  std::string failure = startup_failure(report, options_.startup_timeout);
   stop_locked(threads);
   return std::unexpected(AppError::platform(std::move(failure)));
 }
 
-void InputHookManager::wait_for_late_report(const StartupChannel::Receiver& receiver, const std::atomic<bool>& stop_requested,
-                                            std::chrono::milliseconds limit, std::chrono::milliseconds waited) {
-  auto report = receiver.recv_timeout(limit);
-  if (stop_requested.load()) return;
-  if (report && *report) {
-    log::info(kInputHooksTarget, "Input hook became ready after the startup wait; the hotkey works now");
+void InputHookManager::watch_late_start(const StartupChannel::Receiver& receiver, HookWorkers& workers) {
+  auto report = receiver.recv_timeout(options_.late_startup_limit);
+  coming_up_.store(false);
+  if (stop_requested_->load() || (report && *report)) {
+    if (!stop_requested_->load())
+      log::info(kInputHooksTarget, "Input hook became ready after the startup wait; the hotkey works now");
+    // Until the stop, which asks these threads to end.
+    join(workers);
     return;
   }
-  std::string failure;
-  if (report)
-    failure = report->error();
-  else if (report.error() == support::RecvTimeoutError::Timeout)
-    failure = fmt::format("Timed out waiting for input hook readiness ({}ms)", (waited + limit).count());
-  else
-    failure = "Input hook startup channel disconnected unexpectedly";
+  const std::string failure = startup_failure(report, options_.startup_timeout + options_.late_startup_limit);
+  // Given up: no stop may ever come, so the threads of this start end here.
+  request_stop(workers);
+  join(workers);
+  is_running_->store(false);
+  hook_thread_id_->store(0);
   log::error(kInputHooksTarget, "Input hook did not come up: {}", failure);
   tell_hotkey_unavailable(failure);
 }
 
-void InputHookManager::stop_locked(HookThreads& threads) {
+void InputHookManager::request_stop(const HookWorkers& workers) {
   stop_requested_->store(true);
   shared_->notify_press_watchers();
-  hook_slots::remove_hook_handle();
-  // The loop keeps a quit that comes before it runs, so the join below cannot wait for ever.
-  if (threads.loop) threads.loop->quit();
-  for (auto* thread : {&threads.hook, &threads.reconcile, &threads.late_report}) {
+  // The loop keeps a quit that comes before it runs, so the join cannot wait for ever.
+  if (auto loop = workers.loop.lock()) loop->quit();
+}
+
+void InputHookManager::join(HookWorkers& workers) {
+  for (auto* thread : {&workers.hook, &workers.reconcile}) {
     if (*thread && (*thread)->joinable()) (*thread)->join();
     thread->reset();
   }
-  threads.loop.reset();
+}
+
+void InputHookManager::stop_locked(HookThreads& threads) {
+  request_stop(*threads.workers);
+  hook_slots::remove_hook_handle();
+  // A watcher of a late start joins the workers itself; the workers are touched only after it.
+  if (threads.late_start) {
+    if (threads.late_start->joinable()) threads.late_start->join();
+    threads.late_start.reset();
+  }
+  join(*threads.workers);
+  coming_up_.store(false);
   is_running_->store(false);
   hook_thread_id_->store(0);
 }
+
+bool InputHookManager::is_coming_up() const { return coming_up_.load() && !is_running_->load(); }
 
 }  // namespace velloran::platform::windows

@@ -26,7 +26,8 @@ namespace velloran::platform::windows {
 
 struct InputHookOptions {
   // How long start_hook waits for the hook thread to report. A hook still coming up then is
-  // taken into use whenever it does; one that has not within the late limit is told to the user.
+  // taken into use whenever it does; one that has not within the late limit is given up, its
+  // threads ended, and told to the user.
   std::chrono::milliseconds startup_timeout{2000};
   std::chrono::milliseconds late_startup_limit{30000};
   std::chrono::milliseconds reconcile_interval{20};
@@ -61,6 +62,9 @@ class InputHookManager {
   bool is_running() const;
   std::uint64_t hotkey_press_count() const;
   std::uint32_t hook_thread_id() const;
+  // After a start that succeeded: the hook missed the startup wait and is taken into use once
+  // it is ready.
+  bool is_coming_up() const;
 
   AppResult<void> start_monitoring();
   AppResult<void> stop_monitoring();
@@ -74,12 +78,17 @@ class InputHookManager {
   HookSharedState& shared_state() { return *shared_; }
 
  private:
-  struct HookThreads {
+  // The threads of one start. The loop is held by the hook thread alone, so it goes with it.
+  struct HookWorkers {
     std::optional<std::thread> hook;
     std::optional<std::thread> reconcile;
-    // Waits for the report of a hook that missed the startup wait.
-    std::optional<std::thread> late_report;
-    std::shared_ptr<os::MessageLoop> loop;
+    std::weak_ptr<os::MessageLoop> loop;
+  };
+  struct HookThreads {
+    std::shared_ptr<HookWorkers> workers = std::make_shared<HookWorkers>();
+    // Waits for the report of a hook that missed the startup wait; from then on it joins the
+    // workers, and ends them itself when the hook does not come up.
+    std::optional<std::thread> late_start;
   };
 
   InputHookManager(std::shared_ptr<HookSharedState> shared, std::shared_ptr<os::KeyboardHook> keyboard,
@@ -88,8 +97,11 @@ class InputHookManager {
   AppResult<void> apply_hotkey(const std::string& hotkey, std::string_view which);
   AppResult<void> start_locked(HookThreads& threads);
   void stop_locked(HookThreads& threads);
-  static void wait_for_late_report(const StartupChannel::Receiver& receiver, const std::atomic<bool>& stop_requested,
-                                   std::chrono::milliseconds limit, std::chrono::milliseconds waited);
+  // Asks both threads of a start to end; the join is separate so that a watcher can wait for a
+  // hook that came up late without stopping it.
+  void request_stop(const HookWorkers& workers);
+  static void join(HookWorkers& workers);
+  void watch_late_start(const StartupChannel::Receiver& receiver, HookWorkers& workers);
 
   std::shared_ptr<HookSharedState> shared_;
   std::shared_ptr<std::atomic<bool>> stop_requested_;
@@ -98,6 +110,7 @@ class InputHookManager {
   std::shared_ptr<os::KeyboardHook> keyboard_;
   support::Clock& clock_;
   InputHookOptions options_;
+  std::atomic<bool> coming_up_{false};
   // Starts and stops run one at a time.
   support::Guarded<HookThreads> threads_;
 };

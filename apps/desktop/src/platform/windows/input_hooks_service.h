@@ -25,6 +25,7 @@ class InputHookServiceWindows final : public bus::Service {
   AppResult<void> stop() override;
   AppResult<void> update_config(const settings::AppSettings& settings) override;
   bool is_running() const override { return manager_->is_running(); }
+  bool is_coming_up() const override { return manager_->is_coming_up(); }
 
   InputHookManager& manager() { return *manager_; }
   const InputHookManager& manager() const { return *manager_; }
