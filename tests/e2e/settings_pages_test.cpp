@@ -29,6 +29,7 @@ constexpr std::string_view kSettingsTitle = "Velloran Settings";
 // Control stays down to the end of one send_keys, so each chord is a call of its own.
 constexpr std::string_view kSelectAll = "\uE009a";
 constexpr std::string_view kPaste = "\uE009v";
+constexpr std::string_view kEnter = "\uE007";
 
 // settings.json as stored now; discarded while it cannot be read whole.
 Json stored_settings(const fs::path& data_dir) {
@@ -174,8 +175,13 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
   ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
   ASSERT_TRUE(done(driver().send_keys(*field, kPaste)));
   EXPECT_EQ(field_value(retention), Json("400"));
-  // update_setting answers in the order the page asks: once a later change is stored, the
-  // refusal of 400 has been given.
+  // Enter sends the number; the refused one stays in the field, marked as refused.
+  ASSERT_TRUE(done(driver().send_keys(*field, kEnter)));
+  EXPECT_TRUE(eventually(
+      [&] { return page("return document.querySelector(arguments[0]).getAttribute('aria-invalid');", Json::array({retention})) == Json("true"); },
+      20s))
+      << "the refusal of 400 is not shown";
+  EXPECT_EQ(field_value(retention), Json("400"));
   ASSERT_TRUE(done(click_text("select[aria-label=\"Logging Verbosity\"] option", "Debug")));
   EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"logging_level", "debug"}}); }, 20s))
       << stored_settings(data_dir()).dump();

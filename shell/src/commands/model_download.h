@@ -32,7 +32,7 @@ struct ModelDownloadSettings {
   // The floor on an attempt's transfer rate.
   net::LowSpeedLimit low_speed{};
   // Where every catalogue model is fetched from instead of its own address; only tests set it.
-  std::optional<std::string> catalogue_url;
+  std::optional<std::string> catalogue_url{};
   // The most a download outside the catalogue may write.
   std::uint64_t other_size_limit = kOtherModelSizeLimit;
 };
