@@ -36,6 +36,8 @@ TEST(TerminalPaste, EachTerminalPastesWithItsOwnKeys) {
       {u"UXTerm", kShiftInsert, true, true},
       {u"URxvt", kShiftInsert, true, true},
       {u"mlterm", kShiftInsert, true, true},
+      {u"Pterm", kShiftInsert, true, true},
+      {u"Termit", kShiftInsert, true, true},
       {u"Xfce4-terminal", kCtrlShiftV, false, true},
       {u"Gnome-terminal", kCtrlShiftV, false, true},
       {u"Kgx", kCtrlShiftV, false, true},

@@ -104,13 +104,13 @@ TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
   };
   const Case cases[] = {
       {std::nullopt, 0, nullptr, nullptr},
-      {2, 0, "Failed to open default mail app via rundll32 (exit: 2)", nullptr},
-      {2, std::nullopt, "Failed to open default mail app via rundll32 (exit: 2)", nullptr},
+      {2, 0, "Failed to open default mail app via xdg-email (exit: 2)", nullptr},
+      {2, std::nullopt, "Failed to open default mail app via xdg-email (exit: 2)", nullptr},
       {std::unexpected("No such file or directory (os error 2)"), 0,
-       "Failed to launch rundll32 for mailto URL: No such file or directory (os error 2)", nullptr},
-      {3, 4, "Failed to open default mail app via rundll32 (exit: 3)",
-       "Failed to open default mail app (Explorer exit code: 4). Configure a default email client and try again."},
-      {3, std::unexpected("Permission denied (os error 13)"), "Failed to open default mail app via rundll32 (exit: 3)",
+       "Failed to launch xdg-email for mailto URL: No such file or directory (os error 2)", nullptr},
+      {3, 4, "Failed to open default mail app via xdg-email (exit: 3)",
+       "Failed to open default mail app (xdg-open exit code: 4). Configure a default email client and try again."},
+      {3, std::unexpected("Permission denied (os error 13)"), "Failed to open default mail app via xdg-email (exit: 3)",
        "Failed to open default mail app. Configure a default email client and try again: Permission denied (os error 13)"},
   };
   for (const auto& c : cases) {
@@ -247,5 +247,5 @@ TEST(OpenExportedDiagnosticsFolder, OpensTheArchivesFolder) {
 
   a.launcher.fail_with("No such file or directory");
   EXPECT_EQ(open_exported_diagnostics_folder(a.archive.string(), a.context.app_data_dir, a.launcher).error(),
-            "Failed to open exported diagnostics in Explorer: No such file or directory");
+            "Failed to open exported diagnostics with xdg-open: No such file or directory");
 }

@@ -130,7 +130,7 @@ TEST(AudioManager, ListsPhysicalMicrophonesInOrder) {
   log::ScopedCapture capture;
   auto manager = managers::AudioManager::create(world.host);
   ASSERT_TRUE(manager);
-  EXPECT_TRUE(capture->contains(log::Level::Info, "AudioManager initialized with host: WASAPI"));
+  EXPECT_TRUE(capture->contains(log::Level::Info, "AudioManager initialized with host: PulseAudio"));
 
   auto listed = manager->list_input_devices();
   ASSERT_TRUE(listed) << listed.error().message();

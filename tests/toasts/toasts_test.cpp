@@ -55,8 +55,8 @@ TEST_F(Toasts, PrimaryThenFallbackThenBothTexts) {
     auto warnings = logs_->messages(log::Level::Warn, "marvolen::notifications");
     ASSERT_EQ(warnings.size(), c.warnings);
     if (c.warnings) {
-      EXPECT_EQ(warnings[0], "Windows toast with app id 'com.marvolen.app' failed: not registered. Falling back to "
-                             "PowerShell app id");
+      EXPECT_EQ(warnings[0], "libnotify toast with app id 'com.marvolen.app' failed: not registered. Falling back to "
+                             "the toast without a desktop entry");
     }
   }
 }

@@ -127,6 +127,8 @@ struct Terminal {
   // The program and its options before the command it runs.
   std::vector<std::string> program;
   std::string window_class;
+  // Takes the command as one text to parse rather than as its words.
+  bool command_in_one_argument = false;
 };
 
 // Each known by another of its names: the class, the instance name, the program alone.
@@ -137,6 +139,8 @@ const std::vector<Terminal> kTerminals = {
     {"xfce4-terminal", {"xfce4-terminal", "--disable-server", "-x"}, "Xfce4-terminal"},
     {"GNOME Console", {"kgx", "--"}, "kgx"},
     {"mlterm", {"mlterm", "-e"}, "mlterm"},
+    {"termit", {"termit", "-e"}, "Termit", true},
+    {"pterm", {"pterm", "-e"}, "Pterm"},
 };
 
 // One desktop for all of them, one terminal after another, with the user's own selection
@@ -148,7 +152,10 @@ TEST_F(TerminalInsertion, EveryTerminalGetsEachDictationWhole) {
     SCOPED_TRACE(terminal.name);
     std::filesystem::remove(output());
     auto argv = terminal.program;
-    argv.insert(argv.end(), {"sh", "-c", cat_command()});
+    if (terminal.command_in_one_argument)
+      argv.push_back("sh -c \"" + cat_command() + "\"");
+    else
+      argv.insert(argv.end(), {"sh", "-c", cat_command()});
     start(argv, terminal.window_class);
     if (HasFatalFailure()) return;
     std::string arrived;

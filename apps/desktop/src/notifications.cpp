@@ -27,7 +27,7 @@ Expected<void, std::string> show_notification(std::string_view title, std::strin
   const std::shared_ptr<os::ToastNotifier> notifier = *notifier_slot().lock_ignoring_poison();
   auto primary = show_under(notifier, kPrimaryAppId, title, message);
   if (primary) return {};
-  log::warn(kTarget, "Windows toast with app id '{}' failed: {}. Falling back to PowerShell app id", kPrimaryAppId,
+  log::warn(kTarget, "libnotify toast with app id '{}' failed: {}. Falling back to the toast without a desktop entry", kPrimaryAppId,
             primary.error());
   auto fallback = show_under(notifier, kFallbackAppId, title, message);
   if (fallback) return {};

@@ -20,7 +20,7 @@ std::string summary_json(const DiagnosticsSummary& s) {
   nlohmann::ordered_json json;
   json["generated_at"] = s.generated_at;
   json["app_version"] = app_version();
-  json["platform"] = "windows";
+  json["platform"] = "linux";
   json["log_file_name"] = member_or_null(s.log_file_name, [](const std::string& name) { return name; });
   json["hardware_acceleration_mode"] = member_or_null(settings, [](auto& v) { return v.hardware_acceleration_mode; });
   json["selected_model"] = member_or_null(settings, [](auto& v) { return v.selected_model; });

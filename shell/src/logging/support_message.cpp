@@ -60,9 +60,9 @@ TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportM
   auto handled = context.launcher.start_watched(kMailHandler, {address}, kHandlerWatch);
   if (handled && (!*handled || **handled == 0)) return {};
   if (!handled)
-    log::warn(kLogTarget, "Failed to launch rundll32 for mailto URL: {}", handled.error());
+    log::warn(kLogTarget, "Failed to launch xdg-email for mailto URL: {}", handled.error());
   else
-    log::warn(kLogTarget, "Failed to open default mail app via rundll32 (exit: {})", **handled);
+    log::warn(kLogTarget, "Failed to open default mail app via xdg-email (exit: {})", **handled);
 
   auto fallback = context.launcher.start_watched(kMailFallback, {address}, kHandlerWatch);
   if (!fallback)
@@ -70,7 +70,7 @@ TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportM
                            fallback.error());
   if (*fallback && **fallback != 0)
     return std::unexpected(fmt::format(
-        "Failed to open default mail app (Explorer exit code: {}). Configure a default email client and try again.",
+        "Failed to open default mail app (xdg-open exit code: {}). Configure a default email client and try again.",
         **fallback));
   return {};
 }
@@ -83,7 +83,7 @@ TextResult<void> open_exported_diagnostics_folder(std::string_view path, const A
   if (!file) return forward_error(file);
   // File managers here have no common way to select one file, so its folder is opened.
   if (auto opened = launcher.open_path(file->parent_path()); !opened)
-    return std::unexpected("Failed to open exported diagnostics in Explorer: " + opened.error());
+    return std::unexpected("Failed to open exported diagnostics with xdg-open: " + opened.error());
   return {};
 }
 

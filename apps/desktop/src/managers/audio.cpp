@@ -12,8 +12,8 @@ constexpr std::string_view kTarget = "managers::audio";
 }
 
 AppResult<AudioManager> AudioManager::create(std::shared_ptr<os::AudioHost> host) {
-  // Logged under the Windows host name, which support logs are read by.
-  log::info(kTarget, "AudioManager initialized with host: {}", "WASAPI");
+  // Named after the sound server that does the capture here.
+  log::info(kTarget, "AudioManager initialized with host: {}", "PulseAudio");
   return AudioManager(std::move(host));
 }
 

@@ -39,6 +39,10 @@ constexpr std::array kTerminals{
     TerminalClass{"aterm", false, Chord::ShiftInsertPrimary},
     TerminalClass{"eterm", false, Chord::ShiftInsertPrimary},
     TerminalClass{"mlterm", false, Chord::ShiftInsertPrimary},
+    // PuTTY's terminal (the primary selection unless set otherwise) and termit (the clipboard)
+    // paste with Shift+Insert too.
+    TerminalClass{"pterm", false, Chord::ShiftInsertPrimary},
+    TerminalClass{"termit", false, Chord::ShiftInsertPrimary},
     // The rest paste the clipboard with Ctrl+Shift+V.
     TerminalClass{"gnome-terminal", false, Chord::CtrlShiftV},
     TerminalClass{"kgx", false, Chord::CtrlShiftV},
