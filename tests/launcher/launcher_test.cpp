@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_tree.h"
 #include "temp_dir.h"
 
 namespace velloran::os::linux_os {
@@ -20,14 +21,6 @@ using namespace std::chrono_literals;
 // Longer than any start on a busy machine: a watch ends early when its program ends.
 constexpr auto kLongWatch = std::chrono::milliseconds(10min);
 
-// Whether the process exists as more than an unreaped exit status.
-bool is_running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto state = line.rfind(") ");
-  return state != std::string::npos && line[state + 2] != 'Z' && line[state + 2] != 'X';
-}
 
 bool is_gone(pid_t pid) { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }
 
@@ -84,7 +77,7 @@ TEST(LinuxLauncher, ProgramsRunOnAfterTheWatchAndAreCollectedWhenTheyEnd) {
   }
   const pid_t running = pid_in(staying);
   ASSERT_GT(running, 0);
-  EXPECT_TRUE(is_running(running));
+  EXPECT_TRUE(fixtures::process_runs(running));
   ::kill(running, SIGKILL);
 }
 

@@ -15,6 +15,7 @@
 #include "logging_test_support.h"
 #include "os/linux/launcher.h"
 #include "os/sim/sim_desktop.h"
+#include "process_tree.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -153,14 +154,6 @@ class StandInPrograms {
   std::string previous_;
 };
 
-// Whether the process runs (a process that ended and was not yet reaped does not).
-bool is_running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto state = line.rfind(") ");
-  return state != std::string::npos && line[state + 2] != 'Z' && line[state + 2] != 'X';
-}
 
 }  // namespace
 
@@ -185,7 +178,7 @@ TEST(PrepareDiagnosticsEmail, AnswersWhileTheMailHandlerStillRuns) {
     if (!handler) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_NE(handler, 0) << "the stand-in handler never started";
-  const bool running = is_running(handler);
+  const bool running = fixtures::process_runs(handler);
   ::kill(handler, SIGKILL);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(running);
