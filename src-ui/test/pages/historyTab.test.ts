@@ -78,6 +78,14 @@ describe("history tab", () => {
     expect(await text(p, "[data-history-footer]")).toBe("Window:NotesApp:editor");
   });
 
+  it("shows a dictated line break as a line break", async () => {
+    const [entry] = entries(1) as Record<string, unknown>[];
+    const p = await openHistory([{ value: [{ ...entry, text: "Dear Ana,\nthe figures are in." }] }]);
+    expect(await p.evaluate(() => document.querySelector<HTMLElement>("[data-history-text]")!.innerText)).toBe(
+      "Dear Ana,\nthe figures are in.",
+    );
+  });
+
   it("appends an older page without the entries it already shows", async () => {
     // Two dictations arrived while scrolled down: the second page starts with two rows held.
     const p = await openHistory([{ value: entries(50, 50) }, { value: entries(50, 2) }]);
