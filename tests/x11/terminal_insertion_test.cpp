@@ -1,7 +1,7 @@
 // Dictation into real programs under a window manager: terminals running `cat > file` in the
 // foreground (each pasting with its own keys, the xterm family from the primary selection)
-// and a GTK entry. What arrives is read back from the file the program writes; the user's
-// selections are theirs again afterwards.
+// and GTK entries, pasted or typed. What arrives is read back from the file the program
+// writes; the user's selections and keyboard map are theirs again afterwards.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include "window_manager.h"
 #include "x11_desktop_fixture.h"
 #include "xclip.h"
+// Last: Xlib defines None, a name the settings use.
+#include <X11/Xlib.h>
 
 namespace velloran::testing {
 namespace {
@@ -30,24 +32,48 @@ using services::InsertStrategy;
 using settings::ClipboardHandling;
 using settings::PasteMethod;
 
-// Writes the entry's text to the file named by its argument on every change.
+// Writes the entry's text to the file named by its first argument on every change; GTK 3, or
+// GTK 4 (which reads the keyboard map on its own) when the second argument is 4.
 constexpr std::string_view kEntryProgram = R"(
 import sys, gi
-gi.require_version('Gtk', '3.0')
-from gi.repository import Gtk, Gdk
-Gdk.set_program_class('EntryTarget')
+gtk4 = sys.argv[2:] == ['4']
+gi.require_version('Gtk', '4.0' if gtk4 else '3.0')
+from gi.repository import Gtk, Gdk, GLib
+if gtk4:
+    GLib.set_prgname('entrytarget4')
+    Gtk.init()
+else:
+    Gdk.set_program_class('EntryTarget')
 window = Gtk.Window(title='entry target')
 entry = Gtk.Entry()
 def changed(widget):
     with open(sys.argv[1], 'w') as f:
         f.write(widget.get_text())
 entry.connect('changed', changed)
-window.add(entry)
-window.connect('destroy', Gtk.main_quit)
-window.show_all()
+loop = GLib.MainLoop()
+if gtk4:
+    window.set_child(entry)
+    window.connect('close-request', lambda *a: loop.quit())
+    window.present()
+else:
+    window.add(entry)
+    window.connect('destroy', lambda *a: loop.quit())
+    window.show_all()
+entry.grab_focus()
 open(sys.argv[1], 'w').close()
-Gtk.main()
+loop.run()
 )";
+
+// The whole core keyboard map, to see it given back as it was.
+std::vector<KeySym> keyboard_map(Display* display) {
+  int min_keycode = 0, max_keycode = 0, per_keycode = 0;
+  XDisplayKeycodes(display, &min_keycode, &max_keycode);
+  KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1,
+                                     &per_keycode);
+  std::vector<KeySym> map(syms, syms + static_cast<std::size_t>(max_keycode - min_keycode + 1) * per_keycode);
+  XFree(syms);
+  return map;
+}
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,7 +131,8 @@ class TerminalInsertion : public X11DesktopFixture {
     services::SmartInsertService service({windows_, synthetic_, clipboard_, &support::SystemClock::instance(), primary_});
     auto used = service.insert_text(text, method, handling);
     ASSERT_TRUE(used.has_value()) << used.error();
-    EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
+    const bool typed = method == PasteMethod::Direct || method == PasteMethod::NativeInjection;
+    EXPECT_EQ(used->strategy, typed ? InsertStrategy::DirectInjection : InsertStrategy::ClipboardTransient);
     used->restore.run();
     EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == before + text; }, 60s))
         << "the file holds '" << read_file(output()).value_or("(nothing)") << "'";
@@ -186,6 +213,45 @@ TEST_F(TerminalInsertion, AGtkEntryGetsTheTextWithCtrlV) {
   std::ofstream(script) << kEntryProgram;
   start({"/usr/bin/python3", script.string(), output().string()}, "EntryTarget");
   expect_dictation_arrives(kDictation, PasteMethod::Smart, ClipboardHandling::CopyToClipboard);
+}
+
+// More distinct characters the layout lacks than the keyboard has spare keys, from many
+// scripts, with ASCII between them; some come again after the others.
+const std::string kManyScripts =
+    "caf\u00E9 na\u00EFve Gr\u00FC\u00DFe \u00E0\u00E7\u00F1\u00F8\u00E5\u00E6 \u0151\u0142 "
+    "\u03B1\u03B2\u03B3\u03B4\u03BB\u03A9 \u0436\u0416\u044F\u0434\u0444 \u65E5\u672C\u8A9E\u4E2D\u6587 "
+    "\u05E9\u05DC\u05D5\u05DD \u0633\u0644\u0627\u0645 \U0001F600\U0001F389 5\u20AC \u00A9 "
+    "again \u00E9 \u0436 \u65E5 \u05E9 \u0633 \U0001F600 \u20AC end ";
+
+// Typing as the direct methods do gives every character exactly, whatever the program reads
+// the keyboard map with, and leaves the keyboard map as it was.
+TEST_F(TerminalInsertion, TypingGivesEveryCharacterExactly) {
+  struct Target {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string window_class;
+    PasteMethod method;
+  };
+  const auto script = dir_.path() / "entry_target.py";
+  std::ofstream(script) << kEntryProgram;
+  const std::vector<Target> targets = {
+      {"xterm", {"xterm", "-u8", "-e", "sh", "-c", cat_command()}, "XTerm", PasteMethod::Direct},
+      {"GTK 3 entry", {"/usr/bin/python3", script.string(), output().string()}, "EntryTarget", PasteMethod::Direct},
+      {"GTK 4 entry",
+       {"/usr/bin/python3", script.string(), output().string(), "4"},
+       "entrytarget4",
+       PasteMethod::NativeInjection},
+  };
+  const auto map_before = keyboard_map(client_->display());
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.name);
+    std::filesystem::remove(output());
+    start(target.argv, target.window_class);
+    if (HasFatalFailure()) return;
+    expect_dictation_arrives(kManyScripts, target.method);
+    EXPECT_EQ(keyboard_map(client_->display()), map_before);
+    program_.reset();
+  }
 }
 
 }  // namespace

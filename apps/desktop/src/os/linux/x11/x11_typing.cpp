@@ -6,29 +6,16 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "os/linux/x11/x11_focus_catch_up.h"
+#include "os/linux/x11/x11_spare_keys.h"
 
 namespace velloran::os::linux_os {
 
 namespace {
-
-// A client looks a key up in the map it fetches when it handles the mapping notice, which
-// may be later than our next change: a remapped key keeps its character this long after its
-// last press before the map changes again.
-constexpr std::chrono::milliseconds kRemapSettle{60};
-
-// Levels of the core map: plain, Shift, Level3, Level3 and Shift (group 1).
-constexpr int kLevelIndex[] = {0, 1, 4, 5};
-
-struct KeyPlace {
-  unsigned keycode;
-  bool shift;
-  bool level3;
-};
 
 KeySym keysym_for(char32_t c) {
   if (c == U'\n') return XK_Return;
@@ -49,19 +36,21 @@ class Typist {
     }
     shift_ = XKeysymToKeycode(display, XK_Shift_L);
     level3_ = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
+    std::vector<unsigned> spare;
     for (int keycode = min_keycode_; keycode <= max_keycode_; ++keycode) {
       bool empty = true;
       for (int level = 0; level < per_keycode_; ++level) {
         KeySym sym = sym_at(keycode, level);
         if (sym == NoSymbol) continue;
         empty = false;
-        for (std::size_t i = 0; i < std::size(kLevelIndex); ++i) {
-          if (kLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
+        for (std::size_t i = 0; i < std::size(kCoreLevelIndex); ++i) {
+          if (kCoreLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
           places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, i >= 2});
         }
       }
-      if (empty) spare_.push_back(static_cast<unsigned>(keycode));
+      if (empty) spare.push_back(static_cast<unsigned>(keycode));
     }
+    spare_.emplace(std::move(spare), per_keycode_, shift_ != 0);
     Window root, child;
     int x, y, wx, wy;
     unsigned mask = 0;
@@ -73,34 +62,34 @@ class Typist {
     const auto held = release_held_modifiers();
     std::size_t at = 0;
     Expected<void, std::string> result;
-    while (at < text.size() && result) {
-      // Characters the layout lacks go on spare keycodes, as many at once as there are spares.
-      std::map<KeySym, KeyPlace> remapped;
+    while (at < text.size()) {
+      // The characters the layout lacks go on the spare keys, as many at once as they hold. A key
+      // keeps its character until the program has read every press of it.
+      std::vector<KeySym> lent;
       std::size_t end = at;
       for (; end < text.size(); ++end) {
         KeySym sym = keysym_for(text[end]);
-        if (places_.contains(sym) || remapped.contains(sym)) continue;
-        if (remapped.size() == spare_.size()) break;
-        remapped.emplace(sym, KeyPlace{spare_[remapped.size()], false, false});
+        if (places_.contains(sym) || std::ranges::find(lent, sym) != lent.end()) continue;
+        if (lent.size() == spare_->capacity()) break;
+        lent.push_back(sym);
       }
       if (end == at) {
         result = std::unexpected(std::string("the keyboard has no spare key for a character it lacks"));
         break;
       }
-      for (const auto& [sym, place] : remapped) set_keysym(place.keycode, sym);
-      XSync(display_, False);
+      const auto remapped = lent.empty() ? std::map<KeySym, KeyPlace>{} : spare_->lend(display_, lent);
       for (; at < end; ++at) {
         KeySym sym = keysym_for(text[at]);
         auto found = places_.find(sym);
-        press(found != places_.end() ? found->second : remapped.at(sym), sym);
+        if (found != places_.end())
+          press(found->second, sym, true);
+        else
+          press(remapped.at(sym), sym, false);
       }
       XSync(display_, False);
-      if (!remapped.empty()) {
-        std::this_thread::sleep_for(kRemapSettle);
-        for (const auto& [sym, place] : remapped) set_keysym(place.keycode, NoSymbol);
-        XSync(display_, False);
-      }
+      if (!lent.empty()) wait_for_focus_to_catch_up(display_);
     }
+    spare_->clear(display_);
     for (unsigned keycode : held) send(keycode, true);
     XSync(display_, False);
     return result;
@@ -111,22 +100,18 @@ class Typist {
     return map_[static_cast<std::size_t>(keycode - min_keycode_) * per_keycode_ + level];
   }
 
-  void set_keysym(unsigned keycode, KeySym sym) {
-    std::vector<KeySym> syms(static_cast<std::size_t>(std::max(per_keycode_, 1)), sym);
-    XChangeKeyboardMapping(display_, static_cast<int>(keycode), static_cast<int>(syms.size()), syms.data(), 1);
-  }
-
   void send(unsigned keycode, bool down) {
     ledger_.record(keycode, down);
     if (!XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime)) ledger_.withdraw_newest();
   }
 
-  void press(const KeyPlace& place, KeySym sym) {
+  // A lent key's levels hold unrelated characters: Caps Lock picks none of them.
+  void press(const KeyPlace& place, KeySym sym, bool layout_key) {
     bool shift = place.shift;
     // Caps Lock inverts the Shift level of letters.
     KeySym lower = 0, upper = 0;
     XConvertCase(sym, &lower, &upper);
-    if (caps_lock_ && lower != upper && !place.level3) shift = !shift;
+    if (layout_key && caps_lock_ && lower != upper && !place.level3) shift = !shift;
     if (place.level3) send(level3_, true);
     if (shift) send(shift_, true);
     send(place.keycode, true);
@@ -158,7 +143,7 @@ class Typist {
   int min_keycode_ = 8, max_keycode_ = 255, per_keycode_ = 0;
   std::vector<KeySym> map_;
   std::map<KeySym, KeyPlace> places_;
-  std::vector<unsigned> spare_;
+  std::optional<SpareKeys> spare_;
   unsigned shift_ = 0, level3_ = 0;
   bool caps_lock_ = false;
 };
