@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // A program that does not answer pings may be busy for a while; this is well beyond the time a
 // desktop program takes to get to its queued keys.
-constexpr auto kUnansweredSettle = 500ms;
+constexpr auto kUnansweredSettle = 1s;
 // A program that takes pings but is stuck gets no longer than this: the typing must end.
 constexpr auto kPingLimit = 2s;
 
