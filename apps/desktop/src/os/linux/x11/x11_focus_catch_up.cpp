@@ -34,7 +34,7 @@ std::optional<Window> pinged_window(Display* display, Atom ping) {
       for (int i = 0; i < count; ++i) takes_ping |= protocols[i] == ping;
       XFree(protocols);
       if (takes_ping) return window;
-      // A top-level window of its own that does not.
+      // The program's top-level window, which takes no ping.
       return std::nullopt;
     }
     Window parent = 0, tree_root = 0;

@@ -105,7 +105,7 @@ class Typist {
     if (!XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime)) ledger_.withdraw_newest();
   }
 
-  // A lent key's levels hold unrelated characters: Caps Lock picks none of them.
+  // Caps Lock does not move between the levels of a lent key, which hold unrelated characters.
   void press(const KeyPlace& place, KeySym sym, bool layout_key) {
     bool shift = place.shift;
     // Caps Lock inverts the Shift level of letters.
