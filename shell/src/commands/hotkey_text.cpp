@@ -4,14 +4,12 @@
 
 #include "platform/windows/input_hooks_keys.h"
 #include "settings/text_bounds.h"
-#include "support/utf8.h"
 
 namespace velloran::commands {
 
 Expected<void, std::string> check_hotkey_text(std::string_view text) {
-  if (support::trim_white_space(text).empty()) return std::unexpected(std::string("Hotkey cannot be empty"));
-  // The bound first: the refusal below carries the text.
-  if (auto fault = settings::hotkey_bound_fault(text)) return std::unexpected(std::move(*fault));
+  // The settings' own rules first: the refusal below carries the text.
+  if (auto fault = settings::hotkey_text_fault(text)) return std::unexpected(std::move(*fault));
   if (!platform::windows::parse_hotkey(text)) return std::unexpected(fmt::format("Invalid hotkey: {}", text));
   return {};
 }

@@ -4,9 +4,9 @@
 
 #include "commands/command_log.h"
 #include "commands/hotkey_text.h"
-#include "commands/setting_keys.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
+#include "settings/apply_setting.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "support/log_value.h"
@@ -66,7 +66,7 @@ Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framewo
   if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;
   auto record = current->get_settings();
-  if (auto applied = apply_setting(key, value, record); !applied) return forward_error(std::move(applied));
+  if (auto applied = settings::apply_setting(key, value, record, check_hotkey_text); !applied) return forward_error(std::move(applied));
 
   if (key == "autostart") {
     if (auto written = startup_entry.set(record.autostart); !written) return forward_error(std::move(written));

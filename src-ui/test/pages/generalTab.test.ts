@@ -194,6 +194,42 @@ describe("general tab: hotkey recording", () => {
     expect(await callsOf(page, "get_settings")).toHaveLength(1);
   });
 
+  it("records only once suspend_binding has answered, and resumes only after it", async () => {
+    await open({ answers: { get_history: [] } });
+    await fake(page).hold("suspend_binding");
+    await startRecording();
+    expect(await display()).toBe("Right Ctrl");
+    await page.keyboard.press("KeyK");
+    await settle(page);
+    expect(await callsOf(page, "change_binding")).toHaveLength(0);
+    await fake(page).release("suspend_binding");
+    await until(page, () => document.querySelector("[data-hotkey-display].recording") !== null);
+    expect(await display()).toBe("Press keys...");
+    // Leaving while the next suspend is unanswered resumes once it has answered, not before.
+    await page.keyboard.press("Escape");
+    await until(page, () => window.__fakeBridge__!.callsOf("resume_binding").length === 1);
+    await fake(page).hold("suspend_binding");
+    await startRecording();
+    await page.click('.nav-item[data-tab="audio"]');
+    await until(page, () => document.querySelector("[data-hotkey-display]") === null);
+    await settle(page);
+    expect(await callsOf(page, "resume_binding")).toHaveLength(1);
+    await fake(page).release("suspend_binding");
+    await until(page, () => window.__fakeBridge__!.callsOf("resume_binding").length === 2);
+    expect(await commands()).toEqual(["suspend_binding", "resume_binding", "suspend_binding", "resume_binding"]);
+  });
+
+  it("starts no recording when suspend_binding is refused, and shows its text", async () => {
+    await open({ failures: { suspend_binding: "Failed to lock coordinator: poisoned" } });
+    await startRecording();
+    await until(page, () => document.querySelector("[data-tab-content=general] [data-error-box]") !== null);
+    expect(await errorBox()).toBe("Failed to lock coordinator: poisoned");
+    expect(await display()).toBe("Right Ctrl");
+    await page.keyboard.press("KeyK");
+    await settle(page);
+    expect(await commands()).toEqual(["suspend_binding"]);
+  });
+
   it("keeps recorded keys from reaching the page and resets to the default", async () => {
     await open({ answers: { get_settings: { ...SETTINGS, hotkey: "ctrl+k" } } });
     expect(await display()).toBe("Ctrl+K");

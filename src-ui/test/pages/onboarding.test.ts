@@ -230,6 +230,21 @@ describe("onboarding wizard", () => {
     expect((await callsOf(p, "resume_binding")).length).toBe(1);
   });
 
+  it("resumes the hotkey once its suspension has answered when the step is left before", async () => {
+    const p = await openWizard();
+    await goTo(p, "hotkey");
+    await p.evaluate(() => window.__fakeBridge__!.hold("suspend_binding"));
+    await p.click("[data-hotkey-display]");
+    await p.click(buttonLabeled("Back"));
+    await until(p, () => document.querySelector("[data-step]")?.getAttribute("data-step") === "language");
+    await settle(p);
+    expect((await callsOf(p, "resume_binding")).length).toBe(0);
+    await p.evaluate(() => window.__fakeBridge__!.release("suspend_binding"));
+    await until(p, () => window.__fakeBridge__!.callsOf("resume_binding").length > 0);
+    await settle(p);
+    expect((await callsOf(p, "resume_binding")).length).toBe(1);
+  });
+
   it("passes the test on its own key press and on the native events", async () => {
     const p = await openWizard({ settings: { hotkey: "Ctrl+Space" } });
     await goTo(p, "hotkey");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "settings/log_targets.h"
+#include "settings/model_file_names.h"
 #include "support/log.h"
 #include "support/unicode_case.h"
 
@@ -22,12 +23,19 @@ bool equal_ascii_folded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-// Every known model file: the large model's name, then the small model's names; each model's
-// first name is the one it is downloaded under.
-constexpr std::array<std::string_view, 5> kModelFiles{"ggml-large-v3-turbo-q5_0.bin", "ggml-small-q5_1.bin",
-                                                      "small-q5_1.gguf", "ggml-small-q5_1.gguf", "small-q5_1.bin"};
-constexpr std::span<const std::string_view> kTurboFiles = std::span(kModelFiles).first(1);
-constexpr std::span<const std::string_view> kSmallFiles = std::span(kModelFiles).subspan(1);
+using generated::kModelFileNames;
+
+// Every model has its names in the list, and a first one to be downloaded under.
+constexpr bool each_model_named() {
+  for (std::size_t variant = 0; variant < EnumWords<WhisperModel>::wire.size(); ++variant) {
+    bool named = false;
+    for (const auto& range : generated::kModelFileRanges)
+      named = named || (range.model == static_cast<WhisperModel>(variant) && range.count > 0);
+    if (!named) return false;
+  }
+  return true;
+}
+static_assert(each_model_named(), "a model has no file name in settings/model_files.list");
 
 }  // namespace
 
@@ -73,11 +81,12 @@ TextPostProcessingMethod text_post_processing_method_from_string(std::string_vie
   return TextPostProcessingMethod::Auto;
 }
 
-std::span<const std::string_view> all_whisper_model_file_names() { return kModelFiles; }
+std::span<const std::string_view> all_whisper_model_file_names() { return kModelFileNames; }
 
 std::span<const std::string_view> whisper_model_file_names(WhisperModel model) {
-  if (model == WhisperModel::Turbo) return kTurboFiles;
-  return kSmallFiles;
+  for (const auto& range : generated::kModelFileRanges)
+    if (range.model == model) return std::span(kModelFileNames).subspan(range.first, range.count);
+  return {};
 }
 
 bool whisper_model_matches_file_name(WhisperModel model, std::string_view file_name) {

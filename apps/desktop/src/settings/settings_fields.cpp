@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <type_traits>
 
 #include "support/expected.h"
@@ -90,6 +91,12 @@ std::optional<std::size_t> field_for_key(std::string_view key) {
   for (std::size_t i = 0; i < kFieldCount; ++i)
     if (key == kFields[i].name || (!kFields[i].older_name.empty() && key == kFields[i].older_name)) return i;
   return std::nullopt;
+}
+
+void select_model_of_path(AppSettings& settings) {
+  if (!settings.model_path) return;
+  const auto file_name = std::filesystem::path(*settings.model_path).filename().string();
+  if (auto model = whisper_model_from_file_name(file_name)) settings.selected_model = *model;
 }
 
 AppSettings missing_key_record(bool portable) {

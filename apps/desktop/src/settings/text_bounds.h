@@ -1,5 +1,6 @@
 #pragma once
-// How long the record's texts and its vocabulary may be. The bounds are far above any real
+// How long the record's texts and its vocabulary may be; the settings table (settings_fields.h)
+// names each field's bound and how its refusal names it. The bounds are far above any real
 // value; they keep a page or a hand-edited file from making settings.json larger than its reader
 // takes, and the vocabulary small enough for recognition's prompt and the text clean-up.
 
@@ -19,8 +20,9 @@ inline constexpr std::size_t kMaxLanguageCharacters = 32;
 inline constexpr std::size_t kMaxCustomWordCharacters = 50;  // Unicode scalar values
 inline constexpr std::size_t kMaxCustomWords = 1000;
 
-// "Hotkey cannot exceed 100 characters" for a hotkey beyond its bound.
-std::optional<std::string> hotkey_bound_fault(std::string_view hotkey);
+// The refusal of a hotkey text that is blank ("Hotkey cannot be empty") or beyond its bound
+// ("Hotkey cannot exceed 100 characters"); nothing when it is neither.
+std::optional<std::string> hotkey_text_fault(std::string_view hotkey);
 
 // The refusal of the first text or list beyond its bound ("Hotkey cannot exceed 100
 // characters"); nothing when every one fits.

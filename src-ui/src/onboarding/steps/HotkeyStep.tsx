@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { invoke, listen } from "../../bridge";
-import { bindingFromTokens, formatHotkeyForDisplay, formatKeyCombination, matchesHotkey, useKeyCapture } from "../../hotkeys";
+import { formatHotkeyForDisplay, formatKeyCombination, matchesHotkey, useHotkeyRecording } from "../../hotkeys";
 import { onActivateKey } from "../../fjordline";
 import { cn } from "../../lib/cn";
 import type { BindingChangeResult } from "../../settings/types";
@@ -13,11 +13,37 @@ const hotkeyOf = (value: unknown) => (typeof value === "string" ? value : "");
 
 export function HotkeyStep({ settings, hold, next, back }: StepProps) {
   const [shown, setShown] = useState(() => hotkeyOf(settings.hotkey));
-  const [capturing, setCapturing] = useState(false);
   const [phase, setPhase] = useState<Phase>("idle");
   const [tested, setTested] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const capturingRef = useRef(false);
+
+  // Leaving the step during a capture resumes the native hotkey too (the hook's own exit).
+  const { recording: capturing, keys: captured, start: startCapture } = useHotkeyRecording({
+    suspendFailed: (failure) => {
+      console.error("Failed to suspend binding", failure);
+      setError("Failed to pause active hotkey while recording a new one.");
+    },
+    started: () => setError(null),
+    recorded: async (sent) => {
+      try {
+        const result = await invoke<BindingChangeResult>("change_binding", { newBinding: sent });
+        if (!result?.success) throw new Error(result?.error ?? "refused");
+        const hotkey = result.binding?.current_binding || sent;
+        setShown(hotkey);
+        hold("hotkey", hotkey);
+        setError(null);
+        setPhase("idle");
+        setTested(false);
+      } catch (failure) {
+        console.error("Failed to save hotkey", failure);
+        setError("Failed to save hotkey");
+      }
+    },
+    resumeFailed: (failure, left) => {
+      console.error("Failed to resume binding", failure);
+      if (!left) setError("Failed to resume hotkey registration.");
+    },
+  });
 
   const detected = useCallback((next: Phase) => {
     setPhase(next);
@@ -47,60 +73,6 @@ export function HotkeyStep({ settings, hold, next, back }: StepProps) {
     window.addEventListener("keydown", onDown, true);
     return () => window.removeEventListener("keydown", onDown, true);
   }, [capturing, shown, detected]);
-
-  // Leaving the step during a capture must not leave the native hotkey suspended.
-  useEffect(
-    () => () => {
-      if (capturingRef.current) invoke("resume_binding").catch((failure) => console.error("Failed to resume binding", failure));
-    },
-    [],
-  );
-
-  const setCapture = (on: boolean) => {
-    capturingRef.current = on;
-    setCapturing(on);
-  };
-
-  const endCapture = async (tokens: string[]) => {
-    setCapture(false);
-    if (tokens.length > 0) {
-      const sent = bindingFromTokens(tokens);
-      try {
-        const result = await invoke<BindingChangeResult>("change_binding", { newBinding: sent });
-        if (!result?.success) throw new Error(result?.error ?? "refused");
-        const hotkey = result.binding?.current_binding || sent;
-        setShown(hotkey);
-        hold("hotkey", hotkey);
-        setError(null);
-        setPhase("idle");
-        setTested(false);
-      } catch (failure) {
-        console.error("Failed to save hotkey", failure);
-        setError("Failed to save hotkey");
-      }
-    }
-    try {
-      await invoke("resume_binding");
-    } catch (failure) {
-      console.error("Failed to resume binding", failure);
-      setError("Failed to resume hotkey registration.");
-    }
-  };
-
-  const captured = useKeyCapture(capturing, (tokens) => void endCapture(tokens));
-
-  const startCapture = async () => {
-    if (capturing) return;
-    try {
-      await invoke("suspend_binding");
-    } catch (failure) {
-      console.error("Failed to suspend binding", failure);
-      setError("Failed to pause active hotkey while recording a new one.");
-      return;
-    }
-    setError(null);
-    setCapture(true);
-  };
 
   return (
     <div className="flex w-full max-w-lg flex-col items-center text-center">

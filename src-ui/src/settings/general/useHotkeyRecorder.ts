@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { invoke } from "../../bridge";
-import { bindingFromTokens, formatHotkeyForDisplay, formatKeyCombination, useKeyCapture } from "../../hotkeys";
+import { formatHotkeyForDisplay, formatKeyCombination, useHotkeyRecording } from "../../hotkeys";
 import { errorText } from "../frame/failures";
 import type { BindingChangeResult } from "../types";
 
@@ -10,18 +10,13 @@ function bindingOutcome(result: BindingChangeResult | null, fallback: string): {
   return { error: errorText(result?.error) || "Hotkey change was refused" };
 }
 
-const resume = () => invoke("resume_binding").catch((e) => console.error("Failed to resume binding:", e));
-
-// Records a new hotkey from the keys the user presses while the native hotkey is suspended.
+// The General tab's hotkey: recorded anew, reset to the default, or taken from the settings.
 export function useHotkeyRecorder(onBindingChanged: () => void) {
   const [currentHotkey, setCurrentHotkey] = useState("");
-  const [isRecording, setIsRecording] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const hotkeyRef = useRef<HTMLDivElement>(null);
   const changed = useRef(onBindingChanged);
   changed.current = onBindingChanged;
-  // Whether the native hotkey is ours to resume: the tab can go away in the middle of a recording.
-  const suspended = useRef(false);
 
   const syncFromSettingsHotkey = useCallback((hotkey: string | null | undefined) => {
     if (typeof hotkey === "string") setCurrentHotkey((shown) => (shown === hotkey ? shown : hotkey));
@@ -45,35 +40,21 @@ export function useHotkeyRecorder(onBindingChanged: () => void) {
     }
   }, []);
 
-  const finish = useCallback(async (tokens: string[]) => {
-    setIsRecording(false);
-    suspended.current = false;
-    if (tokens.length > 0) {
-      const binding = bindingFromTokens(tokens);
-      await applyBinding(() => invoke<BindingChangeResult>("change_binding", { newBinding: binding }), binding, "Failed to change hotkey:");
-    }
-    await resume();
-  }, [applyBinding]);
-
-  const startRecording = useCallback(() => {
-    if (isRecording) return;
-    setError(null);
-    setIsRecording(true);
-    suspended.current = true;
-    invoke("suspend_binding").catch((e) => console.error("Failed to suspend binding:", e));
-  }, [isRecording]);
-
   // Escape or a click beside the hotkey field ends the recording with no keys.
-  const recordedKeys = useKeyCapture(isRecording, (tokens) => void finish(tokens), hotkeyRef);
-
-  useEffect(
-    () => () => {
-      if (!suspended.current) return;
-      suspended.current = false;
-      void resume();
+  const { recording: isRecording, keys: recordedKeys, start } = useHotkeyRecording(
+    {
+      suspendFailed: (failure) => {
+        console.error("Failed to suspend binding:", failure);
+        setError(errorText(failure));
+      },
+      started: () => setError(null),
+      recorded: (binding) =>
+        applyBinding(() => invoke<BindingChangeResult>("change_binding", { newBinding: binding }), binding, "Failed to change hotkey:"),
+      resumeFailed: (failure) => console.error("Failed to resume binding:", failure),
     },
-    [],
+    hotkeyRef,
   );
+  const startRecording = useCallback(() => void start(), [start]);
 
   const handleResetHotkey = useCallback(
     () => applyBinding(() => invoke<BindingChangeResult>("reset_binding"), "", "Failed to reset hotkey:"),
