@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 bool loop_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // Wakes the loop now and then to look at the clock; the notices come as events.
-  const guint wake = g_timeout_add(50, [](gpointer) { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint wake = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!condition() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(wake);
   return condition();
