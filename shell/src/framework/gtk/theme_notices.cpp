@@ -133,9 +133,10 @@ void ThemeNotices::connected(GDBusConnection* connection) {
   signal_ = g_dbus_connection_signal_subscribe(connection_, kPortalName, kSettingsInterface, "SettingChanged",
                                                kPortalPath, kAppearance, G_DBUS_SIGNAL_FLAGS_NONE,
                                                Calls::setting_changed, this, nullptr);
+  // A desktop that runs no portal states no colour scheme: none is started for us.
   g_dbus_connection_call(connection_, kPortalName, kPortalPath, kSettingsInterface, "Read",
                          g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
-                         G_DBUS_CALL_FLAGS_NONE, kAnswerLimitMs, cancellable_, Calls::read_answered, this);
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kAnswerLimitMs, cancellable_, Calls::read_answered, this);
 }
 
 void ThemeNotices::scheme_read(int scheme) {
