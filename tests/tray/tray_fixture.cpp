@@ -39,6 +39,7 @@ shell::tray::TrayEnvironment TrayFixture::environment() {
   shell::tray::TrayEnvironment environment;
   environment.clock = &clock_;
   environment.uses_dark_theme = [this] { return dark_.load(); };
+  environment.theme_settings_file = dir_.path() / "settings.ini";
   environment.clipboard = clipboard_;
   const auto system = os::system_facilities();
   environment.read_history =

@@ -182,6 +182,36 @@ TEST_F(TrayTest, AThemeSwitchIsAppliedWithinOneStep) {
   EXPECT_TRUE(logs_->contains(Level::Info, "System theme changed (Dark: false -> true). Updating tray icon."));
 }
 
+TEST_F(TrayTest, WhereTheDesktopSaysWhenTheThemeChangesNothingPolls) {
+  app_->give_theme_notices(true);
+  set_up_tray();
+  EXPECT_TRUE(app_->take_tasks().empty()) << "a watcher looks for itself beside the notices";
+  EXPECT_EQ(app_->followed_theme_files(), std::vector<std::filesystem::path>{dir_.path() / "settings.ini"});
+  app_->notify_theme_change();
+  EXPECT_EQ(tray().icon_changes(), 1) << "a notice without a change changes nothing";
+  dark_ = true;
+  app_->notify_theme_change();
+  EXPECT_EQ(tray().icon_changes(), 2);
+  EXPECT_EQ(themed_icons_, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(logs_->contains(Level::Info, "System theme changed (Dark: false -> true). Updating tray icon."));
+  EXPECT_EQ(clock_.sleeps, 0);
+}
+
+TEST_F(TrayTest, TheDesktopsColourSchemeWinsOverTheThemeSetting) {
+  app_->give_theme_notices(true);
+  app_->set_desktop_prefers_dark(true);
+  set_up_tray();
+  EXPECT_EQ(themed_icons_, std::vector<bool>{true});
+  dark_ = true;
+  app_->set_desktop_prefers_dark(false);
+  app_->notify_theme_change();
+  EXPECT_EQ(themed_icons_, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(logs_->contains(Level::Info, "System theme changed (Dark: true -> false). Updating tray icon."));
+  app_->set_desktop_prefers_dark(std::nullopt);
+  app_->notify_theme_change();
+  EXPECT_EQ(themed_icons_, (std::vector<bool>{true, false, true})) << "no preference: the theme setting";
+}
+
 TEST_F(TrayTest, TheWatcherSleepsTwoSecondsBetweenLooksAndEndsWithTheApplication) {
   set_up_tray();
   auto tasks = app_->take_tasks();

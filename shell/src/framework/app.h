@@ -2,8 +2,10 @@
 // The running desktop application, reached through a shared handle from any thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +59,15 @@ class App {
 
   virtual const PackageInfo& package_info() const = 0;
   virtual Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const = 0;
+
+  // The colour scheme the desktop asks applications for: dark (true) or light (false), nothing
+  // while it states no preference. Any thread.
+  virtual std::optional<bool> desktop_prefers_dark() const = 0;
+  // Runs `changed` on the main thread whenever the desktop says its theme changed: its colour
+  // scheme, or a write to `settings_file` (the toolkit settings the system theme is read from).
+  // False, and `changed` is not kept, when that file cannot be followed: the caller then looks
+  // for itself.
+  virtual bool follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) = 0;
 
   // The first value of a type stays.
   template <typename T>

@@ -12,6 +12,7 @@
 #include "platform/windows/autostart.h"
 #include "framework/updater/updater_config.h"
 #include "os/linux/process.h"
+#include "os/linux/registry.h"
 #include "platform/windows/visualizer.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -48,7 +49,7 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
     return core::coordinator::ApplicationCoordinator::create(std::move(settings), std::move(bus), coordinator);
   };
   environment.facilities = system.facilities;
-  environment.tray = tray::system_tray_environment();
+  environment.tray = tray::system_tray_environment(os::linux_os::gtk_settings_file(*system.facilities.environment));
   environment.tray.clock = system.clock;
   environment.tray.clipboard = system.desktop.clipboard;
   environment.tray.read_history =

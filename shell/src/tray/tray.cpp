@@ -50,13 +50,27 @@ void apply_window_icons(const framework::AppHandle& app, const TrayEnvironment& 
   if (environment.apply_themed_window_icons) environment.apply_themed_window_icons(app, dark);
 }
 
+bool uses_dark_theme(const framework::App& app, const TrayEnvironment& environment) {
+  return window_policy::uses_dark_theme(app, environment.uses_dark_theme);
+}
+
+// Each notice of the desktop is one look at the theme, on the main thread; false where the
+// desktop gives none.
+bool follow_theme_notices(const framework::AppHandle& app, const TrayEnvironment& environment, bool dark) {
+  std::weak_ptr<framework::App> weak = app;
+  return app->follow_theme_changes(environment.theme_settings_file,
+                                   [weak, remembered = std::make_shared<bool>(dark)] {
+                                     if (auto held = weak.lock()) theme_watch_step(held, *remembered);
+                                   });
+}
+
 }  // namespace
 
 Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment) {
   log::info(window_policy::kLogTarget, "Setting up system tray...");
   log::info(kLogTarget, "Creating system tray icon...");
   auto shared = std::make_shared<TrayEnvironment>(std::move(environment));
-  const bool dark = shared->uses_dark_theme();
+  const bool dark = uses_dark_theme(*app, *shared);
   auto icon = decode_tray_icon(*app, Normal{}, dark);
   if (!icon) return std::unexpected("Failed to load tray icon: " + icon.error());
   std::weak_ptr<framework::App> weak = app;
@@ -74,7 +88,8 @@ Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvi
   if (!tray) return forward_error(tray);
   app->manage(shared);
   apply_window_icons(app, *shared, dark);
-  app->spawn([weak, dark] { watch_system_theme(weak, dark); });
+  // Looking every 2 s is for a desktop that never says.
+  if (!follow_theme_notices(app, *shared, dark)) app->spawn([weak, dark] { watch_system_theme(weak, dark); });
   log::info(kLogTarget, "System tray icon created successfully");
   app->manage(*tray);
   // Managed state shares the process-wide flag.
@@ -124,14 +139,14 @@ void refresh_tray_state(const framework::AppHandle& app) {
 Expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state) {
   auto tray = app->get_tray(kMainTrayId);
   if (!tray) return std::unexpected(std::string("Main tray icon was not found"));
-  auto icon = decode_tray_icon(*app, state, environment_of(app)->uses_dark_theme());
+  auto icon = decode_tray_icon(*app, state, uses_dark_theme(*app, *environment_of(app)));
   if (!icon) return forward_error(icon);
   if (auto set = tray->set_icon(*icon); !set) return set;
   return tray->set_tooltip(tray_tooltip_text(state));
 }
 
 void theme_watch_step(const framework::AppHandle& app, bool& remembered) {
-  const bool dark = environment_of(app)->uses_dark_theme();
+  const bool dark = uses_dark_theme(*app, *environment_of(app));
   if (dark == remembered) return;
   log::info(kLogTarget, "System theme changed (Dark: {} -> {}). Updating tray icon.", remembered, dark);
   refresh_tray_state(app);

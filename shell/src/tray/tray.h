@@ -14,8 +14,8 @@ namespace velloran::shell::tray {
 inline constexpr std::string_view kLogTarget = "tray";
 inline constexpr std::string_view kMainTrayId = "main";
 
-// Builds the tray, starts the theme watcher and keeps the tray, the Quit flag and the
-// environment in managed state.
+// Builds the tray, follows the desktop's theme notices (or, where it gives none, starts the
+// theme watcher) and keeps the tray, the Quit flag and the environment in managed state.
 Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvironment environment);
 
 // On the main thread, for the chosen item.
@@ -25,10 +25,11 @@ void handle_tray_menu_event(const framework::AppHandle& app, const std::string& 
 void refresh_tray_state(const framework::AppHandle& app);
 Expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state);
 
-// Every 2 s one theme_watch_step, for as long as the application exists.
+// Where the desktop gives no theme notices: every 2 s one theme_watch_step, for as long as the
+// application exists.
 void watch_system_theme(const std::weak_ptr<framework::App>& app, bool dark_at_start);
-// Reads the theme once; a change from `remembered` refreshes the tray and the window icons and
-// is remembered.
+// Reads the theme once (the desktop's colour scheme, else the system theme); a change from
+// `remembered` refreshes the tray and the window icons and is remembered.
 void theme_watch_step(const framework::AppHandle& app, bool& remembered);
 
 }  // namespace velloran::shell::tray

@@ -12,9 +12,10 @@ UpdateStateRead stored_update_version() {
   return std::optional<std::string>((*stored)->version);
 }
 
-TrayEnvironment system_tray_environment() {
+TrayEnvironment system_tray_environment(std::filesystem::path theme_settings_file) {
   TrayEnvironment environment;
   environment.uses_dark_theme = [] { return settings::system_uses_dark_theme(); };
+  environment.theme_settings_file = std::move(theme_settings_file);
   return environment;
 }
 

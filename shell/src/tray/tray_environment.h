@@ -3,6 +3,7 @@
 // system theme, the clipboard, the history and the stored update. Kept in managed state by
 // setup_tray; a tray set up without one uses this machine's theme and reads no history.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ UpdateStateRead stored_update_version();
 struct TrayEnvironment {
   support::Clock* clock = &support::SystemClock::instance();
   std::function<bool()> uses_dark_theme;
+  // The toolkit settings file uses_dark_theme reads: a write to it is a theme change.
+  std::filesystem::path theme_settings_file;
   // Null: the clipboard cannot be written.
   std::shared_ptr<os::Clipboard> clipboard;
   // Empty: no history to read, as if it held no entry.
@@ -38,7 +41,7 @@ struct TrayEnvironment {
       window_policy::apply_themed_window_icons;
 };
 
-// This machine's theme; no clipboard, no history.
-TrayEnvironment system_tray_environment();
+// This machine's theme, read from `theme_settings_file`; no clipboard, no history.
+TrayEnvironment system_tray_environment(std::filesystem::path theme_settings_file = {});
 
 }  // namespace velloran::shell::tray

@@ -49,7 +49,7 @@ framework::WindowOptions full_size_window(std::string label, std::string url, st
 
 // The themed icon on the builder when it loads; a missing icon is no failure.
 Expected<void, std::string> with_themed_icon(const framework::App& app, framework::WindowOptions& options) {
-  auto icon = load_themed_window_icon(app, settings::system_uses_dark_theme());
+  auto icon = load_themed_window_icon(app, uses_dark_theme(app, [] { return settings::system_uses_dark_theme(); }));
   if (!icon) return {};
   return framework::set_icon(options, std::move(*icon));
 }
@@ -221,6 +221,11 @@ void handle_settings_close_requested(Window& window, framework::WindowEvent& eve
   log::info(kLogTarget, "Settings window close requested - hiding instead of closing");
   event.prevent_close();
   (void)window.hide();
+}
+
+bool uses_dark_theme(const framework::App& app, const std::function<bool()>& system_dark) {
+  if (auto desktop = app.desktop_prefers_dark()) return *desktop;
+  return system_dark();
 }
 
 Expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark) {

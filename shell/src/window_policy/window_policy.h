@@ -44,6 +44,9 @@ void handle_second_instance(const framework::AppHandle& app, const std::vector<s
 // A close of the settings window becomes a hide.
 void handle_settings_close_requested(framework::Window& window, framework::WindowEvent& event);
 
+// The theme the icons follow: the colour scheme the desktop states, else the system theme as
+// `system_dark` reads it.
+bool uses_dark_theme(const framework::App& app, const std::function<bool()>& system_dark);
 Expected<framework::Image, std::string> load_themed_window_icon(const framework::App& app, bool dark);
 void apply_themed_window_icons(const framework::AppHandle& app, bool dark);
 

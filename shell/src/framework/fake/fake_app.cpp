@@ -171,6 +171,43 @@ bool FakeApp::restart_requested() const {
   return restart_requested_;
 }
 
+std::optional<bool> FakeApp::desktop_prefers_dark() const {
+  std::lock_guard lock(mutex_);
+  return desktop_prefers_dark_;
+}
+
+bool FakeApp::follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) {
+  std::lock_guard lock(mutex_);
+  if (!theme_notices_) return false;
+  theme_files_.push_back(settings_file);
+  theme_followers_.push_back(std::move(changed));
+  return true;
+}
+
+void FakeApp::give_theme_notices(bool given) {
+  std::lock_guard lock(mutex_);
+  theme_notices_ = given;
+}
+
+void FakeApp::set_desktop_prefers_dark(std::optional<bool> dark) {
+  std::lock_guard lock(mutex_);
+  desktop_prefers_dark_ = dark;
+}
+
+void FakeApp::notify_theme_change() {
+  std::vector<std::function<void()>> followers;
+  {
+    std::lock_guard lock(mutex_);
+    followers = theme_followers_;
+  }
+  for (const auto& follower : followers) follower();
+}
+
+std::vector<std::filesystem::path> FakeApp::followed_theme_files() const {
+  std::lock_guard lock(mutex_);
+  return theme_files_;
+}
+
 Expected<Image, std::string> FakeApp::decode_icon(std::span<const std::uint8_t> bytes) const {
   if (auto failed = failures_.check("decode_icon"); !failed) return forward_error(failed);
   if (bytes.empty()) return std::unexpected(std::string("empty icon data"));

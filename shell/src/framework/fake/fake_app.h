@@ -65,6 +65,17 @@ class FakeApp final : public App {
   Expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return package_; }
   Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+  std::optional<bool> desktop_prefers_dark() const override;
+  // Follows only while theme notices are given (none are, until a test says so).
+  bool follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) override;
+
+  // The desktop's theme notices: whether there are any, the colour scheme it states, and one
+  // notice delivered to the followers on the calling thread (the test's main thread).
+  void give_theme_notices(bool given);
+  void set_desktop_prefers_dark(std::optional<bool> dark);
+  void notify_theme_change();
+  // The settings files followed so far.
+  std::vector<std::filesystem::path> followed_theme_files() const;
 
   CommandRouter& router() { return router_; }
   EventHub& event_hub() override { return hub_; }
@@ -112,6 +123,10 @@ class FakeApp final : public App {
   RunEventHandler run_event_handler_;
   std::optional<int> exit_code_;
   bool restart_requested_ = false;
+  bool theme_notices_ = false;
+  std::optional<bool> desktop_prefers_dark_;
+  std::vector<std::filesystem::path> theme_files_;
+  std::vector<std::function<void()>> theme_followers_;
 };
 
 }  // namespace velloran::framework

@@ -18,6 +18,7 @@
 #include "framework/ico_entries.h"
 #include "framework/gtk/gtk_web_window.h"
 #include "framework/gtk/lost_display.h"
+#include "framework/gtk/theme_notices.h"
 #include "framework/gtk/web_sandbox.h"
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
@@ -124,7 +125,8 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
       launcher_(std::move(launcher)),
       arguments_(std::move(arguments)),
       executable_(own_executable()),
-      main_thread_(std::this_thread::get_id()) {
+      main_thread_(std::this_thread::get_id()),
+      theme_notices_(std::make_unique<ThemeNotices>()) {
   web_context_ = webkit_web_context_new();
   use_web_sandbox_where_supported(web_context_);
   webkit_web_context_register_uri_scheme(web_context_, "velloran", serve_request, this, nullptr);
@@ -179,6 +181,12 @@ Expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions opt
     trays_.emplace(std::move(id), *tray);
     return *tray;
   });
+}
+
+std::optional<bool> GtkApp::desktop_prefers_dark() const { return theme_notices_->prefers_dark(); }
+
+bool GtkApp::follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) {
+  return on_main([&] { return theme_notices_->follow(settings_file, std::move(changed)); });
 }
 
 std::shared_ptr<Tray> GtkApp::get_tray(std::string_view id) const {

@@ -22,6 +22,7 @@ namespace velloran::framework::gtk {
 
 class GtkTray;
 class GtkWebWindow;
+class ThemeNotices;
 
 using SetupFn = std::function<Expected<void, std::string>(const AppHandle& app)>;
 // Another start of the program: its arguments and working folder.
@@ -69,6 +70,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   Expected<void, std::string> request_restart() override;
   const PackageInfo& package_info() const override { return context_.package_info; }
   Expected<Image, std::string> decode_icon(std::span<const std::uint8_t> bytes) const override;
+  std::optional<bool> desktop_prefers_dark() const override;
+  bool follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) override;
 
   // Creates the configured windows, runs setup, then the loop until the final exit; the
   // exit code. A failed setup writes "Failed to setup app: {}" and gives 1.
@@ -120,6 +123,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   bool automation_ = false;
   const RunEventHandler* run_event_handler_ = nullptr;
   std::function<void()> before_restart_;
+  // From the start, so the first windows already see the desktop's colour scheme.
+  std::unique_ptr<ThemeNotices> theme_notices_;
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;

@@ -17,16 +17,11 @@ namespace velloran::os {
 
 Facilities system_facilities() {
   auto environment = std::make_shared<linux_os::LinuxEnvironment>();
-  std::filesystem::path config;
-  if (auto xdg = environment->get("XDG_CONFIG_HOME"); xdg && !xdg->empty())
-    config = *xdg;
-  else if (auto home = environment->get("HOME"))
-    config = std::filesystem::path(*home) / ".config";
   Facilities f;
   f.environment = environment;
   f.process = std::make_shared<linux_os::LinuxProcessInfo>();
   f.launcher = std::make_shared<linux_os::LinuxLauncher>();
-  f.registry = std::make_shared<linux_os::LinuxRegistry>(environment, config / "gtk-3.0" / "settings.ini");
+  f.registry = std::make_shared<linux_os::LinuxRegistry>(environment, linux_os::gtk_settings_file(*environment));
   f.file_trust = std::make_shared<linux_os::LinuxFileTrust>();
   return f;
 }

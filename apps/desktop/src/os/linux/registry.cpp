@@ -71,6 +71,15 @@ Expected<std::unique_ptr<RegistryKey>, RegistryFailure> LinuxRegistry::open_key(
   return std::make_unique<XdgAutostartKey>(folder, rights);
 }
 
+std::filesystem::path gtk_settings_file(const Environment& environment) {
+  std::filesystem::path config;
+  if (auto xdg = environment.get("XDG_CONFIG_HOME"); xdg && !xdg->empty())
+    config = *xdg;
+  else if (auto home = environment.get("HOME"))
+    config = std::filesystem::path(*home) / ".config";
+  return config / "gtk-3.0" / "settings.ini";
+}
+
 LinuxRegistry::LinuxRegistry(std::shared_ptr<Environment> environment, std::filesystem::path gtk_settings_file)
     : environment_(std::move(environment)), gtk_settings_file_(std::move(gtk_settings_file)) {}
 

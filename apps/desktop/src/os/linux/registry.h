@@ -25,4 +25,8 @@ class LinuxRegistry final : public Registry {
   std::filesystem::path gtk_settings_file_;
 };
 
+// The GTK settings file the theme preference is read from: gtk-3.0/settings.ini in
+// $XDG_CONFIG_HOME, else in ~/.config.
+std::filesystem::path gtk_settings_file(const Environment& environment);
+
 }  // namespace velloran::os::linux_os
