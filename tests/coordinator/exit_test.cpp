@@ -95,7 +95,8 @@ class ExitDuringStop : public ::testing::Test {
     microphone_ = audio_.add_device("Desk Microphone", kRate);
   }
   ~ExitDuringStop() override {
-    // The paste thread and the recognition thread are detached and call into this fixture.
+    // The paste thread calls into this fixture; the coordinator, whose end joins it and the
+    // recognition threads, goes with the last share of its state, which the event loop may hold.
     EXPECT_TRUE(eventually([&] { return pasted_ == 1; }, 30s));
     state_.reset();
     EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));

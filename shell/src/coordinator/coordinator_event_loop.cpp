@@ -1,6 +1,7 @@
 #include "coordinator_event_loop.h"
 
 #include <chrono>
+#include <optional>
 
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/event_loop_step.h"
@@ -52,11 +53,16 @@ bus::SharedEventReceiver event_receiver(CoordinatorState& state) {
 // at once rather than at the next event.
 class PoisonWakesTheLoop {
  public:
+  // The waker is taken under the receiver lock and handed over after it is let go: the pass takes
+  // the coordinator lock first, so no thread may take the two the other way round.
   PoisonWakesTheLoop(CoordinatorState& state, const bus::SharedEventReceiver& events) : state_(state) {
     if (!events) return;
-    auto receiver = events->lock();
-    if (!receiver) return;
-    state_.on_poison([waker = (*receiver)->waker()] { waker.wake(); });
+    auto waker = [&]() -> std::optional<bus::EventReceiver::Waker> {
+      auto receiver = events->lock();
+      if (!receiver) return std::nullopt;
+      return (*receiver)->waker();
+    }();
+    if (waker) state_.on_poison([waker = *waker] { waker.wake(); });
   }
   ~PoisonWakesTheLoop() { state_.on_poison(nullptr); }
   PoisonWakesTheLoop(const PoisonWakesTheLoop&) = delete;

@@ -27,7 +27,8 @@ GlueFixture::GlueFixture() {
 
 GlueFixture::~GlueFixture() {
   state_.reset();
-  // Recognition threads are detached and hold the runtime's parts until they end.
+  // The coordinator's end joins the recognition threads, which hold the runtime's parts; it goes
+  // with the last share of its state, which the event loop may still hold.
   EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
   fixtures::empty_hook_slots();
   fixtures::restart_capture_session();

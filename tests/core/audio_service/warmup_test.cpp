@@ -20,8 +20,7 @@ bool slot_filled(audio_service::AudioService& service) {
 
 class ModelWarmup : public ::testing::Test {
  protected:
-  // The warm-up thread is never joined; the service tells when it has ended, and its line
-  // whether it ran the model.
+  // The service tells when the warm-up has ended, and its line whether it ran the model.
   bool warmed_up() {
     return rig.service->wait_for_warmup(std::chrono::seconds(120)) &&
            logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took ");

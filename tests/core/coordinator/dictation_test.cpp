@@ -31,6 +31,7 @@
 #include "support/log.h"
 #include "support/utf16.h"
 #include "process_slots.h"
+#include "scripted_coordinator_threads.h"
 #include "notifications.h"
 #include "silent_toast_server.h"
 #include "stalling_clipboard.h"
@@ -134,7 +135,7 @@ class Dictation : public CoordinatorFixture {
     settings_ = settings;
     auto env = environment();
     // A fault planted between two steps of a stop, the first time it passes there.
-    env.at_stop_step = [this](core::coordinator::StopStep step) {
+    fixtures::scripted_threads(env).on_stop_step = [this](core::coordinator::StopStep step) {
       if (poison_at_ != step) return;
       poison_at_.reset();
       poison_registry(*coordinator_);
@@ -152,7 +153,7 @@ class Dictation : public CoordinatorFixture {
     coordinator_ = std::move(*created);
     EXPECT_TRUE(coordinator_->initialize().has_value());
     EXPECT_TRUE(coordinator_->start_services().has_value());
-    // The warm-up thread is detached: it must not outlive the test, nor race the first dictation.
+    // The warm-up must not race the first dictation.
     auto registry = coordinator_->registry()->lock();
     if (auto* audio = (*registry)->get<core::audio_service::AudioService>()) {
       EXPECT_TRUE(audio->wait_for_warmup(60s));
@@ -165,9 +166,9 @@ class Dictation : public CoordinatorFixture {
     // A paste thread still running would call into this fixture.
     EXPECT_TRUE(eventually([&] { return pasted_.items().size() >= expected_pastes_; }, 30s));
     coordinator_.reset();
-    // Recognition threads are detached and hold the runtime's parts until they end; one still
-    // running at process exit would outlive the library it calls.
-    EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 60s));
+    // The coordinator's end joins the recognition threads, which hold the runtime's parts: none
+    // may outlive the library it calls.
+    EXPECT_EQ(audio_.cpu.use_count(), 1);
   }
 
   // Queues the event and runs the event loop until the bus is empty.
@@ -288,8 +289,8 @@ TEST_F(Dictation, AShutdownDuringARecordingRestoresTheSystemVolume) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / platform::windows::kRecoverySnapshotFileName));
 }
 
-// A shutdown while the engine still works on a model (a detached warm-up or transcription the
-// exit does not wait for) is no sign that the model ends the program.
+// A shutdown while the engine still works on a model (a warm-up or transcription the exit does
+// not wait for: the process ends with it) is no sign that the model ends the program.
 TEST_F(Dictation, AShutdownWhileTheEngineHoldsAModelDoesNotHoldItBackNextTime) {
   const auto marker_file = dir_.path() / core::whisper::kModelMarkerFileName;
   marker_ = std::make_shared<core::whisper::ModelMarker>(marker_file);
@@ -657,7 +658,7 @@ TEST_F(Dictation, ADictationAfterTheDataFolderWasRemovedIsKeptWhole) {
 // Without a paste thread nothing inserts or copies the text: the user hears so instead of "copied".
 TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
   start({}, [](core::coordinator::CoordinatorEnvironment& env) {
-    env.spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
+    fixtures::scripted_threads(env).spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
   });
   dictate(kRate);
   EXPECT_EQ(states_without_history(), (Strings{"recording", "processing", "idle"}));
@@ -681,7 +682,7 @@ TEST_F(Dictation, AToastTheServerNeverAnswersDelaysNoNextRecordingStart) {
       {"no paste thread",
        {},
        [](core::coordinator::CoordinatorEnvironment& env) {
-         env.spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
+         fixtures::scripted_threads(env).spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
        }},
   };
   for (const auto& c : cases) {
@@ -770,11 +771,34 @@ TEST_F(DictationWithStalledRestore, AShutdownWaitsForIt) {
   EXPECT_TRUE(eventually([&] { return registry.expired(); }));
 }
 
-// A paste thread is detached: it may run after the coordinator is gone, with what its request holds.
+// The paste thread shows the "Copied" toast after the insertion; a shutdown meanwhile joins it, so
+// nothing of the dictation still runs once the shutdown returns.
+TEST_F(Dictation, AShutdownJoinsAPasteThreadStillShowingItsToast) {
+  struct SlowToastServer final : os::ToastNotifier {
+    Expected<void, std::string> show(std::string_view, std::string_view, std::string_view) override {
+      shown_on.store(::gettid());
+      // A server that answers late, but on its own.
+      std::this_thread::sleep_for(300ms);
+      return std::unexpected(std::string("no answer"));
+    }
+    std::atomic<pid_t> shown_on{0};
+  };
+  auto server = std::make_shared<SlowToastServer>();
+  notifications::set_toast_notifier(server);
+  settings::AppSettings copy_only;
+  copy_only.paste_method = settings::PasteMethod::None;
+  auto& coordinator = start(copy_only);
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return server->shown_on.load() != 0; }));
+  coordinator.shutdown();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/proc/self/task") / std::to_string(server->shown_on.load())));
+}
+
+// A paste runs with what its request holds, even after the coordinator is gone.
 TEST_F(Dictation, APasteThatRunsAfterTheCoordinatorIsGoneStillInserts) {
   std::optional<core::coordinator::PasteRequest> held;
   start({}, [&](core::coordinator::CoordinatorEnvironment& env) {
-    env.spawn_paste = [&](core::coordinator::PasteRequest request, const support::Clock&) {
+    fixtures::scripted_threads(env).spawn_paste = [&](core::coordinator::PasteRequest request, const support::Clock&) {
       held = std::move(request);
       return true;
     };
@@ -807,7 +831,7 @@ TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKe
 
 TEST_F(Dictation, AJobThatCannotBeQueuedGoesToTheJournalAndIsStillPasted) {
   start({}, [](core::coordinator::CoordinatorEnvironment& env) {
-    env.spawn_persistence = [](core::coordinator::PersistenceEnvironment) { return core::coordinator::PersistenceWorker{}; };
+    fixtures::scripted_threads(env).spawn_persistence = [](core::coordinator::PersistenceEnvironment) { return core::coordinator::PersistenceWorker{}; };
   });
   expected_pastes_ = 1;
   dictate(kRate);

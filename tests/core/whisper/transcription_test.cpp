@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 #include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
 
 #include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/prepared_state.h"
@@ -458,6 +461,55 @@ TEST_F(WarmupTest, FailuresAreOnlyLogged) {
     warm_up();
     EXPECT_TRUE(capture->contains(c.level, c.logged));
     EXPECT_EQ(slot_filled(), c.filled);
+  }
+}
+
+}  // namespace
+}  // namespace velloran::core::whisper::testing
+
+namespace velloran::core::whisper::testing {
+namespace {
+
+bool thread_runs(pid_t tid) { return fs::exists(fs::path("/proc/self/task") / std::to_string(tid)); }
+
+// The threads that load a model belong to the runtime: once its last copy is gone, none of them
+// still runs, even one caught in a slow load.
+TEST_F(TranscriptionTest, TheLastCopyOfTheRuntimeJoinsTheThreadsItStarted) {
+  struct Case {
+    const char* name;
+    bool worker;
+    std::function<void(const RecognitionRuntime&, const WarmupJob&, TranscriptionJob)> start;
+  };
+  const Case cases[] = {
+      {"warm-up", false, [](const RecognitionRuntime& r, const WarmupJob& w, TranscriptionJob) { spawn_model_warmup(r, w); }},
+      {"transcription on the worker", true,
+       [](const RecognitionRuntime& r, const WarmupJob&, TranscriptionJob t) { spawn_transcription(r, std::move(t)); }},
+      {"transcription without a worker", false,
+       [](const RecognitionRuntime& r, const WarmupJob&, TranscriptionJob t) { spawn_transcription(r, std::move(t)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loading = std::make_shared<std::promise<pid_t>>();
+    auto loader = loading->get_future();
+    rig.library->script.during_load = [loading] {
+      loading->set_value(::gettid());
+      // Long enough to be still loading when the runtime goes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+    auto fresh_slot = make_whisper_context_slot();
+    {
+      RecognitionRuntime runtime = rig.runtime();
+      if (c.worker) runtime.worker = std::make_shared<RecognitionWorker>();
+      c.start(runtime, WarmupJob{.model_path = model_file, .slot = fresh_slot},
+              TranscriptionJob{.result = std::move(sender),
+                               .samples = std::vector<float>(3200, 0.1f),
+                               .slot = fresh_slot,
+                               .model_changed = changed});
+      ASSERT_EQ(loader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+    EXPECT_FALSE(thread_runs(loader.get()));
+    rig.library->script.during_load = {};
   }
 }
 

@@ -33,15 +33,23 @@ std::atomic<bool> ending{false};
   log::warn(kLogTarget, "Lost the connection to the X server; shutting down");
   if (shutdown_slot) {
     // On a thread of its own: this one may be the main thread, which queued work could wait on.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    std::thread([done, shutdown = *shutdown_slot] {
+    // Joined when it finishes in time; otherwise the _exit below ends it with the process, and
+    // this frame, which owns it, is never left.
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread shutting_down([&done, shutdown = *shutdown_slot] {
       shutdown();
-      done->set_value();
-    }).detach();
-    if (finished.wait_for(kShutdownLimit) != std::future_status::ready)
+      done.set_value();
+    });
+    if (finished.wait_for(kShutdownLimit) == std::future_status::ready) {
+      shutting_down.join();
+    } else {
       log::error(kLogTarget, "The shutdown did not finish within {} s; ending anyway",
                  std::chrono::duration_cast<std::chrono::seconds>(kShutdownLimit).count());
+      log::flush();
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
   }
   log::flush();
   std::fflush(nullptr);

@@ -36,14 +36,14 @@ AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::creat
                                                                                   std::shared_ptr<bus::EventBus> event_bus,
                                                                                   CoordinatorEnvironment environment) {
   log::info(kTarget, "Creating ApplicationCoordinator");
+  if (!environment.threads) environment.threads = std::make_shared<CoordinatorThreads>();
   if (!is_complete(environment))
     return std::unexpected(AppError::config("ApplicationCoordinator needs a data folder, a settings store, an audio service builder and clocks"));
   std::unique_ptr<ApplicationCoordinator> coordinator(
       new ApplicationCoordinator(std::move(settings), std::move(event_bus), std::move(environment)));
   log::debug(kTarget, "ApplicationCoordinator created successfully");
   auto& env = coordinator->environment_;
-  coordinator->persistence_ =
-      env.spawn_persistence ? env.spawn_persistence(env.persistence) : spawn_persistence_worker(env.persistence);
+  coordinator->persistence_ = env.threads->start_persistence(env.persistence);
   return coordinator;
 }
 
@@ -68,6 +68,8 @@ void ApplicationCoordinator::shutdown() {
   {
     const auto finished = lock_insertion(*insertion_, "Shutdown waits for the insertion in progress to finish");
   }
+  // Their toast waits a short while at most for the notification server.
+  pastes_.join();
   shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
 }
 

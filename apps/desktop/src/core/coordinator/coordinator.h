@@ -49,9 +49,9 @@ class ApplicationCoordinator {
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;
   ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
 
-  // Restores a system volume still lowered for a recording, waits for an insertion in progress,
-  // flushes the persistence queue, stops the worker and joins it, the first time only. No
-  // service is stopped.
+  // Restores a system volume still lowered for a recording, waits for an insertion in progress
+  // and joins the paste threads, flushes the persistence queue, stops the worker and joins it,
+  // the first time only. No service is stopped.
   void shutdown();
 
   // Builds and registers the services; one that fails is left out. Fails only on a poisoned
@@ -126,6 +126,8 @@ class ApplicationCoordinator {
   CoordinatorEnvironment& environment_;
   // The event loop starts recordings: its toasts must not wait for the notification server.
   notifications::ToastQueue toasts_;
+  // The paste threads, joined by shutdown; last, so they go before anything they use.
+  support::OwnedThreads pastes_;
 };
 
 }  // namespace velloran::core::coordinator

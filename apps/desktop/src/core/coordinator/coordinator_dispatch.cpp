@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kTarget = kCoordinatorLogTarget;
 
+// False for every event: a new one without a branch below fails to compile instead of being dropped.
+template <typename>
+inline constexpr bool kNoHandler = false;
+
 void handle_error_event(const std::string& message, notifications::ToastQueue& toasts) {
   log::error(kTarget, "Error event received: {}", message);
   if (is_missing_model_error(message)) emit_ui_state(UiState::ErrorMissingModel);
@@ -72,6 +76,8 @@ AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
           log::debug(kTarget, "Caching cursor position: ({}, {})", e.x, e.y);
           cache_cursor_position(e.x, e.y);
           log::debug(kTarget, "Cached cursor position: ({}, {})", e.x, e.y);
+        } else {
+          static_assert(kNoHandler<E>, "an event of the bus has no branch here");
         }
         return {};
       },

@@ -9,7 +9,7 @@
 
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator_persistence.h"
-#include "core/coordinator/paste_thread.h"
+#include "core/coordinator/coordinator_threads.h"
 #include "core/whisper/model_path.h"
 #include "errors.h"
 #include "os/facilities.h"
@@ -21,12 +21,6 @@ class AudioService;
 }  // namespace velloran::core::audio_service
 
 namespace velloran::core::coordinator {
-
-// Points between the steps of a stop where a fault can strike.
-enum class StopStep {
-  Begun,           // nothing done yet
-  CaptureStopped,  // the samples are out of the capture, nothing kept yet
-};
 
 // What the coordinator needs of the rest of the system, all of it given by the caller; the
 // real one comes from system_coordinator_environment (core/system_environment.h).
@@ -48,12 +42,8 @@ struct CoordinatorEnvironment {
   // Monotonic instants of the stage timings and the paste thread.
   support::Clock* clock = nullptr;
   PersistenceEnvironment persistence;
-  // Starts the persistence worker; default spawn_persistence_worker.
-  std::function<PersistenceWorker(PersistenceEnvironment)> spawn_persistence;
-  // Starts a dictation's paste thread, false when none could be made; default spawn_paste_thread.
-  std::function<bool(PasteRequest, const support::Clock&)> spawn_paste;
-  // Called on the event-loop thread as a stop passes each step; may be empty.
-  std::function<void(StopStep)> at_stop_step;
+  // How the persistence worker and the paste threads start; null: as the program does.
+  std::shared_ptr<CoordinatorThreads> threads = std::make_shared<CoordinatorThreads>();
 };
 
 }  // namespace velloran::core::coordinator

@@ -49,7 +49,7 @@ class StopWorkflow {
   std::shared_ptr<FailsafeSink> ring_target() const;
   void restore_audio() { c_.ensure_audio_restored(); }
   void reached(StopStep step) const {
-    if (c_.environment_.at_stop_step) c_.environment_.at_stop_step(step);
+    c_.environment_.threads->at_stop_step(step);
   }
   // What the stop returns: a registry found poisoned after the capture stopped is reported
   // once the dictation has been kept safe.
@@ -209,8 +209,7 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
   bool pasting = false;
   if (!registry_error_) {
     PasteRequest request{final_text, t_ready, c_.registry_, c_.insertion_};
-    const auto& spawn = c_.environment_.spawn_paste;
-    pasting = spawn ? spawn(std::move(request), clock_) : spawn_paste_thread(std::move(request), clock_);
+    pasting = c_.environment_.threads->start_paste(c_.pastes_, std::move(request), clock_);
     // Nothing will insert or copy the text: "copied" would be untrue. Queued: this thread holds
     // the coordinator lock, and the next press must not wait for the notification server.
     if (!pasting) c_.toasts_.post("Error", "Insert failed: could not start the paste thread");

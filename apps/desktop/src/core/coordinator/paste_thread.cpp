@@ -1,8 +1,6 @@
 #include "core/coordinator/paste_thread.h"
 
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/log_targets.h"
 #include "core/coordinator/stage_timing.h"
@@ -68,14 +66,10 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
   if (auto toast = insert(request, clock)) (void)notifications::show_notification(toast->title, toast->message);
 }
 
-bool spawn_paste_thread(PasteRequest request, const support::Clock& clock) {
-  try {
-    std::thread(paste_thread, std::move(request), std::cref(clock)).detach();
-    return true;
-  } catch (const std::system_error& e) {
-    log::error(kTarget, "Failed to start paste thread: {}", e.what());
-    return false;
-  }
+bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock) {
+  auto started = owner.start([request = std::move(request), &clock]() mutable { paste_thread(std::move(request), clock); });
+  if (!started) log::error(kTarget, "Failed to start paste thread: {}", started.error());
+  return started.has_value();
 }
 
 std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line) {

@@ -10,14 +10,14 @@
 
 #include "bus/registry.h"
 #include "support/clock.h"
+#include "support/owned_threads.h"
 
 namespace velloran::core::coordinator {
 
 // Held for a whole insertion, clipboard restore included, so the insertions of consecutive
 // dictations never overlap: a paste that began during the previous one's restore would save
 // the previous dictation as the user's clipboard. One per coordinator, shared with its paste
-// threads, so it outlives a coordinator shut down while a detached paste thread still runs.
-// Taken before the registry lock.
+// threads. Taken before the registry lock.
 using InsertionLock = std::shared_ptr<std::mutex>;
 
 struct PasteRequest {
@@ -33,8 +33,9 @@ struct PasteRequest {
 // outlive the thread.
 void paste_thread(PasteRequest request, const support::Clock& clock);
 
-// Starts the body on a detached thread; false when the system refuses a new thread.
-bool spawn_paste_thread(PasteRequest request, const support::Clock& clock);
+// Starts the body on a thread of the owner, which must be joined before the clock goes; false
+// when the system refuses a new thread.
+bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock);
 
 // Takes the insertion lock, first logging that the caller waits for whoever holds it.
 std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line);

@@ -10,6 +10,7 @@
 
 #include "support/channel.h"
 #include "support/expected.h"
+#include "support/owned_threads.h"
 
 namespace velloran::core::whisper {
 
@@ -18,9 +19,9 @@ class RecognitionWorker {
   using Task = std::function<void()>;
 
   RecognitionWorker() = default;
-  // Queued tasks still run; the thread ends after the last one. Never joins, so it may be
-  // dropped from a task itself.
-  ~RecognitionWorker() = default;
+  // Queued tasks still run; joins the thread after the last one. Never dropped from a task:
+  // the tasks hold no share of their worker.
+  ~RecognitionWorker();
   RecognitionWorker(const RecognitionWorker&) = delete;
   RecognitionWorker& operator=(const RecognitionWorker&) = delete;
 
@@ -31,6 +32,7 @@ class RecognitionWorker {
  private:
   std::mutex mutex_;
   std::optional<support::Channel<Task>::Sender> tasks_;
+  support::OwnedThreads thread_;
 };
 
 }  // namespace velloran::core::whisper

@@ -7,8 +7,6 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/log_targets.h"
@@ -228,12 +226,19 @@ void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job) {
   (void)job.result.send(std::move(result));
 }
 
+RecognitionRuntime task_share(const RecognitionRuntime& runtime) {
+  RecognitionRuntime share = runtime;
+  share.worker.reset();
+  share.threads.reset();
+  return share;
+}
+
 void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job) {
   std::function<void()> finished = job.finished;
-  try {
-    std::thread(model_warmup_thread, std::move(runtime), std::move(job)).detach();
-  } catch (const std::system_error& e) {
-    log::error(kTarget, "Warmup: could not start thread: {}", e.what());
+  auto started = runtime.threads->start(
+      [share = task_share(runtime), job = std::move(job)]() mutable { model_warmup_thread(std::move(share), std::move(job)); });
+  if (!started) {
+    log::error(kTarget, "Warmup: could not start thread: {}", started.error());
     if (finished) finished();
   }
 }
@@ -243,12 +248,7 @@ namespace {
 // The error is the thread library's text.
 Expected<void, std::string> start_on_worker(const RecognitionRuntime& runtime, std::function<void()> body) {
   if (runtime.worker) return runtime.worker->post(std::move(body));
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  return {};
+  return runtime.threads->start(std::move(body));
 }
 
 void prepare_from_slot(const RecognitionRuntime& runtime, const PreparationJob& job) {
@@ -286,7 +286,7 @@ void spawn_state_preparation(RecognitionRuntime runtime, PreparationJob job) {
     return;
   }
   auto finished = std::exchange(job.finished, {});
-  start_preparation_task(runtime, [runtime, job = std::move(job)] { prepare_from_slot(runtime, job); },
+  start_preparation_task(runtime, [share = task_share(runtime), job = std::move(job)] { prepare_from_slot(share, job); },
                          std::move(finished));
 }
 
@@ -302,11 +302,11 @@ void spawn_prepared_state_discard(RecognitionRuntime runtime, std::function<void
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job) {
   ResultSender fallback = job.result;
   std::function<void()> finished = job.finished;
-  auto body = [runtime, job = std::move(job)]() mutable {
+  auto body = [share = task_share(runtime), job = std::move(job)]() mutable {
     auto done = std::exchange(job.finished, {});
     if (auto before = std::exchange(job.before_recognition, {})) before(job.samples);
     // The body's copies of the runtime and the job are gone once it returns.
-    transcription_thread(std::move(runtime), std::move(job));
+    transcription_thread(std::move(share), std::move(job));
     if (done) done();
   };
   auto started = start_on_worker(runtime, std::move(body));

@@ -78,8 +78,8 @@ void model_warmup_thread(RecognitionRuntime runtime, WarmupJob job);
 // Sends exactly one result on the job's channel.
 void transcription_thread(RecognitionRuntime runtime, TranscriptionJob job);
 
-// Start the bodies on detached threads. When no thread can be made the transcription
-// still gets its one result, an error text.
+// Start the bodies on the runtime's threads (a transcription on its worker when it has one).
+// When no thread can be made the transcription still gets its one result, an error text.
 void spawn_model_warmup(RecognitionRuntime runtime, WarmupJob job);
 void spawn_transcription(RecognitionRuntime runtime, TranscriptionJob job);
 // On the worker, ahead of the transcriptions queued after it; nothing without a worker or

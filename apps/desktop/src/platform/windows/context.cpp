@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "os/image_file_name.h"
@@ -73,11 +71,12 @@ std::optional<std::string> extract_browser_url(const ContextCapture& capture, st
   log::debug(kTarget, "[CONTEXT] Attempting to extract URL from browser (PID: {})", process_id);
   auto [sender, receiver] = support::OneShot<AddressResult>::create();
   const auto deadline = std::chrono::steady_clock::now() + capture.address_wait;
-  try {
-    std::thread(browser_url_thread, capture.automation, process_id, std::move(sender), deadline).detach();
-  } catch (const std::system_error& error) {
-    // The sender went with the failed start: the wait below ends at once.
-    log::warn(kTarget, "[CONTEXT] URL extraction failed: {}", error.what());
+  auto started = capture.lookups->start(
+      [automation = capture.automation, process_id, sender = std::move(sender), deadline]() mutable {
+        browser_url_thread(std::move(automation), process_id, std::move(sender), deadline);
+      });
+  if (!started) {
+    log::warn(kTarget, "[CONTEXT] URL extraction failed: {}", started.error());
     return std::nullopt;
   }
   auto answer = receiver.recv_timeout(capture.address_wait);

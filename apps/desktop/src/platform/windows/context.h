@@ -3,7 +3,7 @@
 // name of its process and, for a browser, the address in its address bar. The address is read
 // through the accessibility tree on a short-lived thread of its own that the caller waits for
 // a bounded time, so a browser that does not answer costs a dictation a short delay, never
-// its context.
+// its context. The capture owns those threads: the last copy of it joins them.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "services/window_context.h"
 #include "support/channel.h"
 #include "support/clock.h"
+#include "support/owned_threads.h"
 
 namespace velloran::platform::windows {
 
@@ -27,6 +28,8 @@ struct ContextCapture {
   const support::Clock* clock = nullptr;  // required
   // How long the caller waits for the address.
   std::chrono::milliseconds address_wait{2000};
+  // The address threads, shared by the copies of this capture.
+  std::shared_ptr<support::OwnedThreads> lookups = std::make_shared<support::OwnedThreads>();
 };
 
 AppResult<services::WindowContext> capture_foreground_context(const ContextCapture& capture);

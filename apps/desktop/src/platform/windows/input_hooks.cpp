@@ -44,15 +44,15 @@ AppResult<std::unique_ptr<InputHookManager>> InputHookManager::create(const bus:
                                                                       support::Clock& clock,
                                                                       InputHookOptions options) {
   auto [sender, receiver] = HookSignalChannel::create();
-  auto dispatcher = spawn([signals = std::move(receiver), events = bus.sender()]() mutable {
-    hook_event_dispatch_thread(std::move(signals), std::move(events));
-  });
-  if (!dispatcher)
-    return std::unexpected(
-        AppError::platform(fmt::format("Failed to start input hook dispatcher thread: {}", dispatcher.error())));
-  // It runs until the last sender, held by the shared state, is gone.
-  dispatcher->detach();
   auto shared = std::make_shared<HookSharedState>(std::move(sender));
+  try {
+    // It runs until the last sender, held by the shared state, is gone.
+    shared->dispatcher = std::jthread([signals = std::move(receiver), events = bus.sender()]() mutable {
+      hook_event_dispatch_thread(std::move(signals), std::move(events));
+    });
+  } catch (const std::system_error& e) {
+    return std::unexpected(AppError::platform(fmt::format("Failed to start input hook dispatcher thread: {}", e.what())));
+  }
   return std::unique_ptr<InputHookManager>(new InputHookManager(std::move(shared), std::move(keyboard), clock, options));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "os/keyboard_hook.h"
@@ -44,6 +45,9 @@ using HookSignalChannel = support::Channel<HookSignal>;
 struct HookSharedState {
   explicit HookSharedState(HookSignalChannel::Sender sender) : signal_sender(std::move(sender)) {}
 
+  // The thread that turns the signals into bus events (empty until the manager starts it). First,
+  // so it goes last: it ends once the sender below is gone, and is joined then.
+  std::jthread dispatcher;
   HookSignalChannel::Sender signal_sender;
   // Set by the coordinator.
   std::atomic<bool> recording_active{false};
