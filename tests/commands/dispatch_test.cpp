@@ -10,7 +10,7 @@
 
 #include "commands/command_names.h"
 #include "core/coordinator/coordinator.h"
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "coordinator/coordinator_state.h"
 #include "framework/fake/fake_app.h"
 #include "os/sim/sim_audio_host.h"
@@ -145,17 +145,17 @@ TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
 }
 
 TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
-  fixtures::empty_slot(shell::entry::app_handle_slot());
+  fixtures::empty_slot(shell::app_handle_slot());
   EXPECT_EQ(call("hide_overlay"), framework::Answer(std::unexpected(std::string("App handle not initialized"))));
   framework::WindowOptions overlay;
   overlay.label = "overlay";
   ASSERT_TRUE(app_->create_window(overlay).has_value());
-  **shell::entry::app_handle_slot().lock() = app_;
+  **shell::app_handle_slot().lock() = app_;
   EXPECT_EQ(call("hide_overlay"), framework::Answer(Json(nullptr)));
   app_->run_pending();
   EXPECT_FALSE(app_->window("overlay")->visible());
   EXPECT_EQ(app_->emissions().back().event, "hide-overlay");
-  fixtures::empty_slot(shell::entry::app_handle_slot());
+  fixtures::empty_slot(shell::app_handle_slot());
 }
 
 TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {

@@ -2,7 +2,7 @@
 
 #include "framework/fake/fake_app.h"
 #include "entry/lib.h"
-#include "entry/quit_requested.h"
+#include "root/quit_requested.h"
 
 namespace velloran::shell::entry {
 namespace {

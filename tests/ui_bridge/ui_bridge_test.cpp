@@ -19,7 +19,7 @@
 
 namespace velloran::shell::ui_bridge {
 
-using entry::app_handle_slot;
+using shell::app_handle_slot;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "framework/fake/fake_app.h"
 #include "poison.h"
 #include "support/log.h"
@@ -10,7 +10,7 @@
 
 namespace velloran::shell::window_policy {
 
-using entry::app_handle_slot;
+using shell::app_handle_slot;
 
 namespace {
 
