@@ -12,7 +12,7 @@
 #include "core/coordinator/coordinator.h"
 #include "root/app_handle_slot.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"
 #include "poison.h"
@@ -88,7 +88,7 @@ class DispatchTest : public ::testing::Test {
   os::sim::SimDesktop desktop_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
-  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   std::optional<settings::AppSettings> saved_;
   bool save_fails_ = false;
   bool entry_refuses_ = false;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -12,7 +12,7 @@ using framework::Json;
 namespace {
 
 struct Notifications : ::testing::Test {
-  std::shared_ptr<framework::FakeApp> fake = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> fake = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app = fake;
   log::ScopedCapture capture;
 };

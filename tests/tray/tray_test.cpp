@@ -195,7 +195,7 @@ TEST_F(TrayTest, TheWatcherSleepsTwoSecondsBetweenLooksAndEndsWithTheApplication
   tasks.front()();
   EXPECT_EQ(clock_.slept_ms, 6000);
   EXPECT_EQ(tray_kept->icon_changes(), 2);
-  app_ = std::make_shared<framework::FakeApp>();
+  app_ = std::make_shared<fixtures::ShellFakeApp>();
 }
 
 }  // namespace
