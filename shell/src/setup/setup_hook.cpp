@@ -12,7 +12,7 @@
 #include "setup/settings_reset.h"
 #include "setup/startup_decision.h"
 #include "setup/tooltip_window.h"
-#include "setup/update_checker_start.h"
+#include "commands/update_commands.h"
 #include "window_policy/window_policy.h"
 #include "support/log.h"
 #include "tray/tray.h"
@@ -138,7 +138,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   if (!hotkeys) log::error(kRootLogTarget, "Failed to initialize hotkeys: {}", hotkeys.error());
   hotkey_runtime_ready() = hotkeys.has_value();
 
-  setup::start_auto_update_checker(app, shared, environment.updates);
+  commands::start_auto_update_checker(app, shared, environment.updates);
 
   // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {
