@@ -34,6 +34,7 @@
 #include "notifications.h"
 #include "silent_toast_server.h"
 #include "stalling_clipboard.h"
+#include "audio_service_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -155,7 +156,7 @@ class Dictation : public CoordinatorFixture {
     // The warm-up thread is detached: it must not outlive the test, nor race the first dictation.
     auto registry = coordinator_->registry()->lock();
     if (auto* audio = (*registry)->get<core::audio_service::AudioService>()) {
-      EXPECT_TRUE(audio->wait_for_warmup(60s));
+      EXPECT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(*audio, 60s));
     }
     return *coordinator_;
   }
