@@ -54,7 +54,7 @@ std::vector<float> down_mix(const std::vector<float>& stereo) {
   buffer->lock().value()->reserve(kFrames);
   std::span<const float> all(stereo);
   for (std::size_t at = 0; at < all.size(); at += 2 * kBufferFrames)
-    audio_service::on_input_samples_f32(state, all.subspan(at, std::min(2 * kBufferFrames, all.size() - at)));
+    audio_service::on_input_samples(state, all.subspan(at, std::min(2 * kBufferFrames, all.size() - at)));
   return std::move(**buffer->lock());
 }
 

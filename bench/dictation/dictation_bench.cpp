@@ -26,6 +26,7 @@
 #include "support/log.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
+#include "audio_service_access.h"
 
 using namespace velloran;
 using Clock = std::chrono::steady_clock;
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   {
     auto registry = coordinator.registry()->lock();
     auto* service = registry ? (*registry)->get<core::audio_service::AudioService>() : nullptr;
-    if (!service || !service->wait_for_warmup(std::chrono::seconds(60))) {
+    if (!service || !fixtures::AudioServiceAccess::wait_for_warmup(*service, std::chrono::seconds(60))) {
       std::fprintf(stderr, "the warm-up did not end\n");
       return 1;
     }

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "commands/model_download.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/paths.h"
@@ -134,7 +134,7 @@ int main() {
     const Run stored_run = measure([&] { stored_ok = bare_transfer_to_file(server, url, stored_path); });
     std::filesystem::remove(stored_path);
     ::sync();
-    auto app = std::make_shared<framework::FakeApp>();
+    auto app = std::make_shared<fixtures::ShellFakeApp>();
     bool task_ok = false;
     const Run task_run = measure([&] {
       task_ok = commands::download_model(app, "bench", url, "bench.bin", context).has_value() && app->run_tasks() == 1;

@@ -7,13 +7,12 @@
 
 #include <set>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "support/expected.h"
 
 namespace velloran::tests {
 namespace {
 
-using framework::FakeApp;
 using framework::Invocation;
 
 // Stands in for a plug-in and records what reached it.
@@ -59,7 +58,7 @@ class Grants : public ::testing::Test {
     return false;
   }
 
-  FakeApp app_;
+  fixtures::ShellFakeApp app_;
   std::set<std::string> reached_;
 };
 

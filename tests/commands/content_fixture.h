@@ -16,7 +16,7 @@
 #include "coordinator/coordinator_lock.h"
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/coordinator.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
@@ -94,7 +94,7 @@ class ContentFixture : public ::testing::Test {
   bool coordinator_save_fails_ = false;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
-  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   std::shared_ptr<CommandServices> services_ = std::make_shared<CommandServices>();
 };
 

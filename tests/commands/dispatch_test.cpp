@@ -10,9 +10,9 @@
 
 #include "commands/command_names.h"
 #include "core/coordinator/coordinator.h"
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_desktop.h"
 #include "poison.h"
@@ -88,7 +88,7 @@ class DispatchTest : public ::testing::Test {
   os::sim::SimDesktop desktop_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
-  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   std::optional<settings::AppSettings> saved_;
   bool save_fails_ = false;
   bool entry_refuses_ = false;
@@ -145,17 +145,17 @@ TEST_F(DispatchTest, TheFirstBadInputInDeclaredOrderDecides) {
 }
 
 TEST_F(DispatchTest, HideOverlayQueuesTheHideOfTheStoredApplication) {
-  fixtures::empty_slot(shell::entry::app_handle_slot());
+  fixtures::empty_slot(shell::app_handle_slot());
   EXPECT_EQ(call("hide_overlay"), framework::Answer(std::unexpected(std::string("App handle not initialized"))));
   framework::WindowOptions overlay;
   overlay.label = "overlay";
   ASSERT_TRUE(app_->create_window(overlay).has_value());
-  **shell::entry::app_handle_slot().lock() = app_;
+  **shell::app_handle_slot().lock() = app_;
   EXPECT_EQ(call("hide_overlay"), framework::Answer(Json(nullptr)));
   app_->run_pending();
   EXPECT_FALSE(app_->window("overlay")->visible());
   EXPECT_EQ(app_->emissions().back().event, "hide-overlay");
-  fixtures::empty_slot(shell::entry::app_handle_slot());
+  fixtures::empty_slot(shell::app_handle_slot());
 }
 
 TEST_F(DispatchTest, AnUnregisteredStateIsReportedByItsFieldName) {

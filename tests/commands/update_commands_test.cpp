@@ -6,7 +6,7 @@
 #include <stop_token>
 
 #include "core/coordinator/coordinator.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "poison.h"
 #include "support/expected.h"
 #include "support/log.h"
@@ -71,7 +71,7 @@ class UpdateCommandsTest : public ::testing::Test {
     return names;
   }
 
-  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   UpdateServices services_;
   std::deque<CheckResult> checks_;
   std::optional<std::string> updater_error_;

@@ -21,6 +21,7 @@
 #include "sim_audio_system.h"
 #include "test_coordinator_environment.h"
 #include "process_slots.h"
+#include "audio_service_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -128,7 +129,7 @@ class ExitDuringStop : public ::testing::Test {
       auto registry = coordinator.registry()->lock();
       auto* audio = (*registry)->get<core::audio_service::AudioService>();
       ASSERT_NE(audio, nullptr);
-      ASSERT_TRUE(audio->wait_for_warmup(30s));
+      ASSERT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(*audio, 30s));
     }
     app_state_ = coordinator.state();
     state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));

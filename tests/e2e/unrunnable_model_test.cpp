@@ -22,6 +22,7 @@
 #include "managers/failsafe.h"
 #include "settings/paths.h"
 #include "whisper_model_fixture.h"
+#include "failsafe_recording.h"
 
 namespace velloran::fixtures {
 namespace {
@@ -131,7 +132,7 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
 
   const auto ring = e2e::files_under(desktop.data_dir() / "failsafe");
   ASSERT_EQ(ring.size(), 1u) << "the failsafe ring does not hold the dictation alone";
-  auto kept = managers::FailsafeManager::load_recording(ring.front());
+  auto kept = fixtures::load_recording(ring.front());
   ASSERT_TRUE(kept) << kept.error().message();
   // Most of the second of tone, not silence: the push-to-talk edges may cut a little off.
   EXPECT_GE(kept->duration_ms, 500u);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "entry/lib.h"
-#include "entry/quit_requested.h"
+#include "root/quit_requested.h"
 
 namespace velloran::shell::entry {
 namespace {
 
 TEST(RunEventsTest, ExitIsRefusedUntilQuitWasChosen) {
-  framework::FakeApp app;
+  fixtures::ShellFakeApp app;
   app.set_run_event_handler(run_event_handler());
   quit_requested() = false;
   app.request_exit(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log.h"
+#include "platform_error_access.h"
 
 using namespace velloran;
 using Kind = AppError::Kind;
@@ -49,9 +50,9 @@ TEST(PlatformError, Messages) {
   const Case cases[] = {
       {PlatformError::make(PKind::HookInitializationFailed, "d"), "Failed to initialize input hooks: d"},
       {PlatformError::make(PKind::HookRegistrationFailed, "d"), "Failed to register keyboard hook: d"},
-      {PlatformError::paste_method_failed("ctrl\"v\\", "denied"), R"(Paste method "ctrl\"v\\" failed: denied)"},
-      {PlatformError::paste_method_failed("a\nb", "r\n"), "Paste method \"a\\nb\" failed: r\n"},
-      {PlatformError::ui_automation_timeout(2000), "UI Automation timeout after 2000ms"},
+      {fixtures::PlatformErrorAccess::paste_method_failed("ctrl\"v\\", "denied"), R"(Paste method "ctrl\"v\\" failed: denied)"},
+      {fixtures::PlatformErrorAccess::paste_method_failed("a\nb", "r\n"), "Paste method \"a\\nb\" failed: r\n"},
+      {fixtures::PlatformErrorAccess::ui_automation_timeout(2000), "UI Automation timeout after 2000ms"},
       {PlatformError::make(PKind::ContextExtractionFailed, "d"), "Context extraction failed: d"},
       {PlatformError::make(PKind::ComInitFailed, "d"), "COM initialization failed: d"},
       {PlatformError::make(PKind::VocabularyError, "d"), "Vocabulary management error: d"},
@@ -102,7 +103,7 @@ TEST(AppError, DirectBuildingAndWrappingLogNothing) {
   AppError a = AppError::make(Kind::Database, "x");
   AppError b = IoError::from_errno(2);
   AppError c = SqliteError(1, "e");
-  AppError d = PlatformError::ui_automation_timeout(1);
+  AppError d = fixtures::PlatformErrorAccess::ui_automation_timeout(1);
   EXPECT_TRUE(capture->records().empty());
 }
 
@@ -154,12 +155,12 @@ TEST(AppError, ContextLeavesDetailFreeKindsAlone) {
     EXPECT_EQ(e.message(), AppError::without_detail(k).message());
     EXPECT_EQ(capture->records().size(), 1u);
   }
-  AppError t = AppError::context(PlatformError::ui_automation_timeout(5), "ctx");
+  AppError t = AppError::context(fixtures::PlatformErrorAccess::ui_automation_timeout(5), "ctx");
   EXPECT_EQ(t.message(), "Smart features error: UI Automation timeout after 5ms");
 }
 
 TEST(AppError, ContextOnPasteFailurePrefixesOnlyTheReason) {
-  AppError e = AppError::context(PlatformError::paste_method_failed("ctrl_v", "no window"), "inserting");
+  AppError e = AppError::context(fixtures::PlatformErrorAccess::paste_method_failed("ctrl_v", "no window"), "inserting");
   EXPECT_EQ(e.platform_error()->method(), "ctrl_v");
   EXPECT_EQ(e.platform_error()->detail(), "inserting: no window");
   EXPECT_EQ(e.message(), "Smart features error: Paste method \"ctrl_v\" failed: inserting: no window");
@@ -169,7 +170,7 @@ TEST(AppError, OnlyWrappingKindsHaveACause) {
   for (int k = static_cast<int>(Kind::SettingsError); k <= static_cast<int>(Kind::MicrophonePermissionDenied); ++k)
     EXPECT_FALSE(AppError::make(static_cast<Kind>(k), "d").source()) << k;
   EXPECT_TRUE(std::holds_alternative<SqliteError>(*AppError(SqliteError(1, "e")).source()));
-  EXPECT_TRUE(std::holds_alternative<PlatformError>(*AppError(PlatformError::ui_automation_timeout(1)).source()));
+  EXPECT_TRUE(std::holds_alternative<PlatformError>(*AppError(fixtures::PlatformErrorAccess::ui_automation_timeout(1)).source()));
 }
 
 TEST(AppError, ResultContextPassesValuesThrough) {
@@ -184,7 +185,7 @@ TEST(AppError, ResultContextPassesValuesThrough) {
 TEST(AppError, DiagnosticForms) {
   EXPECT_EQ(AppError::make(Kind::Config, "a\"b").debug_string(), R"(Config("a\"b"))");
   EXPECT_EQ(AppError::without_detail(Kind::NoMicrophoneFound).debug_string(), "NoMicrophoneFound");
-  EXPECT_EQ(AppError(PlatformError::paste_method_failed("m", "r")).debug_string(),
+  EXPECT_EQ(AppError(fixtures::PlatformErrorAccess::paste_method_failed("m", "r")).debug_string(),
             R"(SmartFeatures(PasteMethodFailed { method: "m", reason: "r" }))");
 }
 

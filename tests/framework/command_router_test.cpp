@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 
 namespace velloran::framework {
 namespace {
@@ -36,7 +36,7 @@ class RouterTest : public ::testing::Test {
     });
   }
 
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   std::vector<std::string> handler_saw;
 };
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 
 namespace velloran::framework {
 namespace {
@@ -19,7 +19,7 @@ class EventsTest : public ::testing::Test {
   }
   std::vector<ChannelMessage> received(std::string_view label) { return app.window(label)->channel_messages(); }
 
-  FakeApp app;
+  fixtures::ShellFakeApp app;
 };
 
 TEST_F(EventsTest, AnEmissionFromAWorkerReachesEveryListeningPage) {

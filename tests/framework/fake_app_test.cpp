@@ -1,4 +1,4 @@
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace velloran::framework {
 namespace {
 
 TEST(FakeAppTest, ManagedStateKeepsTheFirstValueOfAType) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   EXPECT_EQ(app.state<int>(), nullptr);
   auto first = std::make_shared<int>(1);
   EXPECT_TRUE(app.manage(first));
@@ -17,7 +17,7 @@ TEST(FakeAppTest, ManagedStateKeepsTheFirstValueOfAType) {
 }
 
 TEST(FakeAppTest, MainThreadWorkWaitsForTheTestAndRunsInOrder) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   std::vector<int> ran;
   ASSERT_TRUE(app.run_on_main([&] {
     ran.push_back(1);
@@ -36,7 +36,7 @@ TEST(FakeAppTest, MainThreadWorkWaitsForTheTestAndRunsInOrder) {
 }
 
 TEST(FakeAppTest, WindowsRecordOperationsAndFailOnRequest) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   auto created = app.create_window({.label = "settings", .inner_size = {788, 568}});
   ASSERT_TRUE(created);
   EXPECT_FALSE(app.create_window({.label = "settings"}));
@@ -58,7 +58,7 @@ TEST(FakeAppTest, WindowsRecordOperationsAndFailOnRequest) {
 }
 
 TEST(FakeAppTest, APreventedCloseKeepsTheWindow) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   auto window = *app.create_window({.label = "settings"});
   window->on_event([](WindowEvent& event) {
     if (event.kind() == WindowEvent::Kind::CloseRequested) event.prevent_close();
@@ -71,7 +71,7 @@ TEST(FakeAppTest, APreventedCloseKeepsTheWindow) {
 }
 
 TEST(FakeAppTest, AnExitRequestTheHandlerPreventsDoesNotEnd) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   bool allow = false;
   std::vector<std::string> seen;
   app.set_run_event_handler([&](App&, RunEvent& event) {
@@ -91,7 +91,7 @@ TEST(FakeAppTest, AnExitRequestTheHandlerPreventsDoesNotEnd) {
 }
 
 TEST(FakeAppTest, PageWindowCommandsActOnTheCallingWindow) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   ASSERT_TRUE(app.create_window({.label = "onboarding"}));
   ASSERT_TRUE(app.create_window({.label = "settings"}));
   EXPECT_EQ(app.invoke("plugin:window|minimize", Json::object(), "onboarding").answer(), Answer(nullptr));
@@ -109,7 +109,7 @@ TEST(FakeAppTest, PageWindowCommandsActOnTheCallingWindow) {
 }
 
 TEST(FakeAppTest, APageAsksItsWindowsFocusAndOnlyItsOwnPageHearsTheChanges) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   ASSERT_TRUE(app.create_window({.label = "settings"}));
   ASSERT_TRUE(app.create_window({.label = "overlay", .focused = false}));
   for (auto label : {"settings", "overlay"}) {

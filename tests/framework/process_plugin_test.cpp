@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "support/log.h"
 
 namespace velloran::framework {
 namespace {
 
 TEST(ProcessPlugin, ARestartThatCannotHappenFailsTheCallAndEndsNothing) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   app.router().add_plugin(std::make_shared<ProcessPlugin>(app));
   PermissionGrants grants;
   grants.allow("plugin:process|restart", {"settings"});

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 
 namespace velloran::framework {
 namespace {
@@ -17,7 +17,7 @@ class CheckOnlyBackend final : public UpdaterBackend {
 };
 
 TEST(UpdaterPluginTest, AnswersThroughTheBackendOnceOneIsSet) {
-  FakeApp app;
+  fixtures::ShellFakeApp app;
   auto plugin = std::make_shared<UpdaterPlugin>();
   app.router().add_plugin(plugin);
   EXPECT_EQ(app.invoke("plugin:updater|check", Json::object(), "settings").answer(),

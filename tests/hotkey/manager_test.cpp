@@ -10,6 +10,7 @@
 #include "os/sim/sim_synthetic_input.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "support/log.h"
+#include "input_hook_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Manager, SetMainHotkeyLogsTheParseAndKeepsTheOldOneOnFailure) {
   log::ScopedCapture capture(log::Level::Info);
   EXPECT_TRUE(manager_->set_main_hotkey("RightCtrl"));
   EXPECT_FALSE(manager_->set_main_hotkey("Bogus"));
-  EXPECT_EQ(manager_->shared_state().current_hotkey(), platform::windows::parse_hotkey("RightCtrl"));
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_hotkey(), platform::windows::parse_hotkey("RightCtrl"));
   EXPECT_EQ(capture->messages(log::Level::Info, kTarget),
             (std::vector<std::string>{
                 "InputHookManager: Attempting to set main hotkey to: 'RightCtrl'",
@@ -51,37 +52,37 @@ TEST_F(Manager, SetMainHotkeyLogsTheParseAndKeepsTheOldOneOnFailure) {
 
 TEST_F(Manager, InitializeSetsHotkeyModeAndEscapeSwitch) {
   log::ScopedCapture capture(log::Level::Info);
-  manager_->shared_state().esc_cancel = false;
+  fixtures::InputHookAccess::shared_state(*manager_).esc_cancel = false;
   ASSERT_TRUE(manager_->initialize(settings_with("F9", RecordingMode::Toggle)));
-  EXPECT_TRUE(manager_->shared_state().esc_cancel.load());
-  EXPECT_EQ(manager_->shared_state().current_mode(), RecordingMode::Toggle);
+  EXPECT_TRUE(fixtures::InputHookAccess::shared_state(*manager_).esc_cancel.load());
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_mode(), RecordingMode::Toggle);
   EXPECT_TRUE(capture->contains(log::Level::Info,
                                 "InputHookManager: Initialized with hotkey='F9', mode=Toggle, advanced_triggers=false, "
                                 "esc_cancel=true, threshold=300ms"));
 
-  manager_->shared_state().esc_cancel = false;
+  fixtures::InputHookAccess::shared_state(*manager_).esc_cancel = false;
   auto failed = manager_->initialize(settings_with("Bogus", RecordingMode::PushToTalk));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), AppError::Kind::Platform);
   EXPECT_EQ(failed.error().message(), "Platform error: Failed to set initial hotkey to 'Bogus'");
   EXPECT_TRUE(capture->contains(log::Level::Error, "InputHookManager: Failed to set initial hotkey to 'Bogus'"));
   // Nothing else changed.
-  EXPECT_EQ(manager_->shared_state().current_mode(), RecordingMode::Toggle);
-  EXPECT_FALSE(manager_->shared_state().esc_cancel.load());
-  EXPECT_EQ(manager_->shared_state().current_hotkey(), platform::windows::parse_hotkey("F9"));
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_mode(), RecordingMode::Toggle);
+  EXPECT_FALSE(fixtures::InputHookAccess::shared_state(*manager_).esc_cancel.load());
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_hotkey(), platform::windows::parse_hotkey("F9"));
 }
 
 TEST_F(Manager, UpdateConfigurationKeepsTheModeWhenTheHotkeyFails) {
   log::ScopedCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->initialize(settings_with("RightCtrl", RecordingMode::PushToTalk)));
-  manager_->shared_state().esc_cancel = false;
+  fixtures::InputHookAccess::shared_state(*manager_).esc_cancel = false;
   auto failed = manager_->update_configuration(settings_with("+", RecordingMode::Toggle));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "Platform error: Failed to set main hotkey to '+'");
-  EXPECT_EQ(manager_->shared_state().current_mode(), RecordingMode::PushToTalk);
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_mode(), RecordingMode::PushToTalk);
 
   ASSERT_TRUE(manager_->update_configuration(settings_with("Ctrl+Shift+A", RecordingMode::Toggle)));
-  EXPECT_EQ(manager_->shared_state().current_mode(), RecordingMode::Toggle);
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_mode(), RecordingMode::Toggle);
   EXPECT_TRUE(capture->contains(log::Level::Info, "InputHookManager: Recording mode set to Toggle"));
   EXPECT_TRUE(capture->contains(log::Level::Info,
                                 "InputHookManager: Configuration updated (hotkey='Ctrl+Shift+A', mode=Toggle, "
@@ -89,7 +90,7 @@ TEST_F(Manager, UpdateConfigurationKeepsTheModeWhenTheHotkeyFails) {
 }
 
 TEST_F(Manager, ResetAndClearLeaveTheCoordinatorFlagsAndTheCount) {
-  auto& shared = manager_->shared_state();
+  auto& shared = fixtures::InputHookAccess::shared_state(*manager_);
   ASSERT_TRUE(manager_->set_main_hotkey("RightCtrl"));
   shared.main_pressed = true;
   shared.press_time_ms = 42;
@@ -129,10 +130,10 @@ TEST_F(Manager, EscapeWhileRecordingIsSwallowedAndCancels) {
   ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
   ASSERT_TRUE(manager_->start_hook());
   EXPECT_EQ(keyboard_->press(0x1B), os::HookVerdict::PassOn);
-  manager_->shared_state().recording_active = true;
+  fixtures::InputHookAccess::shared_state(*manager_).recording_active = true;
   EXPECT_EQ(keyboard_->press(0x1B), os::HookVerdict::Swallow);
   EXPECT_EQ(keyboard_->release(0x1B), os::HookVerdict::PassOn);
-  EXPECT_TRUE(manager_->shared_state().cancel_requested.load());
+  EXPECT_TRUE(fixtures::InputHookAccess::shared_state(*manager_).cancel_requested.load());
   EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});
   EXPECT_EQ(keyboard_->swallowed().size(), 1u);
 }
@@ -313,11 +314,11 @@ TEST_F(Manager, ReconciliationEndsAPressWhoseReleaseWasLost) {
   ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
   ASSERT_TRUE(manager_->start_hook());
   keyboard_->press(0xA3);
-  manager_->shared_state().recording_active = true;
+  fixtures::InputHookAccess::shared_state(*manager_).recording_active = true;
   EXPECT_EQ(next_events(2), (std::vector<std::string>{"Cursor(0, 0)", "Start"}));
   keyboard_->set_key_state(0xA3, false);  // released, but the hook never heard of it
   EXPECT_EQ(next_events(2), (std::vector<std::string>{"Cursor(0, 0)", "Stop"}));
-  EXPECT_FALSE(manager_->shared_state().main_pressed.load());
+  EXPECT_FALSE(fixtures::InputHookAccess::shared_state(*manager_).main_pressed.load());
 }
 
 }  // namespace

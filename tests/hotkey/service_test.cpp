@@ -5,6 +5,7 @@
 #include "bus/registry.h"
 #include "manager_fixture.h"
 #include "support/log.h"
+#include "input_hook_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(Service, RunsTheManagerThroughTheServiceOperations) {
   settings::AppSettings toggle;
   toggle.recording_mode = settings::RecordingMode::Toggle;
   ASSERT_TRUE(service->update_config(toggle));
-  EXPECT_EQ(service->manager().shared_state().current_mode(), settings::RecordingMode::Toggle);
+  EXPECT_EQ(fixtures::InputHookAccess::shared_state(service->manager()).current_mode(), settings::RecordingMode::Toggle);
 
   ASSERT_TRUE(service->stop());
   EXPECT_FALSE(service->started());

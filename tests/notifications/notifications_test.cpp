@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -12,7 +12,7 @@ using framework::Json;
 namespace {
 
 struct Notifications : ::testing::Test {
-  std::shared_ptr<framework::FakeApp> fake = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> fake = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app = fake;
   log::ScopedCapture capture;
 };
@@ -59,7 +59,7 @@ TEST_F(Notifications, LevelIsChosenByFullLowerCasingWithNothingTrimmed) {
 }
 
 TEST_F(Notifications, PayloadsHaveTheirExactJson) {
-  notify_warning(app, "Title", "Message");
+  notify(app, NotificationLevel::Warning, "Title", "Message");
   emit_critical_error(app, "Boom", "It broke", std::nullopt);
   emit_critical_error(app, "Boom", "It broke", "trace");
   auto emissions = fake->emissions();
@@ -85,7 +85,7 @@ TEST_F(Notifications, EmptyTitleAndMessageAreStillLoggedAndEmitted) {
 TEST_F(Notifications, FailedEmissionIsLoggedAndTheResultStaysSuccess) {
   fake->fail("emit", "page gone");
   EXPECT_TRUE(emit_notification(app, "Success", "t", "m"));
-  notify_error(app, "t", "m");
+  notify(app, NotificationLevel::Error, "t", "m");
   emit_critical_error(app, "t", "m", std::nullopt);
   auto errors = capture->messages(log::Level::Error, kLogTarget);
   EXPECT_EQ(errors, (std::vector<std::string>{"Failed to emit success notification: page gone",

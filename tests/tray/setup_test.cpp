@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/coordinator/coordinator.h"
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"
 #include "core/ui_callback.h"
@@ -40,7 +40,7 @@ class SetupTest : public TrayFixture {
     threads_.clear();
     // The installed callbacks and the stored handle hold the application.
     fixtures::empty_ui_callbacks();
-    fixtures::empty_slot(shell::entry::app_handle_slot());
+    fixtures::empty_slot(shell::app_handle_slot());
     fixtures::empty_slot(shell::window_policy::onboarding_window_slot());
   }
 
@@ -111,7 +111,7 @@ TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
   EXPECT_TRUE(options.transparent && options.always_on_top && options.skip_taskbar);
   EXPECT_EQ(tooltip->calls().back(), (framework::WindowCall{"set_ignore_cursor_events", true}));
   EXPECT_TRUE(logs_->contains(Level::Info, "Application setup completed"));
-  EXPECT_EQ(*shell::entry::app_handle_slot().lock_ignoring_poison(), std::optional<framework::AppHandle>(app_));
+  EXPECT_EQ(*shell::app_handle_slot().lock_ignoring_poison(), std::optional<framework::AppHandle>(app_));
   shell::coordinator::hotkey_runtime_ready() = false;
 }
 

@@ -12,7 +12,7 @@
 
 #include "bus/event_bus.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "os/sim/sim_clipboard.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "support/clock.h"
@@ -54,7 +54,7 @@ class TrayFixture : public ::testing::Test {
 
   fixtures::TempDir dir_{"tray"};
   log::ScopedCapture logs_;
-  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   SteppingClock clock_;
   std::atomic<bool> dark_{false};
   support::ManualClock clipboard_clock_;

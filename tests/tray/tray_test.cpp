@@ -3,7 +3,7 @@
 #include "coordinator/hotkey_runtime_ready.h"
 #include "icons/embedded_icons.h"
 #include "entry/lib.h"
-#include "entry/quit_requested.h"
+#include "root/quit_requested.h"
 #include "tray_fixture.h"
 
 namespace velloran::testing {
@@ -24,7 +24,7 @@ TEST_F(TrayTest, SetupBuildsTheMenuAndStoresTrayAndQuitFlag) {
   EXPECT_EQ(tray().menu(), expected);
   EXPECT_EQ(tray().tooltip(), "Velloran");
   EXPECT_EQ(app_->state<framework::Tray>(), app_->get_tray("main"));
-  EXPECT_EQ(app_->state<std::atomic<bool>>().get(), &shell::entry::quit_requested());
+  EXPECT_EQ(app_->state<std::atomic<bool>>().get(), &shell::quit_requested());
   EXPECT_EQ(themed_icons_, std::vector<bool>{false});
   EXPECT_TRUE(logs_->contains(Level::Info, "System tray created successfully and stored in managed state"));
 }
@@ -112,11 +112,11 @@ TEST_F(TrayTest, CopyLastTranscriptionReportsAClipboardWithoutDesktop) {
 TEST_F(TrayTest, QuitSetsTheFlagAndExitsWithZero) {
   set_up_tray();
   app_->set_run_event_handler(shell::entry::run_event_handler());
-  shell::entry::quit_requested() = false;
+  shell::quit_requested() = false;
   tray().click("quit");
-  EXPECT_TRUE(shell::entry::quit_requested());
+  EXPECT_TRUE(shell::quit_requested());
   EXPECT_EQ(app_->exit_code(), 0);
-  shell::entry::quit_requested() = false;
+  shell::quit_requested() = false;
 }
 
 TEST_F(TrayTest, AnUnknownItemIsOnlyLogged) {
@@ -225,7 +225,7 @@ TEST_F(TrayTest, TheWatcherSleepsTwoSecondsBetweenLooksAndEndsWithTheApplication
   tasks.front()();
   EXPECT_EQ(clock_.slept_ms, 6000);
   EXPECT_EQ(tray_kept->icon_changes(), 2);
-  app_ = std::make_shared<framework::FakeApp>();
+  app_ = std::make_shared<fixtures::ShellFakeApp>();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "core/audio_service/capture_session.h"
 #include "core/coordinator/cursor_cache.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "held_clock.h"
 #include "ui_bridge/lib_visualizer_init.h"
 #include "os/sim/sim_layered_window.h"
@@ -19,7 +19,7 @@
 
 namespace velloran::shell::ui_bridge {
 
-using entry::app_handle_slot;
+using shell::app_handle_slot;
 
 namespace {
 
@@ -114,7 +114,7 @@ class UiBridge : public ::testing::Test {
   }
 
   log::ScopedCapture capture_{log::Level::Debug};
-  std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app_ = fake_;
   std::shared_ptr<os::sim::SimLayeredWindowHost> host_ = std::make_shared<os::sim::SimLayeredWindowHost>();
   support::ManualClock visualizer_clock_;

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/app_handle_slot.h"
-#include "framework/fake/fake_app.h"
+#include "root/app_handle_slot.h"
+#include "shell_fake_app.h"
 #include "poison.h"
 #include "support/log.h"
 #include "process_slots.h"
 
 namespace velloran::shell::window_policy {
 
-using entry::app_handle_slot;
+using shell::app_handle_slot;
 
 namespace {
 
@@ -48,7 +48,7 @@ class WindowPolicy : public ::testing::Test {
   std::vector<std::string> infos() { return capture_->messages(log::Level::Info, kLogTarget); }
 
   log::ScopedCapture capture_;
-  std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<framework::FakeApp>();
+  std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app_ = fake_;
 };
 

@@ -16,6 +16,7 @@
 #include "typing_target.h"
 #include "x11_desktop_fixture.h"
 #include "process_slots.h"
+#include "input_hook_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(HotkeyOnX11Test, OurPasteStartsNoDictationWhenTheHotkeyIsLeftCtrl) {
 TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWindow) {
   focus_test_window();
   start("RightCtrl");
-  auto& shared = manager_->shared_state();
+  auto& shared = fixtures::InputHookAccess::shared_state(*manager_);
   auto dictation = manager_->dictation_hooks();
 
   dictation.set_recording_active(true);

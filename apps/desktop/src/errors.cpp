@@ -88,18 +88,6 @@ std::string prefixed(std::string_view context, std::string_view detail) {
 
 PlatformError PlatformError::make(Kind kind, std::string detail) { return PlatformError(kind, std::move(detail)); }
 
-PlatformError PlatformError::paste_method_failed(std::string method, std::string reason) {
-  PlatformError e(Kind::PasteMethodFailed, std::move(reason));
-  e.method_ = std::move(method);
-  return e;
-}
-
-PlatformError PlatformError::ui_automation_timeout(std::uint64_t timeout_ms) {
-  PlatformError e(Kind::UIAutomationTimeout, {});
-  e.timeout_ms_ = timeout_ms;
-  return e;
-}
-
 std::string PlatformError::message() const {
   switch (kind_) {
     case Kind::PasteMethodFailed:

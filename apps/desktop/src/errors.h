@@ -17,6 +17,10 @@
 
 namespace velloran {
 
+namespace fixtures {
+struct PlatformErrorAccess;
+}  // namespace fixtures
+
 class PlatformError {
  public:
   enum class Kind : std::uint8_t {
@@ -32,8 +36,6 @@ class PlatformError {
 
   // Every kind that carries one text.
   static PlatformError make(Kind kind, std::string detail);
-  static PlatformError paste_method_failed(std::string method, std::string reason);
-  static PlatformError ui_automation_timeout(std::uint64_t timeout_ms);
 
   Kind kind() const { return kind_; }
   // The detail, or for PasteMethodFailed the reason.
@@ -46,6 +48,8 @@ class PlatformError {
 
  private:
   friend class AppError;
+  // Builds the kinds that carry a method or a timeout, which nothing in the program reports.
+  friend struct fixtures::PlatformErrorAccess;
   PlatformError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
   Kind kind_;
   std::string text_;

@@ -21,9 +21,6 @@ using framework::Json;
 
 constexpr std::string_view kUpdateTitle = "Update available";
 
-support::Guarded<std::optional<UpdateInfo>> update_state;
-support::Guarded<std::optional<std::string>> last_notified_update_version;
-
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 bool portable(const UpdateServices& services) { return services.is_portable_mode && services.is_portable_mode(); }
@@ -39,7 +36,7 @@ Expected<void, std::string> show_toast(const UpdateServices& services, std::stri
 
 // Takes the version as announced unless it already was; a poisoned lock announces anyway.
 bool claim_announcement(const std::string& version) {
-  auto last = last_notified_update_version.lock();
+  auto last = last_notified_update_version_slot().lock();
   if (!last) return true;
   if (**last == version) return false;
   **last = version;
@@ -95,23 +92,30 @@ UpdaterFactory framework_updater_factory(framework::updater::UpdaterConfig confi
   };
 }
 
-support::Guarded<std::optional<UpdateInfo>>& update_state_slot() { return update_state; }
-support::Guarded<std::optional<std::string>>& last_notified_update_version_slot() { return last_notified_update_version; }
+support::Guarded<std::optional<UpdateInfo>>& update_state_slot() {
+  static support::Guarded<std::optional<UpdateInfo>> slot;
+  return slot;
+}
+
+support::Guarded<std::optional<std::string>>& last_notified_update_version_slot() {
+  static support::Guarded<std::optional<std::string>> slot;
+  return slot;
+}
 
 Expected<std::optional<UpdateInfo>, std::string> read_update_state() {
-  auto stored = update_state.lock();
+  auto stored = update_state_slot().lock();
   if (!stored) return std::unexpected(fmt::format("Failed to read update state: {}", stored.error().message()));
   return **stored;
 }
 
 Expected<void, std::string> store_update_state(std::optional<UpdateInfo> info, bool forget_last_notified) {
   {
-    auto stored = update_state.lock();
+    auto stored = update_state_slot().lock();
     if (!stored) return std::unexpected(fmt::format("Failed to store update state: {}", stored.error().message()));
     **stored = std::move(info);
   }
   if (forget_last_notified) {
-    if (auto last = last_notified_update_version.lock()) (*last)->reset();
+    if (auto last = last_notified_update_version_slot().lock()) (*last)->reset();
   }
   return {};
 }

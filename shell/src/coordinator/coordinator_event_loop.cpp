@@ -5,7 +5,7 @@
 
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/event_loop_step.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::coordinator {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::coordinator {

@@ -3,7 +3,7 @@
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "coordinator/coordinator_access.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::coordinator {

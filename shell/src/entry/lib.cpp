@@ -2,7 +2,7 @@
 
 #include "coordinator/coordinator_exit.h"
 #include "coordinator/coordinator_state.h"
-#include "quit_requested.h"
+#include "root/quit_requested.h"
 #include "support/log.h"
 
 namespace velloran::shell::entry {

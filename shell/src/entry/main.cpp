@@ -23,7 +23,7 @@
 #include "logging/log_target.h"
 #include "os/linux/process.h"
 #include "platform/windows/audio_mute.h"
-#include "root_log_target.h"
+#include "root/root_log_target.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"

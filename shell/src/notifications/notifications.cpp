@@ -66,12 +66,6 @@ void notify_success(const framework::AppHandle& app, std::string title, std::str
 void notify_info(const framework::AppHandle& app, std::string title, std::string message) {
   notify(app, NotificationLevel::Info, std::move(title), std::move(message));
 }
-void notify_warning(const framework::AppHandle& app, std::string title, std::string message) {
-  notify(app, NotificationLevel::Warning, std::move(title), std::move(message));
-}
-void notify_error(const framework::AppHandle& app, std::string title, std::string message) {
-  notify(app, NotificationLevel::Error, std::move(title), std::move(message));
-}
 
 Expected<void, std::string> emit_notification(const framework::AppHandle& app, std::string_view level,
                                                    std::string title, std::string message) {

@@ -46,7 +46,5 @@ void emit_critical_error(const framework::AppHandle& app, std::string title, std
 void notify(const framework::AppHandle& app, NotificationLevel level, std::string title, std::string message);
 void notify_success(const framework::AppHandle& app, std::string title, std::string message);
 void notify_info(const framework::AppHandle& app, std::string title, std::string message);
-void notify_warning(const framework::AppHandle& app, std::string title, std::string message);
-void notify_error(const framework::AppHandle& app, std::string title, std::string message);
 
 }  // namespace velloran::shell::notifications

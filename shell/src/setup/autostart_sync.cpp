@@ -1,7 +1,7 @@
 #include "setup/autostart_sync.h"
 
 #include "platform/windows/autostart.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::setup {

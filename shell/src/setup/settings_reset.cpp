@@ -4,7 +4,7 @@
 
 #include "notifications.h"
 #include "platform/windows/autostart.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "settings/paths.h"
 #include "support/log.h"
 

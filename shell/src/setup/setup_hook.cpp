@@ -1,18 +1,18 @@
 #include "setup/setup_hook.h"
 
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "coordinator/coordinator_event_loop.h"
 #include "core/ui_callback.h"
 #include "commands/hotkey/initialize_hotkeys.h"
 #include "coordinator/hotkey_runtime_ready.h"
 #include "ui_bridge/lib_visualizer_init.h"
 #include "notifications/notifications.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "setup/autostart_sync.h"
 #include "setup/settings_reset.h"
 #include "setup/startup_decision.h"
 #include "setup/tooltip_window.h"
-#include "setup/update_checker_start.h"
+#include "commands/update_commands.h"
 #include "window_policy/window_policy.h"
 #include "support/log.h"
 #include "tray/tray.h"
@@ -92,7 +92,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   if (auto logging = environment.init_log_files(); !logging)
     log::error(kRootLogTarget, "Failed to initialize logging: {}", logging.error());
   // A poisoned slot stays as it is.
-  if (auto slot = entry::app_handle_slot().lock()) **slot = app;
+  if (auto slot = shell::app_handle_slot().lock()) **slot = app;
 
   const auto startup = settings_for_decision(environment);
   hotkey_runtime_ready() = false;
@@ -138,7 +138,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   if (!hotkeys) log::error(kRootLogTarget, "Failed to initialize hotkeys: {}", hotkeys.error());
   hotkey_runtime_ready() = hotkeys.has_value();
 
-  setup::start_auto_update_checker(app, shared, environment.updates);
+  commands::start_auto_update_checker(app, shared, environment.updates);
 
   // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {

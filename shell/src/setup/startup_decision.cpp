@@ -1,6 +1,6 @@
 #include "setup/startup_decision.h"
 
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/log.h"
 
 namespace velloran::shell::setup {

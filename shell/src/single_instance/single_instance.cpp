@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "single_instance/socket_address.h"
 #include "support/log.h"
 

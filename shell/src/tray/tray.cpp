@@ -1,8 +1,8 @@
 #include "tray/tray.h"
 
 #include "icons/embedded_icons.h"
-#include "entry/quit_requested.h"
-#include "entry/root_log_target.h"
+#include "root/quit_requested.h"
+#include "root/root_log_target.h"
 #include "services/clipboard.h"
 #include "window_policy/window_policy.h"
 #include "support/log.h"
@@ -93,7 +93,7 @@ Expected<void, std::string> setup_tray(const framework::AppHandle& app, TrayEnvi
   log::info(kLogTarget, "System tray icon created successfully");
   app->manage(*tray);
   // Managed state shares the process-wide flag.
-  app->manage(std::shared_ptr<std::atomic<bool>>(std::shared_ptr<void>(), &entry::quit_requested()));
+  app->manage(std::shared_ptr<std::atomic<bool>>(std::shared_ptr<void>(), &shell::quit_requested()));
   refresh_tray_state(app);
   log::info(kLogTarget, "System tray created successfully and stored in managed state");
   return {};

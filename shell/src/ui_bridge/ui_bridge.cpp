@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "core/coordinator/cursor_cache.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "support/json_text.h"
 #include "support/log.h"
 
@@ -42,7 +42,7 @@ struct WindowOfSlot {
 
 // The stored handle and the window of the label, cloned so the slot's lock is held only here.
 Expected<WindowOfSlot, std::string> window_of_slot(std::string_view label) {
-  auto slot = entry::app_handle_slot().lock();
+  auto slot = shell::app_handle_slot().lock();
   if (!slot) return std::unexpected(fmt::format("Failed to lock app handle: {}", slot.error().message()));
   if (!**slot) return std::unexpected(std::string("App handle not initialized"));
   AppHandle app = ***slot;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "core/ui_state.h"
 #include "framework/app.h"
 #include "platform/windows/visualizer.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "entry/app_handle_slot.h"
+#include "root/app_handle_slot.h"
 #include "icons/embedded_icons.h"
-#include "entry/root_log_target.h"
+#include "root/root_log_target.h"
 #include "settings/paths.h"
 #include "support/json_text.h"
 #include "support/log.h"
@@ -146,7 +146,7 @@ Expected<void, std::string> open_settings_window_with_tab(const AppHandle& app, 
 Expected<void, std::string> open_settings_window() {
   AppHandle app;
   {
-    auto slot = entry::app_handle_slot().lock();
+    auto slot = shell::app_handle_slot().lock();
     if (!slot || !**slot) return std::unexpected(std::string("App handle not available"));
     app = ***slot;
   }

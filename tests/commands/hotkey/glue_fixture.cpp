@@ -11,6 +11,8 @@
 #include "poison.h"
 #include "test_coordinator_environment.h"
 #include "process_slots.h"
+#include "audio_service_access.h"
+#include "input_hook_access.h"
 
 namespace velloran::testing {
 
@@ -62,7 +64,7 @@ void GlueFixture::start(GlueOptions options) {
     auto registry = (*created)->registry()->lock();
     auto* service = (*registry)->get<core::audio_service::AudioService>();
     ASSERT_NE(service, nullptr);
-    ASSERT_TRUE(service->wait_for_warmup(30s));
+    ASSERT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(*service, 30s));
   }
   state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
 }
@@ -78,7 +80,7 @@ settings::AppSettings GlueFixture::memory_settings() { return coordinator().get_
 
 platform::windows::HookSharedState& GlueFixture::hook_state() {
   auto registry = coordinator().registry()->lock_ignoring_poison();
-  return registry->get<platform::windows::InputHookServiceWindows>()->manager().shared_state();
+  return fixtures::InputHookAccess::shared_state(registry->get<platform::windows::InputHookServiceWindows>()->manager());
 }
 
 void GlueFixture::poison_coordinator() { fixtures::poison(*state_); }

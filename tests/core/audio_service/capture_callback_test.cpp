@@ -49,17 +49,17 @@ class CaptureCallback : public ::testing::Test {
 
 TEST_F(CaptureCallback, ConvertsEachFormatToFloat) {
   auto i16 = state(1);
-  on_input_samples_i16(i16, std::vector<std::int16_t>{-32768, 32767, 0, 16384, -1});
+  on_input_samples(i16, std::vector<std::int16_t>{-32768, 32767, 0, 16384, -1});
   EXPECT_EQ(captured(), (std::vector<float>{-1.0f, 32767.0f / 32768.0f, 0.0f, 0.5f, -1.0f / 32768.0f}));
 
   buffer->lock().value()->clear();
   auto u16 = state(1);
-  on_input_samples_u16(u16, std::vector<std::uint16_t>{32768, 0, 65535, 49152, 32767});
+  on_input_samples(u16, std::vector<std::uint16_t>{32768, 0, 65535, 49152, 32767});
   EXPECT_EQ(captured(), (std::vector<float>{0.0f, -1.0f, 32767.0f / 32768.0f, 0.5f, -1.0f / 32768.0f}));
 
   buffer->lock().value()->clear();
   auto f32 = state(1);
-  on_input_samples_f32(f32, std::vector<float>{1.5f, -2.0f, 0.25f});
+  on_input_samples(f32, std::vector<float>{1.5f, -2.0f, 0.25f});
   EXPECT_EQ(captured(), (std::vector<float>{1.5f, -2.0f, 0.25f}));  // neither scaled nor clamped
   EXPECT_EQ(published_rate(), 16000u);
 }
@@ -87,7 +87,7 @@ TEST_F(CaptureCallback, DownMixGuardsAgainstChannelsThatCancel) {
     log::ScopedCapture capture;
     buffer->lock().value()->clear();
     auto s = state(c.channels);
-    on_input_samples_f32(s, c.frame);
+    on_input_samples(s, c.frame);
     EXPECT_EQ(captured(), std::vector<float>{c.mono}) << c.name;
     EXPECT_EQ(s.guard_logged, c.guard) << c.name;
     EXPECT_EQ(capture->messages(Level::Debug).size(), c.guard ? 1u : 0u) << c.name;
@@ -97,8 +97,8 @@ TEST_F(CaptureCallback, DownMixGuardsAgainstChannelsThatCancel) {
 TEST_F(CaptureCallback, GuardIsLoggedOncePerStreamAndAShortTrailingFrameCounts) {
   log::ScopedCapture capture;
   auto s = state(2);
-  on_input_samples_f32(s, std::vector<float>{0.4f, -0.4f, 0.2f, -0.2f});
-  on_input_samples_f32(s, std::vector<float>{0.2f, 0.2f, 0.6f});  // the trailing 0.6 is a frame too
+  on_input_samples(s, std::vector<float>{0.4f, -0.4f, 0.2f, -0.2f});
+  on_input_samples(s, std::vector<float>{0.2f, 0.2f, 0.6f});  // the trailing 0.6 is a frame too
   EXPECT_EQ(captured(), (std::vector<float>{0.4f, 0.2f, 0.2f, 0.3f}));
   EXPECT_EQ(capture->messages(Level::Debug),
             std::vector<std::string>{
@@ -106,7 +106,7 @@ TEST_F(CaptureCallback, GuardIsLoggedOncePerStreamAndAShortTrailingFrameCounts) 
 
   // A new stream starts over.
   auto next = state(2);
-  on_input_samples_f32(next, std::vector<float>{0.4f, -0.4f});
+  on_input_samples(next, std::vector<float>{0.4f, -0.4f});
   EXPECT_EQ(capture->messages(Level::Debug).size(), 2u);
 }
 
@@ -114,7 +114,7 @@ TEST_F(CaptureCallback, LevelRisesAndFallsWindowByWindow) {
   auto s = state(1);  // 16 kHz: windows of 320 frames
   std::vector<std::uint32_t> milli;
   auto feed = [&](float amplitude) {
-    on_input_samples_f32(s, square(320, amplitude));
+    on_input_samples(s, square(320, amplitude));
     milli.push_back(current_mic_level_milli.load());
   };
   for (int i = 0; i < 3; ++i) feed(0.5f);
@@ -131,21 +131,21 @@ TEST_F(CaptureCallback, LevelRisesAndFallsWindowByWindow) {
 
 TEST_F(CaptureCallback, MedianRemovesASingleClick) {
   auto s = state(1);
-  for (int i = 0; i < 3; ++i) on_input_samples_f32(s, square(320, 0.0f));
-  on_input_samples_f32(s, square(320, 0.5f));
-  on_input_samples_f32(s, square(320, 0.0f));
+  for (int i = 0; i < 3; ++i) on_input_samples(s, square(320, 0.0f));
+  on_input_samples(s, square(320, 0.5f));
+  on_input_samples(s, square(320, 0.0f));
   EXPECT_EQ(recorder.levels(), std::vector<float>(5, 0.0f));
 }
 
 TEST_F(CaptureCallback, WindowsSpanInvocationsAndOneLevelIsReportedPerInvocation) {
   auto s = state(1);
-  on_input_samples_f32(s, square(160, 0.5f));
+  on_input_samples(s, square(160, 0.5f));
   EXPECT_TRUE(recorder.levels().empty());
-  on_input_samples_f32(s, square(160, 0.5f));
+  on_input_samples(s, square(160, 0.5f));
   EXPECT_EQ(recorder.levels().size(), 1u);
 
   // Two more windows in one buffer: only the level after the last is reported.
-  on_input_samples_f32(s, square(640, 0.5f));
+  on_input_samples(s, square(640, 0.5f));
   auto levels = recorder.levels();
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_NEAR(levels[1], 0.994168f, 1e-6f);
@@ -155,9 +155,9 @@ TEST_F(CaptureCallback, BrokenSamplesDoNotBreakTheLevel) {
   auto s = state(1);
   auto broken = square(320, 0.5f);
   broken[10] = std::numeric_limits<float>::quiet_NaN();
-  on_input_samples_f32(s, broken);
+  on_input_samples(s, broken);
   EXPECT_EQ(current_mic_level_milli.load(), 0u);
-  on_input_samples_f32(s, square(320, 0.5f));
+  on_input_samples(s, square(320, 0.5f));
   EXPECT_EQ(current_mic_level_milli.load(), 820u);
 }
 
@@ -165,7 +165,7 @@ TEST_F(CaptureCallback, RetiredStreamDeliversNothing) {
   for (std::uint64_t active : {std::uint64_t{0}, kId + 1}) {
     active_capture_id = active;
     auto s = state(1);
-    on_input_samples_f32(s, square(640, 0.5f));
+    on_input_samples(s, square(640, 0.5f));
     EXPECT_TRUE(captured().empty());
     EXPECT_EQ(published_rate(), std::nullopt);
     EXPECT_TRUE(recorder.levels().empty());
@@ -175,7 +175,7 @@ TEST_F(CaptureCallback, RetiredStreamDeliversNothing) {
 
 TEST_F(CaptureCallback, EmptyBufferPublishesTheRateOnly) {
   auto s = state(2, 48000);
-  on_input_samples_i16(s, {});
+  on_input_samples(s, std::span<const std::int16_t>{});
   EXPECT_EQ(published_rate(), 48000u);
   EXPECT_TRUE(captured().empty());
   EXPECT_TRUE(recorder.levels().empty());
@@ -185,7 +185,7 @@ TEST_F(CaptureCallback, PoisonedLocks) {
   // Buffer lost: no samples, no rate, but the level still moves.
   core::testing::poison(*buffer);
   auto s = state(1);
-  on_input_samples_f32(s, square(320, 0.5f));
+  on_input_samples(s, square(320, 0.5f));
   EXPECT_EQ(recorder.levels().size(), 1u);
   EXPECT_EQ(published_rate(), std::nullopt);
 
@@ -194,7 +194,7 @@ TEST_F(CaptureCallback, PoisonedLocks) {
   auto lost_rate = std::make_shared<SampleRateSlot>();
   core::testing::poison(*lost_rate);
   auto t = make_capture_callback_state(other_buffer, lost_rate, kId, 1, 16000);
-  on_input_samples_f32(t, std::vector<float>{0.1f});
+  on_input_samples(t, std::vector<float>{0.1f});
   EXPECT_EQ(**other_buffer->lock(), std::vector<float>{0.1f});
 }
 

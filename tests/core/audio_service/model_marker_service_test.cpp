@@ -14,6 +14,7 @@
 #include "service_rig.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
+#include "audio_service_access.h"
 
 namespace velloran::core::testing {
 
@@ -92,7 +93,7 @@ TEST_F(HeldBackModel, NeitherTheWarmupNorADictationTriesItAgain) {
 TEST_F(HeldBackModel, AWarmupThatReturnsLeavesNoMarker) {
   auto& service = build();
   service.start_model_warmup();
-  ASSERT_TRUE(service.wait_for_warmup(std::chrono::seconds(120)));
+  ASSERT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(service, std::chrono::seconds(120)));
   ASSERT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_TRUE(states().empty());

@@ -7,6 +7,7 @@
 #include "service_rig.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
+#include "audio_service_access.h"
 
 namespace velloran::core::testing {
 namespace {
@@ -22,7 +23,7 @@ class ModelWarmup : public ::testing::Test {
  protected:
   // The service tells when the warm-up has ended, and its line whether it ran the model.
   bool warmed_up() {
-    return rig.service->wait_for_warmup(std::chrono::seconds(120)) &&
+    return fixtures::AudioServiceAccess::wait_for_warmup(*rig.service, std::chrono::seconds(120)) &&
            logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took ");
   }
 

@@ -4,6 +4,7 @@
 #include "process_slots.h"
 #include "notifications.h"
 #include "support/expected.h"
+#include "input_hook_access.h"
 
 #include <fmt/format.h>
 
@@ -152,7 +153,7 @@ platform::windows::HookSharedState& CoordinatorFixture::hook_flags(core::coordin
   auto registry = coordinator.registry()->lock_ignoring_poison();
   auto* service = registry->get<platform::windows::InputHookServiceWindows>();
   EXPECT_NE(service, nullptr);
-  return service->manager().shared_state();
+  return fixtures::InputHookAccess::shared_state(service->manager());
 }
 
 }  // namespace velloran::testing

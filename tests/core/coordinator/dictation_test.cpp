@@ -35,6 +35,7 @@
 #include "notifications.h"
 #include "silent_toast_server.h"
 #include "stalling_clipboard.h"
+#include "audio_service_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -156,7 +157,7 @@ class Dictation : public CoordinatorFixture {
     // The warm-up must not race the first dictation.
     auto registry = coordinator_->registry()->lock();
     if (auto* audio = (*registry)->get<core::audio_service::AudioService>()) {
-      EXPECT_TRUE(audio->wait_for_warmup(60s));
+      EXPECT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(*audio, 60s));
     }
     return *coordinator_;
   }

@@ -11,6 +11,7 @@
 #include "silent_toast_server.h"
 #include "support/expected.h"
 #include "support/log.h"
+#include "input_hook_access.h"
 
 namespace velloran::testing {
 namespace {
@@ -304,7 +305,7 @@ TEST_F(Dispatch, APoisonedRegistryAtStopStillReturnsToIdle) {
   EXPECT_FALSE(coordinator->state()->is_processing());
   auto guard = coordinator->registry()->lock_ignoring_poison();
   auto* hooks = (*guard).get<platform::windows::InputHookServiceWindows>();
-  EXPECT_FALSE(hooks->manager().shared_state().recording_active);
+  EXPECT_FALSE(fixtures::InputHookAccess::shared_state(hooks->manager()).recording_active);
 }
 
 TEST_F(Dispatch, ADisconnectedBusFlushesThePersistenceQueueAndEndsTheLoop) {

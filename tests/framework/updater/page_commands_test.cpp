@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "framework/plugins/updater_plugin.h"
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
@@ -95,7 +95,7 @@ class UpdaterPageCommandsTest : public ::testing::Test {
   std::filesystem::path exe_ = folder_.path() / "velloran";
   HttpsServer server_;
   SigningKey key_ = SigningKey::generate();
-  FakeApp app_;
+  fixtures::ShellFakeApp app_;
 };
 
 TEST_F(UpdaterPageCommandsTest, CheckAnswersAHandleOrNull) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/update_commands.h"
-#include "framework/fake/fake_app.h"
+#include "shell_fake_app.h"
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "signing.h"
@@ -68,7 +68,7 @@ TEST_P(UpdateServiceTest, CheckForUpdatesNowAnswersWhatTheServiceOffers) {
   services.show_toast = [](std::string_view, std::string_view) -> Expected<void, std::string> { return {}; };
   if (!row.response) server.reset();
 
-  auto app = std::make_shared<framework::FakeApp>();
+  auto app = std::make_shared<fixtures::ShellFakeApp>();
   const Answer answer = check_for_updates_now(app, services);
   if (!row.failure.empty()) {
     ASSERT_FALSE(answer);

@@ -13,6 +13,7 @@
 #include "support/whole_file.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "failsafe_recording.h"
 
 using namespace velloran;
 using namespace velloran::managers;
@@ -217,7 +218,7 @@ TEST_F(Failsafe, SamplesRoundTrip) {
     stored.push_back(static_cast<std::int16_t>(audio_files::load_u16le(bytes->data() + at)));
   EXPECT_EQ(stored, (std::vector<std::int16_t>{32767, -32767, 32767, -32768, 16383, 0}));
 
-  auto loaded = FailsafeManager::load_recording(slot(0));
+  auto loaded = fixtures::load_recording(slot(0));
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->samples[0], 1.0f);
   EXPECT_EQ(loaded->samples[1], -1.0f);
@@ -230,7 +231,7 @@ TEST_F(Failsafe, DurationFromTheSampleCount) {
                                          {15999u, 16000u, 999u}, {0u, 16000u, 0u}, {44100u, 44100u, 1000u}}) {
     AudioData audio{std::vector<float>(samples, 0.1f), 12345, rate};
     ASSERT_TRUE(manager->save_recording(audio));
-    auto loaded = FailsafeManager::load_recording(slot(0));
+    auto loaded = fixtures::load_recording(slot(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->samples.size(), samples);
     EXPECT_EQ(loaded->duration_ms, duration) << samples << " at " << rate;
@@ -269,7 +270,7 @@ TEST_F(Failsafe, LoaderRefusesWhatItCannotRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(path, c.bytes);
-    auto loaded = FailsafeManager::load_recording(path);
+    auto loaded = fixtures::load_recording(path);
     if (c.error.empty()) {
       ASSERT_TRUE(loaded) << loaded.error().message();
       EXPECT_EQ(loaded->samples.size(), 4u);
@@ -279,7 +280,7 @@ TEST_F(Failsafe, LoaderRefusesWhatItCannotRead) {
     const std::string expected = fmt::format(fmt::runtime(c.error), path.string());
     EXPECT_TRUE(loaded.error().message().starts_with(expected)) << loaded.error().message();
   }
-  auto missing = FailsafeManager::load_recording(folder / "missing.wav");
+  auto missing = fixtures::load_recording(folder / "missing.wav");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().message().starts_with(open_error)) << missing.error().message();
 }

@@ -19,6 +19,7 @@
 #include "core/coordinator/persistence_targets.h"
 #include "history_test_db.h"
 #include "temp_dir.h"
+#include "failsafe_recording.h"
 
 using namespace velloran;
 using namespace velloran::core;
@@ -163,7 +164,7 @@ TEST(Durability, KilledWorkerLeavesConsistentData) {
     if (in_progress >= 0) {
       bool found = false;
       for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "failsafe")) {
-        auto audio = managers::FailsafeManager::load_recording(entry.path());
+        auto audio = fixtures::load_recording(entry.path());
         if (audio && !audio->samples.empty() && std::lround(audio->samples[0] * 1000.0f) == in_progress) found = true;
       }
       EXPECT_TRUE(found) << "job in progress missing from the failsafe ring: " << in_progress;

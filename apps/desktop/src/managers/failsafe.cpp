@@ -355,33 +355,6 @@ AppResult<void> FailsafeManager::write_slot_file(const std::filesystem::path& pa
       "Failed to create failsafe WAV file at {}: {}. Check disk space and permissions.", shown, failure.error)));
 }
 
-AppResult<AudioData> FailsafeManager::load_recording(const std::filesystem::path& path) {
-  const std::string shown = path_text(path);
-  // A slot is never followed through a link, and holds at most the largest file the ring writes.
-  auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Refuse);
-  auto wav = bytes ? audio_files::parse_wav(*bytes)
-                   : Expected<audio_files::ParsedWav, std::string>(std::unexpect, bytes.error().message());
-  if (!wav) {
-    log::error(kTarget, "Failed to open WAV file at {}: {}. File may be corrupted or missing.", support::log_value(shown), wav.error());
-    return std::unexpected(AppError::file_system(fmt::format(
-        "Failed to open failsafe WAV file at {}: {}. File may be corrupted or incomplete.", shown, wav.error())));
-  }
-  log::debug(kTarget, "Loading failsafe audio from {} (sample_rate: {}, channels: {}, bits: {})", support::log_value(shown),
-             wav->format.sample_rate, wav->format.channels, wav->format.bits_per_sample);
-
-  auto pcm = audio_files::read_pcm16_samples(*wav);
-  if (!pcm)
-    return std::unexpected(AppError::file_system(fmt::format(
-        "Failed to read sample from failsafe file {}: {}. File may be truncated or corrupted.", shown, pcm.error())));
-  AudioData audio;
-  audio.samples.resize(pcm->size());
-  std::ranges::transform(*pcm, audio.samples.begin(), audio_files::from_pcm16);
-  audio.sample_rate = wav->format.sample_rate;
-  audio.duration_ms = support::audio_duration_ms(audio.samples.size(), audio.sample_rate);
-  log::debug(kTarget, "Loaded {} samples from {} (duration: {}ms)", audio.samples.size(), support::log_value(shown), audio.duration_ms);
-  return audio;
-}
-
 AppResult<std::size_t> FailsafeManager::count() const {
   auto buffer = buffer_.lock();
   if (!buffer)

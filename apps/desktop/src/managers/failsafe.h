@@ -50,9 +50,6 @@ class FailsafeManager {
   AppResult<void> keep_held(const std::filesystem::path& held, std::uint64_t duration_ms);
   static void drop_held(const std::filesystem::path& held);
 
-  // Reads a ring file back: samples divided by 32767, the duration from the sample count.
-  static AppResult<audio_files::AudioData> load_recording(const std::filesystem::path& path);
-
   // Number of known ring files.
   AppResult<std::size_t> count() const;
 

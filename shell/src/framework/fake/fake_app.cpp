@@ -1,7 +1,5 @@
 #include "framework/fake/fake_app.h"
 
-#include "app_context/generate_context.h"
-#include "app_context/grants.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
 #include "framework/window_focus.h"
@@ -19,12 +17,10 @@ Answer FakeCall::answer() const {
   return *box_->answer;
 }
 
-FakeApp::FakeApp() : FakeApp(app_context::package_info()) {}
-
-FakeApp::FakeApp(PackageInfo package) : package_(std::move(package)) {
+FakeApp::FakeApp(PackageInfo package, PermissionGrants grants) : package_(std::move(package)) {
   router_.add_plugin(std::make_shared<EventPlugin>(*this, hub_));
   router_.add_plugin(std::make_shared<WindowPlugin>());
-  router_.set_grants(app_context::permission_grants());
+  router_.set_grants(std::move(grants));
 }
 
 Expected<void, std::string> FakeApp::record_emission(std::optional<std::string_view> target,

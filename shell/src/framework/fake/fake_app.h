@@ -1,7 +1,7 @@
 #pragma once
 // The application for tests: windows that record what is done to them, a log of emissions, a
 // main-thread queue the test drains, spawned tasks the test runs, and page calls through the
-// real router with the application's grants and the event and window plug-ins. Emission,
+// real router with the grants it is given and the event and window plug-ins. Emission,
 // queueing, window and tray creation and icon decoding fail on request ("emit", "run_on_main",
 // "create_window", "create_tray", "decode_icon").
 
@@ -16,6 +16,7 @@
 #include "framework/fake/fake_tray.h"
 #include "framework/fake/fake_window.h"
 #include "framework/fake/scripted_failures.h"
+#include "framework/permission_grants.h"
 #include "framework/run_event.h"
 #include "support/expected.h"
 
@@ -46,11 +47,11 @@ class FakeCall {
   std::shared_ptr<Box> box_ = std::make_shared<Box>();
 };
 
-class FakeApp final : public App {
+class FakeApp : public App {
  public:
-  // The application's own package information and grants.
-  FakeApp();
-  explicit FakeApp(PackageInfo package);
+  // The application's identity and its pages' grants come from the application (the tests'
+  // fixtures build it with this program's own).
+  FakeApp(PackageInfo package, PermissionGrants grants);
 
   Expected<void, std::string> emit(std::string_view event, const Json& payload) override;
   Expected<void, std::string> emit_to(std::string_view label, std::string_view event,

@@ -29,6 +29,10 @@
 #include "support/guarded.h"
 #include "support/recognition_audio.h"
 
+namespace velloran::fixtures {
+struct AudioServiceAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::core::audio_service {
 
 using TranscriptionReceiver = support::Channel<whisper::TranscriptionResult>::Receiver;
@@ -86,8 +90,6 @@ class AudioService final : public bus::Service {
   // runs on its samples first, so they are on disk even when recognition ends the process.
   using RecordingKeeper = std::function<whisper::BeforeRecognition()>;
   void keep_before_recognition(RecordingKeeper keeper) { keeper_ = std::move(keeper); }
-  // Waits until the warm-up started last has ended, whichever way; true at once when none runs.
-  bool wait_for_warmup(std::chrono::milliseconds limit) const;
   // At a shutdown: the engine still at work did not end the program (see ModelMarker::close).
   void close_model_marker() {
     if (recognition_.marker) recognition_.marker->close();
@@ -152,6 +154,8 @@ class AudioService final : public bus::Service {
   whisper::WhisperContextSlot whisper_context_slot_;
   whisper::ModelChangedFlag model_changed_;
   std::unique_ptr<platform::windows::AudioDucker> ducker_;
+  // Tests wait for the warm-up through it.
+  friend struct fixtures::AudioServiceAccess;
   // Shared with the detached warm-up thread, which may outlive the service.
   struct WarmupState {
     std::mutex mutex;

@@ -171,9 +171,4 @@ void AudioService::start_model_warmup() {
                                             });
 }
 
-bool AudioService::wait_for_warmup(std::chrono::milliseconds limit) const {
-  std::unique_lock lock(warmup_->mutex);
-  return warmup_->ended.wait_for(lock, limit, [&] { return !warmup_->running; });
-}
-
 }  // namespace velloran::core::audio_service

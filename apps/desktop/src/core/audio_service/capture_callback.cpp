@@ -145,7 +145,7 @@ bool mix_down(CaptureCallbackState& state, std::span<const Sample> samples, std:
 }
 
 template <typename Sample>
-void on_input_samples(CaptureCallbackState& state, std::span<const Sample> samples) {
+void take_samples(CaptureCallbackState& state, std::span<const Sample> samples) {
   if (!owns_capture(state)) return;
   std::vector<float> mono;
   bool window_closed = false;
@@ -190,16 +190,16 @@ float sample_to_float(std::uint16_t sample) {
 
 float sample_to_float(float sample) { return sample; }
 
-void on_input_samples_i16(CaptureCallbackState& state, std::span<const std::int16_t> samples) {
-  on_input_samples(state, samples);
+void on_input_samples(CaptureCallbackState& state, std::span<const std::int16_t> samples) {
+  take_samples(state, samples);
 }
 
-void on_input_samples_u16(CaptureCallbackState& state, std::span<const std::uint16_t> samples) {
-  on_input_samples(state, samples);
+void on_input_samples(CaptureCallbackState& state, std::span<const std::uint16_t> samples) {
+  take_samples(state, samples);
 }
 
-void on_input_samples_f32(CaptureCallbackState& state, std::span<const float> samples) {
-  on_input_samples(state, samples);
+void on_input_samples(CaptureCallbackState& state, std::span<const float> samples) {
+  take_samples(state, samples);
 }
 
 void on_stream_error(const os::AudioHostError& error) {

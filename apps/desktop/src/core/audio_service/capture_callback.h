@@ -48,9 +48,10 @@ float sample_to_float(std::uint16_t sample);
 // As delivered, neither scaled nor clamped.
 float sample_to_float(float sample);
 
-void on_input_samples_i16(CaptureCallbackState& state, std::span<const std::int16_t> samples);
-void on_input_samples_u16(CaptureCallbackState& state, std::span<const std::uint16_t> samples);
-void on_input_samples_f32(CaptureCallbackState& state, std::span<const float> samples);
+// One delivery of the sound server, as the data callback hands it on.
+void on_input_samples(CaptureCallbackState& state, std::span<const std::int16_t> samples);
+void on_input_samples(CaptureCallbackState& state, std::span<const std::uint16_t> samples);
+void on_input_samples(CaptureCallbackState& state, std::span<const float> samples);
 
 // Stream errors only reach the log; the recording goes on.
 void on_stream_error(const os::AudioHostError& error);

@@ -22,6 +22,10 @@
 #include "support/clock.h"
 #include "support/guarded.h"
 
+namespace velloran::fixtures {
+struct InputHookAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::platform::windows {
 
 struct InputHookOptions {
@@ -74,10 +78,10 @@ class InputHookManager {
 
   // The dictation workflows' view: the phase Escape guards and its cancel request.
   DictationHooks dictation_hooks() const { return DictationHooks(shared_); }
-  // The whole state, for the hook's own parts and their tests.
-  HookSharedState& shared_state() { return *shared_; }
 
  private:
+  // Tests reach the whole state through it.
+  friend struct fixtures::InputHookAccess;
   // The threads of one start. The loop is held by the hook thread alone, so it goes with it.
   struct HookWorkers {
     std::optional<std::thread> hook;

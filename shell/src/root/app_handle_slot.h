@@ -7,10 +7,10 @@
 #include "framework/app.h"
 #include "support/guarded.h"
 
-namespace velloran::shell::entry {
+namespace velloran::shell {
 
 using AppHandleSlot = support::Guarded<std::optional<framework::AppHandle>>;
 
 AppHandleSlot& app_handle_slot();
 
-}  // namespace velloran::shell::entry
+}  // namespace velloran::shell

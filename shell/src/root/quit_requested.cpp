@@ -1,10 +1,10 @@
 #include "quit_requested.h"
 
-namespace velloran::shell::entry {
+namespace velloran::shell {
 
 std::atomic<bool>& quit_requested() {
   static std::atomic<bool> flag{false};
   return flag;
 }
 
-}  // namespace velloran::shell::entry
+}  // namespace velloran::shell

@@ -1,10 +1,10 @@
 #include "app_handle_slot.h"
 
-namespace velloran::shell::entry {
+namespace velloran::shell {
 
 AppHandleSlot& app_handle_slot() {
   static AppHandleSlot slot;
   return slot;
 }
 
-}  // namespace velloran::shell::entry
+}  // namespace velloran::shell
