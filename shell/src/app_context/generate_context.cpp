@@ -51,6 +51,8 @@ framework::WindowOptions overlay_window_options() {
   overlay.resizable = false;
   overlay.visible = false;
   overlay.transparent = true;
+  // Its bars are redrawn at every level: without GL its clear corners would darken.
+  overlay.drawn_with_gl = true;
   overlay.decorations = false;
   overlay.shadow = false;
   overlay.always_on_top = true;

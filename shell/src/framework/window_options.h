@@ -35,6 +35,10 @@ struct WindowOptions {
   // A pill the program places itself (near the pointer, over the screen): no window manager
   // moves, decorates, lists or focuses it, and it never takes the keyboard from the user's window.
   bool placed_by_program = false;
+  // Drawn with GL even in the web sandbox, which otherwise draws without it: there WebKit adds
+  // each frame's partly clear pixels onto the last frame's, and a see-through page redrawn all
+  // the time (a level meter) darkens into a box on a compositing desktop.
+  bool drawn_with_gl = false;
   // The page may capture the microphone: media streams on, and its own audio-only requests granted.
   bool microphone_capture = false;
   std::optional<Image> icon{};

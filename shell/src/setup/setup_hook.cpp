@@ -97,6 +97,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   const auto startup = settings_for_decision(environment);
   hotkey_runtime_ready() = false;
   create_tooltip_window(*app);
+  ui_bridge::scale_visualizer_like_overlay(*app);
   (void)ui_bridge::init_native_visualizer();
 
   const auto decision = decide_startup(startup.settings);

@@ -11,15 +11,13 @@
 #include <optional>
 #include <thread>
 
-#include "app_context/generate_context.h"
 #include "compositor_stand_in.h"
 #include "eventually.h"
 #include "first_map_shapes.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
+#include "shell_beside.h"
 #include "managed_desktop_probe.h"
-#include "run_limit.h"
-#include "setup/tooltip_window.h"
 #include "support/expected.h"
 #include "window_manager.h"
 #include "x11_test_client.h"
@@ -126,28 +124,6 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
   every(seen.cut_after, cut_to);
 }
 
-// The shell with its tooltip on a display where openbox runs; the work runs beside its main
-// loop, which ends after it.
-void run_shell(const std::function<void(App&)>& work) {
-  std::thread worker;
-  auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
-                     shell::setup::create_tooltip_window(*app);
-                     fixtures::end_run_after(*app, 200, 2);
-                     App* shell = app.get();
-                     worker = std::thread([&, shell] {
-                       work(*shell);
-                       shell->request_exit(0);
-                     });
-                     return {};
-                   })
-                   .build(app_context::generate_context());
-  ASSERT_TRUE(built) << built.error();
-  const int code = (*built)->run_loop([](App&, RunEvent&) {});
-  if (worker.joinable()) worker.join();
-  ASSERT_EQ(code, 0);
-}
-
 TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoCompositorRuns) {
   const auto& display = fixtures::gtk_test_display();
   ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
@@ -156,7 +132,7 @@ TEST(UncompositedShapeTest, SeeThroughWindowsAreCutToTheirOutlineWhileNoComposit
   fixtures::X11TestClient x11(display);
 
   Seen seen;
-  run_shell([&](App& app) { watch_the_shapes(app, display, x11.display(), seen); });
+  run_shell_beside([&](App& app) { watch_the_shapes(app, display, x11.display(), seen); });
   ASSERT_TRUE(seen.shown) << "the overlay and the tooltip did not both show";
   for (std::size_t i = 0; i < kOutlines.size(); ++i) {
     SCOPED_TRACE(kOutlines[i].title);
@@ -180,7 +156,7 @@ TEST(UncompositedShapeTest, TheFirstShowIsCutFromItsFirstFrame) {
 
   std::vector<std::optional<fixtures::ShapeAtMap>> at_map(kOutlines.size());
   bool shown = false;
-  run_shell([&](App& app) {
+  run_shell_beside([&](App& app) {
     auto overlay = app.get_window("overlay");
     auto tooltip = app.get_window("tooltip");
     if (!overlay || !tooltip) return;

@@ -216,7 +216,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
                                             "user-content-manager", manager, "is-controlled-by-automation",
                                             app.controlled_by_automation(), nullptr));
   g_object_unref(manager);
-  draw_without_gl_when_sandboxed(view);
+  if (!options.drawn_with_gl) draw_without_gl_when_sandboxed(view);
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);

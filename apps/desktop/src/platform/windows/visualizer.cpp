@@ -1,5 +1,6 @@
 #include "platform/windows/visualizer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,11 +17,14 @@ std::atomic<std::int32_t> VISUALIZER_TARGET_WIDTH{kVisualizerHiddenWidth};
 std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH{kVisualizerHiddenWidth};
 std::atomic<std::uint32_t> VISUALIZER_STATE_GENERATION{0};
 std::atomic<std::uint32_t> VISUALIZER_FRAME_COUNTER{0};
+std::atomic<std::int32_t> VISUALIZER_SCALE{1};
 
 namespace {
 
 constexpr std::string_view kTarget = "marvolen::platform::windows::visualizer";
 constexpr std::chrono::milliseconds kCopiedShownFor{500};
+
+std::int32_t scale() { return std::max<std::int32_t>(1, VISUALIZER_SCALE); }
 
 std::int32_t target_width(VisualizerState state) {
   switch (state) {
@@ -106,7 +110,8 @@ void start_visualizer_thread() {
   auto host = environment().windows;
   if (!host) return window_unavailable("no window system");
   bool started = start_detached_thread([host] {
-    const os::LayeredWindowOptions options{"VelloranVisualizerV2", 80, kVisualizerHeight, std::chrono::milliseconds(16)};
+    const os::LayeredWindowOptions options{"VelloranVisualizerV2", 80 * scale(), kVisualizerHeight * scale(),
+                                           std::chrono::milliseconds(16)};
     std::shared_ptr<os::LayeredWindow> mine;
     auto ran = host->run(
         options,
@@ -165,6 +170,7 @@ void draw_visualizer_frame(os::LayeredWindow& window) {
   const std::int32_t width = next_visualizer_width(VISUALIZER_CURRENT_WIDTH, VISUALIZER_TARGET_WIDTH);
   VISUALIZER_CURRENT_WIDTH = width;
   VisualizerScene scene{VisualizerScene::Content::Check, width};
+  scene.scale = scale();
   if (state == VisualizerState::Processing) {
     scene.content = VisualizerScene::Content::Processing;
     scene.frame = VISUALIZER_FRAME_COUNTER.fetch_add(1);
@@ -175,7 +181,7 @@ void draw_visualizer_frame(os::LayeredWindow& window) {
   }
   auto pixels = draw_visualizer(scene);
   if (pixels.empty()) return;
-  window.present({width, kVisualizerHeight, pixels});
+  window.present({width * scene.scale, kVisualizerHeight * scene.scale, pixels});
 }
 
 }  // namespace velloran::platform::windows

@@ -28,6 +28,9 @@ extern std::atomic<std::int32_t> VISUALIZER_CURRENT_WIDTH;
 extern std::atomic<std::uint32_t> VISUALIZER_STATE_GENERATION;
 // Advanced once per drawn recording or processing frame.
 extern std::atomic<std::uint32_t> VISUALIZER_FRAME_COUNTER;
+// Device pixels per logical pixel: the pill is sized in logical pixels, as the desktop's other
+// windows are. Set by the shell before start_visualizer_thread; 1 until then.
+extern std::atomic<std::int32_t> VISUALIZER_SCALE;
 
 // Starts a detached thread running the task; false when the system cannot start one.
 using ThreadStarter = std::function<bool(std::function<void()>)>;

@@ -66,24 +66,25 @@ void foreground(cairo_t* cr, const VisualizerScene& scene) {
 }  // namespace
 
 std::vector<std::uint32_t> draw_visualizer(const VisualizerScene& scene) {
-  if (scene.width <= 0) return {};
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.width, kVisualizerHeight));
+  if (scene.width <= 0 || scene.scale <= 0) return {};
+  const int width = scene.width * scene.scale, height = kVisualizerHeight * scene.scale;
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
   {
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
+    cairo_scale(cr.get(), scene.scale, scene.scale);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
     pill(cr.get(), scene.width);
     foreground(cr.get(), scene);
   }
   cairo_surface_flush(surface.get());
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(scene.width) * kVisualizerHeight);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const int stride = cairo_image_surface_get_stride(surface.get());
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  for (int y = 0; y < kVisualizerHeight; ++y)
-    std::memcpy(&pixels[static_cast<std::size_t>(y * scene.width)], data + y * stride,
-                static_cast<std::size_t>(scene.width) * 4);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], data + y * stride,
+                static_cast<std::size_t>(width) * 4);
   return pixels;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// One visualizer frame drawn into premultiplied ARGB pixels of width x 40: the dark pill and,
-// in white, the check mark, the three processing bars or the seven recording bars.
+// One visualizer frame drawn into premultiplied ARGB pixels of width x 40 logical pixels, each
+// scale x scale device pixels: the dark pill and, in white, the check mark, the three
+// processing bars or the seven recording bars.
 
 #include <array>
 #include <cstdint>
@@ -15,9 +16,10 @@ struct VisualizerScene {
   std::int32_t width;
   std::uint32_t frame = 0;           // processing: the frame counter
   std::array<float, 7> bars{};       // recording: the heights
+  int scale = 1;                     // device pixels per logical pixel
 };
 
-// Rows top to bottom, width words each; empty when the image cannot be made.
+// Rows top to bottom, width x scale words each; empty when the image cannot be made.
 std::vector<std::uint32_t> draw_visualizer(const VisualizerScene& scene);
 
 }  // namespace velloran::platform::windows
