@@ -1,5 +1,4 @@
 import { forwardRef } from "react";
-import { createPortal } from "react-dom";
 import { cn } from "../lib/cn";
 import { optionId, type Choice } from "./dropdownChoices";
 
@@ -12,13 +11,14 @@ interface Props {
   onChoose: (index: number) => void;
 }
 
-// The open list, in the body: the window frame's transform and blur would otherwise become the
-// box a fixed list is placed in and cut off by.
+// The open list, shown as a popover: in the top layer, the window frame's transform, blur and
+// clipping do not reach it, so it is placed against the window itself.
 export const DropdownList = forwardRef<HTMLDivElement, Props>(function DropdownList({ id, label, choices, active, onHover, onChoose }, ref) {
-  return createPortal(
+  return (
     <div
       ref={ref}
       id={id}
+      popover="manual"
       role="listbox"
       aria-label={label}
       className="dropdown-list"
@@ -42,7 +42,6 @@ export const DropdownList = forwardRef<HTMLDivElement, Props>(function DropdownL
           {choice.label}
         </div>
       ))}
-    </div>,
-    document.body,
+    </div>
   );
 });

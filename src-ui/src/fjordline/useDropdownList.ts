@@ -78,7 +78,8 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
     else if (key === "ArrowDown" || key === "ArrowUp") setActive((from) => stepChoice(choices, from, key === "ArrowDown" ? 1 : -1));
     else if (key === "Home" || key === "End") setActive(edgeChoice(choices, key === "Home" ? "first" : "last"));
     else if (key.length === 1 && !ctrlKey && !metaKey && !altKey) findTyped(key, event.timeStamp);
-    else return;
+    // Shortcuts pass; every other key would step the closed control's value under the list.
+    else if (ctrlKey || metaKey) return;
     event.preventDefault();
   };
 
@@ -92,6 +93,7 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
       hide();
       return;
     }
+    if (!shown.matches(":popover-open")) shown.showPopover();
     const offered = choicesOf(control);
     if (!sameChoices(offered, choices)) {
       setChoices(offered);
@@ -162,5 +164,4 @@ function place(control: HTMLSelectElement, shown: HTMLDivElement): void {
     maxHeight: `${spot.maxHeight}px`,
   });
   shown.scrollTop = scrolled;
-  shown.dataset.upward = String(spot.upward);
 }

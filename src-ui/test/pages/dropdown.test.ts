@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { callsOf, policyViolations, settle, startHarness, type PageHarness } from "./browser";
+import { callsOf, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
 import { SETTINGS, fake, openSettings } from "./settingsPage";
 import { VIEWPORTS, VIEWS, finishEntrance, type Viewport } from "./views";
 
@@ -154,7 +154,8 @@ describe("drop-down list", () => {
     await settle(p);
     expect((await shown(p, PASTE)).open).toBe(true);
     await act(p);
-    await settle(p);
+    // A wheel turn reaches the page when the engine's scrolling has passed it on.
+    await until(p, () => document.querySelector("[role=listbox]") === null);
     expect(await shown(p, PASTE)).toMatchObject({ open: false, expanded: "false" });
     expect(await sent(p)).toEqual([]);
   });
@@ -188,7 +189,7 @@ describe("drop-down list", () => {
       };
     });
 
-  it.each(Object.entries(VIEWPORTS))("a very long device name stays inside the %s window, cut with an ellipsis and titled in full", async (_, viewport) => {
+  it.each(Object.entries(VIEWPORTS))("a very long device name stays inside the window (%s), cut with an ellipsis and titled in full", async (_, viewport) => {
     const p = await openView("settings-audio", viewport);
     await p.evaluate(() => {
       // Longer than any window is wide.
