@@ -1,12 +1,15 @@
 // The settings window of the real program, driven as a user drives it: changes on its tabs
-// reaching settings.json, a diagnostics archive exported from it, and a dictation arriving in
-// its History tab and cleared from there.
+// reaching settings.json, a diagnostics archive exported from it, a dictation arriving in
+// its History tab and cleared from there, and what the engine draws of a drop-down's open
+// list and of the History tab's notice of new entries.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "child_process.h"
 #include "driven_program.h"
 #include "eventually.h"
 #include "managers/history/history_manager.h"
@@ -50,10 +53,27 @@ bool stores(const fs::path& data_dir, const Json& expected) {
   return ::testing::AssertionFailure() << result.error();
 }
 
+// The mapped windows that no window manager places: the engine's own menus are such windows.
+int shown_popups(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
+  int popups = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect &&
+        attributes.map_state == IsViewable)
+      ++popups;
+  }
+  if (children) XFree(children);
+  return popups;
+}
+
 std::vector<managers::history::TranscriptionRecord> history_rows(const fs::path& data_dir) {
   auto history = managers::history::HistoryManager::create(data_dir / "history.db", support::SystemClock::instance());
   if (!history) return {};
-  auto recent = history->get_recent(10, 0);
+  auto recent = history->get_recent(100, 0);
   return recent ? *recent : std::vector<managers::history::TranscriptionRecord>{};
 }
 
@@ -126,6 +146,19 @@ class SettingsPagesTest : public ::testing::Test {
     return driver().click(*element);
   }
 
+  // A click of the real pointer (XTest) in the middle of the element.
+  Expected<void, std::string> press(const std::string& css) {
+    if (auto found = driver().find_element(css); !found) return forward_error(found);
+    const Json at = page(
+        "const box = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];",
+        Json{css});
+    if (!at.is_array()) return std::unexpected("no place for " + css);
+    return program_->xdotool({"search", "--onlyvisible", "--name", "^" + std::string(kSettingsTitle) + "$", "mousemove",
+                              "--window", "%1", std::to_string(at[0].get<int>()), std::to_string(at[1].get<int>()),
+                              "click", "1"});
+  }
+
   Expected<void, std::string> open_tab(const std::string& label) { return click_text(".nav-item", label); }
 
   // What the script answers; null when it fails, so that it can be polled.
@@ -136,6 +169,27 @@ class SettingsPagesTest : public ::testing::Test {
 
   Json field_value(const std::string& css) {
     return page("const field = document.querySelector(arguments[0]); return field ? field.value : null;", Json{css});
+  }
+
+  // One dictation into a text window of its own, not into the page; the history rows once
+  // there are that many.
+  std::vector<managers::history::TranscriptionRecord> dictate(std::size_t rows_after) {
+    testing::TypingTarget target(program_->desktop().display_name(), "Gedit");
+    std::vector<managers::history::TranscriptionRecord> rows;
+    EXPECT_TRUE(done(program_->hotkey(true)));
+    auto fed = program_->speak();
+    EXPECT_TRUE(done(program_->hotkey(false)));
+    EXPECT_TRUE(fed) << fed.error();
+    EXPECT_TRUE(eventually(
+        [&] {
+          rows = history_rows(data_dir());
+          return rows.size() >= rows_after;
+        },
+        // Recognition on a busy CPU falls back through its temperatures for minutes.
+        300s))
+        << "no new history row; the log ends:\n" << program_->log_tail();
+    EXPECT_EQ(rows.size(), rows_after);
+    return rows;
   }
 
   std::unique_ptr<DrivenProgram> program_;
@@ -217,23 +271,8 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
   auto empty = driver().find_element("[data-history-empty]");
   ASSERT_TRUE(empty) << empty.error();
 
-  // The dictation goes into a text window of its own, not into the page.
-  testing::TypingTarget target(program_->desktop().display_name(), "Gedit");
-  ASSERT_TRUE(done(program_->hotkey(true)));
-  auto fed = program_->speak();
-  ASSERT_TRUE(done(program_->hotkey(false)));
-  ASSERT_TRUE(fed) << fed.error();
-
   std::vector<managers::history::TranscriptionRecord> rows;
-  ASSERT_TRUE(eventually(
-      [&] {
-        rows = history_rows(data_dir());
-        return !rows.empty();
-      },
-      // Recognition on a busy CPU falls back through its temperatures for minutes.
-      300s))
-      << "no history row; the log ends:\n" << program_->log_tail();
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(rows = dictate(1));
   const auto& row = rows.front();
   Json card;
   EXPECT_TRUE(eventually(
@@ -261,6 +300,113 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
   EXPECT_EQ(driver().text(*empty).value_or(""),
             "No transcriptions yet. Everything you say will be recorded here for quick access.");
   EXPECT_TRUE(history_rows(data_dir()).empty());
+}
+
+TEST_F(SettingsPagesTest, ADropDownOpensItsOwnDarkListInsideTheWindowForAVeryLongDeviceName) {
+  start(false);
+  if (!program_) return;
+  // A second microphone whose name is longer than the window is wide.
+  std::string name;
+  for (int i = 0; i < 6; ++i) name += "USB Conference Microphone with Echo Cancellation ";
+  name += "Mono";
+  auto loaded = fixtures::run_program({"pactl", "--server=" + program_->desktop().pulse().server(), "load-module",
+                                       "module-null-source", "source_name=velloran_long_mic", "description='" + name + "'"},
+                                      program_->desktop().environment());
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_EQ(*loaded, 0);
+
+  ASSERT_TRUE(done(open_tab("Audio")));
+  // The window read the devices when it opened.
+  ASSERT_TRUE(done(click("button[title=\"Refresh devices\"]")));
+  const std::string control = "select[aria-label=\"Active Microphone\"]";
+  ASSERT_TRUE(eventually(
+      [&] {
+        return page("return [...document.querySelectorAll(arguments[0] + ' option')].some((o) => o.value === arguments[1]);",
+                    Json{control, name}) == true;
+      },
+      20s))
+      << "the long name is not among the microphones: "
+      << page("return [...document.querySelectorAll(arguments[0] + ' option')].map((o) => o.value);", Json{control}).dump();
+
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(program_->desktop().display_name().c_str()),
+                                                             XCloseDisplay);
+  ASSERT_NE(display, nullptr);
+  const int popups = shown_popups(display.get());
+  // A press of the real pointer, to which the engine would answer with its own menu.
+  ASSERT_TRUE(done(press(control)));
+  auto list = driver().find_element("[role=listbox]");
+  ASSERT_TRUE(list) << list.error();
+  const Json seen = page(R"JS(
+    const list = document.querySelector('[role=listbox]');
+    const box = list.getBoundingClientRect();
+    const long = [...list.querySelectorAll('[role=option]')].find((o) => o.dataset.value === arguments[0]);
+    const plain = list.querySelector('[role=option]:not(.active)');
+    return {
+      colours: [getComputedStyle(list).backgroundColor, getComputedStyle(plain).color],
+      inside: box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+      box: [box.left, box.top, box.right, box.bottom, innerWidth, innerHeight],
+      cut: long.scrollWidth > long.clientWidth && getComputedStyle(long).textOverflow === 'ellipsis',
+      titled: long.title === arguments[0],
+    };
+  )JS",
+                         Json{name});
+  EXPECT_EQ(seen.value("colours", Json()), (Json{"rgb(26, 26, 26)", "rgb(255, 255, 255)"})) << seen.dump();
+  EXPECT_EQ(seen.value("inside", false), true) << seen.dump();
+  EXPECT_EQ(seen.value("cut", false), true) << seen.dump();
+  EXPECT_EQ(seen.value("titled", false), true) << seen.dump();
+  // The engine's own menu stays shut.
+  EXPECT_EQ(shown_popups(display.get()), popups);
+
+  // A click on the long name stores it, as a pick in a native list would.
+  ASSERT_TRUE(done(press("[role=option][title^=\"USB Conference\"]")));
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_microphone", name}}); }, 20s))
+      << stored_settings(data_dir()).dump();
+  EXPECT_EQ(page("return document.querySelector('[role=listbox]') === null;"), true);
+}
+
+TEST_F(SettingsPagesTest, TheNoticeOfANewDictationIsInViewWhereTheUserHasScrolledTheHistory) {
+  start(true);
+  if (!program_) return;
+  constexpr std::size_t kEarlier = 12;
+  {
+    auto history = managers::history::HistoryManager::create(data_dir() / "history.db", support::SystemClock::instance());
+    ASSERT_TRUE(history) << history.error().message();
+    for (std::size_t i = 0; i < kEarlier; ++i) {
+      auto added = history->add_transcription_with_context("An earlier dictation, number " + std::to_string(i), "", 2000,
+                                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+      ASSERT_TRUE(added) << added.error().message();
+    }
+  }
+  ASSERT_TRUE(done(open_tab("History")));
+  ASSERT_TRUE(eventually([&] { return page("return document.querySelectorAll('[data-history-entry]').length;") == kEarlier; }, 20s));
+  const std::string viewport = ".main-content [data-scroll-area-viewport]";
+  ASSERT_TRUE(eventually(
+      [&] {
+        return page("const v = document.querySelector(arguments[0]); v.scrollTop = v.scrollHeight; return v.scrollTop > 100;",
+                    Json{viewport}) == true;
+      },
+      10s))
+      << "the history does not scroll";
+
+  ASSERT_NO_FATAL_FAILURE(dictate(kEarlier + 1));
+  auto notice = driver().find_element("[data-new-entries]");
+  ASSERT_TRUE(notice) << notice.error();
+  const Json seen = page(R"JS(
+    const view = document.querySelector(arguments[0]);
+    const shown = view.getBoundingClientRect();
+    const box = document.querySelector('[data-new-entries]').getBoundingClientRect();
+    const middle = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return {
+      scrolled: view.scrollTop > 100,
+      inView: box.top >= shown.top && box.bottom <= shown.bottom,
+      onTop: middle !== null && middle.closest('[data-new-entries]') !== null,
+      boxes: [box.top, box.bottom, shown.top, shown.bottom],
+    };
+  )JS",
+                         Json{viewport});
+  EXPECT_EQ(seen.value("scrolled", false), true) << seen.dump();
+  EXPECT_EQ(seen.value("inView", false), true) << seen.dump();
+  EXPECT_EQ(seen.value("onTop", false), true) << seen.dump();
 }
 
 }  // namespace

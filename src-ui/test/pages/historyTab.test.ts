@@ -122,6 +122,30 @@ describe("history tab", () => {
     expect(await p.$("[data-new-entries]")).toBeNull();
   });
 
+  it.each([
+    ["a little", 200],
+    ["to the end", 1e6],
+  ])("keeps the notice in view, over the entries, when scrolled down %s", async (_, top) => {
+    const p = await openHistory([{ value: entries(50) }, { value: entries(50, 51) }]);
+    await scrollContent(p, top);
+    await emit(p, "history-updated");
+    await settle(p);
+    const seen = await p.evaluate(() => {
+      const viewport = document.querySelector<HTMLElement>(".main-content [data-scroll-area-viewport]")!;
+      const view = viewport.getBoundingClientRect();
+      const notice = document.querySelector("[data-new-entries]")!.getBoundingClientRect();
+      const middle = document.elementFromPoint(notice.left + notice.width / 2, notice.top + notice.height / 2);
+      return {
+        scrolled: viewport.scrollTop > 8,
+        inView: notice.top >= view.top && notice.bottom <= view.bottom,
+        onTop: middle?.closest("[data-new-entries]") !== null,
+      };
+    });
+    expect(seen).toEqual({ scrolled: true, inView: true, onTop: true });
+    await (await button(p, "Show"))!.click();
+    await until(p, () => document.querySelector("[data-history-entry]")?.getAttribute("data-history-entry") === "51");
+  });
+
   it("reloads on an update that comes before the scroll to the top after Show", async () => {
     const p = await openHistory([{ value: entries(50) }, { value: entries(50, 52) }, { value: entries(50, 53) }]);
     await scrollContent(p, 200);

@@ -174,8 +174,10 @@ export function HistoryTab() {
           </button>
         )}
       </SectionHeader>
+      {/* It comes only while the list is scrolled down, so it stays at the top of the view, over the
+          entries, and solid, so they do not show through it. */}
       {newCount > 0 && (
-        <div className="fjordline-tile cursor-default" data-new-entries>
+        <div className="fjordline-tile sticky top-0 z-10 cursor-default bg-[#191919] shadow-[0_6px_16px_#00000080]" data-new-entries>
           <div className="content">
             <div className="name">New entries: {newCount}</div>
           </div>
