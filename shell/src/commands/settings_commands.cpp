@@ -7,6 +7,7 @@
 #include "commands/setting_keys.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
+#include "framework/app.h"
 #include "support/expected.h"
 #include "support/log.h"
 #include "support/log_value.h"
