@@ -7,6 +7,7 @@
 
 #include "core/coordinator/coordinator.h"
 #include "shell_fake_app.h"
+#include "framework/updater/updater.h"
 #include "poison.h"
 #include "support/expected.h"
 #include "support/log.h"

@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "bus/event_bus.h"
+#include "framework/app.h"
+#include "framework/invocation.h"
+#include "framework/json.h"
+#include "settings/app_settings.h"
+
 namespace velloran::commands {
 
 namespace {
@@ -119,6 +125,17 @@ std::string describe_json_value(const Json& value) {
       return "value";
   }
 }
+
+Inputs::Inputs(std::vector<InputValue> values) : values_(std::move(values)) {}
+Inputs::Inputs(Inputs&&) noexcept = default;
+Inputs& Inputs::operator=(Inputs&&) noexcept = default;
+Inputs::~Inputs() = default;
+
+const framework::AppHandle& Inputs::app(std::size_t index) { return at<framework::AppHandle>(index); }
+shell::coordinator::CoordinatorState& Inputs::coordinator(std::size_t index) {
+  return *at<std::shared_ptr<shell::coordinator::CoordinatorState>>(index);
+}
+std::string& Inputs::text(std::size_t index) { return at<std::string>(index); }
 
 Expected<Inputs, std::string> resolve_inputs(std::span<const DeclaredInput> declared, const InputContext& context) {
   std::vector<InputValue> values;

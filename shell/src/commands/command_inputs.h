@@ -11,12 +11,22 @@
 #include <variant>
 #include <vector>
 
-#include "bus/event_bus.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/app.h"
-#include "framework/invocation.h"
-#include "settings/app_settings.h"
+#include "framework/app_handle.h"
+#include "framework/json_fwd.h"
 #include "support/expected.h"
+
+// Declared only, so that a change to the framework, the bus or the settings record does not
+// rebuild every command: the values are built and taken apart in files that include them.
+namespace velloran::bus {
+class EventBus;
+}
+namespace velloran::framework {
+struct Invocation;
+}
+namespace velloran::settings {
+struct AppSettings;
+}
 
 namespace velloran::commands {
 
@@ -47,17 +57,22 @@ using InputValue =
                  std::optional<std::uint64_t>, settings::AppSettings>;
 
 // The obtained inputs in declared order.
+// Its members that touch the values are defined where the value types are complete: callers of
+// at<T> include what T is.
 class Inputs {
  public:
-  explicit Inputs(std::vector<InputValue> values) : values_(std::move(values)) {}
+  explicit Inputs(std::vector<InputValue> values);
+  Inputs(Inputs&&) noexcept;
+  Inputs& operator=(Inputs&&) noexcept;
+  ~Inputs();
 
   template <typename T>
   T& at(std::size_t index) {
     return std::get<T>(values_.at(index));
   }
-  const framework::AppHandle& app(std::size_t index) { return at<framework::AppHandle>(index); }
-  shell::coordinator::CoordinatorState& coordinator(std::size_t index) { return *at<std::shared_ptr<shell::coordinator::CoordinatorState>>(index); }
-  std::string& text(std::size_t index) { return at<std::string>(index); }
+  const framework::AppHandle& app(std::size_t index);
+  shell::coordinator::CoordinatorState& coordinator(std::size_t index);
+  std::string& text(std::size_t index);
 
  private:
   std::vector<InputValue> values_;

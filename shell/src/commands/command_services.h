@@ -12,7 +12,7 @@
 
 #include "commands/download_claims.h"
 #include "commands/model_catalogue.h"
-#include "commands/update_commands.h"
+#include "commands/update_services.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_files.h"
 #include "net/https_client.h"

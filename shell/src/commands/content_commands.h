@@ -10,7 +10,7 @@
 
 #include "commands/content_places.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/json.h"
 #include "framework/responder.h"
 #include "managers/history/transcription_record.h"

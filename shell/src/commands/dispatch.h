@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "commands/command_services.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/command_router.h"
 #include "framework/invocation.h"
 

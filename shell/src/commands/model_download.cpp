@@ -12,6 +12,7 @@
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "commands/part_file.h"
+#include "framework/app.h"
 #include "core/whisper/model_path.h"
 #include "net/https_client.h"
 #include "settings/enums.h"

@@ -15,7 +15,7 @@
 #include "commands/content_places.h"
 #include "commands/download_claims.h"
 #include "commands/model_catalogue.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/responder.h"
 #include "net/https_client.h"
 #include "support/clock.h"

@@ -6,6 +6,7 @@
 #include "commands/hotkey_text.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
+#include "framework/app.h"
 #include "settings/apply_setting.h"
 #include "support/expected.h"
 #include "support/log.h"

@@ -6,7 +6,7 @@
 
 #include "commands/command_services.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/json.h"
 #include "framework/responder.h"
 #include "settings/app_settings.h"

@@ -7,6 +7,8 @@
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
+#include "framework/app.h"
+#include "framework/app_context.h"
 #include "managers/audio.h"
 #include "platform/windows/input_hooks_service.h"
 #include "settings/paths.h"

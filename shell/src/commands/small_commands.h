@@ -4,7 +4,7 @@
 
 #include "commands/command_services.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/responder.h"
 
 namespace velloran::commands {

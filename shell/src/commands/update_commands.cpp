@@ -7,6 +7,8 @@
 #include "commands/command_log.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
+#include "framework/app.h"
+#include "framework/updater/updater.h"
 #include "notifications.h"
 #include "notifications/notifications.h"
 #include "settings/app_settings.h"

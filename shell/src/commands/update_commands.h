@@ -11,14 +11,21 @@
 #include <string>
 #include <string_view>
 
+#include "commands/update_services.h"
 #include "coordinator/coordinator_state.h"
-#include "framework/app.h"
+#include "framework/app_handle.h"
 #include "framework/json.h"
 #include "framework/responder.h"
-#include "framework/updater/updater.h"
 #include "support/clock.h"
 #include "support/expected.h"
 #include "support/guarded.h"
+
+// Declared only: the update commands are rebuilt with the updater's signature code only where
+// they call it.
+namespace velloran::framework::updater {
+struct UpdaterConfig;
+struct UpdaterEnvironment;
+}  // namespace velloran::framework::updater
 
 namespace velloran::commands {
 
@@ -40,27 +47,9 @@ struct UpdateInfo {
 framework::Json to_json(const UpdateInfo& info);
 UpdateInfo update_info_from(const framework::updater::Update& update);
 
-// One check of the framework's updater, and how one is built from the application.
-using UpdateCheck = std::function<Expected<std::optional<framework::updater::Update>, std::string>()>;
-using UpdaterFactory = std::function<Expected<UpdateCheck, std::string>(const framework::AppHandle& app)>;
-
 // The real updater of the application context's settings.
 UpdaterFactory framework_updater_factory(framework::updater::UpdaterConfig config,
                                          framework::updater::UpdaterEnvironment environment);
-
-// What the update check reaches besides the application; filled at the composition root.
-struct UpdateServices {
-  // Unset: every check fails as a configuration without an updater.
-  UpdaterFactory make_updater;
-  // Unset: not portable.
-  std::function<bool()> is_portable_mode;
-  // The tray's icon and tooltip follow the stored update; unset: no tray to refresh.
-  std::function<void(const framework::AppHandle& app)> refresh_tray_state;
-  // Unset: the program's toast (show_notification_forward).
-  std::function<Expected<void, std::string>(std::string_view title, std::string_view message)> show_toast;
-  // The schedule waits on it; required by start_auto_update_checker.
-  support::Clock* clock = nullptr;
-};
 
 // --- The two process-wide slots, each behind its own lock, never held together ---
 support::Guarded<std::optional<UpdateInfo>>& update_state_slot();

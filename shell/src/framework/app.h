@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/app_context.h"
+#include "framework/app_handle.h"
 #include "framework/command_router.h"
 #include "framework/event_hub.h"
 #include "framework/image.h"
@@ -23,8 +23,8 @@
 
 namespace velloran::framework {
 
-class App;
-using AppHandle = std::shared_ptr<App>;
+// In framework/app_context.h, with the updater's settings: only its readers include it.
+struct PackageInfo;
 
 class App {
  public:

@@ -3,8 +3,4 @@
 
 #include <nlohmann/json.hpp>
 
-namespace velloran::framework {
-
-using Json = nlohmann::ordered_json;
-
-}  // namespace velloran::framework
+#include "framework/json_fwd.h"

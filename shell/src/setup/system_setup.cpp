@@ -10,6 +10,7 @@
 #include "notifications.h"
 #include "os/linux/libnotify_toast_notifier.h"
 #include "platform/windows/autostart.h"
+#include "framework/updater/updater.h"
 #include "framework/updater/updater_config.h"
 #include "os/linux/process.h"
 #include "os/linux/registry.h"

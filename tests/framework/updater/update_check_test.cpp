@@ -2,6 +2,7 @@
 
 #include "commands/update_commands.h"
 #include "shell_fake_app.h"
+#include "framework/updater/updater.h"
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "signing.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/app_context.h"
 #include "framework/fake/fake_tray.h"
 #include "framework/fake/fake_window.h"
 #include "framework/fake/scripted_failures.h"

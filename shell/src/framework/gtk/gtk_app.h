@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/app_context.h"
 #include "framework/run_event.h"
 #include "os/launcher.h"
 
