@@ -13,6 +13,7 @@ set(VELLORAN_UNITY_ALONE
   apps/desktop/src/core/whisper/whisper_library.cpp
   apps/desktop/src/settings/settings_file.cpp
   tests/single_instance/single_instance_test.cpp
+  tests/core/whisper/transcription_test.cpp
   tests/framework/updater/page_commands_test.cpp
   tests/framework/updater/updater_test.cpp
 )
