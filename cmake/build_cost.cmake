@@ -15,8 +15,11 @@ endif()
 # A whole build compiles our files in batches: each batch parses the shared headers and
 # instantiates the shared templates once instead of once a file (about 2.5 times less CPU at -O0).
 # Files whose file-local names clash with another file's are compiled alone (unity_exclusions).
+# Bigger batches cost less in all but use fewer cores; the sanitizer build, which runs beside
+# the tests, takes bigger ones.
 option(VELLORAN_UNITY "Compile our own code in batches of files (faster whole builds, slower edits)" OFF)
+set(VELLORAN_UNITY_BATCH 8 CACHE STRING "Files in one batch of VELLORAN_UNITY")
 if(VELLORAN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLORAN_UNITY_BATCH})
 endif()

@@ -14,6 +14,7 @@ set(VELLORAN_UNITY_ALONE
   apps/desktop/src/settings/settings_file.cpp
   apps/desktop/src/os/linux/pulse_endpoint_volume.cpp
   tests/single_instance/single_instance_test.cpp
+  tests/core/whisper/transcription_test.cpp
   tests/framework/updater/page_commands_test.cpp
   tests/framework/updater/updater_test.cpp
 )
