@@ -5,16 +5,11 @@
 #include <unistd.h>
 
 #include <optional>
-#include <thread>
 
-#include "app_context/generate_context.h"
 #include "eventually.h"
-#include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "managed_desktop_probe.h"
-#include "run_limit.h"
-#include "setup/tooltip_window.h"
-#include "support/expected.h"
+#include "shell_beside.h"
 #include "window_manager.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
@@ -60,50 +55,38 @@ TEST_P(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindo
   std::array<Placed, 2> placed{Placed{.title = "Overlay"}, Placed{.title = "Tooltip"}};
   unsigned long focus_after = 0;
   bool all_viewable = false;
-  std::thread worker;
-  auto built = GtkApp::Builder()
-                   .setup([&](const AppHandle& app) -> Expected<void, std::string> {
-                     shell::setup::create_tooltip_window(*app);
-                     fixtures::end_run_after(*app, 90, 2);
-                     App* shell = app.get();
-                     worker = std::thread([&, shell] {
-                       auto overlay = shell->get_window("overlay");
-                       auto tooltip = shell->get_window("tooltip");
-                       if (overlay && tooltip) {
-                         (void)overlay->show();
-                         (void)tooltip->set_position(kTooltipAt);
-                         (void)tooltip->show();
-                         all_viewable = fixtures::eventually(
-                             [&] {
-                               for (auto& window : placed) {
-                                 window.xid = fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()),
-                                                                            window.title);
-                                 auto facts = window.xid ? fixtures::x11_window_facts(d, *window.xid) : std::nullopt;
-                                 if (!facts || !facts->viewable) return false;
-                               }
-                               return true;
-                             },
-                             std::chrono::seconds(60));
-                         // Whatever the manager would do on a map, it has done by now.
-                         (void)fixtures::window_manager_caught_up(d);
-                         for (auto& window : placed) {
-                           if (!window.xid) continue;
-                           window.position = fixtures::root_position(d, *window.xid);
-                           window.unframed = fixtures::child_of_root(d, *window.xid);
-                           window.unmanaged = fixtures::override_redirect(d, *window.xid);
-                           window.listed = fixtures::listed_by_manager(d, *window.xid);
-                         }
-                         focus_after = fixtures::x11_input_focus(d);
-                       }
-                       shell->request_exit(0);
-                     });
-                     return {};
-                   })
-                   .build(app_context::generate_context());
-  ASSERT_TRUE(built) << built.error();
-  const int code = (*built)->run_loop([](App&, RunEvent&) {});
-  if (worker.joinable()) worker.join();
-  ASSERT_EQ(code, 0);
+  run_shell_beside(
+      [&](App& app) {
+        auto overlay = app.get_window("overlay");
+        auto tooltip = app.get_window("tooltip");
+        if (overlay && tooltip) {
+          (void)overlay->show();
+          (void)tooltip->set_position(kTooltipAt);
+          (void)tooltip->show();
+          all_viewable = fixtures::eventually(
+              [&] {
+                for (auto& window : placed) {
+                  window.xid = fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()),
+                                                             window.title);
+                  auto facts = window.xid ? fixtures::x11_window_facts(d, *window.xid) : std::nullopt;
+                  if (!facts || !facts->viewable) return false;
+                }
+                return true;
+              },
+              std::chrono::seconds(60));
+          // Whatever the manager would do on a map, it has done by now.
+          (void)fixtures::window_manager_caught_up(d);
+          for (auto& window : placed) {
+            if (!window.xid) continue;
+            window.position = fixtures::root_position(d, *window.xid);
+            window.unframed = fixtures::child_of_root(d, *window.xid);
+            window.unmanaged = fixtures::override_redirect(d, *window.xid);
+            window.listed = fixtures::listed_by_manager(d, *window.xid);
+          }
+          focus_after = fixtures::x11_input_focus(d);
+        }
+      },
+      90);
   ASSERT_TRUE(all_viewable) << "the overlay and the tooltip did not both show";
 
   EXPECT_EQ(placed[0].position, overlay_at);

@@ -12,12 +12,12 @@
 
 namespace velloran::framework::gtk {
 
-void run_shell_beside(const std::function<void(App&)>& work) {
+void run_shell_beside(const std::function<void(App&)>& work, unsigned run_limit_seconds) {
   std::thread worker;
   auto built = GtkApp::Builder()
                    .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      shell::setup::create_tooltip_window(*app);
-                     fixtures::end_run_after(*app, 200, 2);
+                     fixtures::end_run_after(*app, run_limit_seconds, 2);
                      App* shell = app.get();
                      worker = std::thread([&, shell] {
                        work(*shell);

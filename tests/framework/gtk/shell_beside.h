@@ -8,6 +8,6 @@
 
 namespace velloran::framework::gtk {
 
-void run_shell_beside(const std::function<void(App&)>& work);
+void run_shell_beside(const std::function<void(App&)>& work, unsigned run_limit_seconds = 200);
 
 }  // namespace velloran::framework::gtk
