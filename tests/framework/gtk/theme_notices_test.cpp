@@ -68,11 +68,16 @@ TEST_F(ThemeNoticesTest, ThePortalsColourSchemeIsReadAndFollowed) {
 }
 
 TEST_F(ThemeNoticesTest, AWriteToTheSettingsFileIsANotice) {
-  const auto file = dir_.path() / "gtk-3.0" / "settings.ini";
+  const auto file = dir_.path() / "config" / "gtk-3.0" / "settings.ini";
   ThemeNotices notices;
   ASSERT_TRUE(notices.follow(file, [this] { ++notices_; }));
-  // The folder and the file come later, as on a fresh account; then an editor replaces it.
-  std::filesystem::create_directories(file.parent_path());
+  // The folders and the file come later, one by one as on a fresh account, the loop running in
+  // between; then an editor replaces the file.
+  std::filesystem::create_directory(dir_.path() / "config");
+  loop_until([] { return false; }, 300ms);
+  std::filesystem::create_directory(file.parent_path());
+  loop_until([] { return false; }, 300ms);
+  EXPECT_EQ(notices_, 0) << "a folder without the file is no notice";
   std::ofstream(file) << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
   EXPECT_TRUE(loop_until([&] { return notices_ > 0; })) << "the file's creation was not noticed";
   const int before = notices_;

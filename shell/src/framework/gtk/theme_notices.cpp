@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+#include <system_error>
+#include <utility>
+
 #include "framework/gtk/log_targets.h"
 #include "support/log.h"
 
@@ -31,7 +35,40 @@ int scheme_of(GVariant* value) {
   return scheme == 1 || scheme == 2 ? scheme : 0;
 }
 
+// The file's folder when it exists, else the nearest folder above it that does.
+std::filesystem::path nearest_existing_folder(const std::filesystem::path& file) {
+  std::error_code error;
+  auto folder = file.parent_path();
+  while (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    auto above = folder.parent_path();
+    if (above == folder) break;
+    folder = std::move(above);
+  }
+  return folder;
+}
+
 }  // namespace
+
+struct ThemeNotices::Watch {
+  ThemeNotices* owner;
+  std::filesystem::path file;
+  GFileMonitor* monitor = nullptr;
+  // What the monitor is on: the file, or the nearest existing folder above its missing one.
+  std::filesystem::path watched;
+
+  ~Watch() {
+    if (GFileMonitor* ended = stop()) g_object_unref(ended);
+  }
+  // Leaves the monitor silent and hands it back to be released.
+  GFileMonitor* stop() {
+    if (!monitor) return nullptr;
+    g_signal_handlers_disconnect_by_data(monitor, this);
+    g_file_monitor_cancel(monitor);
+    return std::exchange(monitor, nullptr);
+  }
+  // Watching the file follows its folder: an editor's replacement and a first creation count.
+  bool start(GError** error);
+};
 
 struct ThemeNotices::Calls {
   static bool cancelled(GError* error) {
@@ -81,9 +118,42 @@ struct ThemeNotices::Calls {
     if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
         event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
       return;
-    static_cast<ThemeNotices*>(data)->notify();
+    static_cast<Watch*>(data)->owner->notify();
+  }
+  static gboolean release_later(gpointer monitor) {
+    g_object_unref(monitor);
+    return G_SOURCE_REMOVE;
+  }
+  static void folder_above_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer data) {
+    auto& watch = *static_cast<Watch*>(data);
+    if (nearest_existing_folder(watch.file) == watch.watched) return;
+    // A folder on the way down appeared: watch from there; the file may already be in it. The
+    // monitor whose signal this is goes once the signal is over.
+    g_idle_add_full(G_PRIORITY_DEFAULT, release_later, watch.stop(), nullptr);
+    GError* error = nullptr;
+    if (!watch.start(&error)) {
+      log::warn(kGtkLogTarget, "Cannot follow {} any more: {}", watch.file.string(), error ? error->message : "no monitor");
+      if (error) g_error_free(error);
+      return;
+    }
+    std::error_code missing;
+    if (std::filesystem::exists(watch.file, missing)) watch.owner->notify();
   }
 };
+
+bool ThemeNotices::Watch::start(GError** error) {
+  const auto folder = nearest_existing_folder(file);
+  const bool above = folder != file.parent_path();
+  watched = above ? folder : file;
+  GFile* target = g_file_new_for_path(watched.c_str());
+  monitor = above ? g_file_monitor_directory(target, G_FILE_MONITOR_WATCH_MOVES, nullptr, error)
+                  : g_file_monitor_file(target, G_FILE_MONITOR_WATCH_MOVES, nullptr, error);
+  g_object_unref(target);
+  if (!monitor) return false;
+  g_signal_connect(monitor, "changed", above ? G_CALLBACK(Calls::folder_above_changed) : G_CALLBACK(Calls::file_changed),
+                   this);
+  return true;
+}
 
 ThemeNotices::ThemeNotices() : cancellable_(g_cancellable_new()) {
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, Calls::bus_ready, this);
@@ -92,11 +162,7 @@ ThemeNotices::ThemeNotices() : cancellable_(g_cancellable_new()) {
 ThemeNotices::~ThemeNotices() {
   g_cancellable_cancel(cancellable_);
   g_clear_object(&cancellable_);
-  for (GFileMonitor* monitor : monitors_) {
-    g_signal_handlers_disconnect_by_data(monitor, this);
-    g_file_monitor_cancel(monitor);
-    g_object_unref(monitor);
-  }
+  watches_.clear();
   if (connection_) {
     if (signal_) g_dbus_connection_signal_unsubscribe(connection_, signal_);
     g_clear_object(&connection_);
@@ -111,18 +177,16 @@ std::optional<bool> ThemeNotices::prefers_dark() const {
 
 bool ThemeNotices::follow(const std::filesystem::path& settings_file, std::function<void()> changed) {
   if (settings_file.empty()) return false;
-  GFile* file = g_file_new_for_path(settings_file.c_str());
+  std::error_code unknown;
+  auto absolute = std::filesystem::absolute(settings_file, unknown);
+  auto watch = std::make_unique<Watch>(this, unknown ? settings_file : absolute);
   GError* error = nullptr;
-  // Watching the file follows its folder: an editor's replacement and a first creation count.
-  GFileMonitor* monitor = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
-  g_object_unref(file);
-  if (!monitor) {
+  if (!watch->start(&error)) {
     log::warn(kGtkLogTarget, "Cannot follow {}: {}", settings_file.string(), error ? error->message : "no monitor");
     if (error) g_error_free(error);
     return false;
   }
-  g_signal_connect(monitor, "changed", G_CALLBACK(Calls::file_changed), this);
-  monitors_.push_back(monitor);
+  watches_.push_back(std::move(watch));
   followers_.push_back(std::move(changed));
   return true;
 }

@@ -1,17 +1,19 @@
 #pragma once
 // What the desktop says about its theme, on the main loop: the colour scheme of the settings
 // portal (read once, then followed through its SettingChanged signal) and writes to the
-// toolkit settings files it is asked to follow (a file monitor). Nothing here polls.
+// toolkit settings files it is asked to follow (a file monitor; while a file's folder is missing,
+// a monitor on the nearest folder that exists, since GLib looks for a missing folder every few
+// seconds). Nothing here polls.
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 using GDBusConnection = struct _GDBusConnection;
 using GCancellable = struct _GCancellable;
-using GFileMonitor = struct _GFileMonitor;
 
 namespace velloran::framework::gtk {
 
@@ -31,6 +33,7 @@ class ThemeNotices {
 
  private:
   struct Calls;  // the bus's and the monitors' callbacks
+  struct Watch;  // one followed file and its monitor
 
   void connected(GDBusConnection* connection);
   void scheme_read(int scheme);
@@ -41,7 +44,7 @@ class ThemeNotices {
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* connection_ = nullptr;
   unsigned signal_ = 0;
-  std::vector<GFileMonitor*> monitors_;
+  std::vector<std::unique_ptr<Watch>> watches_;
   std::vector<std::function<void()>> followers_;
 };
 
