@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -85,15 +86,27 @@ struct ExportedArchive {
 
 }  // namespace
 
+// The draft names the archive found, never the page's text: lines a page put in a path that still
+// leads to the archive stay out of the mail.
 TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
   LocalZone local("UTC0");
-  ExportedArchive a;
-  log::ScopedCapture capture;
-  ASSERT_TRUE(prepare_diagnostics_email("  " + a.archive.string() + "\n", a.context));
-  ASSERT_EQ(a.launcher.launches().size(), 1u);
-  EXPECT_EQ(a.launcher.launches()[0].program, "xdg-email");
-  EXPECT_EQ(a.launcher.launches()[0].args, std::vector<std::string>{a.mailto()});
-  EXPECT_TRUE(capture->records().empty());
+  using SentPath = std::function<std::string(const ExportedArchive&)>;
+  const SentPath sent_paths[] = {
+      [](const ExportedArchive& a) { return "  " + a.archive.string() + "\n"; },
+      [](const ExportedArchive& a) {
+        return (a.diagnostics / "x\n\nPlease also send my files" / ".." / a.archive.filename()).string();
+      },
+  };
+  for (const auto& sent : sent_paths) {
+    ExportedArchive a;
+    SCOPED_TRACE(sent(a));
+    log::ScopedCapture capture;
+    ASSERT_TRUE(prepare_diagnostics_email(sent(a), a.context));
+    ASSERT_EQ(a.launcher.launches().size(), 1u);
+    EXPECT_EQ(a.launcher.launches()[0].program, "xdg-email");
+    EXPECT_EQ(a.launcher.launches()[0].args, std::vector<std::string>{a.mailto()});
+    EXPECT_TRUE(capture->records().empty());
+  }
 }
 
 TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {

@@ -52,11 +52,13 @@ std::string support_mailto(std::string_view recipient, std::string_view subject,
 TextResult<void> prepare_diagnostics_email(std::string_view path, const SupportMessageContext& context) {
   std::string_view trimmed = support::trim_white_space(path);
   if (trimmed.empty()) return std::unexpected(std::string("Diagnostics path is empty. Export diagnostics first."));
-  if (auto file = exported_file(trimmed, context.app_data_dir, "Diagnostics archive not found. Please export again."); !file)
-    return forward_error(file);
+  auto file = exported_file(trimmed, context.app_data_dir, "Diagnostics archive not found. Please export again.");
+  if (!file) return forward_error(file);
 
+  // The archive found, not the page's text: what a page wrote around a path that still leads there
+  // stays out of the draft.
   std::string address =
-      support_mailto(context.recipient, kSupportSubject, support_message_body(trimmed, context.clock.system_now()));
+      support_mailto(context.recipient, kSupportSubject, support_message_body(file->string(), context.clock.system_now()));
   auto handled = context.launcher.start_watched(kMailHandler, {address}, kHandlerWatch);
   if (handled && (!*handled || **handled == 0)) return {};
   if (!handled)
