@@ -2,9 +2,10 @@
 
 namespace velloran::framework {
 
+std::string page_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::string answer_envelope(const Answer& answer) {
-  const Json envelope = answer ? Json{{"ok", *answer}} : Json{{"error", answer.error()}};
-  return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return page_json_text(answer ? Json{{"ok", *answer}} : Json{{"error", answer.error()}});
 }
 
 }  // namespace velloran::framework

@@ -82,7 +82,10 @@ TEST(GtkAppTest, APageCallsCommandsAndHearsEventsUnderItsPolicy) {
                      return std::unexpected(std::string("Failed to list microphones: no device"));
                    })
                    .command("start_worker", [&](const Json&, const std::shared_ptr<Window>&) -> Answer {
-                     worker = std::thread([&] { (void)weak.lock()->emit("from-worker", Json{{"n", 42}}); });
+                     // A window title from the desktop need not be UTF-8.
+                     worker = std::thread([&] {
+                       (void)weak.lock()->emit("from-worker", Json{{"n", 42}, {"title", "Caf\xE9 menu"}});
+                     });
                      return nullptr;
                    })
                    .command("report", [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
@@ -110,7 +113,7 @@ TEST(GtkAppTest, APageCallsCommandsAndHearsEventsUnderItsPolicy) {
   EXPECT_EQ(report["inlineRan"], false);
   EXPECT_EQ(report["a"], "rgb(1, 2, 3)");
   EXPECT_NE(report["b"], "rgb(4, 5, 6)");
-  EXPECT_EQ(report["event"], (Json{{"event", "from-worker"}, {"payload", {{"n", 42}}}}));
+  EXPECT_EQ(report["event"], (Json{{"event", "from-worker"}, {"payload", {{"n", 42}, {"title", "Caf\uFFFD menu"}}}}));
   bool foreign_blocked = false;
   for (const auto& uri : report["violations"]) foreign_blocked |= uri.get<std::string>().starts_with("https://foreign");
   EXPECT_TRUE(foreign_blocked) << report.dump();

@@ -482,7 +482,7 @@ WindowResult<> GtkWebWindow::queue_script(std::string function_body, Json argume
 
 WindowResult<> GtkWebWindow::send_channel(std::uint32_t channel_id, Json payload) {
   return queue_script("window.__VELLORAN__.__deliver(id, JSON.parse(payload));",
-                      Json{{"id", channel_id}, {"payload", payload.dump()}});
+                      Json{{"id", channel_id}, {"payload", page_json_text(payload)}});
 }
 
 void GtkWebWindow::on_event(WindowEventHandler handler) {
