@@ -9,10 +9,12 @@
 #include <future>
 #include <thread>
 
+#include "log_capture.h"
 #include "logging/build_info.h"
 #include "logging/diagnostics_folder.h"
 #include "logging/percent_encoding.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "os/linux/launcher.h"
 #include "os/sim/sim_desktop.h"
 #include "process_tree.h"
@@ -70,7 +72,7 @@ struct ExportedArchive {
   fixtures::TempDir temp{"support"};
   fs::path diagnostics = temp.path() / "diagnostics";
   fs::path archive = diagnostics / "report a\xC3\xA9.zip";
-  support::ManualClock clock{utc("2026-12-14T09:30:00Z")};
+  fixtures::ManualClock clock{utc("2026-12-14T09:30:00Z")};
   os::sim::SimLauncher launcher;
   SupportMessageContext context{data_dir_at(temp.path()), clock, launcher, "help@x.invalid"};
 
@@ -88,7 +90,7 @@ struct ExportedArchive {
 TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
   LocalZone local("UTC0");
   ExportedArchive a;
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ASSERT_TRUE(prepare_diagnostics_email("  " + a.archive.string() + "\n", a.context));
   ASSERT_EQ(a.launcher.launches().size(), 1u);
   EXPECT_EQ(a.launcher.launches()[0].program, "xdg-email");
@@ -119,7 +121,7 @@ TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
     ExportedArchive a;
     a.launcher.script("xdg-email", c.handler);
     a.launcher.script("xdg-open", c.fallback);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto result = prepare_diagnostics_email(a.archive.string(), a.context);
     if (c.failure)
       EXPECT_EQ(result.error(), c.failure);
