@@ -10,11 +10,11 @@
 #include "core/audio_service/capture_session.h"
 #include "core/audio_service/resample.h"
 #include "core/audio_service/silence_gate.h"
+#include "manual_clock.h"
 #include "os/sim/sim_audio_host.h"
 #include "os/sim/sim_cpu_topology.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_endpoint_volume.h"
-#include "support/clock.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
 
@@ -97,7 +97,7 @@ void BM_StopRecording(benchmark::State& state) {
   auto device = host->add_device("Bench Mic", os::StreamConfig{2, kRate, std::nullopt, os::SampleFormat::F32});
   auto endpoints = std::make_shared<os::sim::SimEndpointVolume>();
   endpoints->add_endpoint("speakers");
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   whisper::RecognitionRuntime runtime;
   runtime.environment = std::make_shared<os::sim::SimEnvironment>();
   runtime.cpu = std::make_shared<os::sim::SimCpuTopology>();

@@ -20,6 +20,7 @@
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_environment.h"
 #include "core/ui_callback.h"
+#include "manual_clock.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"
 #include "sim_audio_system.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   fixtures::TempDir dir("dictation_bench");
   fixtures::SimAudioSystem audio(dir.path());
   auto microphone = audio.add_device("Bench Microphone", kRate);
-  support::ManualClock ducker_clock;
+  fixtures::ManualClock ducker_clock;
   auto marks = std::make_shared<Marks>();
   // What a user runs with: the stage timings are info lines.
   log::set_max_level(log::Level::Info);

@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "commands/model_download.h"
+#include "manual_clock.h"
 #include "shell_fake_app.h"
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/paths.h"
-#include "support/clock.h"
 #include "temp_dir.h"
 
 namespace {
@@ -116,7 +116,7 @@ int main() {
   fixtures::TempDir dir("download-bench");
   os::sim::SimDesktop desktop;
   desktop.environment().set(std::string(settings::kAppDataDirVariable), dir.path().string());
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   const commands::ModelDownloadContext context{
       commands::ContentPlaces{desktop.facilities().environment, desktop.facilities().process, &clock,
                               desktop.facilities().file_trust},

@@ -16,6 +16,7 @@
 
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
+#include "manual_clock.h"
 #include "sim_audio_system.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -39,7 +40,7 @@ int run_child(const std::string& mode, int dictations) {
   fixtures::TempDir temp{"memory_bench"};
   fixtures::SimAudioSystem system(temp.path());
   auto device = system.add_device("Bench Mic", 16000);
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   settings::AppSettings settings;
   settings.mute_while_recording = false;
   auto parts = system.parts(temp.path() / "data", clock, [&]() -> AppResult<settings::AppSettings> { return settings; });

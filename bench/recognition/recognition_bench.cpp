@@ -18,6 +18,7 @@
 #include "core/whisper/engine_wait.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
+#include "log_capture.h"
 #include "os/linux/cpu_topology.h"
 #include "os/sim/sim_cpu_topology.h"
 #include "os/sim/sim_desktop.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   runtime.environment = environment;
   runtime.cpu = cpu;
   runtime.locator = ModelLocator{environment, std::make_shared<os::sim::SimProcessInfo>(), {}};
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
 
   auto slot = make_whisper_context_slot();
   auto changed = make_model_changed_flag();

@@ -105,17 +105,6 @@ TEST_F(Grants, AGrantedCommandNoPlugInHasIsNotFound) {
   }
 }
 
-TEST(GrantsList, HoldsOneHundredAndOneDistinctCommands) {
-  std::set<std::string> keys;
-  for (const auto& [plugin, commands] : app_context::granted_plugins()) {
-    for (const auto command : commands) {
-      keys.insert(std::string(plugin) + "|" + std::string(command));
-    }
-  }
-  EXPECT_EQ(keys.size(), 101u);
-  EXPECT_EQ(app_context::permission_grants().command_count(), 101u);
-}
-
 TEST(AppGrantsTest, EveryGrantIsForTheFourWindowsAlike) {
   auto grants = app_context::permission_grants();
   EXPECT_EQ(grants.command_count(), 101u);

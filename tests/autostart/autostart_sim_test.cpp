@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "os/sim/sim_desktop.h"
 #include "platform/windows/autostart.h"
 #include "support/expected.h"
@@ -35,7 +36,7 @@ class AutostartSim : public ::testing::Test {
   os::Facilities facilities() const { return desktop_.facilities(); }
 
   os::sim::SimDesktop desktop_;
-  log::ScopedCapture logs_;
+  fixtures::ScopedLogCapture logs_;
 };
 
 TEST_F(AutostartSim, EnableWritesQuotedPathAndRemovesLegacyValue) {

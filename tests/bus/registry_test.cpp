@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "log_capture.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -50,7 +51,7 @@ class MisreportingService : public FakeService {
 }  // namespace
 
 TEST(ServiceRegistry, RegisteringTheSameTypeAgainReplacesAndDestroysTheOldOne) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   int old_destroyed = 0, new_destroyed = 0;
   ServiceRegistry registry;
   registry.register_service(std::make_unique<FakeService>(&old_destroyed));
@@ -106,7 +107,7 @@ TEST(ServiceRegistry, APoisonedLockFailsEveryLockingWithThePlatformError) {
   } catch (const std::runtime_error&) {
   }
 
-  log::ScopedCapture capture(log::Level::Error);
+  fixtures::ScopedLogCapture capture(log::Level::Error);
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto locked = lock_registry(registry);
     ASSERT_FALSE(locked);

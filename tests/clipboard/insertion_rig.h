@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/ui_callback.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "os/sim/sim_clipboard.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"
 #include "process_slots.h"
 #include "services/smart_insert.h"
-#include "support/clock.h"
 #include "support/log.h"
 #include "support/utf16.h"
 
@@ -55,8 +56,8 @@ struct InsertionRig {
     return reads;
   }
 
-  log::ScopedCapture log{log::Level::Debug};
-  support::ManualClock clock;
+  fixtures::ScopedLogCapture log{log::Level::Debug};
+  fixtures::ManualClock clock;
   std::shared_ptr<os::sim::SimDesktopWindows> windows = std::make_shared<os::sim::SimDesktopWindows>();
   std::shared_ptr<os::sim::SimSyntheticInput> input =
       std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content_fixture.h"
+#include "log_capture.h"
 #include "logging/diagnostics_export.h"
 #include "logging/log_file_sink.h"
 #include "managers/history/history_manager.h"
@@ -240,7 +241,7 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
     const auto coordinator_before = coordinator_settings();
     const auto changes_before = emitted("settings-changed").size();
 
-    log::ScopedCapture capture(log::Level::Trace);
+    fixtures::ScopedLogCapture capture(log::Level::Trace);
     const Answer answer = call(c.command, c.args);
     for (const auto& logged : capture->records())
       EXPECT_LT(logged.message.size(), 16u * 1024) << "logged " << logged.message.substr(0, 80);
@@ -298,7 +299,7 @@ TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
   auto sink = logging::LogFileSink::open(logs, "words");
   ASSERT_TRUE(sink) << sink.error();
   {
-    log::ScopedCapture level(log::Level::Debug);
+    fixtures::ScopedLogCapture level(log::Level::Debug);
     log::add_sink(*sink);
     const std::pair<const char*, std::string> edits[] = {
         {"add_custom_word", "  Quokkafest  "},

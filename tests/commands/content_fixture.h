@@ -16,6 +16,7 @@
 #include "coordinator/coordinator_lock.h"
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/coordinator.h"
+#include "manual_clock.h"
 #include "shell_fake_app.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/app_settings.h"
@@ -88,7 +89,7 @@ class ContentFixture : public ::testing::Test {
   }
 
   fixtures::TempDir dir_{"content"};
-  support::ManualClock clock_;
+  fixtures::ManualClock clock_;
   os::sim::SimDesktop desktop_;
   ContentPlaces places_;
   bool coordinator_save_fails_ = false;

@@ -10,6 +10,8 @@
 
 #include "commands/command_names.h"
 #include "core/coordinator/coordinator.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "root/app_handle_slot.h"
 #include "coordinator/coordinator_state.h"
 #include "shell_fake_app.h"
@@ -84,7 +86,7 @@ class DispatchTest : public ::testing::Test {
   }
 
   fixtures::TempDir dir_{"commands"};
-  support::ManualClock clock_;
+  fixtures::ManualClock clock_;
   os::sim::SimDesktop desktop_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> coordinator_;
@@ -221,7 +223,7 @@ TEST_F(DispatchTest, UpdateSettingRefusesBadValuesWithoutStoringOrTelling) {
 // The value is logged before it is checked, so a page's oversized value must not reach the log whole.
 TEST_F(DispatchTest, UpdateSettingLogsAValueOfAnySizeBounded) {
   manage_state();
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   const std::string huge(20 << 20, 'x');
   auto answer = call("update_setting", Json{{"key", huge}, {"value", huge}});
   EXPECT_FALSE(answer);
@@ -244,7 +246,7 @@ TEST_F(DispatchTest, PageValuesOfAnySizeAreLoggedBounded) {
   };
   manage_state();
   for (const auto& [command, args] : cases) {
-    log::ScopedCapture capture(log::Level::Trace);
+    fixtures::ScopedLogCapture capture(log::Level::Trace);
     (void)call(command, args);
     for (const auto& record : capture->records())
       EXPECT_LT(record.message.size(), 16u * 1024) << command << " logged " << record.message.substr(0, 80);
@@ -295,7 +297,7 @@ TEST_F(DispatchTest, OversizedAndMalformedValuesAreRefusedBoundedAndNotStored) {
   manage_state();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump().substr(0, 120));
-    log::ScopedCapture capture(log::Level::Trace);
+    fixtures::ScopedLogCapture capture(log::Level::Trace);
     auto answer = call(c.command, c.args);
     EXPECT_EQ(answer, framework::Answer(std::unexpected(c.error)));
     for (const auto& logged : capture->records())

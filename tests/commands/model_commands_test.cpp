@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content_fixture.h"
+#include "log_capture.h"
 #include "support/log.h"
 
 namespace velloran::commands {
@@ -117,7 +118,7 @@ TEST_F(ModelCommandsTest, APageSetPathToAPlantedFileIsRefusedWithTheReason) {
   ASSERT_TRUE(call("update_setting", {{"key", "model_path"}, {"value", planted.string()}}).has_value());
   ASSERT_EQ(file_settings().model_path, planted.string());
 
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
   EXPECT_EQ(downloaded(), Json({false, false}));
   EXPECT_EQ(call("get_model_path", {{"modelId", "Small"}}), Answer(Json((models_dir() / "ggml-small-q5_1.bin").string())));
   EXPECT_TRUE(capture->contains(log::Level::Warn, "Skipping model file " + planted.string() + ": owned by another user"));

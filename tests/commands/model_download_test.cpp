@@ -14,6 +14,7 @@
 #include "commands/download_progress.h"
 #include "content_fixture.h"
 #include "https_server.h"
+#include "log_capture.h"
 #include "support/log.h"
 
 namespace velloran::commands {
@@ -191,7 +192,7 @@ TEST_F(ModelDownloadTest, AnUnknownTotalShowsNoPercentageUntilTheEnd) {
 }
 
 TEST_F(ModelDownloadTest, ThreeFailedAttemptsWaitTwiceAndReportOnce) {
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
   const auto start = clock_.steady_now();
   ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/missing")), Answer(Json(nullptr)));
   EXPECT_EQ(clock_.steady_now() - start, 3600ms);
@@ -211,7 +212,7 @@ TEST_F(ModelDownloadTest, AServerThatStopsSendingEndsEachAttemptAndTheRetriesFol
   HttpsResponse quiet = model_body(3 * kMiB);
   quiet.stall_after = kMiB + 5;
   server_->respond("/file", quiet);
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
   ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/file")), Answer(Json(nullptr)));
 
   EXPECT_EQ(server_->requests().size(), 3u);
@@ -309,7 +310,7 @@ TEST_F(ModelDownloadTest, AStaleTemporaryFileGoesBeforeTheFirstRequest) {
 TEST_F(ModelDownloadTest, ASecondCallForARunningDownloadChangesNothing) {
   server_->respond("/file", HttpsResponse::generated(1000));
   const auto part = partial_download_path(target("custom.bin"));
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
   // What the running task would have written so far.
   make_sparse(part, 300);
@@ -465,7 +466,7 @@ TEST_F(ModelDownloadTest, OversizedValuesAreRefusedBeforeAnythingHappens) {
       {"file_name", "x", huge, "", "Invalid model filename: " + huge.substr(0, 1000) + "\u2026"},
       {"long_file_name", "x", std::string(256, 'b'), "", "Invalid model filename: " + std::string(256, 'b')},
   };
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string url = c.url.empty() ? server_->url("/file") : c.url;

@@ -6,6 +6,8 @@
 #include <stop_token>
 
 #include "core/coordinator/coordinator.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "shell_fake_app.h"
 #include "framework/updater/updater.h"
 #include "poison.h"
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, UpdateSequenceTest, ::testing::ValuesIn(sequ
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(UpdateCommandsTest, AnAnnouncementCarriesTheUpdateTheNotificationAndTheToastTexts) {
-  log::ScopedCapture logs;
+  fixtures::ScopedLogCapture logs;
   checks_.push_back(found("1.1.0"));
   ASSERT_TRUE(check_for_updates_now(app_, services_));
   const auto emissions = app_->emissions();
@@ -172,7 +174,7 @@ TEST_F(UpdateCommandsTest, AnAnnouncementCarriesTheUpdateTheNotificationAndTheTo
 }
 
 TEST_F(UpdateCommandsTest, FailedEmissionsAndToastsAreLoggedAndTheCheckStillSucceeds) {
-  log::ScopedCapture logs;
+  fixtures::ScopedLogCapture logs;
   app_->fail("emit", "the pages are gone");
   toast_error_ = "toasts are off";
   checks_.push_back(found("1.1.0"));
@@ -299,7 +301,7 @@ class ScheduleTest : public UpdateCommandsTest {
   }
 
   fixtures::TempDir dir_{"update-schedule"};
-  support::ManualClock manual_;
+  fixtures::ManualClock manual_;
   std::stop_source stop_;
   ScheduleClock clock_{stop_, 3};
   std::vector<seconds> checked_at_;
@@ -326,7 +328,7 @@ TEST_F(ScheduleTest, SkippedPassesStillWaitTheWholeInterval) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    log::ScopedCapture logs;
+    fixtures::ScopedLogCapture logs;
     std::stop_source stop;
     ScheduleClock clock(stop, 3);
     services_.clock = &clock;
@@ -352,7 +354,7 @@ TEST_F(ScheduleTest, APoisonedCoordinatorLockIsEnteredDespiteTheMark) {
 }
 
 TEST_F(ScheduleTest, AFailingPassIsLoggedAndTheNextOneFollows) {
-  log::ScopedCapture logs;
+  fixtures::ScopedLogCapture logs;
   check_fails_ = true;
   scheduled_update_check(app_, coordinator(true), services_, stop_.get_token());
   EXPECT_EQ(checked_at_.size(), 2u);
@@ -361,7 +363,7 @@ TEST_F(ScheduleTest, AFailingPassIsLoggedAndTheNextOneFollows) {
 }
 
 TEST_F(ScheduleTest, TheCheckerStartsOnceAsATaskAndNeverInPortableMode) {
-  log::ScopedCapture logs;
+  fixtures::ScopedLogCapture logs;
   portable_ = true;
   start_auto_update_checker(app_, coordinator(true), services_, stop_.get_token());
   EXPECT_TRUE(logs->contains(log::Level::Info, "Skipping auto update checker in portable mode"));

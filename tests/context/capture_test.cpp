@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "log_capture.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_ui_automation.h"
 #include "platform/windows/context.h"
@@ -66,7 +67,7 @@ TEST_F(CaptureTest, TitleIsCutAndItsBrokenSurrogatesReplaced) {
   foreground(u"a\xD800" u"b", u"/usr/bin/editor", 9);
   EXPECT_EQ(capture()->window_title, "a\xEF\xBF\xBD" "b");
 
-  log::ScopedCapture log(log::Level::Debug);
+  fixtures::ScopedLogCapture log(log::Level::Debug);
   foreground(u"", u"/usr/bin/editor", 10);
   EXPECT_EQ(capture()->window_title, "");
   EXPECT_TRUE(log->contains(log::Level::Debug, "[CONTEXT] Window has no title"));
@@ -86,7 +87,7 @@ TEST(BrowserNames, AnyOfTheNineWordsInAnyCaseIsABrowser) {
 TEST_F(CaptureTest, BrowserGetsTheAddressOfItsActiveWindow) {
   automation_->set_tree({browser_window("first.example/a"), browser_window("second.example/b", true)});
   foreground(u"Page", u"C:\\Program Files\\Browser\\MSEdge.exe");
-  log::ScopedCapture log(log::Level::Debug);
+  fixtures::ScopedLogCapture log(log::Level::Debug);
   auto context = capture();
   ASSERT_TRUE(context.has_value());
   EXPECT_EQ(context->process_name, "MSEdge.exe");
@@ -98,7 +99,7 @@ TEST_F(CaptureTest, BrowserGetsTheAddressOfItsActiveWindow) {
 TEST_F(CaptureTest, NonBrowserStartsNoAddressThread) {
   automation_->hang(Step::InitializeThread);
   foreground(u"Doc", u"/usr/bin/editor");
-  log::ScopedCapture log(log::Level::Debug);
+  fixtures::ScopedLogCapture log(log::Level::Debug);
   EXPECT_EQ(capture()->browser_url, std::nullopt);
   EXPECT_TRUE(log->messages(log::Level::Warn).empty());
   automation_->release_hangs();
@@ -108,7 +109,7 @@ TEST_F(CaptureTest, HungAutomationKeepsTitleAndProcess) {
   capture_.address_wait = 50ms;
   automation_->hang(Step::Root);
   foreground(u"Slow page", u"chrome");
-  log::ScopedCapture log(log::Level::Warn);
+  fixtures::ScopedLogCapture log(log::Level::Warn);
   auto context = capture();
   automation_->release_hangs();
   ASSERT_TRUE(context.has_value());

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_ui_automation.h"
 #include "platform/windows/context.h"
@@ -40,7 +42,7 @@ class ContextServiceTest : public ::testing::Test {
     }
   }
 
-  support::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::hours(500000)}};
+  fixtures::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::hours(500000)}};
   std::shared_ptr<os::sim::SimDesktopWindows> windows_ = std::make_shared<os::sim::SimDesktopWindows>();
   std::shared_ptr<os::sim::SimUiAutomation> automation_ = std::make_shared<os::sim::SimUiAutomation>();
   os::WindowId window_;
@@ -56,7 +58,7 @@ TEST_F(ContextServiceTest, DisabledAnswersUnknownAndLeavesTheCache) {
 
 TEST_F(ContextServiceTest, CacheAnswersStrictlyBelowItsDuration) {
   auto service = make();
-  log::ScopedCapture log(log::Level::Debug);
+  fixtures::ScopedLogCapture log(log::Level::Debug);
   auto first = service.capture_context();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->window_title, "Notes");
@@ -78,7 +80,7 @@ TEST_F(ContextServiceTest, CacheAnswersStrictlyBelowItsDuration) {
 TEST_F(ContextServiceTest, FailedCaptureCachesTheFallback) {
   windows_->set_foreground(std::nullopt);
   auto service = make();
-  log::ScopedCapture log(log::Level::Warn);
+  fixtures::ScopedLogCapture log(log::Level::Warn);
   auto first = service.capture_context();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->window_title, "Unknown");
@@ -92,7 +94,7 @@ TEST_F(ContextServiceTest, FailedCaptureCachesTheFallback) {
 TEST_F(ContextServiceTest, SwitchingOffClearsTheCacheOnceAndOnKeepsIt) {
   auto service = make();
   ASSERT_TRUE(service.capture_context().has_value());
-  log::ScopedCapture log(log::Level::Debug);
+  fixtures::ScopedLogCapture log(log::Level::Debug);
   ASSERT_TRUE(service.update_config(with_context(true)).has_value());
   EXPECT_TRUE(log->records().empty());
   ASSERT_TRUE(service.update_config(with_context(false)).has_value());
@@ -132,7 +134,7 @@ TEST_F(ContextServiceTest, PoisonedCacheFailsEveryUse) {
 }
 
 TEST_F(ContextServiceTest, OnlyInitializeLogsAndAppliesTheSetting) {
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   auto service = make(true);
   EXPECT_TRUE(capture->records().empty());
   ASSERT_TRUE(service.initialize(with_context(false)).has_value());

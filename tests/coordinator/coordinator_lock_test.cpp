@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coordinator/coordinator_lock.h"
+#include "log_capture.h"
 #include "loop_fixture.h"
 #include "support/log.h"
 
@@ -15,7 +16,7 @@ using Strings = std::vector<std::string>;
 class CoordinatorLock : public LoopFixture {};
 
 TEST_F(CoordinatorLock, ACleanLockIsHandedOverWithoutAWord) {
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   auto guard = shell::coordinator::lock_coordinator(*state_);
   ASSERT_TRUE(guard.has_value());
   EXPECT_TRUE(**guard != nullptr);
@@ -25,7 +26,7 @@ TEST_F(CoordinatorLock, ACleanLockIsHandedOverWithoutAWord) {
 
 TEST_F(CoordinatorLock, APoisonedLockIsStillHandedOverAfterTheRecoveryLines) {
   poison_coordinator();
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   {
     auto guard = shell::coordinator::lock_coordinator(*state_);
     ASSERT_TRUE(guard.has_value());

@@ -11,6 +11,7 @@
 
 #include "coordinator/coordinator_event_loop.h"
 #include "eventually.h"
+#include "log_capture.h"
 #include "loop_fixture.h"
 #include "support/log.h"
 
@@ -92,7 +93,7 @@ TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
   RecordingClock clock(*state_, [&](std::size_t pauses) {
     if (pauses == c.pauses.size()) end_loop();
   });
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
 
   shell::coordinator::coordinator_event_loop(state_, clock);
 
@@ -119,7 +120,7 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
       disconnect_bus();
     }
   });
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   // Asleep on the bus: the loop holds the receiver while it waits.
   ASSERT_TRUE(fixtures::eventually([&] {
@@ -150,7 +151,7 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
       disconnect_bus();
     }
   });
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   auto handled = [&] {
     return std::ranges::count(capture->messages(log::Level::Debug), "Recording ended event received");
   };

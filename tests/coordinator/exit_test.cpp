@@ -14,6 +14,7 @@
 #include "eventually.h"
 #include "loop_fixture.h"
 #include "managers/history/history_manager.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"
@@ -149,7 +150,7 @@ class ExitDuringStop : public ::testing::Test {
   fixtures::TempDir dir_{"exit_during_stop"};
   fixtures::SimAudioSystem audio_{dir_.path()};
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
-  support::ManualClock ducker_clock_;
+  fixtures::ManualClock ducker_clock_;
   std::shared_ptr<GatedLibrary> library_ = std::make_shared<GatedLibrary>();
   std::atomic<int> pasted_{0};
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();

@@ -7,7 +7,7 @@
 
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/coordinator.h"
-#include "support/clock.h"
+#include "manual_clock.h"
 #include "temp_dir.h"
 
 namespace velloran::testing {
@@ -27,7 +27,7 @@ class LoopFixture : public ::testing::Test {
   LoopFixture();
 
   fixtures::TempDir dir_{"event_loop"};
-  support::ManualClock coordinator_clock_;
+  fixtures::ManualClock coordinator_clock_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> state_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/coordinator/cursor_cache.h"
+#include "log_capture.h"
 #include "process_slots.h"
 #include "support/log.h"
 
@@ -35,7 +36,7 @@ class UiCallbacks : public ::testing::Test {
 }  // namespace
 
 TEST_F(UiCallbacks, WithoutCallbacksAStateIsOnlyLoggedAndALevelIsSkipped) {
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   emit_ui_state(UiState::Recording);
   report_audio_level(0.5f);
   ASSERT_EQ(capture->records().size(), 1u);
@@ -53,7 +54,7 @@ TEST_F(UiCallbacks, TheFirstCallbackStaysInUse) {
   set_audio_level_callback([&](float l) { first_levels.push_back(l); });
   set_audio_level_callback([&](float l) { second_levels.push_back(l); });
 
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   emit_ui_state(UiState::Copied);
   report_audio_level(0.25f);
   EXPECT_EQ(first_states, std::vector<std::string>{"copied"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "support/log.h"
 #include "platform_error_access.h"
 
@@ -86,7 +87,7 @@ TEST(AppError, LoggingConstructorsLogOnceAtErrorLevel) {
       {&AppError::platform, Kind::Platform, "Platform error: "},
   };
   for (const auto& [ctor, kind, prefix] : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     AppError e = ctor("Hotkey cannot be empty");
     std::string expected = std::string(prefix) + "Hotkey cannot be empty";
     EXPECT_EQ(e.kind(), kind);
@@ -99,7 +100,7 @@ TEST(AppError, LoggingConstructorsLogOnceAtErrorLevel) {
 }
 
 TEST(AppError, DirectBuildingAndWrappingLogNothing) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   AppError a = AppError::make(Kind::Database, "x");
   AppError b = IoError::from_errno(2);
   AppError c = SqliteError(1, "e");
@@ -108,7 +109,7 @@ TEST(AppError, DirectBuildingAndWrappingLogNothing) {
 }
 
 TEST(AppError, ContextRewritesDetailAndKeepsKind) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   AppError e = AppError::context(AppError::make(Kind::Migration, "Failed to apply migrations: boom"),
                                  "applying database migrations");
   EXPECT_EQ(e.kind(), Kind::Migration);
@@ -124,7 +125,7 @@ TEST(AppError, ContextRewritesDetailAndKeepsKind) {
 }
 
 TEST(AppError, ContextIsSilentBelowDebug) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   (void)AppError::context(AppError::make(Kind::Config, "D"), "C");
   EXPECT_TRUE(capture->records().empty());
 }
@@ -149,7 +150,7 @@ TEST(AppError, ContextOnIoKeepsKindAndCause) {
 TEST(AppError, ContextLeavesDetailFreeKindsAlone) {
   for (Kind k : {Kind::HotkeyRegistrationFailed, Kind::NoMicrophoneFound, Kind::AccessibilityPermissionDenied,
                  Kind::MicrophonePermissionDenied}) {
-    log::ScopedCapture capture(log::Level::Debug);
+    fixtures::ScopedLogCapture capture(log::Level::Debug);
     AppError e = AppError::context(AppError::without_detail(k), "ctx");
     EXPECT_EQ(e.kind(), k);
     EXPECT_EQ(e.message(), AppError::without_detail(k).message());
@@ -174,7 +175,7 @@ TEST(AppError, OnlyWrappingKindsHaveACause) {
 }
 
 TEST(AppError, ResultContextPassesValuesThrough) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   AppResult<int> ok = 3;
   EXPECT_EQ(context(std::move(ok), "unused").value(), 3);
   EXPECT_TRUE(capture->records().empty());

@@ -16,8 +16,10 @@
 #include <optional>
 
 #include "guarded_child.h"
+#include "log_capture.h"
 #include "managers/audio_files/wav_file.h"
 #include "managers/failsafe.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_endpoint_volume.h"
 #include "platform/windows/audio_mute.h"
@@ -190,7 +192,7 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
   };
   for (const auto& c : cases) {
     attack(c.kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
-      log::ScopedCapture capture;
+      fixtures::ScopedLogCapture capture;
       auto loaded = settings::AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust());
       if (c.hotkey.empty()) {
         const auto refused = fmt::format("Settings error: Settings file \"{}\" could not be read: {}", file.string(), c.logged);
@@ -257,8 +259,8 @@ TEST_F(HostileFiles, FailsafeScanSkipsTheSlotAndTheNextSaveDoesNotHang) {
   const managers::audio_files::AudioData audio{std::vector<float>(160, 0.25f), 10, 16000};
   for (const auto& c : cases) {
     attack(c.kind, slot, "RIFX", managers::audio_files::kMaxWavFileBytes, [&](Checks& checks) {
-      log::ScopedCapture capture;
-      support::ManualClock clock;
+      fixtures::ScopedLogCapture capture;
+      fixtures::ManualClock clock;
       auto ring = managers::FailsafeManager::create(data, 1, clock);
       checks.expect(ring && (*ring)->count() == 0u, "the scan did not come up empty");
       if (!c.reason.empty()) {
@@ -293,9 +295,9 @@ TEST_F(HostileFiles, DuckingJournalIsNeverFollowedOrWaitedOn) {
     attack(c.kind, journal, "{\"endpoint_id\":\"speakers\"", 64 * 1024, [&](Checks& checks) {
       auto endpoints = std::make_shared<os::sim::SimEndpointVolume>();
       endpoints->add_endpoint("speakers", 0.5f);
-      support::ManualClock clock;
+      fixtures::ManualClock clock;
       platform::windows::AudioDucker ducker(endpoints, data, clock);
-      log::ScopedCapture capture;
+      fixtures::ScopedLogCapture capture;
       ducker.startup_recovery();
       ducker.duck();
       if (c.refused.empty()) {

@@ -11,6 +11,7 @@
 
 #include "core/whisper/model_path.h"
 #include "guarded_child.h"
+#include "log_capture.h"
 #include "os/linux/file_trust.h"
 #include "os/sim/sim_desktop.h"
 #include "support/log.h"
@@ -70,7 +71,7 @@ TEST(PlantedModelTest, OnlyTheUsersOrRootsFileInAFolderOthersCannotReplaceItInIs
         process->set_current_dir(named ? fs::path("/nonexistent") : start_folder);
         core::whisper::ModelLocator locator{environment, process, [] { return std::optional<fs::path>(); },
                                             os::linux_os::untrusted_file_reason};
-        log::ScopedCapture capture(log::Level::Warn);
+        fixtures::ScopedLogCapture capture(log::Level::Warn);
         const std::optional<std::string> setting = named ? std::optional(model.string()) : std::nullopt;
         const auto found = core::whisper::resolve_model_path(locator, settings::WhisperModel::Small, setting);
         const bool warned = !capture->messages(log::Level::Warn).empty();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "shell_fake_app.h"
 #include "support/log.h"
 
@@ -14,7 +15,7 @@ TEST(ProcessPlugin, ARestartThatCannotHappenFailsTheCallAndEndsNothing) {
   PermissionGrants grants;
   grants.allow("plugin:process|restart", {"settings"});
   app.router().set_grants(std::move(grants));
-  log::ScopedCapture capture(log::Level::Error);
+  fixtures::ScopedLogCapture capture(log::Level::Error);
 
   app.fail("request_restart", "/opt/velloran/velloran cannot be started: Permission denied");
   auto refused = app.invoke("plugin:process|restart", Json::object(), "settings");

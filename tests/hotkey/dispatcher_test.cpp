@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bus_events.h"
+#include "log_capture.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_threads.h"
 #include "support/log.h"
@@ -19,7 +20,7 @@ void dispatch_all(std::initializer_list<HookSignal> signals, const bus::EventSen
 }
 
 TEST(Dispatcher, TurnsSignalsIntoBusEventsInOrder) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   bus::EventBus bus = bus::new_event_channel();
   dispatch_all({hook_signal::HotkeyDown{100, 200}, hook_signal::HotkeyUp{-5, 7}, hook_signal::EscapePressed{}},
                bus.sender());
@@ -35,7 +36,7 @@ TEST(Dispatcher, TurnsSignalsIntoBusEventsInOrder) {
 }
 
 TEST(Dispatcher, LogsEveryFailedSendOnAClosedBusAndKeepsGoing) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   auto [sender, receiver] = support::Channel<bus::AppEvent>::create();
   { auto closed = std::move(receiver); }
   dispatch_all({hook_signal::HotkeyDown{1, 2}, hook_signal::HotkeyUp{3, 4}, hook_signal::EscapePressed{}}, sender);

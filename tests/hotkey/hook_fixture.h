@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "manual_clock.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_proc.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "platform/windows/input_hooks_state.h"
-#include "support/clock.h"
 #include "process_slots.h"
 
 namespace velloran::testing {
@@ -65,7 +65,7 @@ class HookProcFixture : public ::testing::Test {
   platform::windows::HookEnvironment environment() { return {keyboard_, clock_}; }
 
   os::sim::SimKeyboardHook keyboard_;
-  support::ManualClock clock_{std::chrono::system_clock::time_point(kStartTime)};
+  fixtures::ManualClock clock_{std::chrono::system_clock::time_point(kStartTime)};
   std::shared_ptr<HookSharedState> shared_;
   std::unique_ptr<platform::windows::HookSignalChannel::Receiver> receiver_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hook_fixture.h"
+#include "log_capture.h"
 #include "os/synthetic_input.h"
 #include "support/log.h"
 
@@ -210,7 +211,7 @@ TEST_F(HookMachine, SequenceTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fresh_state();
-    log::ScopedCapture capture(log::Level::Debug);
+    fixtures::ScopedLogCapture capture(log::Level::Debug);
     use_hotkey(c.hotkey, c.mode);
     std::size_t swallowed = run(c.steps);
     EXPECT_EQ(drain_letters(), c.signals);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "eventually.h"
+#include "log_capture.h"
 #include "manager_fixture.h"
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"
@@ -30,7 +31,7 @@ settings::AppSettings settings_with(std::string hotkey, RecordingMode mode) {
 class Manager : public ManagerFixture {};
 
 TEST_F(Manager, SetMainHotkeyLogsTheParseAndKeepsTheOldOneOnFailure) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   EXPECT_TRUE(manager_->set_main_hotkey("RightCtrl"));
   EXPECT_FALSE(manager_->set_main_hotkey("Bogus"));
   EXPECT_EQ(fixtures::InputHookAccess::shared_state(*manager_).current_hotkey(), platform::windows::parse_hotkey("RightCtrl"));
@@ -51,7 +52,7 @@ TEST_F(Manager, SetMainHotkeyLogsTheParseAndKeepsTheOldOneOnFailure) {
 }
 
 TEST_F(Manager, InitializeSetsHotkeyModeAndEscapeSwitch) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   fixtures::InputHookAccess::shared_state(*manager_).esc_cancel = false;
   ASSERT_TRUE(manager_->initialize(settings_with("F9", RecordingMode::Toggle)));
   EXPECT_TRUE(fixtures::InputHookAccess::shared_state(*manager_).esc_cancel.load());
@@ -73,7 +74,7 @@ TEST_F(Manager, InitializeSetsHotkeyModeAndEscapeSwitch) {
 }
 
 TEST_F(Manager, UpdateConfigurationKeepsTheModeWhenTheHotkeyFails) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->initialize(settings_with("RightCtrl", RecordingMode::PushToTalk)));
   fixtures::InputHookAccess::shared_state(*manager_).esc_cancel = false;
   auto failed = manager_->update_configuration(settings_with("+", RecordingMode::Toggle));
@@ -156,7 +157,7 @@ TEST_F(Manager, OwnPasteKeystrokeDoesNotStartADictation) {
 }
 
 TEST_F(Manager, StartTwiceStopAndRestart) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
   ASSERT_TRUE(manager_->start_hook());
   auto again = manager_->start_hook();
@@ -183,7 +184,7 @@ TEST_F(Manager, StartTwiceStopAndRestart) {
 }
 
 TEST_F(Manager, RefusedInstallationFailsTheStartAndLeavesNothingBehind) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->initialize(settings::AppSettings{}));
   keyboard_->refuse_installation("Access is denied.");
   auto started = manager_->start_monitoring();
@@ -297,7 +298,7 @@ TEST_F(Manager, AHookThatNeverComesUpLeavesNoThreadBehind) {
 }
 
 TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(manager_->start_hook());
   keyboard_->fail_message_loops();
   ASSERT_TRUE(keyboard_->wait_for_installed_hooks(0, std::chrono::seconds(5)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hook_fixture.h"
+#include "log_capture.h"
 #include "support/log.h"
 
 namespace velloran::testing {
@@ -86,7 +87,7 @@ TEST_F(Reconcile, PollTable) {
 }
 
 TEST_F(Reconcile, ReleaseIsLoggedClearsTheStateAndALateKeyUpStopsAgain) {
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
   use_hotkey("RightCtrl", RecordingMode::PushToTalk);
   keyboard_.set_cursor_position(os::ScreenPoint{7, 8});
   down(0xA3);

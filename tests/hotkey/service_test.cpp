@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/registry.h"
+#include "log_capture.h"
 #include "manager_fixture.h"
 #include "support/log.h"
 #include "input_hook_access.h"
@@ -22,7 +23,7 @@ class Service : public ManagerFixture {
 };
 
 TEST_F(Service, RunsTheManagerThroughTheServiceOperations) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   auto service = make_service();
   EXPECT_EQ(service->name(), "InputHookServiceWindows");
   ASSERT_TRUE(service->initialize(settings::AppSettings{}));

@@ -5,7 +5,9 @@
 
 #include <ctime>
 
+#include "log_capture.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop.h"
 #include "settings/paths.h"
 #include "support/log.h"
@@ -68,7 +70,7 @@ settings::AppSettings chosen_settings() {
 
 struct ExportFolder {
   fixtures::TempDir temp{"export"};
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   std::function<AppResult<settings::AppSettings>()> load_settings = [] { return AppResult<settings::AppSettings>(chosen_settings()); };
   std::optional<fs::path> active_log;
 
@@ -96,7 +98,7 @@ TEST(DiagnosticsExport, ArchiveEntriesOptionsAndContent) {
   fs::create_directories(f.diagnostics());
   write_file(f.logs() / "app-2026-12-14.log", kLiveLog);
   write_file(f.diagnostics() / "backend-runtime-status.json", kStatus);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
 
   auto path = f.exporter().export_diagnostics_bundle();
   ASSERT_TRUE(path) << path.error();
@@ -226,7 +228,7 @@ TEST(DiagnosticsExport, NumbersCountEveryExportAndAFailureLeavesWhatWasWritten) 
 }
 
 TEST(DiagnosticsExport, FailuresCarryTheirDisplayText) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   auto no_settings = [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); };
   DiagnosticsExporter broken({failing_data_dir("no home"), no_settings, clock, 1, std::nullopt});
   EXPECT_EQ(broken.export_diagnostics_bundle().error(), "Configuration error: no home");
@@ -244,7 +246,7 @@ TEST(DiagnosticsExport, SettingsFromTheFileShowTheirVariantNames) {
              R"({"hardware_acceleration_mode":"cpu_only","selected_model":"turbo","logging_level":"debug","selected_language":"fr"})");
   os::sim::SimDesktop desktop;
   desktop.environment().set("MARVOLEN_APP_DATA_DIR", temp.path().string());
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   DiagnosticsExporter exporter(
       {[&] { return settings::app_data_dir(desktop.environment(), desktop.process(), desktop.file_trust()); },
        [&] { return settings::AppSettings::load(desktop.environment(), desktop.process(), desktop.file_trust()); },

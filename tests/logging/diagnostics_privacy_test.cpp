@@ -10,8 +10,8 @@
 #include "logging/diagnostics_export.h"
 #include "logging/log_file_sink.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "settings/app_settings.h"
-#include "support/clock.h"
 #include "support/log_value.h"
 #include "temp_dir.h"
 #include "zip_entry.h"
@@ -26,7 +26,7 @@ namespace {
 TEST(DiagnosticsPrivacy, NoPrivateValueOfTheSessionReachesTheArchive) {
   LocalZone local("UTC0");
   fixtures::TempDir temp("privacy");
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   clock.set_system_now(utc("2026-12-14T03:04:05Z"));
   fs::create_directories(temp.path() / "logs");
   auto sink = LogFileSink::open(temp.path() / "logs", "app-2026-12-14");

@@ -7,6 +7,7 @@
 #include "logging/log_commands.h"
 #include "logging/log_target.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "temp_dir.h"
 
 using namespace velloran;
@@ -78,7 +79,7 @@ TEST(LogFileSink, AFileOverTheLimitBecomesTheOneOlderCopyAndIsStartedAfresh) {
 TEST(LogTarget, TheFileChosenAtStartStaysPastMidnight) {
   LocalZone local("UTC0");
   fixtures::TempDir temp("target");
-  support::ManualClock clock(utc("2026-12-14T23:50:00Z"));
+  fixtures::ManualClock clock(utc("2026-12-14T23:50:00Z"));
   LogFiles files(data_dir_at(temp.path()), clock);
   std::ostringstream errors;
   auto sink = choose_log_target(files, errors);
@@ -94,7 +95,7 @@ TEST(LogTarget, TheFileChosenAtStartStaysPastMidnight) {
 }
 
 TEST(LogTarget, FallsBackToStandardOutput) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   LogFiles files(failing_data_dir("no home"), clock);
   std::ostringstream errors;
   auto sink = choose_log_target(files, errors);

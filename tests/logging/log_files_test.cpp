@@ -4,8 +4,10 @@
 
 #include <sstream>
 
+#include "log_capture.h"
 #include "logging/log_commands.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -55,7 +57,7 @@ const RetentionCase kRetention[] = {
 
 struct LogsFolder {
   fixtures::TempDir temp{"logs"};
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   LogFiles files{data_dir_at(temp.path() / "data"), clock};
   fs::path logs() const { return temp.path() / "data" / "logs"; }
 };
@@ -71,7 +73,7 @@ TEST(LogRetention, DeletesExactlyTheOldDailyFilesInEveryZone) {
       folder.clock.set_system_now(utc(c.now));
       fs::create_directories(folder.logs());
       write_file(folder.logs() / c.name, "x\n");
-      log::ScopedCapture capture;
+      fixtures::ScopedLogCapture capture;
       std::ostringstream errors;
       ASSERT_TRUE(folder.files.init_log_files(errors));
       EXPECT_EQ(fs::exists(folder.logs() / c.name), !c.deleted);
@@ -89,7 +91,7 @@ TEST(LogRetention, AFolderWithAnOldNameIsReportedAndTheRestStillCleaned) {
   fs::create_directories(folder.logs() / "app-2020-01-02");
   for (const char* name : {"app-2020-01-03.log", "app-2020-01-04.log", "app-2026-12-14.log"})
     write_file(folder.logs() / name, "x");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   std::ostringstream errors;
   ASSERT_TRUE(folder.files.init_log_files(errors));
 
@@ -108,7 +110,7 @@ TEST(LogRetention, MissingFolderIsCreatedAndTodaysPathStillLogged) {
   LocalZone local("UTC0");
   LogsFolder folder;
   folder.clock.set_system_now(utc("2026-12-14T03:00:00Z"));
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   std::ostringstream errors;
   ASSERT_TRUE(folder.files.init_log_files(errors));
   EXPECT_TRUE(fs::is_directory(folder.logs()));
@@ -123,14 +125,14 @@ TEST(LogRetention, FolderProblemsGoToStandardErrorAndStartGoesOn) {
     LogsFolder folder;
     fs::create_directories(folder.temp.path() / "data");
     write_file(folder.logs(), "not a folder");
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     std::ostringstream errors;
     EXPECT_TRUE(folder.files.init_log_files(errors));
     EXPECT_EQ(errors.str(), "Failed to cleanup old logs: Not a directory (os error 20)\n");
     EXPECT_EQ(capture->messages(log::Level::Info, kLogTarget).size(), 1u);
   }
   {
-    support::ManualClock clock;
+    fixtures::ManualClock clock;
     LogFiles files(failing_data_dir("no home"), clock);
     std::ostringstream errors;
     auto result = files.init_log_files(errors);
@@ -167,13 +169,13 @@ TEST(DailyLogPath, NamesTheLocalDate) {
 TEST(DailyLogPath, PathTextReplacesInvalidBytes) {
   LocalZone local("UTC0");
   fixtures::TempDir temp("logs");
-  support::ManualClock clock(utc("2026-12-14T03:00:00Z"));
+  fixtures::ManualClock clock(utc("2026-12-14T03:00:00Z"));
   LogFiles files(data_dir_at(temp.path() / "d\xffr"), clock);
   EXPECT_EQ(get_log_file_path(files), temp.path().string() + "/d\xEF\xBF\xBDr/logs/app-2026-12-14.log");
 }
 
 TEST(DailyLogPath, ErrorsCarryTheirDisplayText) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   LogFiles files(failing_data_dir("no home"), clock);
   EXPECT_EQ(files.logs_dir().error(), "Configuration error: no home");
   EXPECT_EQ(files.log_file_name().error(), "Configuration error: no home");
@@ -197,7 +199,7 @@ TEST(OpenLogDirectory, RecreatesTheFolderAndOpensIt) {
 
   launcher.fail_with("No such file or directory (os error 2)");
   EXPECT_EQ(open_log_directory(folder.files, launcher).error(), "No such file or directory (os error 2)");
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   LogFiles broken(failing_data_dir("no home"), clock);
   EXPECT_EQ(open_log_directory(broken, launcher).error(), "Configuration error: no home");
 }

@@ -10,10 +10,12 @@
 #include <future>
 #include <thread>
 
+#include "log_capture.h"
 #include "logging/build_info.h"
 #include "logging/diagnostics_folder.h"
 #include "logging/percent_encoding.h"
 #include "logging_test_support.h"
+#include "manual_clock.h"
 #include "os/linux/launcher.h"
 #include "os/sim/sim_desktop.h"
 #include "process_tree.h"
@@ -71,7 +73,7 @@ struct ExportedArchive {
   fixtures::TempDir temp{"support"};
   fs::path diagnostics = temp.path() / "diagnostics";
   fs::path archive = diagnostics / "report a\xC3\xA9.zip";
-  support::ManualClock clock{utc("2026-12-14T09:30:00Z")};
+  fixtures::ManualClock clock{utc("2026-12-14T09:30:00Z")};
   os::sim::SimLauncher launcher;
   SupportMessageContext context{data_dir_at(temp.path()), clock, launcher, "help@x.invalid"};
 
@@ -100,7 +102,7 @@ TEST(PrepareDiagnosticsEmail, TheMailHandlerIsTriedFirst) {
   for (const auto& sent : sent_paths) {
     ExportedArchive a;
     SCOPED_TRACE(sent(a));
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ASSERT_TRUE(prepare_diagnostics_email(sent(a), a.context));
     ASSERT_EQ(a.launcher.launches().size(), 1u);
     EXPECT_EQ(a.launcher.launches()[0].program, "xdg-email");
@@ -132,7 +134,7 @@ TEST(PrepareDiagnosticsEmail, FallbackOutcomes) {
     ExportedArchive a;
     a.launcher.script("xdg-email", c.handler);
     a.launcher.script("xdg-open", c.fallback);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto result = prepare_diagnostics_email(a.archive.string(), a.context);
     if (c.failure)
       EXPECT_EQ(result.error(), c.failure);

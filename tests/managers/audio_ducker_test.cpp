@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/system_environment.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "os/sim/sim_endpoint_volume.h"
 #include "process_slots.h"
 #include "settings/paths.h"
@@ -49,7 +51,7 @@ class Ducker : public ::testing::Test {
   std::shared_ptr<SimEndpointVolume> endpoints = std::make_shared<SimEndpointVolume>();
   fixtures::TempDir dir{"ducker"};
   fs::path data_dir = dir.path() / "data";  // not there yet: the journal creates it
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   std::chrono::steady_clock::time_point start = clock.steady_now();
   AudioDucker ducker{endpoints, data_dir, clock};
 };
@@ -59,7 +61,7 @@ const std::string kSpeakersAt06 = R"({"endpoint_id":"speakers","previous_volume"
 }  // namespace
 
 TEST_F(Ducker, LowersToATenthAndPutsTheVolumeBack) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ducker.duck();
   EXPECT_EQ(volume(), kDucked);
   EXPECT_TRUE(ducker.is_ducked());
@@ -132,7 +134,7 @@ TEST_F(Ducker, NoJournalNoDucking) {
   };
   for (const auto& c : cases) {
     AudioDucker ducker(endpoints, c.folder, clock);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ducker.duck();
     EXPECT_EQ(volume(), 0.6f);
     EXPECT_FALSE(ducker.is_ducked());
@@ -145,7 +147,7 @@ TEST_F(Ducker, NoJournalNoDucking) {
 
 TEST_F(Ducker, FailedVolumeChangeDeletesTheJournal) {
   endpoints->fail(EndpointCall::SetVolume, 1);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ducker.duck();
   EXPECT_FALSE(journal());
   EXPECT_TRUE(capture->contains(
@@ -179,7 +181,7 @@ TEST_F(Ducker, FailedRestoreKeepsStateAndJournalForTheNextTry) {
   for (const auto& c : cases) {
     ducker.duck();
     endpoints->fail(c.failing, 1);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ducker.restore();
     EXPECT_TRUE(capture->contains(log::Level::Warn, c.warning));
     EXPECT_TRUE(ducker.is_ducked());
@@ -228,7 +230,7 @@ TEST(RestoreEndpoint, PicksTheSavedDeviceOrFallsBackToTheDefault) {
     auto enumerator = sim->create_enumerator();
     ASSERT_TRUE(enumerator);
     if (c.failing) sim->fail(*c.failing);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     EXPECT_EQ(ducker.restore_endpoint(**enumerator, RecoverySnapshot{c.saved_id, 0.5f, false}), c.restored);
     for (std::string id : {"speakers", "headphones"}) {
       EXPECT_EQ(sim->volume(id), id == c.volume_set_on ? 0.5f : 0.05f) << id;
@@ -243,7 +245,7 @@ TEST(RestoreEndpoint, PicksTheSavedDeviceOrFallsBackToTheDefault) {
 TEST_F(Ducker, StartupRecoveryAppliesALeftoverJournal) {
   endpoints->set_volume("speakers", kDucked);
   write_journal(R"({"previous_mute_state":false,"unknown":[1,{"a":1,"a":2}],"endpoint_id":"speakers","previous_volume":0.6})");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ducker.startup_recovery();
   EXPECT_EQ(volume(), 0.6f);
   EXPECT_FALSE(journal());
@@ -282,7 +284,7 @@ TEST_F(Ducker, StartupRecoveryTriesThreeTimes) {
     write_journal(kSpeakersAt06);
     endpoints->fail(c.failing, c.times);
     auto before = waited();
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ducker.startup_recovery();
     EXPECT_EQ(capture->messages(log::Level::Warn, kTarget), c.warnings);
     EXPECT_EQ(waited() - before, 300ms);  // 150 ms after each of the first two failures, none after the last
@@ -307,7 +309,7 @@ TEST_F(Ducker, StartupRecoveryUndoesTheDuckingInForce) {
 
 TEST_F(Ducker, UnreadableJournalIsIgnoredSilentlyAndReplacedByTheNextDucking) {
   write_journal("{\"endpoint_id\":\"speakers\"");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ducker.startup_recovery();
   EXPECT_TRUE(capture->messages(log::Level::Debug, kTarget).empty());
   EXPECT_TRUE(capture->messages(log::Level::Warn, kTarget).empty());
@@ -366,7 +368,7 @@ TEST_F(Ducker, LeftoverJournalOfAnotherEndpoint) {
     AudioDucker fresh{sim, data_dir, clock};
     write_journal(leftover);
     if (c.headphones_refuse) sim->fail(EndpointCall::SetVolume, 1);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     fresh.duck();
     EXPECT_EQ(fresh.is_ducked(), c.ducks);
     EXPECT_EQ(sim->volume("speakers"), c.ducks ? kDucked : 0.6f);
@@ -387,7 +389,7 @@ TEST_F(Ducker, LeftoverJournalOfAnotherEndpoint) {
 TEST_F(Ducker, SnapshotSavedOnlyWhenOneIsWritten) {
   endpoints->set_volume("speakers", kDucked);
   write_journal(kSpeakersAt06);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ducker.duck();
   ASSERT_TRUE(ducker.is_ducked());
   auto logged = capture->messages(log::Level::Debug, kTarget);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "os/sim/sim_audio_host.h"
 #include "support/expected.h"
 #include "support/log.h"
@@ -77,7 +78,7 @@ TEST(CaptureMode, PrefersNative16kThenTheBestFormatThenTheDefault) {
 TEST(CaptureMode, LogsWhyTheRangesWereNotUsed) {
   os::sim::SimInputDevice device("Mic", kDefault);
   device.set_supported_configs(std::unexpected(std::string("device busy")));
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   managers::choose_capture_mode(device, kDefault);
   EXPECT_EQ(capture->messages(log::Level::Debug, "core::audio_service::helpers"),
             std::vector<std::string>{"AudioService: failed to enumerate supported input configs: device busy"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "managers/audio.h"
 #include "managers/device_names.h"
 #include "os/sim/sim_audio_host.h"
@@ -77,7 +78,7 @@ TEST(ResolveInputDevice, PicksTheNamedDeviceOrTheDefault) {
 
 TEST(ResolveInputDevice, LogsWhatItChoseAndWhy) {
   World world({std::nullopt, "USB Mic"}, std::nullopt);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ASSERT_TRUE(managers::resolve_input_device(*world.host, std::string("usb mic")));
   EXPECT_EQ(capture->messages(log::Level::Debug, "core::audio_service::helpers"),
             std::vector<std::string>{"AudioService: Skipping input device with unreadable name: device was removed"});
@@ -127,7 +128,7 @@ TEST(AudioManager, ListsPhysicalMicrophonesInOrder) {
   World world({"Microphone (USB Audio)", "Microphone (Virtual Audio Device)", std::nullopt,
                "CABLE Output (VB-Audio Virtual Cable)", "STEREO MIX", "Headset"},
               0);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto manager = managers::AudioManager::create(world.host);
   ASSERT_TRUE(manager);
   EXPECT_TRUE(capture->contains(log::Level::Info, "AudioManager initialized with host: PulseAudio"));
@@ -164,7 +165,7 @@ TEST(AudioManager, FailsWithoutPhysicalMicrophones) {
   for (const auto& c : cases) {
     World world(c.names, std::nullopt);
     world.host->fail_enumeration(c.enumeration_error);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto listed =
         managers::AudioManager::create(world.host)->list_input_devices();
     ASSERT_FALSE(listed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "shell_fake_app.h"
 #include "support/log.h"
 
@@ -14,7 +15,7 @@ namespace {
 struct Notifications : ::testing::Test {
   std::shared_ptr<framework::FakeApp> fake = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app = fake;
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
 };
 
 struct LevelCase {

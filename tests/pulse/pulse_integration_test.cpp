@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "audio_service_access.h"
 #include "core/system_audio_service.h"
 #include "eventually.h"
 #include "managers/audio.h"
@@ -237,12 +238,13 @@ TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink)
   const auto bytes = tone.size() * sizeof(std::int16_t);
   ASSERT_EQ(::write(fifo, tone.data(), bytes), static_cast<ssize_t>(bytes));
   ::close(fifo);
-  EXPECT_TRUE(fixtures::eventually(
-      [&] { return (*service)->capture_buffer()->lock_ignoring_poison()->size() >= tone.size(); }, std::chrono::seconds(10)));
+  const auto& buffer = fixtures::AudioServiceAccess::capture_buffer(**service);
+  EXPECT_TRUE(fixtures::eventually([&] { return buffer->lock_ignoring_poison()->size() >= tone.size(); },
+                                   std::chrono::seconds(10)));
 
   ASSERT_TRUE((*service)->stop_recording());
   EXPECT_NEAR(sink_volume(), 0.5f, kVolumeStep);
-  EXPECT_GE((*service)->last_recording()->size(), tone.size());
+  EXPECT_GE(fixtures::AudioServiceAccess::last_recording(**service)->size(), tone.size());
   auto receiver = (*service)->take_transcription_receiver();
   ASSERT_TRUE(receiver);
   auto result = receiver->recv_timeout(std::chrono::seconds(120));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "support/expected.h"
 #include "support/log.h"
 
@@ -77,7 +78,7 @@ TEST(Enums, RecordingModeFoldsCaseAndRefusesUnknownWords) {
       {"", std::unexpected("unknown variant ``, expected `push_to_talk` or `toggle`")},
       {"push-to-talk", std::unexpected("unknown variant `push-to-talk`, expected `push_to_talk` or `toggle`")},
   };
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   for (const auto& [word, expected] : cases) EXPECT_EQ(recording_mode_from_string(word), expected) << word;
   EXPECT_EQ(recording_mode_from_bool(true), RecordingMode::Toggle);
   EXPECT_EQ(recording_mode_from_bool(false), RecordingMode::PushToTalk);
@@ -111,7 +112,7 @@ TEST(Enums, PasteMethodIsLenient) {
       {"", PasteMethod::Smart, LogLine{log::Level::Warn, "[SETTINGS] Unknown paste method '', defaulting to Smart"}},
   };
   for (const auto& c : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     EXPECT_EQ(paste_method_from_string(c.word), c.expected) << c.word;
     auto records = capture->records();
     ASSERT_EQ(records.size(), c.line ? 1u : 0u) << c.word;
@@ -136,7 +137,7 @@ TEST(Enums, TextPostProcessingMethodIsLenient) {
       {"", TextPostProcessingMethod::Auto, "[SETTINGS] Unknown text post-processing method '', defaulting to Auto"},
   };
   for (const auto& [word, expected, warning] : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     EXPECT_EQ(text_post_processing_method_from_string(word), expected) << word;
     auto warnings = capture->messages(log::Level::Warn, "marvolen::settings");
     EXPECT_EQ(warnings, warning ? std::vector<std::string>{warning} : std::vector<std::string>{}) << word;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "expected_records.h"
+#include "log_capture.h"
 #include "settings/app_settings.h"
 #include "support/log.h"
 
@@ -208,7 +209,7 @@ TEST(FromJson, ArrayFormFollowsTheKeyOrder) {
 }
 
 TEST(FromJson, LenientWordsLogWhileReading) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto settings = read_ok(R"({"paste_method": "ctrl-v", "text_post_processing_method": "nlp_rule"})");
   EXPECT_EQ(settings.paste_method, PasteMethod::Smart);
   EXPECT_EQ(settings.text_post_processing_method, TextPostProcessingMethod::Auto);

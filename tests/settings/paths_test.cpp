@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "log_capture.h"
 #include "os/linux/file_trust.h"
 #include "os/linux/process.h"
 #include "os/sim/sim_desktop.h"
@@ -90,7 +91,6 @@ TEST_F(DataFolder, ChoiceTable) {
     EXPECT_EQ(*folder, case_root.path() / c.expected);
     EXPECT_TRUE(fs::is_directory(*folder));
     EXPECT_EQ(is_portable_mode(desktop.process()), c.flag_file);
-    EXPECT_EQ(portable_data_dir(desktop.process()).has_value(), c.flag_file);
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(DataFolder, PortableRootIsFixedForTheProcess) {
 
 TEST_F(DataFolder, MissingAppDataWarnsOnceAndUsesTheCurrentDirectory) {
   desktop.environment().unset("APPDATA");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(resolve(), fs::path("."));
   EXPECT_EQ(resolve(), fs::path("."));
   EXPECT_EQ(capture->messages(log::Level::Warn, "marvolen"),
@@ -132,7 +132,7 @@ TEST_F(DataFolder, MissingAppDataWarnsOnceAndUsesTheCurrentDirectory) {
 
 TEST_F(DataFolder, OlderFolderMovesOnce) {
   touch(appdata / "Marvolen" / "settings.json");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(resolve(), appdata / "Velloran");
   EXPECT_EQ(resolve(), appdata / "Velloran");
   EXPECT_FALSE(fs::exists(appdata / "Marvolen"));
@@ -145,7 +145,7 @@ TEST_F(DataFolder, OlderFolderMovesOnce) {
 TEST_F(DataFolder, BothFoldersPresentLeavesTheOlderOneAlone) {
   touch(appdata / "Marvolen" / "old.txt");
   fs::create_directories(appdata / "Velloran");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(resolve(), appdata / "Velloran");
   EXPECT_TRUE(fs::exists(appdata / "Marvolen" / "old.txt"));
   EXPECT_TRUE(capture->records().empty());
@@ -155,7 +155,7 @@ TEST_F(DataFolder, FailedMoveUsesTheOlderFolderUntilTheNextStart) {
   touch(appdata / "Marvolen" / "old.txt");
   // A dangling link at the new name: nothing readable is there, yet the rename cannot replace it.
   fs::create_directory_symlink(root.path() / "nowhere", appdata / "Velloran");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(resolve(), appdata / "Marvolen");
   auto warnings = capture->messages(log::Level::Warn, "marvolen");
   ASSERT_EQ(warnings.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(DataFolder, HistoryAndModelPaths) {
 
   touch(root.path() / "blocked" / "models");
   desktop.environment().set(std::string(kAppDataDirVariable), (root.path() / "blocked").string());
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto models = models_dir(desktop.environment(), desktop.process(), desktop.file_trust());
   ASSERT_FALSE(models);
   EXPECT_EQ(models.error().kind(), AppError::Kind::SettingsError);
@@ -331,7 +331,7 @@ TEST_F(DataFolder, ASharedTemporaryFolderThatIsNotTheUsersOwnIsRefused) {
     desktop.process().set_current_exe(case_root.path() / "tools" / "deps" / "my-tool.exe");
     desktop.process().set_temp_dir(tmp);
     c.plant(tmp);
-    log::ScopedCapture capture(log::Level::Warn);
+    fixtures::ScopedLogCapture capture(log::Level::Warn);
     EXPECT_EQ(resolve(trust), case_root.path() / "appdata" / "Velloran");
     EXPECT_EQ(resolve(trust), case_root.path() / "appdata" / "Velloran");
     EXPECT_EQ(capture->messages(log::Level::Warn).size(), 1u);
@@ -350,7 +350,7 @@ TEST_F(DataFolder, TheGivenTrustDecidesOnTheSharedTemporaryFolder) {
     fixtures::forget_data_folder();
     os::sim::SimFileTrust trust;
     trust.refuse(level, "planted");
-    log::ScopedCapture capture(log::Level::Warn);
+    fixtures::ScopedLogCapture capture(log::Level::Warn);
     EXPECT_EQ(resolve(trust), appdata / "Velloran");
     EXPECT_EQ(capture->messages(log::Level::Warn, "marvolen"),
               std::vector<std::string>{fmt::format(

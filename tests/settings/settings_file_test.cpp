@@ -4,6 +4,7 @@
 #include <iterator>
 #include <thread>
 
+#include "log_capture.h"
 #include "os/atomic_file.h"
 #include "os/sim/sim_desktop.h"
 #include "process_slots.h"
@@ -67,7 +68,7 @@ class SettingsFile : public ::testing::Test {
 }  // namespace
 
 TEST_F(SettingsFile, MissingFileGivesTheDefaultsAndCreatesNothing) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load(), AppSettings::default_settings(false));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(capture->messages(log::Level::Info, "marvolen::settings"),
@@ -91,7 +92,7 @@ TEST_F(SettingsFile, UnparsableFilesAreKeptAsideAndReplacedByTheDefaults) {
   desktop.environment().set("MARVOLEN_HOTKEY", "F12");
   for (const auto& [text, error] : cases) {
     write_bytes(file, text);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto settings = load_at_start();
     auto expected = AppSettings::default_settings(false);
     expected.hotkey = "F12";  // the overrides reach the record, not the file
@@ -108,7 +109,7 @@ TEST_F(SettingsFile, UnparsableFilesAreKeptAsideAndReplacedByTheDefaults) {
 TEST_F(SettingsFile, UnparsableFileStaysWhenItCannotBeKeptAside) {
   fs::create_directories(data / "settings.json.corrupt" / "occupied");
   write_bytes(file, "{ my words");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
   EXPECT_EQ(bytes_of(file), "{ my words");
   auto warnings = capture->messages(log::Level::Warn, "marvolen::settings");
@@ -120,7 +121,7 @@ TEST_F(SettingsFile, AnOversizedFileAtStartIsKeptAsideLikeAnUnparsableOne) {
   const std::string oversized(kSettingsLimit + 1, ' ');
   write_bytes(file, oversized);
   auto kept = data / "settings.json.corrupt";
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
   EXPECT_TRUE(bytes_of(file) == defaults_text());
   EXPECT_TRUE(bytes_of(kept) == oversized);
@@ -156,14 +157,14 @@ TEST_F(SettingsFile, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre) {
   };
   for (const auto& [bytes, error] : cases) {
     write_bytes(file, bytes);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     EXPECT_EQ(load(), AppSettings::default_settings(false));
     EXPECT_EQ(bytes_of(file), bytes);
     EXPECT_TRUE(capture->contains(log::Level::Error, fmt::format("[SETTINGS] Failed to read file: {}, using defaults", error)));
   }
   fs::remove(file);
   fs::create_directory(file);
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load(), AppSettings::default_settings(false));
   EXPECT_TRUE(capture->contains(log::Level::Error,
                                 "[SETTINGS] Failed to read file: Is a directory (os error 21), using defaults"));
@@ -203,7 +204,7 @@ TEST_F(SettingsFile, FieldsThatBreakARuleTakeTheirDefaults) {
   };
   for (const auto& c : cases) {
     write_bytes(file, c.text);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     c.expect(load());
     EXPECT_EQ(bytes_of(file), c.text);  // not written back
     EXPECT_EQ(capture->messages(log::Level::Warn, "marvolen::settings"),
@@ -244,7 +245,7 @@ TEST_F(SettingsFile, EnvironmentOverrides) {
     EXPECT_EQ(settings->model_path, c.model_path);
     EXPECT_EQ(settings->hotkey, c.hotkey);
   }
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   desktop.environment().set("MARVOLEN_AUTOPASTE", "yes");
   desktop.environment().set("MARVOLEN_MODEL_PATH", "m.bin");
   load();
@@ -289,7 +290,7 @@ TEST_F(SettingsFile, InvalidRecordIsRefusedAndTheFileUntouched) {
 TEST_F(SettingsFile, WriteFailureIsASettingsError) {
   write_bytes(dir.path() / "plain-file", "x");
   desktop.environment().set(std::string(kAppDataDirVariable), (dir.path() / "plain-file" / "data").string());
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto saved = save(AppSettings{});
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), AppError::Kind::SettingsError);
@@ -334,7 +335,7 @@ TEST_F(SettingsFile, ALinkedFileStaysLinked) {
 
 TEST_F(SettingsFile, ConcurrentLoadsNeverSeeAHalfWrittenFile) {
   ASSERT_TRUE(save(AppSettings{}));
-  log::ScopedCapture capture(log::Level::Error);
+  fixtures::ScopedLogCapture capture(log::Level::Error);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
@@ -353,7 +354,7 @@ TEST_F(SettingsFile, ConcurrentLoadsNeverSeeAHalfWrittenFile) {
 }
 
 TEST_F(SettingsFile, OpenWritesTheDefaultsWhenMissingAndStartsTheEditor) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher()));
   EXPECT_EQ(bytes_of(file), defaults_text());
   EXPECT_EQ(desktop.launcher().opened(), std::vector<fs::path>{file});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "log_capture.h"
 #include "settings/app_settings.h"
 #include "settings/validation.h"
 #include "support/log.h"
@@ -100,7 +101,7 @@ TEST(AppSettingsValidation, RulesWithTheirBoundaries) {
     auto settings = AppSettings::default_settings(false);
     cases[i].first(settings);
     auto before = settings;
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto result = AppSettings::validate(settings);
     EXPECT_EQ(settings, before) << i;
     if (cases[i].second.empty()) {
@@ -127,7 +128,7 @@ TEST(AppSettingsValidation, MissingModelPathOnlyWarns) {
   for (const auto& [path, warns] : cases) {
     auto settings = AppSettings::default_settings(false);
     settings.model_path = path;
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     EXPECT_TRUE(AppSettings::validate(settings));
     auto warnings = capture->messages(log::Level::Warn, "marvolen::settings");
     EXPECT_EQ(warnings, warns ? std::vector<std::string>{"[SETTINGS] Model path does not exist: " + *path}
@@ -137,7 +138,7 @@ TEST(AppSettingsValidation, MissingModelPathOnlyWarns) {
   auto settings = AppSettings::default_settings(false);
   settings.hotkey = "";
   settings.model_path = (dir.path() / "absent.bin").string();
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_FALSE(AppSettings::validate(settings));
   EXPECT_TRUE(capture->messages(log::Level::Warn).empty());
 }

@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "support/log.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ struct fmt::formatter<Counting> : fmt::formatter<int> {
 
 TEST(Log, ExcludedRecordsAreNeverFormatted) {
   int formatted = 0;
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   log::debug("core::coordinator", "{}", Counting{&formatted});
   EXPECT_EQ(formatted, 0);
   log::info("core::coordinator", "{}", Counting{&formatted});
@@ -38,7 +39,7 @@ TEST(Log, OffUntilSetUp) {
 }
 
 TEST(Log, RecordsKeepTargetAndLevel) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   log::warn("settings", "[SETTINGS] {} -> {}", "a", 2);
   auto records = capture->records();
   ASSERT_EQ(records.size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "log_capture.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -42,7 +43,7 @@ TEST(LogValue, KeepsAtMostAThousandCharactersThenTheCutMark) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fmt::format("{}", support::log_value(c.value)), c.logged);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     log::info("settings", "[SETTINGS] Parsed successfully, hotkey={}", support::log_value(c.value));
     EXPECT_EQ(capture->messages(log::Level::Info), std::vector<std::string>{"[SETTINGS] Parsed successfully, hotkey=" + c.logged});
   }

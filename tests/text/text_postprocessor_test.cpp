@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "support/log.h"
 
 using namespace velloran;
@@ -109,13 +110,13 @@ TEST(TextPostProcessor, MalformedBytesPassThrough) {
 TEST(TextPostProcessor, NlpRuleWarnsAndRunsTheSamePass) {
   const std::string text = "um the the cat sat";
   for (auto method : {TextPostProcessingMethod::Auto, TextPostProcessingMethod::Regex}) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     PostProcessingOptions o = options("en");
     o.method = method;
     EXPECT_EQ(TextPostProcessor::process(text, o), "The cat sat.");
     EXPECT_TRUE(capture->records().empty());
   }
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   PostProcessingOptions o = options("en");
   o.method = TextPostProcessingMethod::NlpRule;
   EXPECT_EQ(TextPostProcessor::process(text, o), "The cat sat.");

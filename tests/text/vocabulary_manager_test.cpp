@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "os/sim/sim_desktop.h"
 #include "process_slots.h"
 #include "settings/paths.h"
@@ -84,7 +85,7 @@ TEST(VocabularyManager, AddWordCleansAndChecks) {
 }
 
 TEST(VocabularyManager, DuplicatesAreExactMatchesOnly) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   VocabularyManager manager(with_words({"GitHub"}));
   EXPECT_EQ(capture->messages(log::Level::Info, kTarget),
             std::vector<std::string>{"[VOCABULARY] Initialized with 1 custom words"});
@@ -99,7 +100,7 @@ TEST(VocabularyManager, DuplicatesAreExactMatchesOnly) {
 }
 
 TEST(VocabularyManager, RejectionLogsSettingsError) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   VocabularyManager manager(AppSettings{});
   ASSERT_FALSE(manager.add_word(" "));
   EXPECT_EQ(capture->messages(log::Level::Error, "marvolen::errors"),
@@ -107,7 +108,7 @@ TEST(VocabularyManager, RejectionLogsSettingsError) {
 }
 
 TEST(VocabularyManager, RemoveWordTakesTheArgumentAsGiven) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   VocabularyManager manager(with_words({"alpha", "beta", "alpha", "Alpha"}));
   ASSERT_TRUE(manager.remove_word("alpha"));
   EXPECT_EQ(words_of(manager), (std::vector<std::string>{"beta", "Alpha"}));
@@ -125,7 +126,7 @@ TEST(VocabularyManager, CopiesShareOneList) {
 }
 
 TEST(VocabularyManager, SaveWritesTheListIntoTheRecord) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   VocabularyManager manager(with_words({"one"}));
   ASSERT_TRUE(manager.add_word("two"));
   AppSettings settings = with_words({"stale"});
@@ -143,7 +144,7 @@ TEST(VocabularyManager, SaveWritesTheListIntoTheRecord) {
 }
 
 TEST(VocabularyManager, FailedSaveReturnsItsErrorAndKeepsTheNewList) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   VocabularyManager manager(with_words({"one"}));
   AppSettings settings;
   auto saved = manager.save_to_settings(settings, [](const AppSettings&) -> AppResult<void> {

@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "eventually.h"
+#include "log_capture.h"
 #include "notifications.h"
 #include "os/linux/libnotify_toast_notifier.h"
 #include "os/sim/sim_toast_notifier.h"
@@ -23,7 +24,7 @@ class Toasts : public ::testing::Test {
   Toasts() { set_toast_notifier(sim_); }
   ~Toasts() override { set_toast_notifier(nullptr); }
   std::shared_ptr<os::sim::SimToastNotifier> sim_ = std::make_shared<os::sim::SimToastNotifier>();
-  log::ScopedCapture logs_;
+  fixtures::ScopedLogCapture logs_;
 };
 
 TEST_F(Toasts, PrimaryThenFallbackThenBothTexts) {
@@ -99,7 +100,7 @@ class NotificationServer : public ::testing::Test {
 
   std::optional<fixtures::SessionBus> bus_;
   std::optional<fixtures::ChildProcess> server_;
-  log::ScopedCapture logs_;
+  fixtures::ScopedLogCapture logs_;
 };
 
 TEST_F(NotificationServer, MessageIsEscapedOnlyForMarkupServers) {

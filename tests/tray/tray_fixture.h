@@ -12,6 +12,8 @@
 
 #include "bus/event_bus.h"
 #include "coordinator/coordinator_state.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "shell_fake_app.h"
 #include "os/sim/sim_clipboard.h"
 #include "os/sim/sim_keyboard_hook.h"
@@ -34,7 +36,7 @@ class SteppingClock final : public support::Clock {
   std::atomic<std::int64_t> slept_ms{0};
 
  private:
-  support::ManualClock manual_;
+  fixtures::ManualClock manual_;
 };
 
 class TrayFixture : public ::testing::Test {
@@ -53,11 +55,11 @@ class TrayFixture : public ::testing::Test {
   void run_tasks_but_watcher();
 
   fixtures::TempDir dir_{"tray"};
-  log::ScopedCapture logs_;
+  fixtures::ScopedLogCapture logs_;
   std::shared_ptr<framework::FakeApp> app_ = std::make_shared<fixtures::ShellFakeApp>();
   SteppingClock clock_;
   std::atomic<bool> dark_{false};
-  support::ManualClock clipboard_clock_;
+  fixtures::ManualClock clipboard_clock_;
   std::shared_ptr<os::sim::SimClipboard> clipboard_ = std::make_shared<os::sim::SimClipboard>(clipboard_clock_);
   std::optional<std::string> stored_update_;
   std::optional<std::string> update_read_failure_;

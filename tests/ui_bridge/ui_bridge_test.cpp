@@ -9,6 +9,8 @@
 
 #include "core/audio_service/capture_session.h"
 #include "core/coordinator/cursor_cache.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "shell_fake_app.h"
 #include "held_clock.h"
 #include "ui_bridge/lib_visualizer_init.h"
@@ -113,11 +115,11 @@ class UiBridge : public ::testing::Test {
     return out;
   }
 
-  log::ScopedCapture capture_{log::Level::Debug};
+  fixtures::ScopedLogCapture capture_{log::Level::Debug};
   std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app_ = fake_;
   std::shared_ptr<os::sim::SimLayeredWindowHost> host_ = std::make_shared<os::sim::SimLayeredWindowHost>();
-  support::ManualClock visualizer_clock_;
+  fixtures::ManualClock visualizer_clock_;
   fixtures::HeldClock clock_;
   fixtures::CountedThreads threads_;
   std::thread::id caller_;
@@ -368,9 +370,9 @@ TEST_F(UiBridge, MicLevelBarsAreClampedThirtyTwoBitValues) {
 }
 
 TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto host = std::make_shared<os::sim::SimLayeredWindowHost>();
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   fixtures::restart_visualizer();
   platform::windows::configure_visualizer(
       {host, &clock, [](std::function<void()>) { return true; }, core::audio_service::current_mic_level});

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/audio_service/capture_session.h"
+#include "manual_clock.h"
 #include "os/sim/sim_layered_window.h"
 #include "platform/windows/visualizer.h"
 #include "platform/windows/visualizer_bars.h"
@@ -55,7 +56,7 @@ class VisualizerSim : public ::testing::Test {
   }
 
   std::shared_ptr<os::sim::SimLayeredWindowHost> host_ = std::make_shared<os::sim::SimLayeredWindowHost>();
-  support::ManualClock clock_;
+  fixtures::ManualClock clock_;
   std::mutex mutex_;
   std::vector<std::function<void()>> hide_tasks_;
   bool threads_can_start_ = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "root/app_handle_slot.h"
 #include "shell_fake_app.h"
 #include "poison.h"
@@ -47,7 +48,7 @@ class WindowPolicy : public ::testing::Test {
   }
   std::vector<std::string> infos() { return capture_->messages(log::Level::Info, kLogTarget); }
 
-  log::ScopedCapture capture_;
+  fixtures::ScopedLogCapture capture_;
   std::shared_ptr<framework::FakeApp> fake_ = std::make_shared<fixtures::ShellFakeApp>();
   framework::AppHandle app_ = fake_;
 };

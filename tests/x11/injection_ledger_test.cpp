@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "manual_clock.h"
 #include "os/linux/x11/x11_injection_ledger.h"
 
 namespace velloran::os::linux_os {
@@ -26,7 +27,7 @@ struct LedgerCase {
 class InjectionLedgerTest : public ::testing::TestWithParam<LedgerCase> {};
 
 TEST_P(InjectionLedgerTest, ClaimsOnlyTheOldestFreshEntry) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   InjectionLedger ledger(clock, 1000ms);
   for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
     const Step& step = GetParam().steps[i];
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(InjectionLedger, WithdrawTakesBackTheNewest) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   InjectionLedger ledger(clock);
   ledger.record(37, true);
   ledger.record(55, true);

@@ -19,6 +19,8 @@
 #include "typing_target.h"
 #include "x11_desktop_fixture.h"
 // Last: Xlib defines None, a name the settings use.
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "xclip.h"
 
 namespace velloran::testing {
@@ -41,7 +43,7 @@ class WaitHookClock final : public support::Clock {
   }
 
  private:
-  support::ManualClock time_;
+  fixtures::ManualClock time_;
   std::function<void(int)> on_wait_;
   int waits_ = 0;
 };
@@ -65,7 +67,7 @@ class InsertionOnX11 : public X11DesktopFixture {
     return std::move(*child);
   }
 
-  log::ScopedCapture log_{log::Level::Info};
+  fixtures::ScopedLogCapture log_{log::Level::Info};
   fixtures::TempDir dir_{"insertion_x11"};
   std::shared_ptr<os::linux_os::X11Clipboard> clipboard_;
   std::shared_ptr<os::linux_os::X11DesktopWindows> windows_;

@@ -1,5 +1,6 @@
 #include "app_context/grants.h"
 
+#include <span>
 #include <string>
 
 namespace velloran::app_context {
@@ -52,6 +53,12 @@ constexpr std::string_view kWindow[] = {
 constexpr std::string_view kProcess[] = {"exit", "restart"};
 constexpr std::string_view kUpdater[] = {"check", "download", "download_and_install", "install"};
 
+struct GrantedPlugin {
+  std::string_view plugin;
+  std::span<const std::string_view> commands;
+};
+
+// By plug-in; the key of a command is "plugin:" + plug-in + "|" + command.
 constexpr GrantedPlugin kGranted[] = {
     {"app", kApp},         {"event", kEvent},     {"image", kImage},     {"menu", kMenu},
     {"path", kPath},       {"resources", kResources}, {"tray", kTray},   {"webview", kWebview},
@@ -59,8 +66,6 @@ constexpr GrantedPlugin kGranted[] = {
 };
 
 }  // namespace
-
-std::span<const GrantedPlugin> granted_plugins() { return kGranted; }
 
 framework::PermissionGrants permission_grants() {
   static_assert(kGrantedWindows.size() == 4);

@@ -3,7 +3,6 @@
 // Fixed when the program is built; nothing grants or revokes anything at run time.
 
 #include <array>
-#include <span>
 #include <string_view>
 
 #include "framework/permission_grants.h"
@@ -12,14 +11,6 @@ namespace velloran::app_context {
 
 // The calling window's label must be one of these exactly.
 inline constexpr std::array<std::string_view, 4> kGrantedWindows = {"onboarding", "overlay", "settings", "tooltip"};
-
-struct GrantedPlugin {
-  std::string_view plugin;
-  std::span<const std::string_view> commands;
-};
-
-// By plug-in; the key of a command is "plugin:" + plug-in + "|" + command.
-std::span<const GrantedPlugin> granted_plugins();
 
 // The resolved list as the router checks it: every command for every window above.
 framework::PermissionGrants permission_grants();

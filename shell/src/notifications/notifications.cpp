@@ -60,9 +60,6 @@ void notify(const framework::AppHandle& app, NotificationLevel level, std::strin
   }
 }
 
-void notify_success(const framework::AppHandle& app, std::string title, std::string message) {
-  notify(app, NotificationLevel::Success, std::move(title), std::move(message));
-}
 void notify_info(const framework::AppHandle& app, std::string title, std::string message) {
   notify(app, NotificationLevel::Info, std::move(title), std::move(message));
 }

@@ -44,7 +44,6 @@ void emit_critical_error(const framework::AppHandle& app, std::string title, std
                          std::optional<std::string> details);
 
 void notify(const framework::AppHandle& app, NotificationLevel level, std::string title, std::string message);
-void notify_success(const framework::AppHandle& app, std::string title, std::string message);
 void notify_info(const framework::AppHandle& app, std::string title, std::string message);
 
 }  // namespace velloran::shell::notifications

@@ -5,6 +5,7 @@
 
 #include "glue_fixture.h"
 #include "commands/hotkey/binding_commands.h"
+#include "log_capture.h"
 #include "support/log.h"
 
 namespace velloran::testing {
@@ -98,7 +99,7 @@ TEST_F(Bindings, SuspendAndResumeMoveOnlyTheHook) {
 TEST_F(Bindings, AHotkeyOfAnySizeIsLoggedBounded) {
   start({.settings = with_hotkey("F9")});
   for (const std::string& binding : {std::string(4 << 20, 'x'), "Ctrl+" + std::string(4 << 20, 'x')}) {
-    log::ScopedCapture capture(log::Level::Trace);
+    fixtures::ScopedLogCapture capture(log::Level::Trace);
     ASSERT_TRUE(commands::hotkey::change_binding(*state_, binding).has_value());
     for (const auto& record : capture->records())
       EXPECT_LT(record.message.size(), 16u * 1024) << record.message.substr(0, 80);

@@ -10,6 +10,7 @@
 #include "commands/hotkey/initialize_hotkeys.h"
 #include "commands/hotkey/mode_commands.h"
 #include "coordinator/hotkey_runtime_reset.h"
+#include "log_capture.h"
 #include "platform/windows/input_hooks_slots.h"
 #include "support/log.h"
 #include "process_slots.h"
@@ -98,7 +99,7 @@ TEST_P(RuntimeStateReset, ForgetsHeldKeysOnlyWhenIdle) {
     ASSERT_TRUE(coordinator().handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   }
   if (c.poisoned) poison_coordinator();
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
 
   shell::coordinator::reset_hotkey_runtime_state(*state_);
 

@@ -11,6 +11,7 @@
 
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/coordinator.h"
+#include "manual_clock.h"
 #include "os/sim/sim_desktop.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"
@@ -46,7 +47,7 @@ class GlueFixture : public ::testing::Test {
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();
   fixtures::SimAudioSystem audio_{dir_.path()};
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
-  support::ManualClock ducker_clock_;
+  fixtures::ManualClock ducker_clock_;
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<shell::coordinator::CoordinatorState> state_;
   // 1-based number of the first save that fails; 0: none does.

@@ -5,7 +5,9 @@
 
 #include <fstream>
 
+#include "audio_service_access.h"
 #include "core/audio_service/capture_session.h"
+#include "log_capture.h"
 #include "service_rig.h"
 #include "support/log.h"
 
@@ -32,7 +34,7 @@ class AudioServiceOnSim : public ::testing::Test {
     ASSERT_TRUE(device.wait_until_delivered());
   }
 
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ServiceRig rig;
 };
 
@@ -163,7 +165,7 @@ TEST_F(AudioServiceOnSim, StartWhileRecordingDiscardsTheFirstRecording) {
   deliver(*device, std::vector<float>(500, 0.2f));
 
   ASSERT_TRUE(service.stop_recording().has_value());
-  EXPECT_EQ(service.last_recording(), std::vector<float>(500, 0.2f));
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::vector<float>(500, 0.2f));
 }
 
 TEST_F(AudioServiceOnSim, CancelDropsEverythingButTheLevel) {
@@ -179,9 +181,9 @@ TEST_F(AudioServiceOnSim, CancelDropsEverythingButTheLevel) {
   ASSERT_TRUE(service.cancel_recording().has_value());
   EXPECT_EQ(device->open_streams(), 0u);
   EXPECT_FALSE(service.take_transcription_receiver().has_value());
-  EXPECT_EQ(service.last_recording(), std::nullopt);
-  EXPECT_EQ(service.last_recording_duration_ms(), 0u);
-  EXPECT_TRUE(service.capture_buffer()->lock().value()->empty());
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::nullopt);
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording_duration_ms(service), 0u);
+  EXPECT_TRUE(fixtures::AudioServiceAccess::capture_buffer(service)->lock().value()->empty());
   EXPECT_FLOAT_EQ(rig.speaker_volume(), kSpeakerVolume);
   EXPECT_EQ(current_mic_level_milli.load(), level);
   EXPECT_TRUE(rig.levels.levels().empty());
@@ -220,7 +222,7 @@ TEST_F(AudioServiceOnSim, MicrophoneSwitchWhileRecordingMovesToTheNewDevice) {
 
   deliver(*usb, std::vector<float>(500, 0.2f));
   ASSERT_TRUE(service.stop_recording().has_value());
-  EXPECT_EQ(service.last_recording(), std::vector<float>(500, 0.2f));
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::vector<float>(500, 0.2f));
 }
 
 TEST_F(AudioServiceOnSim, MicrophoneSwitchToAMissingDeviceWhileRecordingEndsIdle) {

@@ -9,6 +9,7 @@
 
 #include "core/audio_service/capture_session.h"
 #include "level_recorder.h"
+#include "log_capture.h"
 #include "poison.h"
 #include "support/log.h"
 #include "process_slots.h"
@@ -84,7 +85,7 @@ TEST_F(CaptureCallback, DownMixGuardsAgainstChannelsThatCancel) {
       {"mono passes through", 1, {-0.7f}, -0.7f, false},
   };
   for (const auto& c : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     buffer->lock().value()->clear();
     auto s = state(c.channels);
     on_input_samples(s, c.frame);
@@ -95,7 +96,7 @@ TEST_F(CaptureCallback, DownMixGuardsAgainstChannelsThatCancel) {
 }
 
 TEST_F(CaptureCallback, GuardIsLoggedOncePerStreamAndAShortTrailingFrameCounts) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto s = state(2);
   on_input_samples(s, std::vector<float>{0.4f, -0.4f, 0.2f, -0.2f});
   on_input_samples(s, std::vector<float>{0.2f, 0.2f, 0.6f});  // the trailing 0.6 is a frame too
@@ -215,7 +216,7 @@ TEST(CaptureDataCallback, OnlyI16U16AndF32AreAccepted) {
 }
 
 TEST(CaptureStreamError, OnlyLogs) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   on_stream_error({"device unplugged"});
   EXPECT_EQ(capture->messages(Level::Warn, "core::audio_service"),
             std::vector<std::string>{"AudioService: audio stream error: device unplugged"});

@@ -10,6 +10,7 @@
 #include "core/ui_callback.h"
 #include "core/whisper/fatal_signal_note.h"
 #include "core/whisper/model_marker.h"
+#include "log_capture.h"
 #include "process_slots.h"
 #include "service_rig.h"
 #include "support/log.h"
@@ -62,7 +63,7 @@ class HeldBackModel : public ::testing::Test {
     return states_;
   }
 
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ServiceRig rig;
   std::filesystem::path marker = rig.temp.path() / "model-in-use";
   std::mutex mutex_;
@@ -86,7 +87,7 @@ TEST_F(HeldBackModel, NeitherTheWarmupNorADictationTriesItAgain) {
   auto result = await_result(service);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Whisper model load failed: " + line);
-  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
+  EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Info, "Whisper model lazy-loaded: "));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(marker) += whisper::kModelEndedSuffix));
 }
 
@@ -94,7 +95,7 @@ TEST_F(HeldBackModel, AWarmupThatReturnsLeavesNoMarker) {
   auto& service = build();
   service.start_model_warmup();
   ASSERT_TRUE(fixtures::AudioServiceAccess::wait_for_warmup(service, std::chrono::seconds(120)));
-  ASSERT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+  ASSERT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: inference took "));
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_TRUE(states().empty());
 }

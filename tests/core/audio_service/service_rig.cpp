@@ -48,10 +48,4 @@ whisper::TranscriptionResult await_result(AudioService& service, std::chrono::se
   return *result;
 }
 
-bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix) {
-  for (const auto& message : sink.messages(level))
-    if (message.starts_with(prefix)) return true;
-  return false;
-}
-
 }  // namespace velloran::core::testing

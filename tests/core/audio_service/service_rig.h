@@ -11,8 +11,9 @@
 #include "core/whisper/prepared_state.h"
 #include "eventually.h"
 #include "level_recorder.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "sim_audio_system.h"
-#include "support/clock.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -36,7 +37,7 @@ struct ServiceRig {
   LevelRecorder levels;  // first, so it goes last
   fixtures::TempDir temp{"audio_service"};
   fixtures::SimAudioSystem system{temp.path()};
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   settings::AppSettings settings;
   std::function<AppResult<settings::AppSettings>()> load_settings;
   std::unique_ptr<audio_service::AudioService> service;
@@ -47,9 +48,6 @@ struct ServiceRig {
 // Waits for the result of the last stop; fails the test when none arrives in time.
 whisper::TranscriptionResult await_result(audio_service::AudioService& service,
                                           std::chrono::seconds limit = std::chrono::seconds(120));
-
-// Some record at this level starts with the text (for lines that carry timings).
-bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix);
 
 using fixtures::eventually;
 

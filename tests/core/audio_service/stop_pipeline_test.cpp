@@ -8,9 +8,11 @@
 #include <optional>
 #include <thread>
 
+#include "audio_service_access.h"
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
 #include "core/whisper/library.h"
+#include "log_capture.h"
 #include "poison.h"
 #include "service_rig.h"
 #include "support/log.h"
@@ -103,7 +105,7 @@ class HeldLibrary final : public whisper::RecognitionLibrary {
 
 class StopPipeline : public ::testing::Test {
  protected:
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ServiceRig rig;
 };
 
@@ -116,9 +118,9 @@ TEST_F(StopPipeline, StereoAt48kHzIsRecognisedOnTheTinyModel) {
   EXPECT_GT(levels[levels.size() - 2], 0.5f);  // the tone, then 0.0 from the stop
   EXPECT_EQ(levels.back(), 0.0f);
   EXPECT_FLOAT_EQ(rig.speaker_volume(), kSpeakerVolume);
-  ASSERT_TRUE(service.last_recording().has_value());
-  EXPECT_EQ(service.last_recording()->size(), 16000u);
-  EXPECT_EQ(service.last_recording_duration_ms(), 1000u);
+  ASSERT_TRUE(fixtures::AudioServiceAccess::last_recording(service).has_value());
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service)->size(), 16000u);
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording_duration_ms(service), 1000u);
 
   auto result = await_result(service);
   EXPECT_TRUE(result.has_value()) << result.error();
@@ -128,8 +130,8 @@ TEST_F(StopPipeline, StereoAt48kHzIsRecognisedOnTheTinyModel) {
   EXPECT_TRUE(capture->contains(Level::Info, "AudioService: Recording stopped"));
   EXPECT_TRUE(capture->contains(Level::Debug, "Starting transcription: 16000 samples"));
   EXPECT_TRUE(capture->contains(Level::Info, "Whisper decode options: no_timestamps=false flash_attn=false"));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU"));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper inference took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU"));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper inference took "));
 }
 
 TEST(StopPipelineAtOnce, ShortOrSilentRecordingsAnswerWithoutRecognition) {
@@ -158,12 +160,12 @@ TEST(StopPipelineAtOnce, ShortOrSilentRecordingsAnswerWithoutRecognition) {
        "[BLANK_AUDIO]", gate_line("0.004000", "0.004000", "0.0")},
   };
   for (const auto& c : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ServiceRig rig;
     auto& service = record(rig, c.recording);
 
-    EXPECT_EQ(service.last_recording()->size(), c.samples_kept) << c.name;
-    EXPECT_EQ(service.last_recording_duration_ms(), c.samples_kept * 1000 / 16000) << c.name;
+    EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service)->size(), c.samples_kept) << c.name;
+    EXPECT_EQ(fixtures::AudioServiceAccess::last_recording_duration_ms(service), c.samples_kept * 1000 / 16000) << c.name;
     auto receiver = service.take_transcription_receiver();
     ASSERT_TRUE(receiver.has_value()) << c.name;
     auto result = receiver->try_recv();  // sent before the stop returned
@@ -193,7 +195,7 @@ TEST(StopPipelineToRecognition, RecordingsAtTheLimitsAreRecognised) {
       {"loudest window equal to the threshold", {.samples = zeros_then_click, .gate_level = 0.0f}, 3201},
   };
   for (const auto& c : cases) {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     ServiceRig rig;
     auto& service = record(rig, c.recording);
     auto result = await_result(service);
@@ -227,8 +229,8 @@ TEST_F(StopPipeline, TheRecordingGoesToRecognitionBeforeTheVolumeComesBack) {
 TEST_F(StopPipeline, StopWithoutARecordingGivesTheEmptyText) {
   auto& service = rig.build();
   ASSERT_TRUE(service.stop_recording().has_value());
-  EXPECT_EQ(service.last_recording(), std::vector<float>{});
-  EXPECT_EQ(service.last_recording_duration_ms(), 0u);
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::vector<float>{});
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording_duration_ms(service), 0u);
   EXPECT_EQ(await_result(service), whisper::TranscriptionResult(""));
   EXPECT_TRUE(capture->contains(Level::Debug, "mic-level-session: invalidate id=<none>"));
   EXPECT_FALSE(capture->contains(Level::Info, "AudioService: Restoring system audio volume"));
@@ -251,7 +253,7 @@ TEST_F(StopPipeline, PoisonedBufferFailsStopAndCancelAfterClosingTheCapture) {
   auto& service = rig.build();
   ASSERT_TRUE(service.stop_recording().has_value());  // an earlier result that stays
   ASSERT_TRUE(service.start_recording().has_value());
-  poison(*service.capture_buffer());
+  poison(*fixtures::AudioServiceAccess::capture_buffer(service));
   const std::string failure = "Audio error: Failed to acquire captured buffer lock: poisoned lock: another task failed inside";
 
   auto stopped = service.stop_recording();
@@ -260,7 +262,7 @@ TEST_F(StopPipeline, PoisonedBufferFailsStopAndCancelAfterClosingTheCapture) {
   EXPECT_EQ(device->open_streams(), 0u);
   EXPECT_FALSE(service.is_running());
   EXPECT_FLOAT_EQ(rig.speaker_volume(), kSpeakerVolume);
-  EXPECT_EQ(service.last_recording(), std::vector<float>{});
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::vector<float>{});
   EXPECT_TRUE(service.take_transcription_receiver().has_value());
 
   auto wrapped = service.stop();
@@ -273,7 +275,7 @@ TEST_F(StopPipeline, PoisonedBufferFailsStopAndCancelAfterClosingTheCapture) {
   ASSERT_FALSE(cancelled.has_value());
   EXPECT_EQ(cancelled.error().message(), failure);
   EXPECT_EQ(device->open_streams(), 0u);
-  EXPECT_EQ(service.last_recording(), std::vector<float>{});
+  EXPECT_EQ(fixtures::AudioServiceAccess::last_recording(service), std::vector<float>{});
 }
 
 TEST_F(StopPipeline, SettingsChangedMeanwhileReachTheTranscription) {
@@ -289,7 +291,7 @@ TEST_F(StopPipeline, SettingsChangedMeanwhileReachTheTranscription) {
   ASSERT_TRUE(service.stop_recording().has_value());
   EXPECT_TRUE(await_result(service).has_value());
   EXPECT_TRUE(capture->contains(Level::Info, "Whisper decode options: no_timestamps=true flash_attn=true"));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Debug, "Injected "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Debug, "Injected "));
 }
 
 // The recognition thread must be done with the model and the service's parts before the

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/audio_service/audio_service.h"
+#include "log_capture.h"
 #include "service_rig.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
@@ -15,7 +16,7 @@ namespace {
 using log::Level;
 
 bool slot_filled(audio_service::AudioService& service) {
-  auto guard = service.whisper_context_slot()->lock();
+  auto guard = fixtures::AudioServiceAccess::whisper_context_slot(service)->lock();
   return guard && **guard != nullptr;
 }
 
@@ -24,10 +25,10 @@ class ModelWarmup : public ::testing::Test {
   // The service tells when the warm-up has ended, and its line whether it ran the model.
   bool warmed_up() {
     return fixtures::AudioServiceAccess::wait_for_warmup(*rig.service, std::chrono::seconds(120)) &&
-           logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took ");
+           logged_with_prefix(capture.captured(), Level::Info, "Warmup: inference took ");
   }
 
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ServiceRig rig;
 };
 
@@ -37,14 +38,14 @@ TEST_F(ModelWarmup, LoadsTheModelBeforeTheFirstDictation) {
   service.start_model_warmup();
   ASSERT_TRUE(warmed_up());
   EXPECT_TRUE(slot_filled(service));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: model loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: model loaded in "));
 
   ASSERT_TRUE(service.start_recording().has_value());
   device->push_buffer(tone(16000, 16000));
   ASSERT_TRUE(device->wait_until_delivered());
   ASSERT_TRUE(service.stop_recording().has_value());
   EXPECT_TRUE(await_result(service).has_value());
-  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
+  EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Info, "Whisper model lazy-loaded: "));
 }
 
 // Making a state takes long on the real library; a recording makes it while the user speaks.
@@ -78,7 +79,7 @@ TEST_F(ModelWarmup, EachRecordingMakesTheStateOfItsTranscriptionMeanwhile) {
     c.end();
     // Taken by the transcription or freed: none is kept while idle.
     EXPECT_TRUE(eventually([&] { return !rig.prepared->waiting(); }));
-    EXPECT_EQ(logged_with_prefix(capture.sink(), Level::Info, "Whisper inference took "), c.transcribed);
+    EXPECT_EQ(logged_with_prefix(capture.captured(), Level::Info, "Whisper inference took "), c.transcribed);
   }
 }
 
@@ -87,7 +88,7 @@ TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {
   rig.settings.hardware_acceleration_mode = settings::HardwareAccelerationMode::CpuOnly;
   rig.build().start_model_warmup();
   ASSERT_TRUE(warmed_up());
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info,
                                  "Whisper backend: CPU (forced by hardware_acceleration_mode=cpu_only"));
 }
 

@@ -6,6 +6,8 @@
 
 #include "coordinator_fixture.h"
 #include "eventually.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "process_slots.h"
 #include "services/clipboard.h"
 #include "core/system_environment.h"
@@ -19,7 +21,7 @@ namespace {
 using Construction = CoordinatorFixture;
 
 TEST_F(Construction, InitializeRegistersTheServicesAndHoldsTheFileManagers) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto coordinator = make_initialized();
   {
     auto registry = coordinator->registry()->lock();
@@ -42,7 +44,7 @@ TEST_F(Construction, ManagersThatCannotBeBuiltAreLeftOutAndInitializationSucceed
   // A data "folder" that is a file: no database, no audio folder, no failsafe folder.
   const auto blocked = dir_.path() / "blocked";
   std::ofstream(blocked) << "x";
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto env = environment();
   env.data_dir = [blocked]() -> AppResult<std::filesystem::path> { return blocked; };
   auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
@@ -68,7 +70,7 @@ TEST_F(Construction, WithoutKeyboardTheInputHooksAreLeftOut) {
 TEST_F(Construction, StartServicesStartsEveryServiceAndGoesOnPastAFailure) {
   auto coordinator = make_initialized();
   keyboard_->refuse_installation("access denied");
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(coordinator->start_services().has_value());
   EXPECT_TRUE(capture->contains(log::Level::Info, "Service ClipboardService started successfully"));
   EXPECT_TRUE(capture->contains(log::Level::Info, "Service ContextAwarenessService started successfully"));
@@ -88,7 +90,7 @@ TEST_F(Construction, AHookStillComingUpIsNotLoggedAsStarted) {
   auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
   ASSERT_TRUE(coordinator->initialize().has_value());
   keyboard_->hold_installation();
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_TRUE(coordinator->start_services().has_value());
   EXPECT_FALSE(capture->contains(log::Level::Info, "Service InputHookServiceWindows started successfully"));
   EXPECT_TRUE(capture->contains(log::Level::Info,
@@ -127,7 +129,7 @@ TEST_F(Construction, AnEnvironmentMissingAPieceIsRefused) {
     SCOPED_TRACE(missing);
     auto env = environment();
     remove(env);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     auto coordinator = core::coordinator::ApplicationCoordinator::create({}, bus_, std::move(env));
     ASSERT_FALSE(coordinator.has_value());
     EXPECT_EQ(coordinator.error().kind(), AppError::Kind::Config);
@@ -151,7 +153,7 @@ TEST(SystemEnvironment, GivesTheCoordinatorEveryPiece) {
 
 // The cache age runs on the coordinator's clock, so a hand-moved clock decides when it expires.
 TEST_F(Construction, TheContextCacheAgesOnTheGivenClock) {
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
   auto env = environment();
   env.clock = &clock;
   windows_->set_process(42, {.image_path = u"/usr/bin/editor"});
@@ -173,7 +175,7 @@ TEST_F(Construction, TheContextCacheAgesOnTheGivenClock) {
 }
 
 TEST_F(Construction, DestructionFlushesAndStopsTheWorker) {
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   make_coordinator().reset();
   EXPECT_TRUE(capture->contains(log::Level::Info, "Persistence queue worker started"));
   EXPECT_TRUE(capture->contains(log::Level::Info, "Persistence queue worker stopped"));

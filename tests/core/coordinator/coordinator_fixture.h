@@ -13,6 +13,7 @@
 #include "core/ui_callback.h"
 #include "core/coordinator/cursor_cache.h"
 #include "core/coordinator/dictation_phase.h"
+#include "manual_clock.h"
 #include "temp_dir.h"
 #include "test_coordinator_environment.h"
 #include "os/sim/sim_clipboard.h"
@@ -75,7 +76,7 @@ class CoordinatorFixture : public ::testing::Test {
 
   // Every timing rule of the coordinator and the sim desktop reads this clock: a retry's pause or
   // the paste's wait moves it on at once instead of sleeping.
-  support::ManualClock clock_{std::chrono::system_clock::now()};
+  fixtures::ManualClock clock_{std::chrono::system_clock::now()};
   fixtures::TempDir dir_{"coordinator"};
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<os::sim::SimKeyboardHook> keyboard_ = std::make_shared<os::sim::SimKeyboardHook>();

@@ -22,8 +22,10 @@
 #include "core/whisper/fatal_signal_note.h"
 #include "core/whisper/library.h"
 #include "core/whisper/model_marker.h"
+#include "log_capture.h"
 #include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
+#include "manual_clock.h"
 #include "services/clipboard.h"
 #include "sim_audio_system.h"
 #include "whisper_model_fixture.h"
@@ -218,10 +220,10 @@ class Dictation : public CoordinatorFixture {
     return states;
   }
 
-  log::ScopedCapture log_{log::Level::Debug};
+  fixtures::ScopedLogCapture log_{log::Level::Debug};
   fixtures::SimAudioSystem audio_{dir_.path()};
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
-  support::ManualClock ducker_clock_;
+  fixtures::ManualClock ducker_clock_;
   settings::AppSettings settings_;
   // Noted in while the engine works, when the case asks for it.
   std::shared_ptr<core::whisper::ModelMarker> marker_;
@@ -594,7 +596,7 @@ TEST_F(Dictation, ACancelledOrBlankDictationLeavesTheFailsafeRingAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      support::ManualClock clock;
+      fixtures::ManualClock clock;
       auto ring = managers::FailsafeManager::create(dir_.path() / "failsafe", 3, clock).value();
       for (float level : {0.1f, 0.2f, 0.3f})
         ASSERT_TRUE(ring->save_recording(managers::audio_files::AudioData{std::vector<float>(1600, level), 100, 16000}));

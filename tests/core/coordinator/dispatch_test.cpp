@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "coordinator_fixture.h"
+#include "log_capture.h"
 #include "services/context_service.h"
 #include "core/coordinator/coordinator_event_helpers.h"
 #include "eventually.h"
@@ -21,7 +22,7 @@ using Strings = std::vector<std::string>;
 
 TEST_F(Dispatch, StartIsIgnoredWhileProcessingOrRecording) {
   auto coordinator = make_initialized();
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   coordinator->state()->set_recording(true);
   coordinator->state()->set_processing(true);
   ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
@@ -94,7 +95,7 @@ TEST_F(Dispatch, AnEventLoopStepWithoutEventGoesOn) {
 
 TEST_F(Dispatch, AFailedHandlingIsLoggedAndTheLoopGoesOn) {
   auto coordinator = make_coordinator();  // no model file: the start fails
-  log::ScopedCapture capture(log::Level::Error);
+  fixtures::ScopedLogCapture capture(log::Level::Error);
   ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   auto step = coordinator->process_next_event();
   ASSERT_TRUE(step.has_value());
@@ -114,7 +115,7 @@ TEST_F(Dispatch, SettingsReachEveryServiceTwiceAndAFailingOneStopsNoOther) {
     (*registry)->register_service(std::unique_ptr<FakeService<1>>(b));
     (*registry)->register_service(std::unique_ptr<FakeService<2>>(c));
   }
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   settings::AppSettings first;
   first.selected_language = "de";
   settings::AppSettings second;
@@ -225,7 +226,7 @@ TEST_F(Dispatch, ContextIsDroppedWhenDisabledOrWhenTheCaptureFails) {
     } catch (const std::runtime_error&) {
     }
   }
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
   ASSERT_TRUE(coordinator->start_recording().has_value());
   EXPECT_FALSE(coordinator->recording_context().has_value());
   EXPECT_TRUE(capture->contains(log::Level::Warn,
@@ -259,7 +260,7 @@ TEST_F(Dispatch, StopWithoutAudioGoesThroughProcessingToIdle) {
   ASSERT_TRUE(coordinator->start_recording().has_value());
   drain_events();
   ui_states_.clear();
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}).has_value());
   EXPECT_EQ(ui_states_.items(), (Strings{"processing", "idle"}));
   EXPECT_EQ(drain_events(), (Strings{"StateChanged(transcribing)", "StateChanged(idle)"}));
@@ -316,7 +317,7 @@ TEST_F(Dispatch, ADisconnectedBusFlushesThePersistenceQueueAndEndsTheLoop) {
     { auto gone = std::move(sender); }
     **bus_->receiver()->lock() = std::move(receiver);
   }
-  log::ScopedCapture capture(log::Level::Info);
+  fixtures::ScopedLogCapture capture(log::Level::Info);
   auto step = coordinator->process_next_event();
   ASSERT_TRUE(step.has_value());
   EXPECT_FALSE(*step);

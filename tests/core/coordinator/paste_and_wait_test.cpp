@@ -6,6 +6,7 @@
 
 #include "coordinator_fixture.h"
 #include "eventually.h"
+#include "log_capture.h"
 #include "notifications.h"
 #include "silent_toast_server.h"
 #include "stalling_clipboard.h"
@@ -103,7 +104,7 @@ class PasteThread : public CoordinatorFixture {
       if (m.starts_with("[stage-timing] inference->paste_done_ms=")) return m;
     return {};
   }
-  log::ScopedCapture capture_{log::Level::Info};
+  fixtures::ScopedLogCapture capture_{log::Level::Info};
   core::coordinator::InsertionLock insertion_ = std::make_shared<std::mutex>();
 };
 

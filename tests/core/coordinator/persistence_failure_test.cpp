@@ -7,8 +7,9 @@
 
 #include "core/coordinator/coordinator_persistence.h"
 #include "core/ui_callback.h"
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "process_slots.h"
-#include "support/clock.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -30,12 +31,12 @@ struct ThrowingHistory final : core::coordinator::HistorySink {
 TEST(PersistenceFailure, AThrowingStepIsJournalledAndTheNextJobStillRuns) {
   fixtures::TempDir dir("persistence_failure");
   fixtures::empty_ui_callbacks();
-  support::ManualClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1741064767))};
+  fixtures::ManualClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1741064767))};
   core::coordinator::PersistenceEnvironment env;
   env.clock = &clock;
   env.data_dir = [&]() -> AppResult<std::filesystem::path> { return dir.path(); };
   auto history = std::make_shared<ThrowingHistory>();
-  log::ScopedCapture capture(log::Level::Error);
+  fixtures::ScopedLogCapture capture(log::Level::Error);
 
   auto worker = core::coordinator::spawn_persistence_worker(env);
   for (const char* text : {"boom", "fine"}) {

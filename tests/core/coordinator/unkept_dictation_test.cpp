@@ -8,7 +8,7 @@
 
 #include "coordinator_fixture.h"
 #include "core/coordinator/coordinator_persistence.h"
-#include "support/clock.h"
+#include "manual_clock.h"
 
 namespace velloran::testing {
 namespace {
@@ -33,7 +33,7 @@ TEST_F(UnkeptDictation, TheUserIsToldWhenTheJournalCannotTakeIt) {
     toasts_.clear();
     std::filesystem::remove_all(dir_.path() / core::coordinator::kRecoveryJournalFileName);
     if (!journal_writable) std::filesystem::create_directory(dir_.path() / core::coordinator::kRecoveryJournalFileName);
-    support::ManualClock clock;
+    fixtures::ManualClock clock;
     core::coordinator::PersistenceEnvironment env;
     env.clock = &clock;
     env.data_dir = [&]() -> AppResult<std::filesystem::path> { return dir_.path(); };

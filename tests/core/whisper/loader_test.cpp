@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/whisper/whisper_context.h"
+#include "log_capture.h"
 #include "rig.h"
 #include "software_gpu_as_hardware.h"
 #include "support/log.h"
@@ -122,7 +123,7 @@ TEST(LoadWhisperContext, BackEndChoice) {
     rig.library->script.load_results = c.load_results;
     auto runtime = rig.runtime();
     if (c.software_gpu_as_hardware) runtime.library = std::make_shared<fixtures::SoftwareGpuAsHardware>(runtime.library);
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
 
     auto loaded = load_whisper_context(runtime, "/models/m.bin", true, c.cpu_only);
 
@@ -164,7 +165,7 @@ TEST(LoadWhisperContext, StatusFileFollowsEveryLoad) {
 TEST(LoadWhisperContext, UnwritableStatusFileDoesNotFailTheLoad) {
   Rig rig;
   rig.put_file(rig.app_data() / "diagnostics");  // a file where the folder should be
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   EXPECT_TRUE(load_whisper_context(rig.runtime(), "m.bin", false));
   EXPECT_EQ(capture->messages(Level::Warn).size(), 1u);
 }

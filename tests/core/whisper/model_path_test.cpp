@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "log_capture.h"
 #include "os/facilities.h"
 #include "os/sim/sim_file_trust.h"
 #include "process_slots.h"
@@ -204,7 +205,7 @@ TEST(SystemModelLocator, SkipsTheFilesTheGivenTrustRefuses) {
   rig.env->set("MARVOLEN_APP_DATA_DIR", rig.app_data().string());
   auto small = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
   auto turbo = rig.put_file(rig.app_data() / "models" / "ggml-large-v3-turbo-q5_0.bin");
-  log::ScopedCapture capture(log::Level::Warn);
+  fixtures::ScopedLogCapture capture(log::Level::Warn);
 
   auto trust = std::make_shared<os::sim::SimFileTrust>();
   trust->refuse(small, "owned by another user");
@@ -230,7 +231,7 @@ TEST(SystemModelLocator, ANamedFileTheTrustRefusesIsSkippedWithTheReason) {
     std::optional<std::string> setting;
     if (named_by == "model_path") setting = planted.string();
     else rig.env->set(named_by, planted.string());
-    log::ScopedCapture capture(log::Level::Warn);
+    fixtures::ScopedLogCapture capture(log::Level::Warn);
     EXPECT_EQ(resolve_model_path(locator, WhisperModel::Small, setting), own);
     EXPECT_EQ(resolve_model_path_for(locator, WhisperModel::Small, setting), own);
     EXPECT_TRUE(capture->contains(log::Level::Warn, warning));

@@ -32,10 +32,4 @@ std::filesystem::path Rig::put_file(const std::filesystem::path& path) const {
   return path;
 }
 
-bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix) {
-  for (const auto& message : sink.messages(level))
-    if (message.starts_with(prefix)) return true;
-  return false;
-}
-
 }  // namespace velloran::core::whisper::testing

@@ -6,6 +6,7 @@
 
 #include "core/whisper/runtime.h"
 #include "fake_library.h"
+#include "log_capture.h"
 #include "os/sim/sim_cpu_topology.h"
 #include "os/sim/sim_desktop.h"
 #include "support/log.h"
@@ -33,8 +34,5 @@ struct Rig {
   // Creates the file (and its folders) with a few bytes.
   std::filesystem::path put_file(const std::filesystem::path& path) const;
 };
-
-// Some record at this level starts with the text (for lines that carry timings).
-bool logged_with_prefix(log::CaptureSink& sink, log::Level level, std::string_view prefix);
 
 }  // namespace velloran::core::whisper::testing

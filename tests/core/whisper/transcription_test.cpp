@@ -16,6 +16,7 @@
 
 #include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/prepared_state.h"
+#include "log_capture.h"
 #include "rig.h"
 #include "support/log.h"
 
@@ -41,7 +42,7 @@ class TranscriptionTest : public ::testing::Test {
   WhisperContextSlot slot = make_whisper_context_slot();
   ModelChangedFlag changed = make_model_changed_flag();
   fs::path model_file = rig.put_file(rig.app_data() / "models" / "ggml-small-q5_1.bin");
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
 
   // Runs one transcription on this thread; it must send exactly one result.
   TranscriptionResult transcribe(const std::function<void(TranscriptionJob&)>& adjust = {}) {
@@ -84,7 +85,7 @@ TEST_F(TranscriptionTest, SegmentTextsAreJoined) {
     EXPECT_EQ(transcribe(), c.text);
     EXPECT_EQ(capture->contains(Level::Info, "Transcription completed: " + c.text), c.completed_logged);
     if (!c.completed_logged) {
-      EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Transcription completed"));
+      EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Info, "Transcription completed"));
     }
   }
 }
@@ -151,7 +152,7 @@ TEST_F(TranscriptionTest, CustomWordsBecomeThePrompt) {
               c.tokenized);
     EXPECT_EQ(rig.library->calls.runs.back().prompt_tokens.size(), c.prompt_tokens);
     EXPECT_EQ(capture->contains(Level::Debug, "Injected 3 vocabulary tokens"), c.prompt_tokens == 3);
-    EXPECT_FALSE(c.prompt_tokens == 0 && logged_with_prefix(capture.sink(), Level::Debug, "Injected"));
+    EXPECT_FALSE(c.prompt_tokens == 0 && logged_with_prefix(capture.captured(), Level::Debug, "Injected"));
     if (c.warning) {
       EXPECT_TRUE(capture->contains(Level::Warn, *c.warning));
     }
@@ -188,11 +189,11 @@ TEST_F(TranscriptionTest, LoadsOnceAndKeepsTheModelWhenTheFileGoes) {
   ASSERT_TRUE(transcribe());
   EXPECT_EQ(rig.library->calls.load_paths, std::vector<std::string>{model_file.string()});
   EXPECT_TRUE(capture->contains(Level::Info, "Whisper model lazy-loaded: " + model_file.string()));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info,
                                  "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, flash_attn=false, loaded in "));
-  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, "
+  EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Info, "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, "
                                                                "flash_attn=false, loaded in {X}"));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model load took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper model load took "));
   fs::remove(model_file);
   EXPECT_TRUE(transcribe());
   EXPECT_EQ(rig.library->calls.loads.size(), 1u);
@@ -412,9 +413,9 @@ TEST_F(WarmupTest, LoadsStoresAndRunsOnSilence) {
   EXPECT_EQ(run.language, std::nullopt);
   EXPECT_TRUE(run.prompt_tokens.empty());
   EXPECT_EQ(rig.library->calls.run_samples[0], std::vector<float>(3200, 0.0f));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: model loaded in "));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: model loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: inference took "));
 
   warm_up();
   EXPECT_TRUE(capture->contains(Level::Info, "Warmup: model already loaded, skipping"));

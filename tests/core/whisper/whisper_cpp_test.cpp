@@ -6,6 +6,7 @@
 
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
+#include "log_capture.h"
 #include "rig.h"
 #include "software_gpu_as_hardware.h"
 #include "support/log.h"
@@ -29,7 +30,7 @@ class RecognitionOnWhisperCpp : public ::testing::Test {
   std::shared_ptr<RecognitionLibrary> library = whisper_cpp_library();
   RecognitionRuntime runtime = rig.runtime(library);
   WhisperContextSlot slot = make_whisper_context_slot();
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
 
   void SetUp() override {
     rig.env->set("WHISPER_MODEL", fixtures::tiny_model_path().string());
@@ -48,9 +49,9 @@ class RecognitionOnWhisperCpp : public ::testing::Test {
 TEST_F(RecognitionOnWhisperCpp, ForcedCpuWarmupThenTranscriptionWithCustomWords) {
   rig.env->set("MARVOLEN_FORCE_CPU", "1");
   warm_up();
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info,
                                  "Whisper backend: CPU (forced by MARVOLEN_FORCE_CPU, flash_attn=false, loaded in "));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: inference took "));
   EXPECT_TRUE(rig.status->status().session_force_cpu);
 
   auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
@@ -63,10 +64,10 @@ TEST_F(RecognitionOnWhisperCpp, ForcedCpuWarmupThenTranscriptionWithCustomWords)
   auto result = receiver.try_recv();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->has_value()) << result->error();
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Debug, "Injected "));
-  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Debug, "Injected 0 "));
-  EXPECT_FALSE(logged_with_prefix(capture.sink(), Level::Info, "Whisper model lazy-loaded: "));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper inference took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Debug, "Injected "));
+  EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Debug, "Injected 0 "));
+  EXPECT_FALSE(logged_with_prefix(capture.captured(), Level::Info, "Whisper model lazy-loaded: "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper inference took "));
 
   // The real tokenizer refuses a prompt of more than 256 tokens.
   std::vector<std::string> words(300, "Kubernetes");
@@ -93,7 +94,7 @@ TEST_F(RecognitionOnWhisperCpp, ALanguageTheLibraryDoesNotKnowIsDetectedAndToldO
     EXPECT_TRUE(result->has_value()) << result->error();
   }
   std::vector<std::string> notices;
-  for (const auto& message : capture.sink().messages(Level::Warn))
+  for (const auto& message : capture.captured().messages(Level::Warn))
     if (message.find("detecting the language instead") != std::string::npos) notices.push_back(message);
   EXPECT_EQ(notices, std::vector<std::string>{
                          "Language setting 'klingon' is not a language the recognition knows; detecting the language instead"});
@@ -122,7 +123,7 @@ TEST_F(RecognitionOnWhisperCpp, SoftwareGpuDeviceIsSkipped) {
   EXPECT_TRUE(loaded->backend_description.starts_with(
       "Whisper backend: CPU (no hardware GPU; skipped software Vulkan device '"))
       << loaded->backend_description;
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info,
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info,
                                  "Loading Whisper on the CPU: no hardware GPU; skipped software Vulkan device '"));
   auto status = rig.status->status();
   EXPECT_EQ(status.actual_backend, "cpu");
@@ -137,8 +138,8 @@ TEST_F(RecognitionOnWhisperCpp, VulkanWarmupWhenASoftwareDeviceIsOfferedAsHardwa
   if (library->gpu_devices().empty()) GTEST_SKIP() << "no Vulkan device on this machine";
   runtime.library = std::make_shared<fixtures::SoftwareGpuAsHardware>(library);
   warm_up();
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
-  EXPECT_TRUE(logged_with_prefix(capture.sink(), Level::Info, "Warmup: inference took "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));
+  EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Warmup: inference took "));
   EXPECT_EQ(rig.status->status().actual_backend, "vulkan");
 }
 #endif

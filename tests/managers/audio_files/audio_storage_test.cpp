@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "log_capture.h"
+#include "manual_clock.h"
 #include "support/whole_file.h"
 #include "ogg_reference.h"
 #include "support/log.h"
@@ -79,7 +81,7 @@ class AudioStorage : public ::testing::Test {
  protected:
   fixtures::TempDir dir{"audio-storage"};
   fs::path root = dir.path() / "data" / "audio";
-  support::ManualClock clock{utc(2026, 3, 1, 9, 4, 5, nanoseconds(123'456'700))};
+  fixtures::ManualClock clock{utc(2026, 3, 1, 9, 4, 5, nanoseconds(123'456'700))};
 
   AudioStorageManager make(RecordingWriters writers = {}) {
     auto manager = AudioStorageManager::create(root, clock, std::move(writers));
@@ -94,7 +96,7 @@ TEST_F(AudioStorage, DatedLayoutInUtcWithTheMetadataRecord) {
   // Local time 10 hours behind (a POSIX zone, no time zone data needed): locally it is still February.
   ZoneOverride zone("BEHIND+10");
   ASSERT_EQ(support::format_local(clock.system_now(), "%Y-%m-%d %H"), "2026-02-28 23");
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   const auto manager = make();
   EXPECT_TRUE(capture->contains(log::Level::Info, "Created audio storage root: " + root.string()));
   EXPECT_TRUE(capture->contains(log::Level::Info, "AudioStorageManager initialized with root: " + root.string()));
@@ -149,7 +151,7 @@ TEST_F(AudioStorage, EncoderFailureFallsBackToWav) {
         std::unexpected(AppError::audio_encoding("Failed to create Opus encoder: invalid argument")));
   };
   const auto manager = make(std::move(writers));
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto saved = manager.save_recording(tone(16000, 1000));
   ASSERT_TRUE(saved) << saved.error().message();
   const fs::path stem = root / "2026" / "03" / "01" / "2026-03-01_09-04-05";

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "log_capture.h"
 #include "managers/audio_files/byte_order.h"
+#include "manual_clock.h"
 #include "support/whole_file.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -75,7 +77,7 @@ class Failsafe : public ::testing::Test {
  protected:
   fixtures::TempDir dir{"failsafe"};
   fs::path folder = dir.path() / "data" / "failsafe";
-  support::ManualClock clock;
+  fixtures::ManualClock clock;
 
   std::shared_ptr<FailsafeManager> make(std::size_t capacity = 3) {
     auto manager = FailsafeManager::create(folder, capacity, clock);
@@ -113,7 +115,7 @@ TEST_F(Failsafe, CapacityLimits) {
   }
   const std::string warning = "Failsafe capacity 101 exceeds recommended maximum of 100. This may use significant disk space.";
   for (std::size_t capacity : {100u, 101u}) {
-    log::ScopedCapture capture(log::Level::Debug);
+    fixtures::ScopedLogCapture capture(log::Level::Debug);
     ASSERT_TRUE(make(capacity));
     EXPECT_EQ(capture->messages(log::Level::Warn, kTarget).size(), capacity == 101 ? 1u : 0u) << capacity;
     EXPECT_EQ(capture->contains(log::Level::Warn, warning), capacity == 101) << capacity;
@@ -121,7 +123,7 @@ TEST_F(Failsafe, CapacityLimits) {
 }
 
 TEST_F(Failsafe, FreshFolderRotatesThroughTheSlots) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto manager = make(3);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(capture->contains(log::Level::Debug, "No existing failsafe files found, starting from slot 0"));
@@ -133,7 +135,7 @@ TEST_F(Failsafe, FreshFolderRotatesThroughTheSlots) {
 }
 
 TEST_F(Failsafe, CapacityOneRewritesTheSameFile) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto manager = make(1);
   EXPECT_EQ(slots_written(*manager, {10, 11, 12}, 1), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(manager->count().value(), 1u);
@@ -190,7 +192,7 @@ TEST_F(Failsafe, CorruptAndForeignFilesInTheFolder) {
   set_age(3, 900);
   const auto foreign_time = fs::last_write_time(slot(3));
 
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto manager = make(3);
   EXPECT_EQ(manager->count().value(), 1u);
   EXPECT_TRUE(capture->contains(log::Level::Info, "Loaded 1 existing failsafe recordings (2 corrupted files skipped)"));
@@ -289,7 +291,7 @@ TEST_F(Failsafe, FailedCreateStillAdvancesTheSlot) {
   auto manager = make(3);
   ASSERT_TRUE(manager->save_recording(recording(10)));
   fs::create_directory(slot(1));  // the next slot cannot be opened for writing
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto failed = manager->save_recording(recording(11));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "File system error: Failed to create failsafe WAV file at " + slot(1).string() +
@@ -345,7 +347,7 @@ TEST_F(Failsafe, TheScanReadsOnlyTheHeaders) {
 }
 
 TEST_F(Failsafe, DroppingKeepsTheFiles) {
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   {
     auto manager = make(3);
     ASSERT_TRUE(manager->save_recording(recording(10)));
@@ -452,20 +454,20 @@ TEST_F(Failsafe, AnUnreadableHeldRecordingIsToldOnce) {
   const std::string unreadable = "in_flight_1765000000000000000_0";
   write_file(folder / (unreadable + ".wav"), std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'w', 'a', 'v'});
   write_file(folder / "in_flight_1765000000000000001_1.wav", wav_bytes({.declared_data = 40, .present_data = 40}));
-  auto mentions = [&](const log::CaptureSink& capture) {
+  auto mentions = [&](const fixtures::CapturedLog& capture) {
     return std::ranges::count_if(capture.records(),
                                  [&](const log::Record& record) { return record.message.contains(unreadable); });
   };
   {
-    log::ScopedCapture capture(log::Level::Debug);
+    fixtures::ScopedLogCapture capture(log::Level::Debug);
     auto first_start = make(3);
-    EXPECT_GT(mentions(capture.sink()), 0);
+    EXPECT_GT(mentions(capture.captured()), 0);
     EXPECT_EQ(first_start->count().value(), 1u);
   }
   EXPECT_FALSE(fs::exists(folder / (unreadable + ".wav")));
-  log::ScopedCapture capture(log::Level::Debug);
+  fixtures::ScopedLogCapture capture(log::Level::Debug);
   auto second_start = make(3);
-  EXPECT_EQ(mentions(capture.sink()), 0);
+  EXPECT_EQ(mentions(capture.captured()), 0);
   EXPECT_EQ(second_start->count().value(), 1u);
   EXPECT_EQ(slots_written(*second_start, {30, 31}, 3), (std::vector<int>{1, 2}));
 }

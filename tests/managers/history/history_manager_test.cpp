@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_test_db.h"
+#include "manual_clock.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -20,7 +21,7 @@ class HistoryTest : public ::testing::Test {
  protected:
   fixtures::TempDir dir;
   std::filesystem::path path = dir.path() / "nested" / "history.db";
-  support::ManualClock clock{kNow};
+  fixtures::ManualClock clock{kNow};
   std::shared_ptr<bus::EventBus> bus = std::make_shared<bus::EventBus>(bus::new_event_channel());
 
   HistoryManager open() { return HistoryManager::with_event_bus(path, bus, clock).value(); }

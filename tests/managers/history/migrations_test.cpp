@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_test_db.h"
+#include "log_capture.h"
 #include "support/log.h"
 #include "temp_dir.h"
 
@@ -57,7 +58,7 @@ TEST(Migrations, LatestVersionRunsNoScriptButSetsPragmas) {
   auto db = open_raw(dir.path() / "history.db");
   ASSERT_TRUE(migrations::apply_migrations(db));
   exec(db, "DROP INDEX idx_transcriptions_saved");  // a script that ran again would bring it back
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   ASSERT_TRUE(migrations::apply_migrations(db));
   EXPECT_EQ(query_int(db, "SELECT count(*) FROM sqlite_master WHERE name='idx_transcriptions_saved'"), 0);
   EXPECT_EQ(capture->messages(log::Level::Info, "migrations"),

@@ -11,7 +11,9 @@
 #include <mutex>
 
 #include "core/ui_callback.h"
+#include "log_capture.h"
 #include "managers/audio_files/audio_data.h"
+#include "manual_clock.h"
 #include "process_slots.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -70,7 +72,7 @@ struct FakeHistory : HistorySink {
 class PersistenceTest : public ::testing::Test {
  protected:
   fixtures::TempDir dir;
-  support::ManualClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1741064767)) + 123ms};
+  fixtures::ManualClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1741064767)) + 123ms};
   PersistenceEnvironment env{[this]() -> AppResult<std::filesystem::path> { return dir.path(); }, &clock, 5000ms};
   std::shared_ptr<FakeFailsafe> failsafe = std::make_shared<FakeFailsafe>();
   std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
@@ -138,7 +140,7 @@ TEST_F(PersistenceTest, SamplesWithoutStoresGoStraightToTheRow) {
 
 TEST_F(PersistenceTest, RetriesRepeatOnlyTheStepThatFailed) {
   history->script.failures = 2;
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   auto started = clock.steady_now();
   run_persistence_job(job(), env);
   EXPECT_EQ(clock.steady_now() - started, 360ms);  // 120 ms, then 240 ms
@@ -187,7 +189,7 @@ TEST_F(PersistenceTest, ExhaustedJobsAreJournalledWithTheLastReason) {
 // The ring is a spare copy: a folder that cannot take it still lets the recording and the row be kept.
 TEST_F(PersistenceTest, AFailingRingCostsNeitherTheRecordingNorTheRow) {
   failsafe->script.failures = 3;
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   run_persistence_job(job(), env);
   EXPECT_EQ(store->script.calls, 1);
   EXPECT_EQ(history->paths, std::vector<std::string>{"/audio/2026-03-01/rec.opus"});
@@ -252,7 +254,7 @@ TEST(RecoveryRecord, OneCompactLineInKeyOrder) {
 
 TEST_F(PersistenceTest, UnresolvableDataFolderWritesNothing) {
   env.data_dir = [] () -> AppResult<std::filesystem::path> { return std::unexpected(AppError::make(AppError::Kind::SettingsError, "no")); };
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   write_recovery_record(job(), "r", env);
   EXPECT_EQ(capture->messages(log::Level::Error, "core::coordinator_persistence"),
             std::vector<std::string>{"Persistence queue recovery: failed to resolve app data dir: Settings error: no"});
@@ -278,7 +280,7 @@ TEST_F(PersistenceTest, FlushWaitsForQueuedJobsAndTimesOutWhenBusy) {
   auto worker = spawn_persistence_worker(env);
   ASSERT_TRUE(enqueue_persistence_job(worker.sender, job(false)));
   {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     flush_persistence_queue(worker.sender, "event_bus_disconnected", 20ms);
     EXPECT_EQ(capture->messages(log::Level::Warn, "core::coordinator_persistence"),
               std::vector<std::string>{
@@ -286,7 +288,7 @@ TEST_F(PersistenceTest, FlushWaitsForQueuedJobsAndTimesOutWhenBusy) {
   }
   release.set_value();
   {
-    log::ScopedCapture capture;
+    fixtures::ScopedLogCapture capture;
     flush_persistence_queue(worker.sender, "check");
     EXPECT_TRUE(capture->contains(log::Level::Info, "Persistence queue flush completed, reason=check"));
   }
@@ -295,7 +297,7 @@ TEST_F(PersistenceTest, FlushWaitsForQueuedJobsAndTimesOutWhenBusy) {
 }
 
 TEST_F(PersistenceTest, FlushWithoutWorker) {
-  log::ScopedCapture capture;
+  fixtures::ScopedLogCapture capture;
   flush_persistence_queue(std::nullopt, "none");
   EXPECT_TRUE(capture->records().empty());
 

@@ -138,14 +138,6 @@ AppResult<fs::path> app_data_dir(const os::Environment& environment, const os::P
 
 bool is_portable_mode(const os::ProcessInfo& process) { return portable_root(process).has_value(); }
 
-std::optional<fs::path> portable_data_dir(const os::ProcessInfo& process) {
-  auto root = portable_root(process);
-  if (!root) return std::nullopt;
-  auto folder = *root / kPortableDataFolderName;
-  create_ignoring_failure(folder);
-  return folder;
-}
-
 AppResult<fs::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process,
                                     const os::FileTrust& trust) {
   auto folder = app_data_dir(environment, process, trust);

@@ -66,9 +66,6 @@ AppResult<std::filesystem::path> app_data_dir(const os::Environment& environment
 bool is_portable_mode();
 bool is_portable_mode(const os::ProcessInfo& process);
 
-// The portable root joined with "data", created at every call; none outside portable mode.
-std::optional<std::filesystem::path> portable_data_dir(const os::ProcessInfo& process);
-
 AppResult<std::filesystem::path> history_db_path(const os::Environment& environment, const os::ProcessInfo& process,
                                                  const os::FileTrust& trust);
 

@@ -2,7 +2,6 @@
 // Every timing rule reads time and waits through a Clock, so tests can move time by hand.
 
 #include <chrono>
-#include <mutex>
 
 namespace velloran::support {
 
@@ -20,22 +19,6 @@ class SystemClock final : public Clock {
   std::chrono::steady_clock::time_point steady_now() const override { return std::chrono::steady_clock::now(); }
   std::chrono::system_clock::time_point system_now() const override { return std::chrono::system_clock::now(); }
   void sleep_for(std::chrono::nanoseconds duration) override;
-};
-
-// Time stands still until advanced; a sleep advances it at once.
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{});
-  std::chrono::steady_clock::time_point steady_now() const override;
-  std::chrono::system_clock::time_point system_now() const override;
-  void sleep_for(std::chrono::nanoseconds duration) override { advance(duration); }
-  void advance(std::chrono::nanoseconds duration);
-  void set_system_now(std::chrono::system_clock::time_point now);
-
- private:
-  mutable std::mutex mutex_;
-  std::chrono::steady_clock::time_point steady_;
-  std::chrono::system_clock::time_point system_;
 };
 
 }  // namespace velloran::support

@@ -1,6 +1,5 @@
 #include "support/log.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <shared_mutex>
 
@@ -82,35 +81,6 @@ void CaptureSink::write(const Record& record) {
 std::vector<Record> CaptureSink::records() const {
   std::lock_guard lock(mutex_);
   return records_;
-}
-
-std::vector<std::string> CaptureSink::messages(Level level, std::string_view target) const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> out;
-  for (const auto& r : records_)
-    if (r.level == level && (target.empty() || r.target == target)) out.push_back(r.message);
-  return out;
-}
-
-bool CaptureSink::contains(Level level, std::string_view message) const {
-  std::lock_guard lock(mutex_);
-  return std::any_of(records_.begin(), records_.end(),
-                     [&](const Record& r) { return r.level == level && r.message == message; });
-}
-
-void CaptureSink::clear() {
-  std::lock_guard lock(mutex_);
-  records_.clear();
-}
-
-ScopedCapture::ScopedCapture(Level level) : sink_(std::make_shared<CaptureSink>()), previous_(max_level()) {
-  add_sink(sink_);
-  set_max_level(level);
-}
-
-ScopedCapture::~ScopedCapture() {
-  set_max_level(previous_);
-  remove_sink(sink_);
 }
 
 }  // namespace velloran::log

@@ -87,34 +87,15 @@ class StderrSink final : public Sink {
   void flush() override;
 };
 
-// Keeps every record; tests read them back.
+// Keeps every record for a later reader: the program's records made before the log file opens.
 class CaptureSink final : public Sink {
  public:
   void write(const Record& record) override;
   std::vector<Record> records() const;
-  // Messages of the records at exactly this level (any target when target is empty).
-  std::vector<std::string> messages(Level level, std::string_view target = {}) const;
-  bool contains(Level level, std::string_view message) const;
-  void clear();
 
  private:
   mutable std::mutex mutex_;
   std::vector<Record> records_;
-};
-
-// Installs a capture sink and a maximum level for one scope, restoring both afterwards.
-class ScopedCapture {
- public:
-  explicit ScopedCapture(Level level = Level::Trace);
-  ~ScopedCapture();
-  ScopedCapture(const ScopedCapture&) = delete;
-  ScopedCapture& operator=(const ScopedCapture&) = delete;
-  CaptureSink& sink() { return *sink_; }
-  CaptureSink* operator->() { return sink_.get(); }
-
- private:
-  std::shared_ptr<CaptureSink> sink_;
-  Level previous_;
 };
 
 }  // namespace velloran::log

@@ -27,7 +27,6 @@
 #include "settings/app_settings.h"
 #include "support/channel.h"
 #include "support/guarded.h"
-#include "support/recognition_audio.h"
 
 namespace velloran::fixtures {
 struct AudioServiceAccess;
@@ -77,11 +76,6 @@ class AudioService final : public bus::Service {
   // Loads the model on a thread of its own ahead of the first dictation.
   void start_model_warmup();
 
-  // What the last successful stop produced, at 16 kHz mono.
-  const std::optional<std::vector<float>>& last_recording() const { return last_recording_; }
-  std::uint64_t last_recording_duration_ms() const {
-    return last_recording_ ? support::audio_duration_ms(last_recording_->size()) : 0;
-  }
   // The pending result of the last stop, leaving none behind.
   std::optional<TranscriptionReceiver> take_transcription_receiver();
   // The samples of the last stop, moved out: the dictation keeps the one copy made at the stop.
@@ -101,9 +95,6 @@ class AudioService final : public bus::Service {
 
   // The id whose levels are reported now; none while idle.
   std::optional<std::uint64_t> capture_id() const { return capture_id_; }
-  // The buffer the capture callbacks fill.
-  const std::shared_ptr<audio_service::CaptureBuffer>& capture_buffer() const { return capture_buffer_; }
-  const whisper::WhisperContextSlot& whisper_context_slot() const { return whisper_context_slot_; }
   const whisper::ModelChangedFlag& model_changed() const { return model_changed_; }
   // The coordinator's safeguards run the ducker's recovery after every stop and cancel.
   platform::windows::AudioDucker& ducker() { return *ducker_; }
