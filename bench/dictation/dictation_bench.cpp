@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "bus/event_bus.h"
+#include "bus/events.h"
+#include "bus/registry.h"
 #include "core/audio_service/audio_service.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_environment.h"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "bus/registry.h"
 #include "content_fixture.h"
 #include "core/audio_service/audio_service.h"
 #include "core/whisper/model_marker.h"

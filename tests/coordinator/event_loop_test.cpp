@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/events.h"
 #include "coordinator/coordinator_event_loop.h"
 #include "eventually.h"
 #include "log_capture.h"

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bus/registry.h"
 #include "coordinator/coordinator_event_loop.h"
 #include "coordinator/coordinator_exit.h"
 #include "core/audio_service/capture_session.h"

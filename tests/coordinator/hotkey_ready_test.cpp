@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "bus/registry.h"
 #include "coordinator/hotkey_runtime_ready.h"
 #include "loop_fixture.h"
 #include "os/sim/sim_keyboard_hook.h"

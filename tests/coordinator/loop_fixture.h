@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bus/event_bus.h"
 #include "coordinator/coordinator_state.h"
 #include "core/coordinator/coordinator.h"
 #include "manual_clock.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "bus/events.h"
+#include "bus/registry.h"
 #include "commands/command_log.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/app_state.h"

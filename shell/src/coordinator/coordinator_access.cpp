@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "bus/registry.h"
 #include "core/coordinator/coordinator.h"
 #include "platform/windows/input_hooks_service.h"
 #include "settings/app_settings.h"

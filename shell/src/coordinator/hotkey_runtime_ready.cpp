@@ -1,5 +1,6 @@
 #include "hotkey_runtime_ready.h"
 
+#include "bus/registry.h"
 #include "core/coordinator/coordinator.h"
 #include "platform/windows/input_hooks_service.h"
 

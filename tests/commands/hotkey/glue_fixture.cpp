@@ -1,5 +1,6 @@
 #include "glue_fixture.h"
 
+#include "bus/registry.h"
 #include "core/audio_service/capture_session.h"
 #include "core/ui_callback.h"
 #include "eventually.h"

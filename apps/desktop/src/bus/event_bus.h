@@ -6,16 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include "bus/event_channel.h"
 #include "bus/events.h"
 #include "errors.h"
-#include "support/channel.h"
-#include "support/guarded.h"
 
 namespace velloran::bus {
-
-using EventSender = support::Channel<AppEvent>::Sender;
-using EventReceiver = support::Channel<AppEvent>::Receiver;
-using SharedEventReceiver = std::shared_ptr<support::Guarded<EventReceiver>>;
 
 // Queues the event without blocking; fails with "sending on a closed channel" when the
 // receiving end is gone, and the event is dropped.

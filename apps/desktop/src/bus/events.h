@@ -1,11 +1,12 @@
 #pragma once
-// The messages of the event bus. The variant's index is the event's tag, so the order of the
-// alternatives is fixed.
+// The messages of the event bus: the fields of the alternatives of AppEvent (bus/app_event.h).
 
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "bus/app_event.h"
 
 namespace velloran::bus {
 
@@ -48,11 +49,6 @@ struct CursorPositionCached {
   std::int32_t y;
 };
 }  // namespace event
-
-using AppEvent = std::variant<event::HotkeyPressed, event::RecordingStarted, event::HistoryUpdated,
-                              event::TranscriptionComplete, event::TranscriptionCompleted, event::Error,
-                              event::StateChanged, event::SettingsChanged, event::NonCriticalError,
-                              event::CriticalError, event::RecordingCancelled, event::CursorPositionCached>;
 
 static_assert(std::variant_size_v<AppEvent> == 12);
 

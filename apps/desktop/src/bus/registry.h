@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "bus/service.h"
+#include "bus/shared_registry.h"
 #include "errors.h"
 #include "support/guarded.h"
 
@@ -48,9 +49,6 @@ class ServiceRegistry {
 
   std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
 };
-
-using GuardedRegistry = support::Guarded<ServiceRegistry>;
-using SharedRegistry = std::shared_ptr<GuardedRegistry>;
 
 // Locks the registry for a workflow; a poisoned lock becomes the Platform error
 // "Failed to lock service registry: " with the lock's text (logged by its constructor).

@@ -2,14 +2,20 @@
 
 #include <utility>
 
+#include "bus/event_bus.h"
+#include "bus/events.h"
+#include "bus/registry.h"
 #include "core/audio_service/audio_service.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator_environment.h"
 #include "core/coordinator/coordinator_event_helpers.h"
+#include "core/coordinator/coordinator_persistence.h"
 #include "core/coordinator/event_loop_step.h"
+#include "core/coordinator/paste_thread.h"
 #include "core/log_targets.h"
 #include "settings/app_settings.h"
 #include "support/log.h"
+#include "toast_queue.h"
 
 namespace velloran::core::coordinator {
 
@@ -29,8 +35,10 @@ ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, s
     : state_(std::make_shared<AppState>(std::move(settings), environment.settings_store)),
       registry_(std::make_shared<bus::GuardedRegistry>()),
       event_bus_(std::move(event_bus)),
+      persistence_(std::make_unique<PersistenceWorker>()),
       owned_environment_(std::make_unique<CoordinatorEnvironment>(std::move(environment))),
-      environment_(*owned_environment_) {}
+      environment_(*owned_environment_),
+      toasts_(std::make_unique<notifications::ToastQueue>()) {}
 
 AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::create(settings::AppSettings settings,
                                                                                   std::shared_ptr<bus::EventBus> event_bus,
@@ -43,11 +51,13 @@ AppResult<std::unique_ptr<ApplicationCoordinator>> ApplicationCoordinator::creat
       new ApplicationCoordinator(std::move(settings), std::move(event_bus), std::move(environment)));
   log::debug(kTarget, "ApplicationCoordinator created successfully");
   auto& env = coordinator->environment_;
-  coordinator->persistence_ = env.threads->start_persistence(env.persistence);
+  *coordinator->persistence_ = env.threads->start_persistence(env.persistence);
   return coordinator;
 }
 
 ApplicationCoordinator::~ApplicationCoordinator() { shutdown(); }
+
+const bus::SharedEventReceiver& ApplicationCoordinator::event_receiver() const { return event_bus_->receiver(); }
 
 settings::AppSettings ApplicationCoordinator::get_settings() const { return state_->get_settings(); }
 
@@ -70,7 +80,7 @@ void ApplicationCoordinator::shutdown() {
   }
   // Their toast waits a short while at most for the notification server.
   pastes_.join();
-  shutdown_persistence_worker(persistence_, environment_.persistence.reply_timeout);
+  shutdown_persistence_worker(*persistence_, environment_.persistence.reply_timeout);
 }
 
 void ApplicationCoordinator::model_chosen() {
@@ -99,7 +109,7 @@ AppResult<bool> ApplicationCoordinator::process_next_event() {
   if (!step) return forward_error(std::move(step));
   if (*step != EventLoopStep::Disconnected) return true;
   log::info(kTarget, "Event bus disconnected, shutting down");
-  flush_persistence_queue(persistence_.sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
+  flush_persistence_queue(persistence_->sender, "event_bus_disconnected", environment_.persistence.reply_timeout);
   return false;
 }
 

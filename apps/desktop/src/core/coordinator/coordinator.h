@@ -11,17 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "bus/event_bus.h"
-#include "bus/events.h"
-#include "bus/registry.h"
-#include "core/coordinator/coordinator_persistence.h"
-#include "core/coordinator/paste_thread.h"
+#include "bus/app_event.h"
+#include "bus/event_channel.h"
+#include "bus/shared_registry.h"
+#include "core/coordinator/insertion_lock.h"
 #include "errors.h"
 #include "services/window_context.h"
-#include "toast_queue.h"
+#include "support/owned_threads.h"
 
 // Declared only: what the coordinator holds by pointer, and what it is built from
-// (core/coordinator/coordinator_environment.h), which only its builders need.
+// (core/coordinator/coordinator_environment.h), which only its builders need: a change to one
+// of them does not rebuild every file that includes this one.
 namespace velloran::settings {
 struct AppSettings;
 }  // namespace velloran::settings
@@ -31,11 +31,20 @@ class AudioStorageManager;
 class FailsafeManager;
 }  // namespace velloran::managers
 
+namespace velloran::notifications {
+class ToastQueue;
+}  // namespace velloran::notifications
+
+namespace velloran::bus {
+class EventBus;
+}  // namespace velloran::bus
+
 namespace velloran::core::coordinator {
 
 class AppState;
 class HeldRecording;
 struct CoordinatorEnvironment;
+struct PersistenceWorker;
 
 class ApplicationCoordinator {
  public:
@@ -71,7 +80,7 @@ class ApplicationCoordinator {
   // One event-loop step: true to go on, false once the bus is gone.
   AppResult<bool> process_next_event();
   // What process_next_event receives from; an idle consumer waits on it without the coordinator lock.
-  const bus::SharedEventReceiver& event_receiver() const { return event_bus_->receiver(); }
+  const bus::SharedEventReceiver& event_receiver() const;
   AppResult<void> handle_event(bus::AppEvent event);
 
   AppResult<void> start_recording();
@@ -116,7 +125,8 @@ class ApplicationCoordinator {
   std::shared_ptr<managers::FailsafeManager> failsafe_;
   // The recording the current stop holds on disk while it is recognised (coordinator thread only).
   std::shared_ptr<HeldRecording> held_recording_;
-  PersistenceWorker persistence_;
+  // Never null; empty until create starts the worker.
+  std::unique_ptr<PersistenceWorker> persistence_;
   InsertionLock insertion_ = std::make_shared<std::mutex>();
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
@@ -125,7 +135,7 @@ class ApplicationCoordinator {
   std::unique_ptr<CoordinatorEnvironment> owned_environment_;
   CoordinatorEnvironment& environment_;
   // The event loop starts recordings: its toasts must not wait for the notification server.
-  notifications::ToastQueue toasts_;
+  std::unique_ptr<notifications::ToastQueue> toasts_;
   // The paste threads, joined by shutdown; last, so they go before anything they use.
   support::OwnedThreads pastes_;
 };

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "bus/events.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_event_helpers.h"
@@ -9,6 +10,7 @@
 #include "core/log_targets.h"
 #include "core/ui_callback.h"
 #include "support/log.h"
+#include "toast_queue.h"
 
 namespace velloran::core::coordinator {
 
@@ -61,7 +63,7 @@ AppResult<void> ApplicationCoordinator::handle_event(bus::AppEvent event) {
           log::info(kTarget, "Transcription completed: {} chars", e.text.size());
           log::debug(kTarget, "Transcription text: {}", support::log_value(e.text));
         } else if constexpr (std::is_same_v<E, bus::event::Error>) {
-          handle_error_event(e.message, toasts_);
+          handle_error_event(e.message, *toasts_);
         } else if constexpr (std::is_same_v<E, bus::event::StateChanged>) {
           log::debug(kTarget, "State changed to: {}", e.state);
         } else if constexpr (std::is_same_v<E, bus::event::SettingsChanged>) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bus/registry.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"

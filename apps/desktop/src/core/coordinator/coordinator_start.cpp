@@ -1,5 +1,8 @@
 // The start of a dictation.
 
+#include "bus/event_bus.h"
+#include "bus/events.h"
+#include "bus/registry.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"

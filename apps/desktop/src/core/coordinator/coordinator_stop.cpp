@@ -3,10 +3,13 @@
 
 #include <optional>
 
+#include "bus/events.h"
+#include "bus/registry.h"
 #include "core/coordinator/app_state.h"
 #include "core/coordinator/coordinator.h"
 #include "core/coordinator/coordinator_audio.h"
 #include "core/coordinator/coordinator_environment.h"
+#include "core/coordinator/coordinator_persistence.h"
 #include "core/coordinator/dictation_phase.h"
 #include "core/coordinator/held_recording.h"
 #include "core/log_targets.h"
@@ -19,6 +22,7 @@
 #include "settings/app_settings.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"
+#include "toast_queue.h"
 
 namespace velloran::core::coordinator {
 
@@ -167,7 +171,7 @@ std::shared_ptr<FailsafeSink> StopWorkflow::ring_target() const {
 void StopWorkflow::keep_recording_only() {
   auto ring = ring_target();
   if (!ring || !audio_.samples) return;
-  if (auto queued = enqueue_recording(c_.persistence_.sender, ring, audio_.samples); !queued) {
+  if (auto queued = enqueue_recording(c_.persistence_->sender, ring, audio_.samples); !queued) {
     log::error(kTarget, "Failed to enqueue failsafe recording: {}", queued.error().message());
     (void)ring->save_recording(audio_.samples.audio());  // no worker: here, or never
   }
@@ -197,7 +201,7 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
       .history = std::move(history),
   };
   // The queued copy shares the samples; this one stays for the journal.
-  if (auto queued = enqueue_persistence_job(c_.persistence_.sender, job); !queued) {
+  if (auto queued = enqueue_persistence_job(c_.persistence_->sender, job); !queued) {
     log::error(kTarget, "Failed to enqueue persistence job: {}", queued.error().message());
     write_recovery_record(job, fmt::format("enqueue failed: {}", queued.error().message()),
                           c_.environment_.persistence);
@@ -212,7 +216,7 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
     pasting = c_.environment_.threads->start_paste(c_.pastes_, std::move(request), clock_);
     // Nothing will insert or copy the text: "copied" would be untrue. Queued: this thread holds
     // the coordinator lock, and the next press must not wait for the notification server.
-    if (!pasting) c_.toasts_.post("Error", "Insert failed: could not start the paste thread");
+    if (!pasting) c_.toasts_->post("Error", "Insert failed: could not start the paste thread");
   }
   c_.send_or_warn(bus::event::TranscriptionComplete{final_text}, "Failed to emit TranscriptionComplete event: ");
   return pasting;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "bus/registry.h"
 #include "core/log_targets.h"
 #include "core/coordinator/stage_timing.h"
 #include "notifications.h"
