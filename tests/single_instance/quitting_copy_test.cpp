@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "received_requests.h"
+#include "start_outcomes.h"
 #include "single_instance/start_claim.h"
 #include "temp_dir.h"
 
@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::expect_one_copy;
+using testing::outcome_of;
 using testing::Received;
 using testing::wait_for;
 
@@ -114,6 +116,7 @@ TEST(QuittingCopyTest, StartsDuringTheShutdownWaitForItsLastWriteAndLeaveOneCopy
   constexpr int kStarts = 3;
   std::vector<std::string> outcomes(kStarts);
   std::vector<std::unique_ptr<SingleInstance>> copies(kStarts);
+  std::string data_at_copy;
   // A start is counted once it waits, or once it has ended without waiting.
   fixtures::WatchedList<int> settled;
   Received received;
@@ -128,18 +131,13 @@ TEST(QuittingCopyTest, StartsDuringTheShutdownWaitForItsLastWriteAndLeaveOneCopy
           settled.add(n);
         };
         auto claim = SingleInstance::acquire(folder.path(), {{"start " + std::to_string(n)}, "/"}, wait);
-        if (!claim) {
-          outcomes[n] = "error: " + claim.error();
-        } else if (auto* copy = std::get_if<std::unique_ptr<SingleInstance>>(&*claim)) {
-          outcomes[n] = read_all(data) == std::string(kFirstWrite) + std::string(kLastWrite)
-                            ? "copy"
-                            : "copy before the old one's last write";
-          (*copy)->listen([&](SecondInstanceRequest r) { received.add(r); });
-          copies[n] = std::move(*copy);
-        } else {
-          outcomes[n] = std::holds_alternative<SingleInstance::HandedOver>(*claim) ? "handed over" : "other";
-        }
+        outcomes[n] = outcome_of(claim);
         if (!waited) settled.add(n);
+        if (outcomes[n] != "copy") return;
+        data_at_copy = read_all(data);
+        auto& copy = std::get<std::unique_ptr<SingleInstance>>(*claim);
+        copy->listen([&](SecondInstanceRequest r) { received.add(r); });
+        copies[n] = std::move(copy);
       });
     }
     EXPECT_TRUE(settled.wait_until([](const auto& starts) { return starts.size() == static_cast<std::size_t>(kStarts); }, std::chrono::seconds(30)));
@@ -147,11 +145,8 @@ TEST(QuittingCopyTest, StartsDuringTheShutdownWaitForItsLastWriteAndLeaveOneCopy
   }
   EXPECT_EQ(old_copy.wait(), 0);
 
-  std::vector<std::string> expected(kStarts, "handed over");
-  auto first_copy = std::find_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.starts_with("copy"); });
-  ASSERT_NE(first_copy, outcomes.end()) << ::testing::PrintToString(outcomes);
-  expected[first_copy - outcomes.begin()] = "copy";
-  EXPECT_EQ(outcomes, expected);
+  expect_one_copy(outcomes);
+  EXPECT_EQ(data_at_copy, std::string(kFirstWrite) + std::string(kLastWrite)) << "started before the old copy's last write";
   // The starts that waited beside the winner reached it.
   EXPECT_EQ(wait_for(received, kStarts - 1).size(), static_cast<std::size_t>(kStarts - 1));
 }
