@@ -72,7 +72,8 @@ AppContext generate_context_on_thread() {
 }
 
 // The one copy's lock, or the end of this start: after a hand-over (status 0), beside a copy
-// that did not take it, or where no one can tell whether another copy runs.
+// that did not take it, after waiting too long for one that quits, or where no one can tell
+// whether another copy runs.
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& args) {
   std::error_code error;
   std::string cwd = std::filesystem::current_path(error).string();

@@ -1,5 +1,6 @@
 #include "single_instance/start_claim.h"
 
+
 namespace velloran::shell::single_instance {
 namespace {
 
