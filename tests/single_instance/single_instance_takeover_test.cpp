@@ -14,6 +14,7 @@
 
 #include "single_instance/single_instance.h"
 #include "received_requests.h"
+#include "start_outcomes.h"
 #include "temp_dir.h"
 
 namespace velloran::shell::single_instance {
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::expect_one_copy;
+using testing::outcome_of;
 using testing::Received;
 using testing::wait_for;
 
@@ -134,23 +137,15 @@ TEST(SingleInstanceTakeoverTest, StartsThatReplaceAStoppedHolderTogetherLeaveOne
     for (int n = 0; n < kStarts; ++n) {
       starts.emplace_back([&, n] {
         auto claim = SingleInstance::acquire(folder.path(), {{"start " + std::to_string(n)}, "/"});
-        if (!claim) {
-          outcomes[n] = "error: " + claim.error();
-        } else if (auto* copy = std::get_if<std::unique_ptr<SingleInstance>>(&*claim)) {
-          outcomes[n] = "copy";
-          (*copy)->listen([&](SecondInstanceRequest r) { received.add(r); });
-          copies[n] = std::move(*copy);
-        } else {
-          outcomes[n] = std::holds_alternative<SingleInstance::HandedOver>(*claim) ? "handed over" : "other";
-        }
+        outcomes[n] = outcome_of(claim);
+        if (outcomes[n] != "copy") return;
+        auto& copy = std::get<std::unique_ptr<SingleInstance>>(*claim);
+        copy->listen([&](SecondInstanceRequest r) { received.add(r); });
+        copies[n] = std::move(copy);
       });
     }
   }
-  std::vector<std::string> expected(kStarts, "handed over");
-  auto first_copy = std::find(outcomes.begin(), outcomes.end(), "copy");
-  ASSERT_NE(first_copy, outcomes.end()) << ::testing::PrintToString(outcomes);
-  expected[first_copy - outcomes.begin()] = "copy";
-  EXPECT_EQ(outcomes, expected);
+  expect_one_copy(outcomes);
   EXPECT_EQ(wait_for(received, kStarts - 1).size(), static_cast<std::size_t>(kStarts - 1));
 }
 

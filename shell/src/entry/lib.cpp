@@ -7,12 +7,13 @@
 
 namespace velloran::shell::entry {
 
-framework::RunEventHandler run_event_handler() {
-  return [](framework::App& app, framework::RunEvent& event) {
+framework::RunEventHandler run_event_handler(std::function<void()> on_final_exit) {
+  return [on_final_exit = std::move(on_final_exit)](framework::App& app, framework::RunEvent& event) {
     if (auto* request = std::get_if<framework::ExitRequested>(&event)) {
       if (!quit_requested().load()) request->prevent_exit();
       return;
     }
+    if (on_final_exit) on_final_exit();
     coordinator::shut_down_coordinator_on_exit(app.state<coordinator::CoordinatorState>());
     log::flush();
   };

@@ -72,11 +72,14 @@ AppContext generate_context_on_thread() {
 }
 
 // The one copy's lock, or the end of this start: after a hand-over (status 0), beside a copy
-// that did not take it, or where no one can tell whether another copy runs.
+// that did not take it, after waiting too long for one that quits, or where no one can tell
+// whether another copy runs.
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& args) {
   std::error_code error;
   std::string cwd = std::filesystem::current_path(error).string();
-  auto claimed = single_instance::claim_start(single_instance::single_instance_folder(), {args, cwd});
+  single_instance::QuitWait wait;
+  wait.on_wait = [](const std::string& waiting) { std::fprintf(stderr, "%s\n", waiting.c_str()); };
+  auto claimed = single_instance::claim_start(single_instance::single_instance_folder(), {args, cwd}, wait);
   if (auto* end = std::get_if<single_instance::EndStart>(&claimed)) {
     if (!end->message.empty()) std::fprintf(stderr, "%s\n", end->message.c_str());
     log::flush();
@@ -186,7 +189,10 @@ void tighten_data_folder(bool folder_is_own) {
   }
   // Kept for the life of the process; run() never returns.
   static std::unique_ptr<SingleInstance> held = std::move(single_instance);
-  app->run(run_event_handler());
+  // The lock itself goes with the process, after the shutdown's last write.
+  app->run(run_event_handler([] {
+    if (held) held->refuse_starts_while_quitting();
+  }));
 }
 
 }  // namespace

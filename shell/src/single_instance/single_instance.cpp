@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "root/root_log_target.h"
 #include "single_instance/socket_address.h"
 #include "support/log.h"
@@ -24,10 +26,12 @@ namespace {
 
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// What the running copy sends back once it has read a request: taken, or refused as malformed
-// (it is alive all the same, so the sender does not take its place).
+// What the running copy sends back once it has read a request: taken, refused as malformed
+// (it is alive all the same, so the sender does not take its place), or refused because it is
+// quitting (the sender waits for it to end).
 constexpr char kTaken = '1';
 constexpr char kRefused = '0';
+constexpr char kQuitting = '2';
 constexpr auto kAnswerLimit = std::chrono::seconds(1);
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline) {
@@ -35,7 +39,7 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-enum class Answer { Taken, Refused, NoAnswer };
+enum class Answer { Taken, Refused, Quitting, NoAnswer };
 
 // NoAnswer when no copy listens (a socket left behind) or the one holding the lock does not take
 // the request in time (stopped, or processes that outlived it still hold the lock).
@@ -71,8 +75,13 @@ Expected<Answer, std::string> hand_over(const std::filesystem::path& socket_path
       char answer = 0;
       ssize_t got = ::recv(socket.get(), &answer, 1, 0);
       if (got < 0 && errno == EINTR) continue;
-      if (got == 1 && answer == kRefused) return Answer::Refused;
-      return got == 1 && answer == kTaken ? Answer::Taken : Answer::NoAnswer;
+      if (got != 1) return Answer::NoAnswer;
+      switch (answer) {
+        case kTaken: return Answer::Taken;
+        case kRefused: return Answer::Refused;
+        case kQuitting: return Answer::Quitting;
+        default: return Answer::NoAnswer;
+      }
     }
   }
 }
@@ -141,17 +150,30 @@ Expected<std::optional<support::FileDescriptor>, std::string> lock_in_place_of(c
   return std::optional<support::FileDescriptor>(std::move(lock));
 }
 
+// True once this start holds `lock`, false when it is still held at `until`.
+Expected<bool, std::string> lock_when_released(const support::FileDescriptor& lock,
+                                               std::chrono::steady_clock::time_point until) {
+  while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return std::unexpected(errno_text("lock"));
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 }  // namespace
 
 Expected<SingleInstance::Claim, std::string> SingleInstance::acquire(const std::filesystem::path& folder,
-                                                                      const SecondInstanceRequest& request) {
+                                                                      const SecondInstanceRequest& request,
+                                                                      const QuitWait& wait) {
   const InstancePaths paths{folder / "instance.lock", folder / "instance.sock", folder / "takeover.lock"};
   const SecondInstanceMessage message = second_instance_message(request);
   const HandedOver handed_over{request.args.size() - message.args_sent, !message.cwd_sent};
   // A start that loses the race to replace a dead holder hands over to the winner instead.
   constexpr int kAttempts = 3;
   std::optional<support::FileDescriptor> owned;
-  for (int attempt = 0; attempt < kAttempts && !owned; ++attempt) {
+  std::optional<std::chrono::steady_clock::time_point> quit_deadline;
+  for (int attempt = 0; attempt < kAttempts && !owned;) {
     support::FileDescriptor lock(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) return std::unexpected(errno_text(paths.lock.string()));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
@@ -164,6 +186,25 @@ Expected<SingleInstance::Claim, std::string> SingleInstance::acquire(const std::
     if (!answer) return Running{answer.error()};
     if (*answer == Answer::Taken) return handed_over;
     if (*answer == Answer::Refused) return Running{"the running copy refused the request"};
+    if (*answer == Answer::Quitting) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!quit_deadline) {
+        quit_deadline = now + wait.limit;
+        const std::string waiting =
+            fmt::format("Velloran is quitting; this start waits up to {} s for it to end", wait.limit.count());
+        log::info(kRootLogTarget, "{}", waiting);
+        if (wait.on_wait) wait.on_wait(waiting);
+      }
+      if (now >= *quit_deadline) return StillQuitting{wait.limit};
+      // Asked again every answer limit: a start that waited beside this one may hold the lock by
+      // then, and is the copy to hand over to.
+      auto released = lock_when_released(lock, std::min(now + kAnswerLimit, *quit_deadline));
+      if (!released) return Running{released.error()};
+      // A lock on a file replaced meanwhile keeps no one out.
+      if (*released && same_file(lock.get(), paths.lock)) owned = std::move(lock);
+      continue;
+    }
+    ++attempt;
     log::warn(kRootLogTarget, "The running copy did not answer within {} ms; starting in its place",
               std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
     auto replaced = lock_in_place_of(paths, lock);
@@ -257,6 +298,10 @@ void SingleInstance::serve(std::function<void(SecondInstanceRequest)> on_request
       if (!request) {
         log::warn(kRootLogTarget, "Dropped a second-instance request: {}", request.error());
         (void)::send(peer.fd.get(), &kRefused, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        continue;
+      }
+      if (quitting_) {
+        (void)::send(peer.fd.get(), &kQuitting, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         continue;
       }
       (void)::send(peer.fd.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);

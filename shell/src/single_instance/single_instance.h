@@ -4,10 +4,13 @@
 // working folder to it and ends.
 // Only peers of the same user are heard, and only a bounded, well-formed message. A holder of
 // the lock that does not take the request within a second (stopped, or orphans of a copy that
-// died) is replaced, by one start at a time.
+// died) is replaced, by one start at a time. A copy that is quitting refuses the request, and the
+// start waits for the lock, which that copy keeps until its process ends, after its last write.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +26,13 @@
 
 namespace velloran::shell::single_instance {
 
+// How long a start waits for a quitting copy (its shutdown's own limits are shorter), and who
+// hears, once, what it waits for.
+struct QuitWait {
+  std::chrono::seconds limit{30};
+  std::function<void(const std::string&)> on_wait;
+};
+
 class SingleInstance {
  public:
   // The running copy has the request, or as much of it as one message carries.
@@ -34,16 +44,23 @@ class SingleInstance {
   struct Running {
     std::string reason;
   };
-  using Claim = std::variant<std::unique_ptr<SingleInstance>, HandedOver, Running>;
+  // The copy that holds the lock is quitting and did not let go of it within the wait.
+  struct StillQuitting {
+    std::chrono::seconds waited;
+  };
+  using Claim = std::variant<std::unique_ptr<SingleInstance>, HandedOver, Running, StillQuitting>;
 
   // The lock for this process, or what became of the request to the copy that holds it.
   static Expected<Claim, std::string> acquire(const std::filesystem::path& folder,
-                                              const SecondInstanceRequest& request);
+                                              const SecondInstanceRequest& request, const QuitWait& wait = {});
 
   ~SingleInstance();
 
   // Hears later starts on a thread of its own; on_request runs there.
   void listen(std::function<void(SecondInstanceRequest)> on_request);
+  // From the final exit on, a later start is told this copy is quitting and waits for the lock,
+  // which stays held until the process ends: a request taken now would never be served. Any thread.
+  void refuse_starts_while_quitting() { quitting_ = true; }
   // Gives up the lock and the socket (before the program starts itself anew).
   void release();
 
@@ -58,6 +75,7 @@ class SingleInstance {
   ino_t socket_inode_;
   support::FileDescriptor wake_read_;
   support::FileDescriptor wake_write_;
+  std::atomic<bool> quitting_{false};
   std::thread listener_;
 };
 

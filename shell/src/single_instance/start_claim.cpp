@@ -21,13 +21,17 @@ std::string left_out_note(const SecondInstanceRequest& request, const SingleInst
 }  // namespace
 
 StartClaim claim_start(const Expected<std::filesystem::path, std::string>& folder,
-                       const SecondInstanceRequest& request) {
+                       const SecondInstanceRequest& request, const QuitWait& wait) {
   if (!folder) return cannot_check(folder.error());
-  auto claimed = SingleInstance::acquire(*folder, request);
+  auto claimed = SingleInstance::acquire(*folder, request, wait);
   if (!claimed) return cannot_check(claimed.error());
   if (auto* handed = std::get_if<SingleInstance::HandedOver>(&*claimed)) return EndStart{0, left_out_note(request, *handed)};
   if (auto* running = std::get_if<SingleInstance::Running>(&*claimed)) {
     return EndStart{1, "Velloran is already running and did not take this start's request: " + running->reason};
+  }
+  if (auto* quitting = std::get_if<SingleInstance::StillQuitting>(&*claimed)) {
+    return EndStart{1, "Velloran does not start: the copy that is quitting still runs after " +
+                           std::to_string(quitting->waited.count()) + " s; start it again once that copy has ended"};
   }
   return std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
 }

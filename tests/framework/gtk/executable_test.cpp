@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "eventually.h"
 #include "session_bus.h"
+#include "single_instance/single_instance.h"
 #include "temp_dir.h"
 #include "x11_test_client.h"
 #include "xvfb_server.h"
@@ -89,6 +90,19 @@ class ExecutableTest : public ::testing::Test {
     std::ofstream(data_.path() / "settings.json") << R"({"onboarding_completed": true, "start_hidden": true})";
   }
 
+  // A later start ends with 0, having handed its three arguments to the running copy: what that
+  // copy logs, as nothing else shows it from outside.
+  void expect_a_start_handed_over(const std::string& from) const {
+    auto later = run_program({VELLORAN_EXECUTABLE, "--from", from}, environment_);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_EQ(*later, 0);
+    EXPECT_TRUE(eventually(
+        [&] { return logs_text(data_.path()).find("Secondary instance invocation received (argv_count=3, cwd=") !=
+                     std::string::npos; },
+        std::chrono::seconds(60)))
+        << logs_text(data_.path());
+  }
+
   TempDir data_{"velloran-data"};
   std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<XvfbServer> xvfb_;
@@ -100,18 +114,45 @@ TEST_F(ExecutableTest, ASecondStartHandsItsArgumentsToTheFirstAndSigtermEndsItWi
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
 
-  auto second = run_program({VELLORAN_EXECUTABLE, "--from", "second"}, environment_);
-  ASSERT_TRUE(second) << second.error();
-  EXPECT_EQ(*second, 0);
-  // The handed-over request is what the first one logs; nothing else shows it from outside.
-  EXPECT_TRUE(eventually(
-      [&] { return logs_text(data_.path()).find("Secondary instance invocation received (argv_count=3, cwd=") !=
-                   std::string::npos; },
-      std::chrono::seconds(60)))
-      << logs_text(data_.path());
+  expect_a_start_handed_over("second");
 
   ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
   EXPECT_EQ(first->wait(), 0);
+}
+
+TEST_F(ExecutableTest, AStartWhileTheRunningCopyQuitsWaitsForItThenRunsAsTheOneCopy) {
+  start_hidden();
+  // The running copy, in its shutdown: it refuses starts and holds the lock until it is gone.
+  std::filesystem::create_directories(runtime_folder());
+  ::chmod(runtime_folder().c_str(), 0700);
+  auto claimed = shell::single_instance::SingleInstance::acquire(runtime_folder(), {{"quitting"}, "/"});
+  ASSERT_TRUE(claimed) << claimed.error();
+  auto& quitting = std::get<std::unique_ptr<shell::single_instance::SingleInstance>>(*claimed);
+  quitting->listen([](shell::single_instance::SecondInstanceRequest) {});
+  quitting->refuse_starts_while_quitting();
+
+  TempDir scratch("velloran-stderr");
+  const auto errors = scratch.path() / "stderr.txt";
+  auto waiting = ChildProcess::start({"sh", "-c", "exec \"$0\" 2>\"$1\"", VELLORAN_EXECUTABLE, errors.string()},
+                                     environment_);
+  ASSERT_TRUE(waiting) << waiting.error();
+  ASSERT_TRUE(eventually(
+      [&] { return read_all(errors).find("Velloran is quitting; this start waits up to 30 s for it to end\n") !=
+                   std::string::npos; },
+      std::chrono::seconds(60)))
+      << read_all(errors);
+  // Nothing of the data folder is touched while the old copy may still write it.
+  EXPECT_FALSE(std::filesystem::exists(data_.path() / "logs"));
+
+  quitting.reset();
+  // The start that waited is the copy a later start hands over to.
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
+  expect_a_start_handed_over("later");
+  EXPECT_NE(logs_text(data_.path()).find("Velloran is quitting; this start waits up to 30 s for it to end"),
+            std::string::npos);
+
+  ASSERT_EQ(::kill(waiting->pid(), SIGTERM), 0);
+  EXPECT_EQ(waiting->wait(), 0);
 }
 
 TEST_F(ExecutableTest, ASecondStartFromALatin1FolderLeavesTheLogAloneAndTheSessionBeforeIsKept) {
