@@ -18,6 +18,7 @@
 #include "poison.h"
 #include "support/log.h"
 #include "process_slots.h"
+#include "thread_count.h"
 
 namespace velloran::shell::ui_bridge {
 
@@ -52,8 +53,8 @@ class UiBridge : public ::testing::Test {
     missing_model_tooltip_generation() = 0;
     core::coordinator::cache_cursor_position(100, 200);
     fixtures::restart_visualizer();
-    platform::windows::configure_visualizer({host_, &visualizer_clock_, [](std::function<void()>) { return true; },
-                                             core::audio_service::current_mic_level});
+    platform::windows::configure_visualizer(
+        {host_, &visualizer_clock_, [](auto) { return true; }, core::audio_service::current_mic_level});
     platform::windows::start_visualizer_thread();
     host_->tick();
     for (const char* label : {"overlay", "tooltip"}) {
@@ -76,7 +77,7 @@ class UiBridge : public ::testing::Test {
   void store_handle() { **app_handle_slot().lock() = app_; }
 
   TooltipDelay delay() {
-    return {&clock_, [this](std::function<void()> task) { return threads_.start(std::move(task)); }};
+    return {&clock_, [this](auto task) { return threads_.start(std::move(task)); }};
   }
 
   // Reports the state from a thread of its own, as the coordinator does, then runs the queued
@@ -251,6 +252,22 @@ TEST_F(UiBridge, WithoutATimerThreadTheNextStateHidesTheTooltip) {
   EXPECT_EQ(operations("tooltip").back(), "hide");
 }
 
+// At the exit a tooltip hide still waiting wakes and leaves the tooltip alone, and the stop takes
+// the visualizer's window thread with it; a second stop is harmless.
+TEST_F(UiBridge, TheStopWakesAPendingTooltipHideAndJoinsEveryThread) {
+  const auto before = fixtures::threads_in_process();
+  std::thread caller([&] { ui_callback_bridge(app_, UiState::ErrorMissingModel, {&clock_}); });
+  caller.join();
+  clock_.wait_for_sleepers(1);
+  EXPECT_EQ(fixtures::threads_in_process(), before + 1);
+  EXPECT_TRUE(clock_.returns_unreleased(stop_ui_bridge_threads)) << "the stop waited for the hide's time";
+  EXPECT_EQ(fixtures::threads_in_process(), before - 1) << "a hide or the visualizer's window thread is left";
+  EXPECT_FALSE(platform::windows::VISUALIZER_HWND.load());
+  fake_->run_pending();
+  EXPECT_EQ(operations("tooltip").back(), "show");
+  EXPECT_TRUE(clock_.returns_unreleased(stop_ui_bridge_threads));
+}
+
 // The overlay page may register its listeners after a dictation began (at start-up, say): it is
 // sent the current state as it listens, and nothing once the overlay was hidden again.
 TEST_F(UiBridge, AnOverlayPageThatListensLateIsSentTheCurrentState) {
@@ -375,13 +392,28 @@ TEST(NativeVisualizerInit, StartsTheWindowThreadAndSucceeds) {
   fixtures::ManualClock clock;
   fixtures::restart_visualizer();
   platform::windows::configure_visualizer(
-      {host, &clock, [](std::function<void()>) { return true; }, core::audio_service::current_mic_level});
+      {host, &clock, [](auto) { return true; }, core::audio_service::current_mic_level});
   EXPECT_TRUE(init_native_visualizer().has_value());
   host->tick();
   EXPECT_NE(platform::windows::VISUALIZER_HWND.load(), nullptr);
   EXPECT_EQ(capture->messages(log::Level::Info, "lib_visualizer_init"),
             (std::vector<std::string>{"Initializing Native Visualizer window...", "Native Visualizer initialized successfully"}));
   host->stop();
+  fixtures::restart_visualizer();
+}
+
+TEST(NativeVisualizerInit, AfterTheExitStopTheWindowIsRefusedWithAWarning) {
+  fixtures::ScopedLogCapture capture;
+  fixtures::ManualClock clock;
+  fixtures::restart_visualizer();
+  platform::windows::configure_visualizer({std::make_shared<os::sim::SimLayeredWindowHost>(), &clock,
+                                           platform::windows::start_owned_visualizer_thread,
+                                           core::audio_service::current_mic_level});
+  stop_ui_bridge_threads();
+  const auto before = fixtures::threads_in_process();
+  EXPECT_TRUE(init_native_visualizer().has_value());
+  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_TRUE(capture->contains(log::Level::Warn, "Visualizer window not started: the visualizer was stopped"));
   fixtures::restart_visualizer();
 }
 

@@ -44,7 +44,7 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
     core::audio_service::current_mic_level_milli = 0;
     host_ = std::make_shared<os::linux_os::X11LayeredWindowHost>(display());
     // The delayed hide never runs: the check mark stays for the test to look at.
-    configure_visualizer({host_, &support::SystemClock::instance(), [](std::function<void()>) { return true; },
+    configure_visualizer({host_, &support::SystemClock::instance(), [](auto) { return true; },
                           core::audio_service::current_mic_level});
     start_visualizer_thread();
     // The operations reach the window only once it is handed out.

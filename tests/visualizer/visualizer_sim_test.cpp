@@ -3,12 +3,14 @@
 #include <thread>
 
 #include "core/audio_service/capture_session.h"
+#include "held_clock.h"
 #include "manual_clock.h"
 #include "os/sim/sim_layered_window.h"
 #include "platform/windows/visualizer.h"
 #include "platform/windows/visualizer_bars.h"
 #include "platform/windows/visualizer_drawing.h"
 #include "process_slots.h"
+#include "thread_count.h"
 
 namespace velloran::platform::windows {
 namespace {
@@ -20,7 +22,7 @@ class VisualizerSim : public ::testing::Test {
   VisualizerSim() {
     fixtures::restart_visualizer();
     core::audio_service::current_mic_level_milli = 0;
-    configure_visualizer({host_, &clock_, [this](std::function<void()> task) {
+    configure_visualizer({host_, &clock_, [this](std::function<void(std::stop_token)> task) {
                             if (!threads_can_start_) return false;
                             std::lock_guard lock(mutex_);
                             hide_tasks_.push_back(std::move(task));
@@ -39,12 +41,12 @@ class VisualizerSim : public ::testing::Test {
   }
   // Runs the delayed hide of the n-th copied mark, as its thread would after its sleep.
   void run_hide_task(std::size_t n) {
-    std::function<void()> task;
+    std::function<void(std::stop_token)> task;
     {
       std::lock_guard lock(mutex_);
       task = hide_tasks_.at(n);
     }
-    task();
+    task({});
   }
   VisualizerState state() const { return static_cast<VisualizerState>(VISUALIZER_STATE.load()); }
   std::vector<std::string> calls_since(std::size_t from) const {
@@ -58,7 +60,7 @@ class VisualizerSim : public ::testing::Test {
   std::shared_ptr<os::sim::SimLayeredWindowHost> host_ = std::make_shared<os::sim::SimLayeredWindowHost>();
   fixtures::ManualClock clock_;
   std::mutex mutex_;
-  std::vector<std::function<void()>> hide_tasks_;
+  std::vector<std::function<void(std::stop_token)>> hide_tasks_;
   bool threads_can_start_ = true;
   bool started_ = false;
 };
@@ -181,6 +183,46 @@ TEST_F(VisualizerSim, WithoutAWindowTheValuesStillMove) {
   EXPECT_EQ(VISUALIZER_TARGET_WIDTH, 80);
   EXPECT_FALSE(VISUALIZER_HWND.load());
   EXPECT_TRUE(host_->calls().empty());
+}
+
+// The exit's stop ends the window's loop and wakes a check-mark hide still waiting, which then
+// leaves the mark alone: no time passed on the clock, and no thread of the visualizer is left.
+TEST_F(VisualizerSim, TheStopEndsTheWindowAndWakesAPendingHideWithoutHiding) {
+  fixtures::HeldClock held;
+  configure_visualizer({.windows = host_, .clock = &held, .microphone_level = {}});
+  const auto before = fixtures::threads_in_process();
+  start();
+  show_copied_then_hide();
+  held.wait_for_sleepers(1);
+  EXPECT_EQ(fixtures::threads_in_process(), before + 2);
+  EXPECT_TRUE(held.returns_unreleased(stop_visualizer_thread)) << "the stop waited for the hide's time";
+  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_EQ(state(), VisualizerState::Copied);
+  EXPECT_FALSE(VISUALIZER_HWND.load());
+  EXPECT_EQ(held.steady_now(), std::chrono::steady_clock::time_point{});
+}
+
+// The stopped host runs no loop again: nothing starts a thread until a new environment comes,
+// and a check mark meanwhile goes at once instead of staying up for good.
+TEST_F(VisualizerSim, AfterTheStopNothingStartsUntilANewEnvironment) {
+  configure_visualizer({.windows = host_, .clock = &clock_, .microphone_level = {}});
+  start();
+  stop_visualizer_thread();
+  const auto before = fixtures::threads_in_process();
+  stop_visualizer_thread();
+  start_visualizer_thread();
+  show_copied_then_hide();
+  EXPECT_EQ(state(), VisualizerState::Hidden);
+  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_FALSE(VISUALIZER_HWND.load());
+
+  auto next = std::make_shared<os::sim::SimLayeredWindowHost>();
+  configure_visualizer({.windows = next, .clock = &clock_, .microphone_level = {}});
+  start_visualizer_thread();
+  next->tick();
+  EXPECT_TRUE(VISUALIZER_HWND.load());
+  stop_visualizer_thread();
+  EXPECT_EQ(fixtures::threads_in_process(), before);
 }
 
 TEST_F(VisualizerSim, ALevelAboveFullDrawsAsFull) {

@@ -4,6 +4,7 @@
 #include "coordinator/coordinator_state.h"
 #include "root/quit_requested.h"
 #include "support/log.h"
+#include "ui_bridge/ui_bridge.h"
 
 namespace velloran::shell::entry {
 
@@ -15,6 +16,8 @@ framework::RunEventHandler run_event_handler(std::function<void()> on_final_exit
     }
     if (on_final_exit) on_final_exit();
     coordinator::shut_down_coordinator_on_exit(app.state<coordinator::CoordinatorState>());
+    // After the coordinator: no state comes in any more to start a hide.
+    ui_bridge::stop_ui_bridge_threads();
     log::flush();
   };
 }

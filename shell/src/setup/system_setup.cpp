@@ -1,6 +1,8 @@
 #include "setup/system_setup.h"
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "commands/content_places.h"
 #include "core/coordinator/coordinator_environment.h"
@@ -56,7 +58,14 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   environment.tray.read_history =
       tray::recent_history_reader({system.facilities.environment, system.facilities.process, system.clock,
                                    system.facilities.file_trust});
-  environment.start_thread = platform::windows::start_detached_thread;
+  environment.start_thread = [](std::function<void()> task) {
+    try {
+      std::thread(std::move(task)).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  };
   environment.clock = system.clock;
   environment.updates = system_update_services(system);
   return environment;

@@ -13,6 +13,7 @@
 #include "root/root_log_target.h"
 #include "support/json_text.h"
 #include "support/log.h"
+#include "support/stoppable_threads.h"
 
 namespace velloran::shell::ui_bridge {
 
@@ -34,6 +35,15 @@ std::atomic<std::uint64_t>& missing_model_tooltip_generation() {
 }
 
 namespace {
+
+// Woken hides end at once; the limit only keeps a stuck one from holding up the exit.
+constexpr std::chrono::seconds kStopWait{2};
+
+// Never destroyed, as the process ends with _exit: a hide still running then ends with it.
+support::StoppableThreads& tooltip_hides() {
+  static auto* threads = new support::StoppableThreads;
+  return *threads;
+}
 
 struct WindowOfSlot {
   AppHandle app;
@@ -150,10 +160,10 @@ void show_error_tooltip(const ErrorTooltip& error, const TooltipDelay& delay) {
   show_tooltip(at.x, at.y, core::ui_state_name(error.state));
   auto* clock = delay.clock;
   auto generation = error.own_generation;
-  const bool started = delay.start_thread([clock, generation, shown_generation, wait = error.delay] {
-    clock->sleep_for(wait);
-    if (generation().load() == shown_generation) hide_tooltip();
-  });
+  const bool started =
+      delay.start_thread([clock, generation, shown_generation, wait = error.delay](std::stop_token stop) {
+        if (clock->sleep_unless_stopped(wait, stop) && generation().load() == shown_generation) hide_tooltip();
+      });
   // Without the timer the next non-error state hides the tooltip.
   if (!started)
     log::warn(kRootLogTarget, "Failed to start the delayed tooltip hide for state '{}'; it stays until the next state",
@@ -200,6 +210,16 @@ float bar_level(float value) {
 Json f32_json(float value) { return Json(std::strtod(support::json_f32(value).c_str(), nullptr)); }
 
 }  // namespace
+
+bool start_owned_tooltip_hide(std::function<void(std::stop_token)> task) {
+  return tooltip_hides().start(std::move(task)).has_value();
+}
+
+void stop_ui_bridge_threads() {
+  if (!tooltip_hides().stop_within(kStopWait))
+    log::warn(kRootLogTarget, "Tooltip hides still running after the stop; they end with the process");
+  platform::windows::stop_visualizer_thread();
+}
 
 void ui_callback_bridge(const AppHandle& app, UiState state, const TooltipDelay& delay) {
   log::debug(kRootLogTarget, "UI state callback received: {}", core::ui_state_name(state));

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -23,16 +25,25 @@ namespace velloran::shell::ui_bridge {
 std::atomic<std::uint64_t>& microphone_tooltip_generation();
 std::atomic<std::uint64_t>& missing_model_tooltip_generation();
 
+// Runs a delayed tooltip hide on the bridge's own threads, which stop_ui_bridge_threads wakes
+// and joins.
+bool start_owned_tooltip_hide(std::function<void(std::stop_token)> task);
+
 // How the delayed tooltip hides wait: the clock they sleep on and how their thread starts.
 struct TooltipDelay {
   support::Clock* clock = &support::SystemClock::instance();
-  platform::windows::ThreadStarter start_thread = platform::windows::start_detached_thread;
+  platform::windows::ThreadStarter start_thread = start_owned_tooltip_hide;
 };
 
 // The UI-state callback; `app` is the handle the callback was installed with.
 void ui_callback_bridge(const framework::AppHandle& app, core::UiState state, const TooltipDelay& delay = {});
 // The level callback: five bars derived from one level, sent as "mic-level". No lock, no log.
 void emit_mic_level(const framework::AppHandle& app, float level);
+
+// For the exit, once no more states are reported: wakes the pending tooltip hides without
+// hiding, stops the visualizer, and joins their threads, waiting a few seconds at most. A
+// second call finds nothing to do.
+void stop_ui_bridge_threads();
 
 // The window functions take the handle from app_handle_slot.
 Expected<void, std::string> show_overlay(std::string_view state);

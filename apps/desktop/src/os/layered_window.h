@@ -46,6 +46,9 @@ class LayeredWindowHost {
   virtual Expected<void, std::string> run(const LayeredWindowOptions& options,
                                                const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                                const std::function<void(LayeredWindow&)>& on_timer) = 0;
+  // Ends the running loop, and any later one at once. It need not wait for run to return: the
+  // caller joins the thread that runs it, as long as it cares to wait.
+  virtual void stop() = 0;
 };
 
 }  // namespace velloran::os

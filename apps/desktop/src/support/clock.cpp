@@ -1,5 +1,6 @@
 #include "support/clock.h"
 
+#include <condition_variable>
 #include <thread>
 
 namespace velloran::support {
@@ -9,6 +10,21 @@ SystemClock& SystemClock::instance() {
   return clock;
 }
 
+bool Clock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) {
+  if (stop.stop_requested()) return false;
+  sleep_for(duration);
+  return !stop.stop_requested();
+}
+
 void SystemClock::sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+
+bool SystemClock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  // Nothing but the stop or the time ends this wait.
+  woken.wait_for(lock, stop, duration, [] { return false; });
+  return !stop.stop_requested();
+}
 
 }  // namespace velloran::support

@@ -31,7 +31,7 @@ class SimLayeredWindowHost final : public LayeredWindowHost {
   // Waits until the window exists, then fires its timer once on its thread and waits for it.
   void tick();
   // Ends the loop and waits until run has returned.
-  void stop();
+  void stop() override;
 
   // "show", "hide", "move x y", "present WxH", in order.
   std::vector<std::string> calls() const;

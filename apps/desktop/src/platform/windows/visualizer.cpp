@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "platform/windows/visualizer_bars.h"
 #include "platform/windows/visualizer_drawing.h"
 #include "support/log.h"
+#include "support/stoppable_threads.h"
 
 namespace velloran::platform::windows {
 
@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::string_view kTarget = "marvolen::platform::windows::visualizer";
 constexpr std::chrono::milliseconds kCopiedShownFor{500};
+// A loop told to end does so at its next wake; a window thread caught in Xlib when the display
+// went is left to end with the process.
+constexpr std::chrono::seconds kStopWait{2};
 
 std::int32_t scale() { return std::max<std::int32_t>(1, VISUALIZER_SCALE); }
 
@@ -47,6 +50,10 @@ std::mutex& transition_mutex() {
 struct Slot {
   std::mutex mutex;
   VisualizerEnvironment environment;
+  // The host the window thread was started on, for the stop to end its loop.
+  std::shared_ptr<os::LayeredWindowHost> window_host;
+  // Set by the stop, cleared by a new environment.
+  bool stopped = false;
 };
 Slot& environment_slot() {
   static Slot slot;
@@ -55,6 +62,13 @@ Slot& environment_slot() {
 VisualizerEnvironment environment() {
   std::lock_guard lock(environment_slot().mutex);
   return environment_slot().environment;
+}
+
+// The window thread and the hides. Never destroyed, as the process ends with _exit: a thread
+// still running then ends with it.
+support::StoppableThreads& visualizer_threads() {
+  static auto* threads = new support::StoppableThreads;
+  return *threads;
 }
 
 // Read on every recording frame: only the level is taken, not a copy of the whole environment.
@@ -92,24 +106,29 @@ void window_unavailable(std::string_view reason) {
 
 }  // namespace
 
-bool start_detached_thread(std::function<void()> task) {
-  try {
-    std::thread(std::move(task)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+bool start_owned_visualizer_thread(std::function<void(std::stop_token)> task) {
+  // Under the slot's lock, as the window's start: a hide begun after the stop's mark is refused.
+  std::lock_guard lock(environment_slot().mutex);
+  return !environment_slot().stopped && visualizer_threads().start(std::move(task)).has_value();
 }
 
 void configure_visualizer(VisualizerEnvironment configured) {
   std::lock_guard lock(environment_slot().mutex);
   environment_slot().environment = std::move(configured);
+  environment_slot().stopped = false;
 }
 
 void start_visualizer_thread() {
-  auto host = environment().windows;
+  auto& slot = environment_slot();
+  // Held until the thread has started and its host is noted, so a stop cannot miss it.
+  std::lock_guard lock(slot.mutex);
+  if (slot.stopped) {
+    log::warn(kTarget, "Visualizer window not started: the visualizer was stopped");
+    return;
+  }
+  auto host = slot.environment.windows;
   if (!host) return window_unavailable("no window system");
-  bool started = start_detached_thread([host] {
+  auto started = visualizer_threads().start([host](std::stop_token) {
     const os::LayeredWindowOptions options{"VelloranVisualizerV2", 80 * scale(), kVisualizerHeight * scale(),
                                            std::chrono::milliseconds(16)};
     std::shared_ptr<os::LayeredWindow> mine;
@@ -127,7 +146,21 @@ void start_visualizer_thread() {
     VISUALIZER_HWND.compare_exchange_strong(mine, nullptr);
     if (!ran) window_unavailable(ran.error());
   });
-  if (!started) window_unavailable("its thread could not start");
+  if (!started) return window_unavailable("its thread could not start");
+  slot.window_host = std::move(host);
+}
+
+void stop_visualizer_thread() {
+  std::shared_ptr<os::LayeredWindowHost> host;
+  {
+    std::lock_guard lock(environment_slot().mutex);
+    environment_slot().stopped = true;
+    host = std::exchange(environment_slot().window_host, nullptr);
+  }
+  // Without the slot's lock: the window thread takes it for every recording frame.
+  if (host) host->stop();
+  if (!visualizer_threads().stop_within(kStopWait))
+    log::warn(kTarget, "Visualizer threads still running after the stop; they end with the process");
 }
 
 void set_visualizer_state(VisualizerState state) {
@@ -156,9 +189,8 @@ void show_copied_then_hide() {
   }
   auto env = environment();
   auto* clock = env.clock;
-  bool started = env.start_hide_thread && env.start_hide_thread([clock, generation] {
-    clock->sleep_for(kCopiedShownFor);
-    hide_if_still_copied(generation);
+  bool started = env.start_hide_thread && env.start_hide_thread([clock, generation](std::stop_token stop) {
+    if (clock->sleep_unless_stopped(kCopiedShownFor, stop)) hide_if_still_copied(generation);
   });
   // Without the delayed hide the mark would stay up for good: hide_visualizer ignores it.
   if (!started) hide_if_still_copied(generation);

@@ -310,24 +310,19 @@ Expected<void, std::string> X11LayeredWindowHost::run(
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return {};
-    ++running_;
     std::erase_if(windows_, [](const std::weak_ptr<Window>& w) { return w.expired(); });
     windows_.push_back(window);
   }
   on_created(window);
   window->run_loop(options.timer_interval, on_timer);
-  std::lock_guard lock(mutex_);
-  --running_;
-  returned_.notify_all();
   return {};
 }
 
 void X11LayeredWindowHost::stop() {
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   stopping_ = true;
   for (const auto& weak : windows_)
     if (auto window = weak.lock()) window->quit();
-  returned_.wait(lock, [&] { return running_ == 0; });
 }
 
 }  // namespace velloran::os::linux_os

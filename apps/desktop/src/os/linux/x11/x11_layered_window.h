@@ -4,7 +4,6 @@
 // windows below (an empty input shape). Without a compositing manager the server draws no
 // per-pixel alpha, so the window's shape then follows the opaque part of each frame.
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,17 +23,14 @@ class X11LayeredWindowHost final : public LayeredWindowHost {
                                        const std::function<void(std::shared_ptr<LayeredWindow>)>& on_created,
                                        const std::function<void(LayeredWindow&)>& on_timer) override;
 
-  // Ends the running loop, and any later one at once, and waits until run has returned.
-  void stop();
+  void stop() override;
 
   class Window;
 
  private:
   std::string display_name_;
   std::mutex mutex_;
-  std::condition_variable returned_;
   bool stopping_ = false;
-  int running_ = 0;
   std::vector<std::weak_ptr<Window>> windows_;
 };
 
