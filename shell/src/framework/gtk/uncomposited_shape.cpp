@@ -21,9 +21,9 @@ constexpr guint kLookIntervalMs = 300;
 constexpr guint kUnseenLookIntervalMs = 100;
 // A page that never settles (an animation) is cut to its last look after these.
 constexpr int kMostLooks = 8;
-// A compositing manager owns its selection before it draws the screen: a window it finds mapped
-// as it starts may be drawn black for a moment (a second or more on a busy machine). Until then
-// the window stays cut, as on a screen without one.
+// A compositing manager owns its selection a moment before it takes the screen (a second or more
+// on a busy machine); until then the server draws the windows itself, clear parts black. For
+// that long the window stays cut, as on a screen without one.
 constexpr guint kCompositorSettleMs = 3000;
 
 std::vector<os::linux_os::PixelRect> outline_of(cairo_surface_t* snapshot, int window_width, int window_height) {
