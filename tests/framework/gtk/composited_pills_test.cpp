@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,13 +41,14 @@ struct Point {
 
 struct Pill {
   std::string title;
+  int width, height;
   Point inside;  // drawn opaque by the pill
   std::vector<Point> clear;
 };
 
 const std::array<Pill, 1> kPills{
-    // 80 x 36, the pill's round ends leave its corners clear.
-    Pill{"Overlay", {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}},
+    // The pill's round ends leave its corners clear.
+    Pill{"Overlay", 80, 36, {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}},
 };
 
 // Shows the overlay as the shell does at each dictation: the page hears its state, then the
@@ -195,7 +197,7 @@ OnScreen watch_the_screen(App& app, Display* d) {
       [&] {
         teller.tell();
         teller.next_level();
-        XImage* image = XGetImage(d, DefaultRootWindow(d), at.x, at.y, 80, 36, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(d, DefaultRootWindow(d), at.x, at.y, pill.width, pill.height, AllPlanes, ZPixmap);
         if (!image) return false;
         if (dark(XGetPixel(image, pill.inside.x, pill.inside.y))) seen.pill_seen = true;
         bool corner_dark = false;
@@ -208,7 +210,7 @@ OnScreen watch_the_screen(App& app, Display* d) {
           seen.last_dark = now - mapped;
         }
         const auto shape = fixtures::bounding_shape(d, *xid);
-        const bool whole = shape.size() == 1 && shape[0].width == 80 && shape[0].height == 36;
+        const bool whole = shape.size() == 1 && shape[0].width == pill.width && shape[0].height == pill.height;
         if (!whole) whole_since.reset();
         if (whole && !whole_since) whole_since = now;
         seen.whole = whole_since && now - *whole_since > 1s;
