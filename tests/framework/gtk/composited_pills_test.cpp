@@ -1,5 +1,6 @@
 // The overlay under a real compositing manager (picom), which blends the window's own pixels
-// over the desktop: its clear corners must stay clear, or they show as a dark box.
+// over the desktop: its clear corners must stay clear, or they show as a dark box, also on the
+// screen while a manager that has just started takes it over.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "x11_window_facts.h"
 
 // Last: Xlib's macros would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -38,23 +41,63 @@ struct Point {
 
 struct Pill {
   std::string title;
+  int width, height;
   Point inside;  // drawn opaque by the pill
   std::vector<Point> clear;
 };
 
 const std::array<Pill, 1> kPills{
-    // 80 x 36, the pill's round ends leave its corners clear.
-    Pill{"Overlay", {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}},
+    // The pill's round ends leave its corners clear.
+    Pill{"Overlay", 80, 36, {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}},
 };
+
+// Shows the overlay as the shell does at each dictation: the page hears its state, then the
+// window shows. Told again now and then, since the page may not have listened yet the first time.
+class OverlayTeller {
+ public:
+  explicit OverlayTeller(App& app) : app_(app), overlay_(app.get_window("overlay")) {}
+  bool found() const { return overlay_ != nullptr; }
+  void tell() {
+    if (std::chrono::steady_clock::now() - last_told_ < 500ms) return;
+    last_told_ = std::chrono::steady_clock::now();
+    (void)app_.emit("show-overlay", Json("recording"));
+    (void)overlay_->show();
+  }
+  // A level at every call, so the bars are drawn again and again.
+  void next_level() {
+    const double level = (levels_++ % 10) / 10.0;
+    (void)app_.emit("mic-level", Json::array({level, level, level, level, level}));
+  }
+
+ private:
+  App& app_;
+  std::shared_ptr<Window> overlay_;
+  std::chrono::steady_clock::time_point last_told_ = std::chrono::steady_clock::now() - 1h;
+  int levels_ = 0;
+};
+
+// The overlay's window once the server has mapped it; nothing within the limit.
+std::optional<unsigned long> viewable_overlay(Display* d, OverlayTeller& teller) {
+  std::optional<unsigned long> xid;
+  const bool viewable = fixtures::eventually(
+      [&] {
+        teller.tell();
+        if (!xid) xid = fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()), kPills[0].title);
+        auto facts = xid ? fixtures::x11_window_facts(d, *xid) : std::nullopt;
+        return facts && facts->viewable;
+      },
+      60s);
+  return viewable ? xid : std::nullopt;
+}
 
 // The alpha of the overlay window's own pixels at its clear corners, once its pill has faded in
 // and been drawn again and again as the levels change; nothing when it never showed.
 std::optional<std::vector<unsigned long>> corner_alphas_after_redraws(App& app, Display* d) {
-  auto overlay = app.get_window("overlay");
-  if (!overlay) return std::nullopt;
+  OverlayTeller teller(app);
+  if (!teller.found()) return std::nullopt;
   const Pill& pill = kPills[0];
-  std::optional<unsigned long> xid;
-  auto last_told = std::chrono::steady_clock::now() - 1h;
+  auto xid = viewable_overlay(d, teller);
+  if (!xid) return std::nullopt;
   int levels = 0;
   const auto pixel = [&](Point p) -> std::optional<unsigned long> {
     XImage* image = XGetImage(d, *xid, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
@@ -63,19 +106,11 @@ std::optional<std::vector<unsigned long>> corner_alphas_after_redraws(App& app, 
     XDestroyImage(image);
     return value;
   };
-  // Told again now and then, since the page may not have listened yet the first time; a level
-  // at every turn, so the bars are drawn again and again.
   const bool redrawn = fixtures::eventually(
       [&] {
-        if (std::chrono::steady_clock::now() - last_told > 500ms) {
-          last_told = std::chrono::steady_clock::now();
-          (void)app.emit("show-overlay", Json("recording"));
-          (void)overlay->show();
-        }
-        const double level = (levels % 10) / 10.0;
-        (void)app.emit("mic-level", Json::array({level, level, level, level, level}));
-        if (!xid) xid = fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()), pill.title);
-        auto facts = xid ? fixtures::x11_window_facts(d, *xid) : std::nullopt;
+        teller.tell();
+        teller.next_level();
+        auto facts = fixtures::x11_window_facts(d, *xid);
         if (!facts || !facts->viewable) return false;
         auto inside = pixel(pill.inside);
         if (levels > 0 || (inside && *inside >> 24 == 0xFF)) ++levels;
@@ -105,6 +140,113 @@ TEST(CompositedPillsTest, TheOverlaysClearCornersStayClearAsItIsDrawnAgain) {
   for (std::size_t i = 0; i < alphas->size(); ++i)
     EXPECT_LT((*alphas)[i], 0x40u) << "corner (" << kPills[0].clear[i].x << ", " << kPills[0].clear[i].y
                                    << ") darkened to alpha " << (*alphas)[i];
+}
+
+
+// The desktop's colour: bright, so a dark box over it stands out.
+constexpr unsigned long kDesktopColour = 0xFFFFFF;
+
+// A desktop of one colour, set as a wallpaper setter sets it: the root's background and the
+// pixmap a compositing manager paints below the windows. It lasts as long as the connection.
+void paint_the_desktop(Display* d, unsigned long rgb) {
+  const ::Window root = DefaultRootWindow(d);
+  Pixmap tile = XCreatePixmap(d, root, 1, 1, DefaultDepth(d, DefaultScreen(d)));
+  GC gc = XCreateGC(d, tile, 0, nullptr);
+  XSetForeground(d, gc, rgb);
+  XFillRectangle(d, tile, gc, 0, 0, 1, 1);
+  XFreeGC(d, gc);
+  for (const char* name : {"_XROOTPMAP_ID", "_XSETROOT_ID"})
+    XChangeProperty(d, root, XInternAtom(d, name, False), XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&tile), 1);
+  XSetWindowBackgroundPixmap(d, root, tile);
+  XClearWindow(d, root);
+  XSync(d, False);
+}
+
+// Far darker than the white desktop under the little of the pill's shadow that reaches a corner.
+bool dark(unsigned long rgb) {
+  for (int shift : {0, 8, 16})
+    if (((rgb >> shift) & 0xFF) < 0x80) return true;
+  return false;
+}
+
+// What the screen showed of the overlay from the moment it was mapped.
+struct OnScreen {
+  bool mapped = false;
+  bool pill_seen = false;
+  // Uncut, for the compositing manager to blend.
+  bool whole = false;
+  int dark_corner_samples = 0;
+  std::chrono::duration<double> first_dark{-1}, last_dark{-1};
+};
+
+// Read from the root window, which under a compositing manager holds the picture it drew, from
+// the map until the pill has shown and the window has been whole for a while.
+OnScreen watch_the_screen(App& app, Display* d) {
+  OnScreen seen;
+  OverlayTeller teller(app);
+  if (!teller.found()) return seen;
+  const Pill& pill = kPills[0];
+  auto xid = viewable_overlay(d, teller);
+  if (!xid) return seen;
+  seen.mapped = true;
+  const auto at = fixtures::root_position(d, *xid);
+  const auto mapped = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> whole_since;
+  (void)fixtures::eventually(
+      [&] {
+        teller.tell();
+        teller.next_level();
+        XImage* image = XGetImage(d, DefaultRootWindow(d), at.x, at.y, pill.width, pill.height, AllPlanes, ZPixmap);
+        if (!image) return false;
+        if (dark(XGetPixel(image, pill.inside.x, pill.inside.y))) seen.pill_seen = true;
+        bool corner_dark = false;
+        for (Point p : pill.clear) corner_dark = corner_dark || dark(XGetPixel(image, p.x, p.y));
+        XDestroyImage(image);
+        const auto now = std::chrono::steady_clock::now();
+        if (corner_dark) {
+          ++seen.dark_corner_samples;
+          if (seen.first_dark.count() < 0) seen.first_dark = now - mapped;
+          seen.last_dark = now - mapped;
+        }
+        const auto shape = fixtures::bounding_shape(d, *xid);
+        const bool whole = shape.size() == 1 && shape[0].width == pill.width && shape[0].height == pill.height;
+        if (!whole) whole_since.reset();
+        if (whole && !whole_since) whole_since = now;
+        seen.whole = whole_since && now - *whole_since > 1s;
+        return seen.pill_seen && seen.whole && now - mapped > 3s;
+      },
+      60s);
+  return seen;
+}
+
+// A compositing manager that starts while the program runs takes its selection a moment before
+// it takes the screen; in between the server still draws windows itself, and the clear parts of
+// a pill shown whole then would be black.
+TEST(CompositedPillsTest, TheOverlayShownAsACompositorStartsShowsTheDesktopThroughItsCorners) {
+  const auto& display = fixtures::gtk_test_display();
+  ASSERT_FALSE(display.empty()) << "no Xvfb or session bus";
+  fixtures::X11TestClient x11(display);
+  fixtures::WindowManager manager(display);
+  ASSERT_TRUE(manager.running()) << manager.error();
+  paint_the_desktop(x11.display(), kDesktopColour);
+
+  std::string compositor_error;
+  OnScreen seen;
+  run_shell_beside([&](App& app) {
+    fixtures::CompositingManager compositor(display);
+    if (!compositor.running()) {
+      compositor_error = compositor.error();
+      return;
+    }
+    seen = watch_the_screen(app, x11.display());
+  });
+  ASSERT_EQ(compositor_error, "");
+  ASSERT_TRUE(seen.mapped) << "the overlay was never mapped";
+  EXPECT_TRUE(seen.pill_seen) << "the pill never reached the screen";
+  EXPECT_TRUE(seen.whole) << "never left whole for the compositing manager to blend";
+  EXPECT_EQ(seen.dark_corner_samples, 0) << "its clear corners showed dark from " << seen.first_dark.count()
+                                         << " s to " << seen.last_dark.count() << " s after the map";
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ constexpr guint kLookIntervalMs = 300;
 constexpr guint kUnseenLookIntervalMs = 100;
 // A page that never settles (an animation) is cut to its last look after these.
 constexpr int kMostLooks = 8;
+// A compositing manager owns its selection a moment before it takes the screen (a second or more
+// on a busy machine); until then the server draws the windows itself, clear parts black. For
+// that long the window stays cut, as on a screen without one.
+constexpr guint kCompositorSettleMs = 3000;
 
 std::vector<os::linux_os::PixelRect> outline_of(cairo_surface_t* snapshot, int window_width, int window_height) {
   const int width = std::max(1, window_width), height = std::max(1, window_height);
@@ -65,6 +69,11 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean on_look(gpointer data) {
   static_cast<UncompositedShape*>(data)->look();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_compositor_settled(gpointer data) {
+  static_cast<UncompositedShape*>(data)->compositor_settled();
   return G_SOURCE_REMOVE;
 }
 
@@ -145,6 +154,7 @@ UncompositedShape::~UncompositedShape() {
   g_cancellable_cancel(cancellable_);
   g_object_unref(cancellable_);
   if (timer_) g_source_remove(timer_);
+  if (settle_timer_) g_source_remove(settle_timer_);
   if (xfixes_events_ >= 0) gdk_window_remove_filter(nullptr, on_x_event, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -155,17 +165,25 @@ void UncompositedShape::x_event(void* raw) {
   if (event->type != xfixes_events_ + XFixesSelectionNotify) return;
   const auto* notice = reinterpret_cast<const XFixesSelectionNotifyEvent*>(event);
   if (notice->selection != selection_) return;
-  // Its window gone or its client closed, the manager has left too.
-  composited_ = notice->subtype == XFixesSetSelectionOwnerNotify && notice->owner != None;
+  // Its window gone or its client closed, the manager has left too. A new owner blends only
+  // once settled; until then the window is cut as without one.
+  const bool owned = notice->subtype == XFixesSetSelectionOwnerNotify && notice->owner != None;
+  if (settle_timer_) g_source_remove(settle_timer_);
+  settle_timer_ = owned ? g_timeout_add(kCompositorSettleMs, on_compositor_settled, this) : 0;
   if (composited_) {
-    uncut();
-  } else {
+    composited_ = false;
     // GTK answers the change after this filter and may reset the window's shape: the next look
     // cuts it again even to the same outline.
     cut_ = false;
     outline_.clear();
-    refresh();
   }
+  refresh();
+}
+
+void UncompositedShape::compositor_settled() {
+  settle_timer_ = 0;
+  composited_ = true;
+  uncut();
 }
 
 void UncompositedShape::refresh() {

@@ -1,8 +1,8 @@
 #pragma once
 // A see-through window on a screen without a compositing manager: the server draws no alpha
 // there, so whatever the page leaves clear would show black. The window is then cut to the
-// page's opaque outline (its rounded corners, a pill's width), and uncut again when a
-// compositing manager starts.
+// page's opaque outline (its rounded corners, a pill's width), and uncut again once a
+// compositing manager that starts has settled.
 
 #include <optional>
 #include <vector>
@@ -28,6 +28,7 @@ class UncompositedShape {
 
   // Signal, event and timer bodies, on the main thread.
   void x_event(void* event);
+  void compositor_settled();
   // Before the first map: nothing of the window shows until its page has been looked at.
   void hide_until_looked();
   void look();
@@ -42,9 +43,11 @@ class UncompositedShape {
   WebKitWebView* view_;
   GCancellable* cancellable_ = nullptr;
   unsigned timer_ = 0;
+  unsigned settle_timer_ = 0;
   unsigned long selection_ = 0;
   int xfixes_events_ = -1;
-  // Without X (nothing to cut) the window counts as blended.
+  // A compositing manager owns the screen's selection and has settled. Without X (nothing to
+  // cut) the window counts as blended.
   bool composited_ = true;
   // Looks left before the outline counts as settled (a page still fading in changes it).
   int looks_left_ = 0;
