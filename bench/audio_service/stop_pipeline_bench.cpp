@@ -104,8 +104,7 @@ void BM_StopRecording(benchmark::State& state) {
   auto service = AudioService::create({.audio_host = host,
                                        .ducker = std::make_unique<platform::windows::AudioDucker>(
                                            endpoints, std::nullopt, clock),
-                                       .recognition = runtime,
-                                       .load_settings = {}})
+                                       .recognition = runtime})
                      .value();
   settings::AppSettings settings;
   settings.mute_while_recording = false;

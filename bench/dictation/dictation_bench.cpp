@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   env.desktop.keyboard = std::make_shared<os::sim::SimKeyboardHook>();
   env.model_locator = audio.model_locator(data);
   env.make_audio_service = [&]() {
-    auto parts = audio.parts(data, ducker_clock, [&]() -> AppResult<settings::AppSettings> { return settings; });
+    auto parts = audio.parts(data, ducker_clock);
     parts.recognition.library = std::make_shared<TimedLibrary>(parts.recognition.library, marks);
     return core::audio_service::AudioService::create(std::move(parts));
   };

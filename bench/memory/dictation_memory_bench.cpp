@@ -43,7 +43,7 @@ int run_child(const std::string& mode, int dictations) {
   fixtures::ManualClock clock;
   settings::AppSettings settings;
   settings.mute_while_recording = false;
-  auto parts = system.parts(temp.path() / "data", clock, [&]() -> AppResult<settings::AppSettings> { return settings; });
+  auto parts = system.parts(temp.path() / "data", clock);
   if (mode == "thread") parts.recognition.worker = nullptr;
   auto service = core::audio_service::AudioService::create(std::move(parts));
   if (!service || !(*service)->initialize(settings)) {

@@ -52,7 +52,6 @@ TEST_F(BrokenSettingsTest, PageCommandsLeaveTheFileAndTheRunningSettingsAlone) {
   const Command commands[] = {
       {"get_history", Json::object()},
       {"clear_history", Json::object()},
-      {"get_custom_words", Json::object()},
       {"add_custom_word", {{"word", "Quokka"}}},
       {"remove_custom_word", {{"word", "Kubernetes"}}},
       {"update_custom_words", {{"words", {"Quokka"}}}},
@@ -77,7 +76,8 @@ TEST_F(BrokenSettingsTest, PageCommandsLeaveTheFileAndTheRunningSettingsAlone) {
       EXPECT_TRUE(bytes_of(file()) == damage.bytes);
       EXPECT_FALSE(std::filesystem::exists(data_dir() / "settings.json.corrupt"));
     }
-    // Looking up a model only reads: it goes on with the defaults.
+    // Reads go on with the settings in force.
+    EXPECT_EQ(call("get_custom_words"), Answer(Json(running.custom_words)));
     EXPECT_TRUE(call("get_available_models").has_value());
     EXPECT_TRUE(bytes_of(file()) == damage.bytes);
   }

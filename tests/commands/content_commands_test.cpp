@@ -235,9 +235,9 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args.dump().substr(0, 120));
-    settings::AppSettings record = file_settings();
+    settings::AppSettings record = coordinator_settings();
     record.custom_words = c.before;
-    store_settings(record);
+    run_with(record);
     const auto coordinator_before = coordinator_settings();
     const auto changes_before = emitted("settings-changed").size();
 
@@ -262,11 +262,14 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
   }
 }
 
+// The record in force took the overrides when it was loaded; an edit writes them to the file.
 TEST_F(CustomWordsTest, TheEditedFileCarriesTheEnvironmentOverrides) {
   settings::AppSettings record = file_settings();
   record.hotkey = "RightCtrl";
   store_settings(record);
   desktop_.environment().set("MARVOLEN_HOTKEY", "F9");
+  run_with(file_settings());
+  store_settings(record);
 
   ASSERT_EQ(call("add_custom_word", {{"word", "Velloran"}}), Answer(Json(nullptr)));
   std::ifstream file(data_dir() / settings::kSettingsFileName);
@@ -282,14 +285,6 @@ TEST_F(CustomWordsTest, AFailedAnnouncementIsReportedAfterTheChangeIsStored) {
             Answer(std::unexpected(std::string("Failed to emit settings-changed event: no window"))));
   EXPECT_EQ(file_settings().custom_words, std::vector<std::string>{"a"});
   EXPECT_EQ(coordinator_settings().custom_words, std::vector<std::string>{"a"});
-}
-
-TEST_F(CustomWordsTest, ACoordinatorThatCannotStoreLeavesTheEditInTheFileOnly) {
-  coordinator_save_fails_ = true;
-  EXPECT_EQ(call("update_custom_words", {{"words", {"a"}}}),
-            Answer(std::unexpected(std::string("Failed to update settings: Settings error: disk full"))));
-  EXPECT_EQ(file_settings().custom_words, std::vector<std::string>{"a"});
-  EXPECT_TRUE(emitted("settings-changed").empty());
 }
 
 // The user's vocabulary is as private as the dictated text: the archive keeps none of it.

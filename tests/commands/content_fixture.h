@@ -83,6 +83,13 @@ class ContentFixture : public ::testing::Test {
     return *loaded;
   }
 
+  // Puts the record in force; the coordinator saves it to the file.
+  void run_with(const settings::AppSettings& record) {
+    auto guard = shell::coordinator::lock_coordinator(*coordinator_);
+    ASSERT_TRUE(guard.has_value());
+    ASSERT_TRUE((**guard)->update_settings(record).has_value());
+  }
+
   void store_settings(const settings::AppSettings& record) {
     ASSERT_TRUE(
         settings::AppSettings::save(record, *places_.environment, *places_.process, *places_.file_trust).has_value());

@@ -365,14 +365,14 @@ TEST_F(DispatchTest, ACustomPositionOutsideTheScreenRangeFailsInTheCoordinator) 
   EXPECT_EQ(settings_changed_count(), 0u);
 }
 
-TEST_F(DispatchTest, TheStartupEntryStaysAsWrittenWhenTheRecordCannotBeSaved) {
+TEST_F(DispatchTest, TheStartupEntryGoesBackWhenTheRecordCannotBeSaved) {
   manage_state();
   entry_ = true;
   save_fails_ = true;
   auto answer = call("update_setting", Json{{"key", "autostart"}, {"value", false}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().rfind("Failed to update settings: ", 0), 0u);
-  EXPECT_FALSE(entry_);
+  EXPECT_TRUE(entry_);
 
   save_fails_ = false;
   entry_refuses_ = true;

@@ -18,7 +18,7 @@ using framework::Json;
 class HeldModelTest : public ContentFixture {
  protected:
   HeldModelTest() {
-    auto parts = audio_.parts(data_dir(), clock_, [] { return AppResult<settings::AppSettings>(settings::AppSettings{}); });
+    auto parts = audio_.parts(data_dir(), clock_);
     parts.recognition.marker = std::make_shared<core::whisper::ModelMarker>(data_dir() / core::whisper::kModelMarkerFileName);
     auto service = core::audio_service::AudioService::create(std::move(parts));
     EXPECT_TRUE(service.has_value());

@@ -96,13 +96,13 @@ TEST_F(ModelCommandsTest, AStoredPathCountsOnlyForItsOwnModel) {
   const auto elsewhere = dir_.path() / "elsewhere";
   place_file(elsewhere / "ggml-large-v3-turbo-q5_0.bin");
   place_file(elsewhere / "mine.bin");
-  auto record = file_settings();
+  auto record = coordinator_settings();
   record.model_path = (elsewhere / "ggml-large-v3-turbo-q5_0.bin").string();
-  store_settings(record);
+  run_with(record);
   EXPECT_EQ(downloaded(), Json({false, true}));
 
   record.model_path = (elsewhere / "mine.bin").string();
-  store_settings(record);
+  run_with(record);
   EXPECT_EQ(downloaded(), Json({false, false}));
 
   // The environment's path wins, for the model it names.

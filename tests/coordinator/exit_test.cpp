@@ -112,7 +112,7 @@ class ExitDuringStop : public ::testing::Test {
     env.desktop.automation = std::make_shared<os::sim::SimUiAutomation>();
     env.model_locator = audio_.model_locator(dir_.path());
     env.make_audio_service = [this]() {
-      auto parts = audio_.parts(dir_.path(), ducker_clock_, {});
+      auto parts = audio_.parts(dir_.path(), ducker_clock_);
       parts.recognition.library = library_;
       return core::audio_service::AudioService::create(std::move(parts));
     };

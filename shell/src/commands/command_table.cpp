@@ -7,6 +7,7 @@
 #include "commands/content_commands.h"
 #include "commands/model_commands.h"
 #include "commands/model_download.h"
+#include "commands/running_settings.h"
 #include "commands/settings_commands.h"
 #include "commands/small_commands.h"
 #include "commands/update_commands.h"
@@ -41,7 +42,7 @@ constexpr std::array<DeclaredInput, 2> kGetHistory{DeclaredInput{K::OptionalUnsi
                                                DeclaredInput{K::OptionalUnsigned, "offset"}};
 constexpr std::array<DeclaredInput, 3> kUpdateCustomWords{kCoordinator, kApp, DeclaredInput{K::TextList, "words"}};
 constexpr std::array<DeclaredInput, 2> kSetSelectedModel{kCoordinator, DeclaredInput{K::Text, "model"}};
-constexpr std::array<DeclaredInput, 1> kGetModelPath{DeclaredInput{K::Text, "modelId"}};
+constexpr std::array<DeclaredInput, 2> kGetModelPath{kApp, DeclaredInput{K::Text, "modelId"}};
 constexpr std::array<DeclaredInput, 4> kDownloadModel{kApp, DeclaredInput{K::Text, "modelId"}, DeclaredInput{K::Text, "url"},
                                                   DeclaredInput{K::Text, "filename"}};
 constexpr std::array<DeclaredInput, 3> kSaveSettings{kCoordinator, kApp, DeclaredInput{K::SettingsRecord, "settings"}};
@@ -104,7 +105,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         }),
     row(C::clear_history, kAppOnly,
         [](Inputs& in, const BodyContext& c) { return clear_history(*in.app(0), content_places(c.services)); }),
-    row(C::get_custom_words, kNone, [](Inputs&, const BodyContext& c) { return get_custom_words(content_places(c.services)); }),
+    row(C::get_custom_words, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_custom_words(in.coordinator(0)); }),
     row(C::add_custom_word, kWordInputs,
         [](Inputs& in, const BodyContext& c) {
           return add_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
@@ -118,8 +119,8 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
           return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)),
                                      content_places(c.services));
         }),
-    row(C::get_available_models, kNone,
-        [](Inputs&, const BodyContext& c) { return get_available_models(content_places(c.services)); }),
+    row(C::get_available_models, kAppOnly,
+        [](Inputs& in, const BodyContext& c) { return get_available_models(*in.app(0), content_places(c.services)); }),
     row(C::get_selected_model, kCoordinatorOnly,
         [](Inputs& in, const BodyContext&) { return get_selected_model(in.coordinator(0)); }),
     row(C::set_selected_model, kSetSelectedModel,
@@ -127,7 +128,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
           return set_selected_model(in.coordinator(0), in.text(1), content_places(c.services));
         }),
     row(C::get_model_path, kGetModelPath,
-        [](Inputs& in, const BodyContext& c) { return get_model_path(in.text(0), content_places(c.services)); }),
+        [](Inputs& in, const BodyContext& c) { return get_model_path(*in.app(0), in.text(1), content_places(c.services)); }),
     row(C::download_model, kDownloadModel,
         [](Inputs& in, const BodyContext& c) {
           const ModelDownloadContext context{
@@ -226,8 +227,10 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         [](Inputs&, const BodyContext& c) {
           return text_answer(logging::open_log_directory(log_files(c.services), *c.services.facilities.launcher));
         }),
-    row(C::export_diagnostics_bundle, kNone,
-        [](Inputs&, const BodyContext& c) { return text_answer(c.services.diagnostics->export_diagnostics_bundle()); }),
+    row(C::export_diagnostics_bundle, kAppOnly,
+        [](Inputs& in, const BodyContext& c) {
+          return text_answer(c.services.diagnostics->export_diagnostics_bundle(running_settings(*in.app(0))));
+        }),
     row(C::prepare_diagnostics_email, kPathInputs,
         [](Inputs& in, const BodyContext& c) {
           logging::SupportMessageContext message{c.services.app_data_dir, *c.services.clock,

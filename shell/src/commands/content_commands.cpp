@@ -40,13 +40,17 @@ std::unexpected<std::string> failed(std::string_view context, const AppError& er
   return std::unexpected(fmt::format("{}: {}", context, error.message()));
 }
 
-AppResult<AppSettings> load_settings(const ContentPlaces& places) {
-  return AppSettings::load(*places.environment, *places.process, *places.file_trust);
+// A settings.json the user broke while the program runs waits for the next start, which keeps it
+// aside and tells of it: the history and vocabulary commands refuse to work beside it.
+Expected<void, std::string> refuse_broken_settings_file(const ContentPlaces& places) {
+  if (auto loaded = AppSettings::load(*places.environment, *places.process, *places.file_trust); !loaded)
+    return failed("Failed to load settings", loaded.error());
+  return {};
 }
 
 // A manager of this call's own, without an event bus, on the history database.
 Expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
-  if (auto loaded = load_settings(places); !loaded) return failed("Failed to load settings", loaded.error());
+  if (auto usable = refuse_broken_settings_file(places); !usable) return forward_error(std::move(usable));
   auto path = settings::history_db_path(*places.environment, *places.process, *places.file_trust);
   if (!path) return failed("Failed to initialize history manager", path.error());
   auto manager = HistoryManager::create(*path, *places.clock);
@@ -64,36 +68,34 @@ void tell_if_damaged(const HistoryManager& history) {
                              *finding));
 }
 
-using RecordEdit = std::function<Expected<void, std::string>(AppSettings& record)>;
+// Stores an edited record through the coordinator, which saves settings.json.
+using RecordStore = std::function<AppResult<void>(const AppSettings& record)>;
+using RecordEdit = std::function<Expected<void, std::string>(AppSettings& record, const RecordStore& store)>;
 
-// The shared sequence of the vocabulary edits: load the file's record, edit and save it, then
-// hand it to the coordinator under its lock and tell the pages.
+// The shared sequence of the vocabulary edits: under the coordinator lock, edit a copy of its
+// record and store it through the coordinator, then tell the pages. The record in force is the
+// source, never the file, which may have gone or turned unreadable meanwhile.
 Answer edit_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const ContentPlaces& places,
                          const RecordEdit& edit, const std::string& success) {
-  auto record = load_settings(places);
-  if (!record) return failed("Failed to load settings", record.error());
-  if (auto edited = edit(*record); !edited) return forward_error(std::move(edited));
-
+  if (auto usable = refuse_broken_settings_file(places); !usable) return forward_error(std::move(usable));
   auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
-  if (auto stored = (**guard)->update_settings(record->clone()); !stored)
-    return failed("Failed to update settings", stored.error());
-  if (auto sent = app.emit("settings-changed", settings_payload(*record)); !sent)
+  auto& current = **guard;
+  auto record = current->get_settings();
+  const RecordStore store = [&current](const AppSettings& edited) { return current->update_settings(edited.clone()); };
+  if (auto edited = edit(record, store); !edited) return forward_error(std::move(edited));
+  if (auto sent = app.emit("settings-changed", settings_payload(record)); !sent)
     return std::unexpected(fmt::format("Failed to emit settings-changed event: {}", sent.error()));
   log::info(kTarget, "{}{}", kCommandTag, success);
   return Json(nullptr);
 }
 
-// Edits through the vocabulary manager, which saves the list into the record and its file.
-RecordEdit vocabulary_edit(const ContentPlaces& places, std::string_view failure,
-                           std::function<AppResult<void>(services::VocabularyManager&)> change) {
-  return [&places, failure, change = std::move(change)](AppSettings& record) -> Expected<void, std::string> {
+// Edits through the vocabulary manager, which puts the list into the record and stores it.
+RecordEdit vocabulary_edit(std::string_view failure, std::function<AppResult<void>(services::VocabularyManager&)> change) {
+  return [failure, change = std::move(change)](AppSettings& record, const RecordStore& store) -> Expected<void, std::string> {
     services::VocabularyManager vocabulary(record);
     if (auto changed = change(vocabulary); !changed) return failed(failure, changed.error());
-    const auto save = [&places](const AppSettings& edited) {
-      return AppSettings::save(edited, *places.environment, *places.process, *places.file_trust);
-    };
-    if (auto saved = vocabulary.save_to_settings(record, save); !saved) return failed("Failed to save settings", saved.error());
+    if (auto saved = vocabulary.save_to_settings(record, store); !saved) return failed("Failed to save settings", saved.error());
     return {};
   };
 }
@@ -148,11 +150,11 @@ Answer clear_history(framework::App& app, const ContentPlaces& places) {
   return Json(*cleared);
 }
 
-Answer get_custom_words(const ContentPlaces& places) {
+Answer get_custom_words(shell::coordinator::CoordinatorState& coordinator) {
   log::info(kTarget, "{}get_custom_words called", kCommandTag);
-  auto record = load_settings(places);
-  if (!record) return failed("Failed to load settings", record.error());
-  return Json(record->custom_words);
+  auto guard = shell::coordinator::lock_coordinator(coordinator);
+  if (!guard) return forward_error(std::move(guard));
+  return Json((**guard)->get_settings().custom_words);
 }
 
 Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word,
@@ -161,7 +163,7 @@ Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framew
   log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
       coordinator, app, places,
-      vocabulary_edit(places, "Failed to add word", [&](services::VocabularyManager& v) { return v.add_word(word); }),
+      vocabulary_edit("Failed to add word", [&](services::VocabularyManager& v) { return v.add_word(word); }),
       fmt::format("Custom word '{}' added successfully", support::log_value(word)));
 }
 
@@ -170,8 +172,7 @@ Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, fra
   log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
       coordinator, app, places,
-      vocabulary_edit(places, "Failed to remove word",
-                      [&](services::VocabularyManager& v) { return v.remove_word(word); }),
+      vocabulary_edit("Failed to remove word", [&](services::VocabularyManager& v) { return v.remove_word(word); }),
       fmt::format("Custom word '{}' removed successfully", support::log_value(word)));
 }
 
@@ -179,10 +180,9 @@ Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, fr
                            const ContentPlaces& places) {
   log::info(kTarget, "{}update_custom_words called with {} words", kCommandTag, words.size());
   // Taken as sent: no trimming, no check, duplicates kept.
-  const RecordEdit replace = [&](AppSettings& record) -> Expected<void, std::string> {
+  const RecordEdit replace = [&](AppSettings& record, const RecordStore& store) -> Expected<void, std::string> {
     record.custom_words = std::move(words);
-    if (auto saved = AppSettings::save(record, *places.environment, *places.process, *places.file_trust); !saved)
-      return failed("Failed to save settings", saved.error());
+    if (auto saved = store(record); !saved) return failed("Failed to save settings", saved.error());
     return {};
   };
   return edit_custom_words(coordinator, app, places, replace, "Custom words updated successfully");

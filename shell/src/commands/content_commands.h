@@ -1,7 +1,8 @@
 #pragma once
-// The history and the custom vocabulary as the pages read and edit them. The bodies read the
-// files, not the coordinator's memory: the history through a manager of their own for one
-// call, the vocabulary from settings.json, handing the edited record to the coordinator.
+// The history and the custom vocabulary as the pages read and edit them. The history is read
+// through a manager of the call's own; the vocabulary is the coordinator's record, edited under
+// its lock and stored through it. The history commands and the vocabulary edits refuse to work
+// beside a settings.json the user broke.
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +27,7 @@ framework::Answer get_history(std::optional<std::uint64_t> limit, std::optional<
                               const ContentPlaces& places);
 framework::Answer clear_history(framework::App& app, const ContentPlaces& places);
 
-framework::Answer get_custom_words(const ContentPlaces& places);
+framework::Answer get_custom_words(shell::coordinator::CoordinatorState& coordinator);
 framework::Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
                                   const std::string& word, const ContentPlaces& places);
 framework::Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,

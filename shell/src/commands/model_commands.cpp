@@ -5,6 +5,7 @@
 #include "commands/command_log.h"
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
+#include "commands/running_settings.h"
 #include "core/coordinator/coordinator.h"
 #include "core/whisper/model_path.h"
 #include "coordinator/coordinator_lock.h"
@@ -34,11 +35,17 @@ std::optional<std::string> stored_file_name(const std::optional<std::string>& mo
 
 std::string path_text(const std::filesystem::path& path) { return core::whisper::path_display_text(path); }
 
+// The coordinator's record; before it exists, the file's (the defaults when it cannot be read).
+settings::AppSettings settings_in_force(const framework::App& app, const ContentPlaces& places) {
+  if (auto running = running_settings(app)) return std::move(*running);
+  return settings::AppSettings::load(*places.environment, *places.process, *places.file_trust)
+      .value_or(settings::AppSettings::default_settings(settings::is_portable_mode(*places.process)));
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, const ContentPlaces& places) {
-  auto record = settings::AppSettings::load(*places.environment, *places.process, *places.file_trust)
-                    .value_or(settings::AppSettings::default_settings(settings::is_portable_mode(*places.process)));
+std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, settings::AppSettings record,
+                                                        const ContentPlaces& places) {
   record.selected_model = model;
   // A stored path of another model's file says nothing about this one.
   if (auto name = stored_file_name(record.model_path); !name || !settings::whisper_model_matches_file_name(model, *name))
@@ -53,8 +60,9 @@ Expected<std::filesystem::path, std::string> model_download_target(WhisperModel 
   return *folder / catalogue_entry(model).filename();
 }
 
-Answer get_available_models(const ContentPlaces& places) {
+Answer get_available_models(const framework::App& app, const ContentPlaces& places) {
   log::info(kTarget, "{}get_available_models called", kCommandTag);
+  const auto record = settings_in_force(app, places);
   Json models = Json::array();
   for (const auto& entry : model_catalogue()) {
     Json info = Json::object();
@@ -63,7 +71,7 @@ Answer get_available_models(const ContentPlaces& places) {
     info["size_mb"] = entry.size_mb;
     info["filename"] = entry.filename();
     info["url"] = entry.url();
-    info["downloaded"] = resolve_model_file(entry.model, places).has_value();
+    info["downloaded"] = resolve_model_file(entry.model, record, places).has_value();
     models.push_back(std::move(info));
   }
   return models;
@@ -90,7 +98,7 @@ Answer set_selected_model(shell::coordinator::CoordinatorState& coordinator, con
   auto record = (**guard)->get_settings();
   record.selected_model = entry->model;
   // Where the file is, else where a download puts it; without a models folder, no path.
-  std::optional<std::filesystem::path> path = resolve_model_file(entry->model, places);
+  std::optional<std::filesystem::path> path = resolve_model_file(entry->model, record, places);
   if (!path) {
     if (auto target = model_download_target(entry->model, places)) path = std::move(*target);
   }
@@ -101,10 +109,10 @@ Answer set_selected_model(shell::coordinator::CoordinatorState& coordinator, con
   return Json(nullptr);
 }
 
-Answer get_model_path(const std::string& model_id, const ContentPlaces& places) {
+Answer get_model_path(const framework::App& app, const std::string& model_id, const ContentPlaces& places) {
   const ModelCatalogueEntry* entry = catalogue_entry(model_id);
   if (entry == nullptr) return std::unexpected(fmt::format("Invalid model id: {}", model_id));
-  auto found = resolve_model_file(entry->model, places);
+  auto found = resolve_model_file(entry->model, settings_in_force(app, places), places);
   auto target = model_download_target(entry->model, places);
   if (!target) return forward_error(std::move(target));
   return Json(path_text(found.value_or(*target)));

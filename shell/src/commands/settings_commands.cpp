@@ -67,12 +67,21 @@ Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framewo
   if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;
   auto record = current->get_settings();
+  const bool autostart_before = record.autostart;
   if (auto applied = settings::apply_setting(key, value, record, check_hotkey_text); !applied) return forward_error(std::move(applied));
 
-  if (key == "autostart") {
+  const bool entry_changes = key == "autostart";
+  if (entry_changes) {
     if (auto written = startup_entry.set(record.autostart); !written) return forward_error(std::move(written));
   }
-  if (auto stored = current->update_settings(record); !stored) return update_failed(stored.error());
+  if (auto stored = current->update_settings(record); !stored) {
+    // The record stays as it was, and the entry follows the record.
+    if (entry_changes) {
+      if (auto restored = startup_entry.set(autostart_before); !restored)
+        log::warn(kTarget, "Failed to restore the startup entry: {}", restored.error());
+    }
+    return update_failed(stored.error());
+  }
   if (key == "model_path") current->model_chosen();
   if (auto told = announce(app, record); !told) return forward_error(std::move(told));
   log::info(kTarget, "{}Setting '{}' updated and propagated to all services", kCommandTag, key);

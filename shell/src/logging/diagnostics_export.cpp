@@ -92,7 +92,7 @@ std::vector<fs::path> DiagnosticsExporter::existing_log_files(const fs::path& to
   return files;
 }
 
-TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
+TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle(const std::optional<settings::AppSettings>& running) {
   auto folder = diagnostics_dir(sources_.app_data_dir);
   if (!folder) return forward_error(folder);
   const fs::path archive_path =
@@ -104,7 +104,10 @@ TextResult<std::string> DiagnosticsExporter::export_diagnostics_bundle() {
 
   DiagnosticsSummary summary;
   if (!log_files.empty()) summary.log_file_name = entry_name(log_files.front());
-  if (auto loaded = sources_.load_settings()) summary.settings = summary_settings(*loaded);
+  if (running)
+    summary.settings = summary_settings(*running);
+  else if (auto loaded = sources_.load_settings())
+    summary.settings = summary_settings(*loaded);
   const fs::path status_file = *folder / kBackendStatusFileName;
   summary.status = read_status(status_file);
   summary.generated_at = support::format_rfc3339(sources_.clock.system_now(), support::Rfc3339Offset::Local);

@@ -28,6 +28,7 @@ using SettingsLoader = std::function<AppResult<settings::AppSettings>()>;
 
 struct DiagnosticsSources {
   AppDataDirFn app_data_dir;
+  // The settings file, for an export while no coordinator holds the settings in force.
   SettingsLoader load_settings;
   const support::Clock& clock;
   std::uint32_t process_id;
@@ -50,8 +51,9 @@ class DiagnosticsExporter {
  public:
   explicit DiagnosticsExporter(DiagnosticsSources sources);
 
-  // The archive's full path as text, or the display text of the first failure.
-  TextResult<std::string> export_diagnostics_bundle();
+  // The archive's full path as text, or the display text of the first failure. The summary shows
+  // the running settings when given, else what the settings file holds.
+  TextResult<std::string> export_diagnostics_bundle(const std::optional<settings::AppSettings>& running = std::nullopt);
 
  private:
   std::vector<std::filesystem::path> existing_log_files(const std::filesystem::path& today) const;

@@ -28,24 +28,27 @@ struct ChangeCase {
   int refuse_saves_from;
   std::string answer;
   std::optional<std::string> file_hotkey;  // none: the file was never written
-  std::string memory_hotkey;               // also what the hook holds after resume_binding
+  std::string memory_hotkey;
+  std::string hook_hotkey;  // after resume_binding, which puts what memory holds on the hook
 };
 
 const ChangeCase kChanges[] = {
-    {"Blank", "  \t ", 0, R"({"success":false,"binding":null,"error":"Hotkey cannot be empty"})", std::nullopt, "F9"},
+    {"Blank", "  \t ", 0, R"({"success":false,"binding":null,"error":"Hotkey cannot be empty"})", std::nullopt, "F9",
+     "F9"},
     {"Accepted", "Ctrl+Shift+K", 0,
      R"({"success":true,"binding":{"id":"main","current_binding":"Ctrl+Shift+K","default_binding":"RightCtrl"},"error":null})",
-     "Ctrl+Shift+K", "Ctrl+Shift+K"},
+     "Ctrl+Shift+K", "Ctrl+Shift+K", "Ctrl+Shift+K"},
     {"RefusedByTheHook", "Bogus", 0,
      R"({"success":false,"binding":null,"error":"Failed to apply hotkey in runtime: )" + kRefused + R"("})", "F9",
-     "F9"},
+     "F9", "F9"},
+    // Memory keeps what the file holds; the hook refuses it and keeps the old hotkey.
     {"RollbackSaveFails", "Bogus", 2,
      R"({"success":false,"binding":null,"error":"Failed to apply hotkey in runtime: )" + kRefused +
          R"(. Rollback failed: Failed to rollback settings: Settings error: disk refused"})",
-     "Bogus", "F9"},
+     "Bogus", "Bogus", "F9"},
     {"SaveFails", "Ctrl+Shift+K", 1,
      R"({"success":false,"binding":null,"error":"Failed to update settings: Settings error: disk refused"})",
-     std::nullopt, "Ctrl+Shift+K"},
+     std::nullopt, "F9", "F9"},
 };
 
 class ChangeBinding : public GlueFixture, public ::testing::WithParamInterface<ChangeCase> {};
@@ -62,9 +65,9 @@ TEST_P(ChangeBinding, AnswersAndLeavesFileMemoryAndHookAgreeingWithTheAnswer) {
   auto file = file_settings();
   EXPECT_EQ(file ? std::optional(file->hotkey) : std::nullopt, c.file_hotkey);
   EXPECT_EQ(memory_settings().hotkey, c.memory_hotkey);
-  // The pages resume after a failed change: the hook then follows what memory holds.
-  ASSERT_TRUE(commands::hotkey::resume_binding(*state_).has_value());
-  EXPECT_EQ(hook_state().current_hotkey(), parse_hotkey(c.memory_hotkey));
+  // The pages resume after a failed change: the hook then follows what memory holds, if it can.
+  EXPECT_EQ(commands::hotkey::resume_binding(*state_).has_value(), c.hook_hotkey == c.memory_hotkey);
+  EXPECT_EQ(hook_state().current_hotkey(), parse_hotkey(c.hook_hotkey));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeBinding, ::testing::ValuesIn(kChanges),

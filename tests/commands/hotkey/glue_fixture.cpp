@@ -54,7 +54,7 @@ void GlueFixture::start(GlueOptions options) {
   if (options.audio) {
     env.model_locator = audio_.model_locator(data_);
     env.make_audio_service = [this]() {
-      return core::audio_service::AudioService::create(audio_.parts(data_, ducker_clock_, {}));
+      return core::audio_service::AudioService::create(audio_.parts(data_, ducker_clock_));
     };
   }
   auto created = core::coordinator::ApplicationCoordinator::create(options.settings, bus_, std::move(env));

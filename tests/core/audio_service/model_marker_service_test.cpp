@@ -37,7 +37,7 @@ class HeldBackModel : public ::testing::Test {
   ~HeldBackModel() override { fixtures::empty_ui_callbacks(); }
 
   AudioService& build() {
-    auto parts = rig.system.parts(rig.data_dir(), rig.clock, rig.load_settings);
+    auto parts = rig.system.parts(rig.data_dir(), rig.clock);
     parts.recognition.marker = std::make_shared<whisper::ModelMarker>(marker);
     auto created = AudioService::create(std::move(parts));
     EXPECT_TRUE(created.has_value());

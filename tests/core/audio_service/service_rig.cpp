@@ -11,7 +11,6 @@ using audio_service::AudioService;
 
 ServiceRig::ServiceRig() {
   fixtures::restart_capture_session();
-  load_settings = [this]() -> AppResult<settings::AppSettings> { return settings; };
 }
 
 ServiceRig::~ServiceRig() {
@@ -25,7 +24,7 @@ std::shared_ptr<os::sim::SimInputDevice> ServiceRig::add_device(std::string name
 }
 
 AudioService& ServiceRig::build() {
-  auto parts = system.parts(data_dir(), clock, load_settings);
+  auto parts = system.parts(data_dir(), clock);
   prepared = parts.recognition.prepared;
   auto created = AudioService::create(std::move(parts));
   EXPECT_TRUE(created.has_value());

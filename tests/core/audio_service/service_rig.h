@@ -3,7 +3,6 @@
 // recognition library on the generated tiny model, loaded on the CPU.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,7 +38,6 @@ struct ServiceRig {
   fixtures::SimAudioSystem system{temp.path()};
   fixtures::ManualClock clock;
   settings::AppSettings settings;
-  std::function<AppResult<settings::AppSettings>()> load_settings;
   std::unique_ptr<audio_service::AudioService> service;
   // The state the service's recordings have made ahead for their transcriptions.
   std::shared_ptr<whisper::PreparedState> prepared;

@@ -299,7 +299,7 @@ TEST_F(StopPipeline, SettingsChangedMeanwhileReachTheTranscription) {
 TEST_F(StopPipeline, DestroyingTheServiceWaitsForItsTranscription) {
   HeldInference held;
   auto device = rig.add_device("Desk Microphone", 16000);
-  auto parts = rig.system.parts(rig.data_dir(), rig.clock, rig.load_settings);
+  auto parts = rig.system.parts(rig.data_dir(), rig.clock);
   parts.recognition.library = std::make_shared<HeldLibrary>(held);
   auto created = AudioService::create(std::move(parts));
   ASSERT_TRUE(created.has_value());

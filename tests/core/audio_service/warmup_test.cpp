@@ -3,12 +3,15 @@
 
 #include <functional>
 
+#include "audio_service_access.h"
 #include "core/audio_service/audio_service.h"
+#include "core/system_audio_service.h"
 #include "log_capture.h"
+#include "os/sim/sim_desktop.h"
 #include "service_rig.h"
+#include "settings/paths.h"
 #include "support/log.h"
 #include "whisper_model_fixture.h"
-#include "audio_service_access.h"
 
 namespace velloran::core::testing {
 namespace {
@@ -92,30 +95,64 @@ TEST_F(ModelWarmup, CpuOnlySettingLoadsOnTheCpu) {
                                  "Whisper backend: CPU (forced by hardware_acceleration_mode=cpu_only"));
 }
 
-TEST_F(ModelWarmup, ReadsTheSettingsFileAfresh) {
+// The warm-up loads what the next dictation would: the model of the settings given last.
+TEST_F(ModelWarmup, WarmsTheModelOfTheSettingsGivenLast) {
   rig.system.env->unset("WHISPER_MODEL");
   auto& service = rig.build();
   service.start_model_warmup();
   EXPECT_TRUE(capture->contains(Level::Info, "Warmup: no model path found, skipping"));
 
-  // The file now names a model the service was not initialized with.
   auto custom = rig.data_dir() / "custom" / "my-model.bin";
   std::filesystem::create_directories(custom.parent_path());
   std::filesystem::copy_file(fixtures::tiny_model_path(), custom);
-  rig.settings.model_path = custom.string();
+  settings::AppSettings changed = rig.settings;
+  changed.model_path = custom.string();
+  ASSERT_TRUE(service.update_config(changed).has_value());
   service.start_model_warmup();
   ASSERT_TRUE(warmed_up());
   EXPECT_TRUE(slot_filled(service));
 }
 
-TEST_F(ModelWarmup, UnreadableSettingsSearchForTheSmallModel) {
+TEST_F(ModelWarmup, SettingsWithoutAPathSearchForTheSelectedModel) {
   rig.system.env->unset("WHISPER_MODEL");
   auto models = rig.data_dir() / "models";
   std::filesystem::create_directories(models);
-  std::filesystem::copy_file(fixtures::tiny_model_path(), models / "ggml-small-q5_1.bin");
-  rig.load_settings = [] { return AppResult<settings::AppSettings>(std::unexpected(AppError::settings("unreadable"))); };
+  std::filesystem::copy_file(fixtures::tiny_model_path(), models / "ggml-large-v3-turbo-q5_0.bin");
+  rig.settings.selected_model = settings::WhisperModel::Turbo;
   rig.build().start_model_warmup();
   ASSERT_TRUE(warmed_up());
+}
+
+// The service the program builds warms the model of the record the coordinator hands it, not
+// the one settings.json names.
+TEST_F(ModelWarmup, TheProgramsServiceWarmsTheModelOfTheRunningRecord) {
+  os::sim::SimDesktop desktop;
+  desktop.environment().set("MARVOLEN_FORCE_CPU", "1");
+  desktop.environment().set(std::string(settings::kAppDataDirVariable), rig.data_dir().string());
+  desktop.process().set_current_exe(rig.temp.path() / "app" / "velloran");
+  desktop.process().set_current_dir(rig.temp.path() / "cwd");
+  std::filesystem::create_directories(rig.data_dir());
+  settings::AppSettings in_file;
+  in_file.model_path = (rig.data_dir() / "gone" / "ggml-small-q5_1.bin").string();
+  ASSERT_TRUE(settings::AppSettings::save(in_file, desktop.environment(), desktop.process(), desktop.file_trust()));
+  auto running = rig.data_dir() / "custom" / "my-model.bin";
+  std::filesystem::create_directories(running.parent_path());
+  std::filesystem::copy_file(fixtures::tiny_model_path(), running);
+
+  core::SystemEnvironment system{.facilities = desktop.facilities(),
+                                 .audio = {rig.system.host, rig.system.endpoints, rig.system.cpu},
+                                 .desktop = {},
+                                 .clock = &rig.clock,
+                                 .data_dir = rig.data_dir()};
+  auto built = make_system_audio_service(system);
+  ASSERT_TRUE(built.has_value());
+  rig.service = std::move(*built);
+  settings::AppSettings record;
+  record.model_path = running.string();
+  ASSERT_TRUE(rig.service->initialize(record).has_value());
+  rig.service->start_model_warmup();
+  ASSERT_TRUE(warmed_up());
+  EXPECT_TRUE(slot_filled(*rig.service));
 }
 
 }  // namespace

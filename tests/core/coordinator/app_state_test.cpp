@@ -95,14 +95,14 @@ TEST(AppState, AValidUpdateIsStoredThenSaved) {
   EXPECT_EQ(files.saved[0], next);
 }
 
-TEST(AppState, AFailedSaveIsReportedWhileTheNewSettingsStayInForce) {
+TEST(AppState, AFailedSaveIsReportedAndTheOldSettingsStayInForce) {
   ScriptedStore files;
   files.save_fails = true;
   AppState state(with_hotkey("F9"), files.store());
   auto updated = state.update_settings(with_hotkey("F10"));
   ASSERT_FALSE(updated);
   EXPECT_EQ(updated.error().message(), "Settings error: Failed to write settings file: disk full");
-  EXPECT_EQ(state.get_settings().hotkey, "F10");
+  EXPECT_EQ(state.get_settings().hotkey, "F9");
 }
 
 TEST(AppState, ReadersAlwaysSeeAWholeRecordWhileUpdatesRun) {
@@ -172,7 +172,7 @@ TEST_F(AppStateOnSettingsFile, ValidSettingsReachTheFileAndInvalidOnesNeverDo) {
   EXPECT_EQ(*reloaded, next);
 }
 
-TEST_F(AppStateOnSettingsFile, AnUnwritableFolderFailsTheSaveButKeepsTheNewSettings) {
+TEST_F(AppStateOnSettingsFile, AnUnwritableFolderFailsTheSaveAndKeepsTheOldSettings) {
   // A plain file where the data folder should be makes every write fail.
   std::filesystem::remove(data);
   std::ofstream(data) << "not a folder";
@@ -181,5 +181,5 @@ TEST_F(AppStateOnSettingsFile, AnUnwritableFolderFailsTheSaveButKeepsTheNewSetti
   ASSERT_FALSE(updated);
   EXPECT_TRUE(updated.error().message().starts_with("Settings error: Failed to write settings file: "))
       << updated.error().message();
-  EXPECT_EQ(state.get_settings().hotkey, "F9");
+  EXPECT_EQ(state.get_settings(), AppSettings::default_settings(false));
 }

@@ -135,7 +135,6 @@ class Dictation : public CoordinatorFixture {
 
   core::coordinator::ApplicationCoordinator& start(settings::AppSettings settings = {},
                                       const std::function<void(core::coordinator::CoordinatorEnvironment&)>& adjust = {}) {
-    settings_ = settings;
     auto env = environment();
     // A fault planted between two steps of a stop, the first time it passes there.
     fixtures::scripted_threads(env).on_stop_step = [this](core::coordinator::StopStep step) {
@@ -146,7 +145,7 @@ class Dictation : public CoordinatorFixture {
     if (adjust) adjust(env);
     env.model_locator = audio_.model_locator(dir_.path());
     env.make_audio_service = [this]() {
-      auto parts = audio_.parts(dir_.path(), ducker_clock_, [this]() -> AppResult<settings::AppSettings> { return settings_; });
+      auto parts = audio_.parts(dir_.path(), ducker_clock_);
       parts.recognition.marker = marker_;
       if (library_) parts.recognition.library = library_;
       return core::audio_service::AudioService::create(std::move(parts));
@@ -224,7 +223,6 @@ class Dictation : public CoordinatorFixture {
   fixtures::SimAudioSystem audio_{dir_.path()};
   std::shared_ptr<os::sim::SimInputDevice> microphone_;
   fixtures::ManualClock ducker_clock_;
-  settings::AppSettings settings_;
   // Noted in while the engine works, when the case asks for it.
   std::shared_ptr<core::whisper::ModelMarker> marker_;
   // Stands in for the recognition library, when the case asks for it.
@@ -438,7 +436,6 @@ TEST_F(Dictation, ASettingsChangeReachesTheAudioServiceOfTheNextDictation) {
   auto headset = audio_.add_device("Headset", 16000);
   settings::AppSettings changed = coordinator.get_settings();
   changed.selected_microphone = "Headset";
-  settings_ = changed;
   ASSERT_TRUE(coordinator.update_settings(changed).has_value());
   drain_event_loop(coordinator);  // SettingsChanged applies it a second time
   expected_pastes_ = 1;

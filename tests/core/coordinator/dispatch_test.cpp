@@ -133,20 +133,32 @@ TEST_F(Dispatch, SettingsReachEveryServiceTwiceAndAFailingOneStopsNoOther) {
   EXPECT_EQ(coordinator->get_settings().selected_language, "fr");
 }
 
-TEST_F(Dispatch, RejectedSettingsReachNoService) {
-  auto env = environment();
-  env.settings_store = core::coordinator::SettingsStore{
-      [](const settings::AppSettings&) -> AppResult<void> { return std::unexpected(AppError::settings("bad")); },
-      [](const settings::AppSettings&) -> AppResult<void> { return {}; }};
-  auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
-  auto* a = new FakeService<0>();
-  (*coordinator->registry()->lock())->register_service(std::unique_ptr<FakeService<0>>(a));
-  settings::AppSettings changed;
-  changed.selected_language = "de";
-  EXPECT_FALSE(coordinator->update_settings(changed).has_value());
-  EXPECT_EQ(a->updates, 0);
-  EXPECT_TRUE(drain_events().empty());
-  EXPECT_EQ(coordinator->get_settings().selected_language, "auto");
+// Refused by the rules or by the disk, a change stays out of the record and of every service.
+TEST_F(Dispatch, SettingsThatCannotBeStoredReachNoServiceAndLeaveTheRecord) {
+  const auto refuse = [](const settings::AppSettings&) -> AppResult<void> { return std::unexpected(AppError::settings("bad")); };
+  const auto accept = [](const settings::AppSettings&) -> AppResult<void> { return {}; };
+  struct Case {
+    const char* name;
+    core::coordinator::SettingsStore store;
+  };
+  const Case cases[] = {
+      {"rejected", {refuse, accept}},
+      {"not saved", {accept, refuse}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = environment();
+    env.settings_store = c.store;
+    auto coordinator = *core::coordinator::ApplicationCoordinator::create({}, bus_, env);
+    auto* a = new FakeService<0>();
+    (*coordinator->registry()->lock())->register_service(std::unique_ptr<FakeService<0>>(a));
+    settings::AppSettings changed;
+    changed.selected_language = "de";
+    EXPECT_FALSE(coordinator->update_settings(changed).has_value());
+    EXPECT_EQ(a->updates, 0);
+    EXPECT_TRUE(drain_events().empty());
+    EXPECT_EQ(coordinator->get_settings().selected_language, "auto");
+  }
 }
 
 TEST_F(Dispatch, MissingModelBlocksTheStart) {

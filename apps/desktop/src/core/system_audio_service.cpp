@@ -30,9 +30,6 @@ Expected<std::unique_ptr<AudioService>, ServiceError> make_system_audio_service(
       .audio_host = audio.audio_host,
       .ducker = std::make_unique<platform::windows::AudioDucker>(audio.endpoint_volume, *data_dir, *system.clock),
       .recognition = std::move(recognition),
-      .load_settings = [facilities = system.facilities] {
-        return settings::AppSettings::load(*facilities.environment, *facilities.process, *facilities.file_trust);
-      },
   });
 }
 

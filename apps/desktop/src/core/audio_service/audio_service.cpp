@@ -22,10 +22,6 @@ namespace {
 
 constexpr std::string_view kTarget = kAudioServiceLogTarget;
 
-AppResult<settings::AppSettings> no_settings_source() {
-  return std::unexpected(AppError::make(AppError::Kind::SettingsError, "no settings file given"));
-}
-
 }  // namespace
 
 Expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(AudioServiceParts parts) {
@@ -38,7 +34,6 @@ Expected<std::unique_ptr<AudioService>, ServiceError> AudioService::create(Audio
 AudioService::AudioService(AudioServiceParts parts)
     : host_(std::move(parts.audio_host)),
       recognition_(std::move(parts.recognition)),
-      load_settings_(parts.load_settings ? std::move(parts.load_settings) : no_settings_source),
       capture_buffer_(std::make_shared<audio_service::CaptureBuffer>()),
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),

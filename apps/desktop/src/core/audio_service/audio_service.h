@@ -42,9 +42,6 @@ struct AudioServiceParts {
   std::shared_ptr<os::AudioHost> audio_host;
   std::unique_ptr<platform::windows::AudioDucker> ducker;
   whisper::RecognitionRuntime recognition;
-  // Reads the settings file afresh; the warm-up looks for the model the file names. Empty: no
-  // file, so the warm-up looks for the default model.
-  std::function<AppResult<settings::AppSettings>()> load_settings;
 };
 
 class AudioService final : public bus::Service {
@@ -73,7 +70,8 @@ class AudioService final : public bus::Service {
   Expected<void, ServiceError> stop_recording();
   // Closes the capture and drops everything of the recording.
   Expected<void, ServiceError> cancel_recording();
-  // Loads the model on a thread of its own ahead of the first dictation.
+  // Loads the model of the settings it was given (the coordinator's record), which the next
+  // dictation uses, on a thread of its own ahead of that dictation.
   void start_model_warmup();
 
   // The pending result of the last stop, leaving none behind.
@@ -126,7 +124,6 @@ class AudioService final : public bus::Service {
 
   std::shared_ptr<os::AudioHost> host_;
   whisper::RecognitionRuntime recognition_;
-  std::function<AppResult<settings::AppSettings>()> load_settings_;
 
   std::optional<std::uint64_t> capture_id_;
   std::unique_ptr<os::InputStream> stream_;

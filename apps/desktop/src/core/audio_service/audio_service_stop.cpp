@@ -135,13 +135,7 @@ bool AudioService::effective_no_timestamps() const {
 }
 
 void AudioService::start_model_warmup() {
-  settings::WhisperModel model = settings::WhisperModel::Small;
-  std::optional<std::string> model_path;
-  if (auto loaded = load_settings_()) {
-    model = loaded->selected_model;
-    model_path = loaded->model_path;
-  }
-  auto found = whisper::resolve_model_path(recognition_.locator, model, model_path);
+  auto found = whisper::resolve_model_path(recognition_.locator, selected_model_, model_path_);
   if (!found) {
     log::info(kTarget, "Warmup: no model path found, skipping");
     return;

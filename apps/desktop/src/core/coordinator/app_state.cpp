@@ -46,12 +46,12 @@ settings::AppSettings AppState::get_settings() const {
 
 AppResult<void> AppState::update_settings(settings::AppSettings settings) {
   if (auto valid = store_.validate(settings); !valid) return valid;
-  {
-    auto guard = settings_->write();
-    if (!guard) settings_lock_poisoned();
-    **guard = settings;
-  }
-  return store_.save(settings);
+  // A record the file did not take is not put in force: what runs is what the next start reads.
+  if (auto saved = store_.save(settings); !saved) return saved;
+  auto guard = settings_->write();
+  if (!guard) settings_lock_poisoned();
+  **guard = std::move(settings);
+  return {};
 }
 
 }  // namespace velloran::core::coordinator

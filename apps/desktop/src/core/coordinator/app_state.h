@@ -33,8 +33,8 @@ class AppState {
   // A full copy; callers never hold the lock.
   settings::AppSettings get_settings() const;
 
-  // Validates (nothing changes on failure), replaces the record, then saves it. A save
-  // failure is returned while the new record stays in force.
+  // Validates, saves, then replaces the record; on a failure of either the record stays as it was.
+  // Updates take turns under the coordinator lock, so the file and the record get the same one.
   AppResult<void> update_settings(settings::AppSettings settings);
 
   bool is_recording() const { return is_recording_.load(); }
