@@ -255,13 +255,14 @@ TEST_F(UiBridge, WithoutATimerThreadTheNextStateHidesTheTooltip) {
 // At the exit a tooltip hide still waiting wakes and leaves the tooltip alone, and the stop takes
 // the visualizer's window thread with it; a second stop is harmless.
 TEST_F(UiBridge, TheStopWakesAPendingTooltipHideAndJoinsEveryThread) {
-  const auto before = fixtures::threads_in_process();
+  const auto before = fixtures::thread_ids();
   std::thread caller([&] { ui_callback_bridge(app_, UiState::ErrorMissingModel, {&clock_}); });
   caller.join();
+  // The caller, joined, may still be listed for a moment: it is waited for like the others.
+  ASSERT_TRUE(fixtures::threads_fall_to(before.size() + 1)) << "the hide's thread and no other";
   clock_.wait_for_sleepers(1);
-  EXPECT_EQ(fixtures::threads_in_process(), before + 1);
   EXPECT_TRUE(clock_.returns_unreleased(stop_ui_bridge_threads)) << "the stop waited for the hide's time";
-  EXPECT_EQ(fixtures::threads_in_process(), before - 1) << "a hide or the visualizer's window thread is left";
+  EXPECT_TRUE(fixtures::threads_fall_to(before.size() - 1)) << "a hide or the visualizer's window thread is left";
   EXPECT_FALSE(platform::windows::VISUALIZER_HWND.load());
   fake_->run_pending();
   EXPECT_EQ(operations("tooltip").back(), "show");
@@ -410,9 +411,9 @@ TEST(NativeVisualizerInit, AfterTheExitStopTheWindowIsRefusedWithAWarning) {
                                            platform::windows::start_owned_visualizer_thread,
                                            core::audio_service::current_mic_level});
   stop_ui_bridge_threads();
-  const auto before = fixtures::threads_in_process();
+  const auto before = fixtures::thread_ids();
   EXPECT_TRUE(init_native_visualizer().has_value());
-  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_TRUE(fixtures::threads_started_since(before).empty());
   EXPECT_TRUE(capture->contains(log::Level::Warn, "Visualizer window not started: the visualizer was stopped"));
   fixtures::restart_visualizer();
 }

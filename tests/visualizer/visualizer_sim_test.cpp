@@ -190,13 +190,14 @@ TEST_F(VisualizerSim, WithoutAWindowTheValuesStillMove) {
 TEST_F(VisualizerSim, TheStopEndsTheWindowAndWakesAPendingHideWithoutHiding) {
   fixtures::HeldClock held;
   configure_visualizer({.windows = host_, .clock = &held, .microphone_level = {}});
-  const auto before = fixtures::threads_in_process();
+  const auto before = fixtures::thread_ids();
   start();
   show_copied_then_hide();
   held.wait_for_sleepers(1);
-  EXPECT_EQ(fixtures::threads_in_process(), before + 2);
+  const auto started = fixtures::threads_started_since(before);
+  EXPECT_EQ(started.size(), 2u) << "the window's thread and the hide's";
   EXPECT_TRUE(held.returns_unreleased(stop_visualizer_thread)) << "the stop waited for the hide's time";
-  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_TRUE(fixtures::threads_leave(started));
   EXPECT_EQ(state(), VisualizerState::Copied);
   EXPECT_FALSE(VISUALIZER_HWND.load());
   EXPECT_EQ(held.steady_now(), std::chrono::steady_clock::time_point{});
@@ -208,12 +209,12 @@ TEST_F(VisualizerSim, AfterTheStopNothingStartsUntilANewEnvironment) {
   configure_visualizer({.windows = host_, .clock = &clock_, .microphone_level = {}});
   start();
   stop_visualizer_thread();
-  const auto before = fixtures::threads_in_process();
+  const auto before = fixtures::thread_ids();
   stop_visualizer_thread();
   start_visualizer_thread();
   show_copied_then_hide();
   EXPECT_EQ(state(), VisualizerState::Hidden);
-  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_TRUE(fixtures::threads_started_since(before).empty());
   EXPECT_FALSE(VISUALIZER_HWND.load());
 
   auto next = std::make_shared<os::sim::SimLayeredWindowHost>();
@@ -221,8 +222,9 @@ TEST_F(VisualizerSim, AfterTheStopNothingStartsUntilANewEnvironment) {
   start_visualizer_thread();
   next->tick();
   EXPECT_TRUE(VISUALIZER_HWND.load());
+  const auto window = fixtures::threads_started_since(before);
   stop_visualizer_thread();
-  EXPECT_EQ(fixtures::threads_in_process(), before);
+  EXPECT_TRUE(fixtures::threads_leave(window));
 }
 
 TEST_F(VisualizerSim, ALevelAboveFullDrawsAsFull) {

@@ -37,6 +37,7 @@
 #include "notifications.h"
 #include "silent_toast_server.h"
 #include "stalling_clipboard.h"
+#include "thread_count.h"
 #include "audio_service_access.h"
 
 namespace velloran::testing {
@@ -779,9 +780,11 @@ TEST_F(Dictation, AShutdownJoinsAPasteThreadStillShowingItsToast) {
       shown_on.store(::gettid());
       // A server that answers late, but on its own.
       std::this_thread::sleep_for(300ms);
+      answered.store(true);
       return std::unexpected(std::string("no answer"));
     }
     std::atomic<pid_t> shown_on{0};
+    std::atomic<bool> answered{false};
   };
   auto server = std::make_shared<SlowToastServer>();
   notifications::set_toast_notifier(server);
@@ -791,7 +794,9 @@ TEST_F(Dictation, AShutdownJoinsAPasteThreadStillShowingItsToast) {
   dictate(kRate);
   ASSERT_TRUE(eventually([&] { return server->shown_on.load() != 0; }));
   coordinator.shutdown();
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/proc/self/task") / std::to_string(server->shown_on.load())));
+  // Joined: the toast had its answer when the shutdown returned, and the kernel lets the thread go soon after.
+  EXPECT_TRUE(server->answered.load()) << "the shutdown returned while the paste thread still showed its toast";
+  EXPECT_TRUE(fixtures::threads_leave({server->shown_on.load()}));
 }
 
 // A paste runs with what its request holds, even after the coordinator is gone.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -19,6 +20,7 @@
 #include "log_capture.h"
 #include "rig.h"
 #include "support/log.h"
+#include "thread_count.h"
 
 namespace velloran::core::whisper::testing {
 namespace {
@@ -471,8 +473,6 @@ TEST_F(WarmupTest, FailuresAreOnlyLogged) {
 namespace velloran::core::whisper::testing {
 namespace {
 
-bool thread_runs(pid_t tid) { return fs::exists(fs::path("/proc/self/task") / std::to_string(tid)); }
-
 // The threads that load a model belong to the runtime: once its last copy is gone, none of them
 // still runs, even one caught in a slow load.
 TEST_F(TranscriptionTest, TheLastCopyOfTheRuntimeJoinsTheThreadsItStarted) {
@@ -492,10 +492,12 @@ TEST_F(TranscriptionTest, TheLastCopyOfTheRuntimeJoinsTheThreadsItStarted) {
     SCOPED_TRACE(c.name);
     auto loading = std::make_shared<std::promise<pid_t>>();
     auto loader = loading->get_future();
-    rig.library->script.during_load = [loading] {
+    auto loaded = std::make_shared<std::atomic<bool>>(false);
+    rig.library->script.during_load = [loading, loaded] {
       loading->set_value(::gettid());
       // Long enough to be still loading when the runtime goes.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      loaded->store(true);
     };
     auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
     auto fresh_slot = make_whisper_context_slot();
@@ -509,7 +511,9 @@ TEST_F(TranscriptionTest, TheLastCopyOfTheRuntimeJoinsTheThreadsItStarted) {
                                .model_changed = changed});
       ASSERT_EQ(loader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     }
-    EXPECT_FALSE(thread_runs(loader.get()));
+    // Joined: its load had ended when the runtime went, and the kernel lets the thread go soon after.
+    EXPECT_TRUE(loaded->load()) << "the runtime went while its thread still loaded";
+    EXPECT_TRUE(fixtures::threads_leave({loader.get()}));
     rig.library->script.during_load = {};
   }
 }
