@@ -6,6 +6,7 @@
 #include <span>
 
 #include "managers/audio_files/wav_reader.h"
+#include "pcm16_samples.h"
 
 using namespace velloran::managers::audio_files;
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the reader accepted must lie inside the input and describe a usable file.
   if (wav->format.channels == 0 || wav->format.sample_rate == 0) std::abort();
   if (wav->data.data() < data || wav->data.data() + wav->data.size() > data + size) std::abort();
-  const auto pcm = read_pcm16_samples(*wav);
+  const auto pcm = velloran::fixtures::read_pcm16_samples(*wav);
   if (pcm && pcm->size() * 2 > wav->data.size()) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "channel_access.h"
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_callback.h"
 #include "core/audio_service/capture_session.h"
@@ -122,7 +123,7 @@ void BM_StopRecording(benchmark::State& state) {
     (void)service->stop_recording();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     auto receiver = service->take_transcription_receiver();
-    if (!receiver || receiver->try_recv().value() != whisper::TranscriptionResult(std::string(support::kBlankAudioMarker)))
+    if (!receiver || fixtures::ChannelAccess::try_recv(*receiver).value() != whisper::TranscriptionResult(std::string(support::kBlankAudioMarker)))
       state.SkipWithError("the minute was not gated");
   }
 }

@@ -3,25 +3,27 @@
 #include "managers/audio_files/sample_conversion.h"
 #include "managers/audio_files/wav_file.h"
 #include "managers/audio_files/wav_reader.h"
+#include "pcm16_samples.h"
 #include "support/whole_file.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::bench {
 
 namespace audio_files = managers::audio_files;
 
 Expected<std::vector<float>, std::string> read_wav_16k_mono(const std::filesystem::path& path) {
-  auto bytes = support::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Follow);
+  auto bytes = fixtures::read_whole_file(path, audio_files::kMaxWavFileBytes, support::Links::Follow);
   if (!bytes) return std::unexpected("cannot read " + path.string() + ": " + bytes.error().message());
   auto wav = audio_files::parse_wav(*bytes);
   if (!wav) return forward_error(wav);
   if (wav->format.sample_rate != 16000) return std::unexpected(std::string("the audio must be sampled at 16 kHz"));
-  auto pcm = audio_files::read_pcm16_samples(*wav);
+  auto pcm = fixtures::read_pcm16_samples(*wav);
   if (!pcm) return forward_error(pcm);
   const std::size_t channels = wav->format.channels;
   std::vector<float> samples(pcm->size() / channels);
   for (std::size_t frame = 0; frame < samples.size(); ++frame) {
     float sum = 0;
-    for (std::size_t c = 0; c < channels; ++c) sum += audio_files::from_pcm16((*pcm)[frame * channels + c]);
+    for (std::size_t c = 0; c < channels; ++c) sum += fixtures::from_pcm16((*pcm)[frame * channels + c]);
     samples[frame] = sum / static_cast<float>(channels);
   }
   return samples;

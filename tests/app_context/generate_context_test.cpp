@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_context/grants.h"
+#include "permission_grants_access.h"
 
 namespace velloran::tests {
 namespace {
@@ -47,7 +48,8 @@ TEST(GenerateContext, IdentityPackageAndPolicy) {
   EXPECT_EQ(context.default_window_icon.width, 32u);
   EXPECT_EQ(context.default_window_icon.height, 32u);
   EXPECT_EQ(context.default_window_icon.rgba.size(), 4096u);
-  EXPECT_EQ(context.grants.command_count(), app_context::permission_grants().command_count());
+  EXPECT_EQ(fixtures::PermissionGrantsAccess::command_count(context.grants),
+            fixtures::PermissionGrantsAccess::command_count(app_context::permission_grants()));
   for (const auto* page : {"/index.html", "/onboarding.html", "/overlay.html", "/tooltip.html"}) {
     EXPECT_TRUE(context.assets.contains(page)) << page;
   }

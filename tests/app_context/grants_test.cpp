@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "permission_grants_access.h"
 #include "shell_fake_app.h"
 #include "support/expected.h"
 
@@ -107,7 +108,7 @@ TEST_F(Grants, AGrantedCommandNoPlugInHasIsNotFound) {
 
 TEST(AppGrantsTest, EveryGrantIsForTheFourWindowsAlike) {
   auto grants = app_context::permission_grants();
-  EXPECT_EQ(grants.command_count(), 101u);
+  EXPECT_EQ(fixtures::PermissionGrantsAccess::command_count(grants), 101u);
   for (auto label : {"onboarding", "overlay", "settings", "tooltip"}) {
     for (auto command : {"plugin:event|listen", "plugin:window|close", "plugin:window|internal_toggle_maximize",
                          "plugin:process|restart", "plugin:updater|download_and_install"}) {

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "advanced_paste_manager_access.h"
+#include "clipboard_service_access.h"
 #include "insertion_rig.h"
 #include "services/clipboard.h"
 #include "services/clipboard_access.h"
@@ -147,11 +149,12 @@ TEST(ClipboardService, TheAdvancedManagerFollowsThePasteMethodOnly) {
   InsertionRig rig;
   services::ClipboardService service(true, rig.desktop());
   ASSERT_TRUE(service.initialize(paste_settings(PasteMethod::CtrlV, ClipboardHandling::DontModify)).has_value());
-  EXPECT_FALSE(service.advanced_paste_manager().has_value());
+  EXPECT_FALSE(fixtures::ClipboardServiceAccess::advanced_paste_manager(service).has_value());
 
   ASSERT_TRUE(service.update_config(paste_settings(PasteMethod::Direct, ClipboardHandling::DontModify)).has_value());
-  ASSERT_TRUE(service.advanced_paste_manager().has_value());
-  EXPECT_EQ(service.advanced_paste_manager()->fallback_chain(),
+  ASSERT_TRUE(fixtures::ClipboardServiceAccess::advanced_paste_manager(service).has_value());
+  EXPECT_EQ(fixtures::AdvancedPasteManagerAccess::fallback_chain(
+                *fixtures::ClipboardServiceAccess::advanced_paste_manager(service)),
             (std::vector<PasteMethod>{PasteMethod::ShiftInsert, PasteMethod::CtrlV}));
   EXPECT_TRUE(rig.log->contains(log::Level::Info,
                                 "AdvancedPasteManager initialized with method: Direct, fallback chain: [ShiftInsert, CtrlV]"));
@@ -164,7 +167,7 @@ TEST(ClipboardService, TheAdvancedManagerFollowsThePasteMethodOnly) {
   EXPECT_TRUE(rig.log->contains(log::Level::Debug, "  clipboard_handling changed: DontModify -> CopyToClipboard"));
 
   ASSERT_TRUE(service.update_config(paste_settings(PasteMethod::Smart, ClipboardHandling::CopyToClipboard)).has_value());
-  EXPECT_FALSE(service.advanced_paste_manager().has_value());
+  EXPECT_FALSE(fixtures::ClipboardServiceAccess::advanced_paste_manager(service).has_value());
   EXPECT_TRUE(rig.log->contains(log::Level::Debug, "  AdvancedPasteManager disabled"));
 
   const std::vector<std::pair<PasteMethod, std::string>> chains = {
@@ -173,7 +176,9 @@ TEST(ClipboardService, TheAdvancedManagerFollowsThePasteMethodOnly) {
       {PasteMethod::None, "[]"},
   };
   for (const auto& [method, text] : chains)
-    EXPECT_EQ(services::chain_text(services::AdvancedPasteManager(method).fallback_chain()), text);
+    EXPECT_EQ(
+        services::chain_text(fixtures::AdvancedPasteManagerAccess::fallback_chain(services::AdvancedPasteManager(method))),
+        text);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "command_name.h"
 #include "commands/command_names.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(CommandNames, EveryCommandIsRecognisedAsItself) {
   for (const char* name : kExpectedNames) {
     auto id = recognise_command(name);
     ASSERT_TRUE(id.has_value()) << name;
-    EXPECT_EQ(command_name(*id), name);
+    EXPECT_EQ(fixtures::command_name(*id), name);
     seen.insert(*id);
   }
   EXPECT_EQ(seen.size(), kCommandCount);

@@ -18,6 +18,7 @@
 #include "os/sim/sim_toast_notifier.h"
 #include "support/sqlite.h"
 #include "support/whole_file.h"
+#include "whole_file_bytes.h"
 #include "zip_entry.h"
 
 namespace velloran::commands {
@@ -173,7 +174,7 @@ TEST_F(HistoryCommandsTest, ADamageFoundByThePageMovesNothingAndIsTold) {
                                                               std::nullopt, std::nullopt, std::nullopt));
     run_sql("PRAGMA wal_checkpoint(TRUNCATE)");
     // Every page after the first few overwritten: whatever reads the rows meets the damage.
-    auto bytes = support::read_whole_file(db_path(), 1 << 26, support::Links::Refuse);
+    auto bytes = fixtures::read_whole_file(db_path(), 1 << 26, support::Links::Refuse);
     ASSERT_TRUE(bytes);
     ASSERT_GT(bytes->size(), 16u * 4096);
     std::fill(bytes->begin() + 4 * 4096, bytes->end(), std::uint8_t{0x5a});

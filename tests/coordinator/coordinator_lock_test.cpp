@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coordinator/coordinator_lock.h"
+#include "guarded_access.h"
 #include "log_capture.h"
 #include "loop_fixture.h"
 #include "support/log.h"
@@ -32,7 +33,7 @@ TEST_F(CoordinatorLock, APoisonedLockIsStillHandedOverAfterTheRecoveryLines) {
     ASSERT_TRUE(guard.has_value());
     EXPECT_TRUE(**guard != nullptr);
     // Really held: nobody else gets in meanwhile.
-    EXPECT_EQ(state_->try_lock().error().kind, support::LockErrorKind::WouldBlock);
+    EXPECT_EQ(fixtures::GuardedAccess::try_lock(*state_).error().kind, support::LockErrorKind::WouldBlock);
   }
   EXPECT_EQ(capture->messages(log::Level::Error, "shell"),
             Strings{"Failed to lock coordinator (attempt 1/3): poisoned lock: another task failed inside"});

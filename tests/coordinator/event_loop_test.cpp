@@ -12,6 +12,7 @@
 #include "bus/events.h"
 #include "coordinator/coordinator_event_loop.h"
 #include "eventually.h"
+#include "guarded_access.h"
 #include "log_capture.h"
 #include "loop_fixture.h"
 #include "support/log.h"
@@ -36,7 +37,7 @@ class RecordingClock final : public support::Clock {
   std::chrono::steady_clock::time_point steady_now() const override { return {}; }
   std::chrono::system_clock::time_point system_now() const override { return {}; }
   void sleep_for(std::chrono::nanoseconds duration) override {
-    auto attempt = state_.try_lock();
+    auto attempt = fixtures::GuardedAccess::try_lock(state_);
     const bool held = !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
     { auto release = std::move(attempt); }
     pauses.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(duration), held});
@@ -87,7 +88,7 @@ TEST_P(EventLoop, PausesLogsAndEndsAsTheCoordinatorAllows) {
   for (int i = 0; i < c.queued; ++i) ASSERT_TRUE(bus_->send_event(bus::event::HistoryUpdated{}));
   // The mark is never cleared by the loop itself; the test heals it to let the loop end.
   auto end_loop = [&] {
-    state_->clear_poison();
+    fixtures::GuardedAccess::clear_poison(*state_);
     disconnect_bus();
   };
   if (c.pauses.empty()) end_loop();
@@ -117,7 +118,7 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   RecordingClock clock(*state_, [&](std::size_t count) {
     pauses = count;
     if (count == 2) {
-      state_->clear_poison();
+      fixtures::GuardedAccess::clear_poison(*state_);
       disconnect_bus();
     }
   });
@@ -125,14 +126,14 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   // Asleep on the bus: the loop holds the receiver while it waits.
   ASSERT_TRUE(fixtures::eventually([&] {
-    auto attempt = bus_->receiver()->try_lock();
+    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
   }, 30s));
   poison_coordinator();
   // Well inside the loop's own backstop: only the wake-up on poisoning reports it in time.
   const bool reported = fixtures::eventually([&] { return pauses.load() > 0; }, 20s);
   if (!reported) {
-    state_->clear_poison();
+    fixtures::GuardedAccess::clear_poison(*state_);
     disconnect_bus();
   }
   loop.join();
@@ -148,7 +149,7 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
   for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(bus_->send_event(bus::event::HistoryUpdated{}));
   RecordingClock clock(*state_, [&](std::size_t count) {
     if (count == 2) {
-      state_->clear_poison();
+      fixtures::GuardedAccess::clear_poison(*state_);
       disconnect_bus();
     }
   });
@@ -160,7 +161,7 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
   const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; }, 30s);
   // Asleep on the bus again: the loop holds the receiver while it waits.
   EXPECT_TRUE(fixtures::eventually([&] {
-    auto attempt = bus_->receiver()->try_lock();
+    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
   }, 30s));
   // Ended the one way an idle loop wakes: a poisoned lock, reported after its pause.

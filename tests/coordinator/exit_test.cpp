@@ -13,6 +13,7 @@
 #include "core/ui_callback.h"
 #include "core/whisper/library.h"
 #include "eventually.h"
+#include "guarded_access.h"
 #include "loop_fixture.h"
 #include "managers/history/history_manager.h"
 #include "manual_clock.h"
@@ -172,7 +173,7 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
 
   // The stop now waits for recognition with the coordinator lock held.
   library_->wait_until_entered();
-  EXPECT_EQ(state_->try_lock().error().kind, support::LockErrorKind::WouldBlock);
+  EXPECT_EQ(fixtures::GuardedAccess::try_lock(*state_).error().kind, support::LockErrorKind::WouldBlock);
   std::atomic<bool> exit_begun{false};
   std::jthread exit([&] {
     exit_begun = true;

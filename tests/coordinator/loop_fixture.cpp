@@ -1,5 +1,6 @@
 #include "loop_fixture.h"
 
+#include "guarded_access.h"
 #include "poison.h"
 #include "test_coordinator_environment.h"
 
@@ -15,7 +16,7 @@ LoopFixture::LoopFixture() {
 void disconnect_bus(const bus::EventBus& bus) {
   auto [sender, receiver] = support::Channel<bus::AppEvent>::create();
   { auto gone = std::move(sender); }
-  bus.receiver()->clear_poison();
+  fixtures::GuardedAccess::clear_poison(*bus.receiver());
   **bus.receiver()->lock() = std::move(receiver);
 }
 

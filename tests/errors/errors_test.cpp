@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_error_access.h"
 #include "log_capture.h"
 #include "support/log.h"
 #include "platform_error_access.h"
@@ -162,8 +163,8 @@ TEST(AppError, ContextLeavesDetailFreeKindsAlone) {
 
 TEST(AppError, ContextOnPasteFailurePrefixesOnlyTheReason) {
   AppError e = AppError::context(fixtures::PlatformErrorAccess::paste_method_failed("ctrl_v", "no window"), "inserting");
-  EXPECT_EQ(e.platform_error()->method(), "ctrl_v");
-  EXPECT_EQ(e.platform_error()->detail(), "inserting: no window");
+  EXPECT_EQ(fixtures::AppErrorAccess::platform_error(e)->method(), "ctrl_v");
+  EXPECT_EQ(fixtures::AppErrorAccess::platform_error(e)->detail(), "inserting: no window");
   EXPECT_EQ(e.message(), "Smart features error: Paste method \"ctrl_v\" failed: inserting: no window");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bus_events.h"
+#include "channel_access.h"
 #include "log_capture.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_threads.h"
@@ -27,7 +28,7 @@ TEST(Dispatcher, TurnsSignalsIntoBusEventsInOrder) {
 
   std::vector<std::string> events;
   auto receiver = bus.receiver()->lock();
-  while (auto event = (*receiver)->try_recv()) events.push_back(describe(*event));
+  while (auto event = fixtures::ChannelAccess::try_recv(**receiver)) events.push_back(describe(*event));
   EXPECT_EQ(events, (std::vector<std::string>{"Cursor(100, 200)", "Start", "Cursor(-5, 7)", "Stop", "Cancelled"}));
   EXPECT_EQ(capture->messages(log::Level::Info, kInputHooksTarget),
             (std::vector<std::string>{"InputHook: Main hotkey pressed at (100, 200), emitting Start event",

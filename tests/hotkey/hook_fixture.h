@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_access.h"
 #include "manual_clock.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "platform/windows/input_hooks_keys.h"
@@ -58,7 +59,7 @@ class HookProcFixture : public ::testing::Test {
   }
   std::vector<HookSignal> drain() {
     std::vector<HookSignal> signals;
-    while (auto signal = receiver_->try_recv()) signals.push_back(*signal);
+    while (auto signal = fixtures::ChannelAccess::try_recv(*receiver_)) signals.push_back(*signal);
     return signals;
   }
 

@@ -9,6 +9,7 @@
 #include "logging/display_text.h"
 #include "logging/redaction.h"
 #include "logging_test_support.h"
+#include "redacted_log_stream_access.h"
 #include "temp_dir.h"
 
 using namespace velloran;
@@ -124,6 +125,6 @@ TEST(RedactedLogStream, ALongRecordIsRedactedInPiecesOfBoundedSize) {
     const std::string copy = read_stream(**stream);
     EXPECT_EQ(copy, redact_log_text(lossy_utf8(c.text)));
     for (const auto& secret : c.hidden) EXPECT_EQ(copy.find(secret), std::string::npos) << secret;
-    EXPECT_LE((*stream)->peak_held_bytes(), kRead + 3 * kPiece);
+    EXPECT_LE(fixtures::RedactedLogStreamAccess::peak_held_bytes(**stream), kRead + 3 * kPiece);
   }
 }

@@ -60,7 +60,7 @@ TEST_F(Notifications, LevelIsChosenByFullLowerCasingWithNothingTrimmed) {
 }
 
 TEST_F(Notifications, PayloadsHaveTheirExactJson) {
-  notify(app, NotificationLevel::Warning, "Title", "Message");
+  ASSERT_TRUE(emit_notification(app, "warning", "Title", "Message"));
   emit_critical_error(app, "Boom", "It broke", std::nullopt);
   emit_critical_error(app, "Boom", "It broke", "trace");
   auto emissions = fake->emissions();
@@ -86,7 +86,7 @@ TEST_F(Notifications, EmptyTitleAndMessageAreStillLoggedAndEmitted) {
 TEST_F(Notifications, FailedEmissionIsLoggedAndTheResultStaysSuccess) {
   fake->fail("emit", "page gone");
   EXPECT_TRUE(emit_notification(app, "Success", "t", "m"));
-  notify(app, NotificationLevel::Error, "t", "m");
+  EXPECT_TRUE(emit_notification(app, "error", "t", "m"));
   emit_critical_error(app, "t", "m", std::nullopt);
   auto errors = capture->messages(log::Level::Error, kLogTarget);
   EXPECT_EQ(errors, (std::vector<std::string>{"Failed to emit success notification: page gone",

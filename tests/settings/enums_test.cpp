@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
+#include "strict_enum_word.h"
 #include "support/expected.h"
 #include "support/log.h"
 
@@ -17,7 +18,7 @@ void expect_wire_words_read_back() {
   const auto& words = EnumWords<E>::wire;
   for (std::size_t i = 0; i < words.size(); ++i) {
     auto variant = static_cast<E>(i);
-    EXPECT_EQ(strict_from_word<E>(wire_word(variant)), variant) << words[i];
+    EXPECT_EQ(fixtures::strict_from_word<E>(wire_word(variant)), variant) << words[i];
   }
 }
 
@@ -51,16 +52,16 @@ TEST(Enums, StrictReadersRefuseAnyOtherSpelling) {
     return static_cast<std::size_t>(*r);
   };
   const Case cases[] = {
-      {index(strict_from_word<WhisperModel>("Small")), "unknown variant `Small`, expected `small` or `turbo`"},
-      {index(strict_from_word<WhisperModel>(" small")), "unknown variant ` small`, expected `small` or `turbo`"},
-      {index(strict_from_word<ClipboardHandling>("")), "unknown variant ``, expected `dont_modify` or `copy_to_clipboard`"},
-      {index(strict_from_word<ModelUnloadTimeout>("1m")),
+      {index(fixtures::strict_from_word<WhisperModel>("Small")), "unknown variant `Small`, expected `small` or `turbo`"},
+      {index(fixtures::strict_from_word<WhisperModel>(" small")), "unknown variant ` small`, expected `small` or `turbo`"},
+      {index(fixtures::strict_from_word<ClipboardHandling>("")), "unknown variant ``, expected `dont_modify` or `copy_to_clipboard`"},
+      {index(fixtures::strict_from_word<ModelUnloadTimeout>("1m")),
        "unknown variant `1m`, expected one of `immediately`, `one_minute`, `five_minutes`, `thirty_minutes`, `never`"},
-      {index(strict_from_word<OverlayPosition::Kind>("top")),
+      {index(fixtures::strict_from_word<OverlayPosition::Kind>("top")),
        "unknown variant `top`, expected one of `center`, `top_center`, `bottom_center`, `custom`"},
-      {index(strict_from_word<LoggingLevel>("INFO")),
+      {index(fixtures::strict_from_word<LoggingLevel>("INFO")),
        "unknown variant `INFO`, expected one of `error`, `warn`, `info`, `debug`"},
-      {index(strict_from_word<HardwareAccelerationMode>("gpu")), "unknown variant `gpu`, expected `auto` or `cpu_only`"},
+      {index(fixtures::strict_from_word<HardwareAccelerationMode>("gpu")), "unknown variant `gpu`, expected `auto` or `cpu_only`"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.result) << c.message;

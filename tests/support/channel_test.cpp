@@ -4,7 +4,11 @@
 
 #include <thread>
 
+#include "channel_access.h"
+
 using namespace velloran::support;
+using velloran::fixtures::ChannelAccess;
+using velloran::fixtures::TryRecvError;
 using namespace std::chrono_literals;
 
 TEST(Channel, DeliversInOrderFromManySenders) {
@@ -15,7 +19,7 @@ TEST(Channel, DeliversInOrderFromManySenders) {
   a.join();
   b.join();
   int last_low = -1, last_high = 99, count = 0;
-  while (auto v = rx.try_recv()) {
+  while (auto v = ChannelAccess::try_recv(rx)) {
     int& last = *v < 100 ? last_low : last_high;
     EXPECT_GT(*v, last);
     last = *v;
@@ -23,7 +27,7 @@ TEST(Channel, DeliversInOrderFromManySenders) {
   }
   EXPECT_EQ(count, 200);
   // Every sender is gone and the queue is drained.
-  EXPECT_EQ(rx.try_recv().error(), TryRecvError::Disconnected);
+  EXPECT_EQ(ChannelAccess::try_recv(rx).error(), TryRecvError::Disconnected);
   EXPECT_EQ(rx.recv_timeout(1s).error(), RecvTimeoutError::Disconnected);
 }
 
@@ -46,7 +50,7 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
 TEST(Channel, TimeoutWhileASenderLives) {
   auto [tx, rx] = Channel<int>::create();
   EXPECT_EQ(rx.recv_timeout(5ms).error(), RecvTimeoutError::Timeout);
-  EXPECT_EQ(rx.try_recv().error(), TryRecvError::Empty);
+  EXPECT_EQ(ChannelAccess::try_recv(rx).error(), TryRecvError::Empty);
 }
 
 TEST(Channel, BlockedReceiverWakesWhenLastSenderDrops) {

@@ -3,9 +3,12 @@
 #include <optional>
 #include <thread>
 
+#include "channel_access.h"
 #include "support/channel.h"
 
 using namespace velloran::support;
+using velloran::fixtures::ChannelAccess;
+using velloran::fixtures::TryRecvError;
 using namespace std::chrono_literals;
 
 TEST(ChannelWait, ReadyLeavesTheValueQueued) {
@@ -14,7 +17,7 @@ TEST(ChannelWait, ReadyLeavesTheValueQueued) {
   ASSERT_TRUE(tx.send(7));
   EXPECT_TRUE(rx.wait_ready(0ms));
   EXPECT_TRUE(rx.wait_ready(0ms));
-  EXPECT_EQ(rx.try_recv(), 7);
+  EXPECT_EQ(ChannelAccess::try_recv(rx), 7);
 }
 
 // A waiter with a long limit is woken by the send or by the last sender going, not by the limit.
@@ -24,12 +27,12 @@ TEST(ChannelWait, SendAndDisconnectionWakeTheWaiter) {
   std::jthread send([&] { ASSERT_TRUE(sender->send(1)); });
   EXPECT_TRUE(rx.wait_ready(120s));
   send.join();
-  EXPECT_EQ(rx.try_recv(), 1);
+  EXPECT_EQ(ChannelAccess::try_recv(rx), 1);
 
   std::jthread drop([&] { sender.reset(); });
   EXPECT_TRUE(rx.wait_ready(120s));
   drop.join();
-  EXPECT_EQ(rx.try_recv().error(), TryRecvError::Disconnected);
+  EXPECT_EQ(ChannelAccess::try_recv(rx).error(), TryRecvError::Disconnected);
 }
 
 // A waker ends one long wait without a value; the next wait waits again. Once the channel is
@@ -43,7 +46,7 @@ TEST(ChannelWait, AWakerEndsOneWait) {
     EXPECT_TRUE(rx.wait_ready(120s));
     wake.join();
     EXPECT_FALSE(rx.wait_ready(0ms));
-    EXPECT_EQ(rx.try_recv().error(), TryRecvError::Empty);
+    EXPECT_EQ(ChannelAccess::try_recv(rx).error(), TryRecvError::Empty);
   }
   waker->wake();
 }

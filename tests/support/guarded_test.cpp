@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "guarded_access.h"
+
 using namespace velloran::support;
+using velloran::fixtures::GuardedAccess;
 
 TEST(Guarded, SerializesWriters) {
   Guarded<int> counter(0);
@@ -32,7 +35,7 @@ TEST(Guarded, UnwindingHolderPoisonsTheLock) {
   // The value can still be taken on purpose, and the poison stays until cleared.
   EXPECT_EQ(values.lock_ignoring_poison()->size(), 1u);
   EXPECT_TRUE(values.is_poisoned());
-  values.clear_poison();
+  GuardedAccess::clear_poison(values);
   EXPECT_TRUE(values.lock());
 }
 
@@ -76,7 +79,7 @@ TEST(Guarded, TryLockReportsWouldBlock) {
   Guarded<int> value(1);
   auto held = value.lock().value();
   std::thread([&] {
-    auto r = value.try_lock();
+    auto r = GuardedAccess::try_lock(value);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LockErrorKind::WouldBlock);
   }).join();
@@ -98,7 +101,7 @@ TEST(GuardedRw, OnlyAnUnwindingWriterPoisons) {
   }
   EXPECT_EQ(value.read().error().kind, LockErrorKind::Poisoned);
   EXPECT_EQ(value.write().error().kind, LockErrorKind::Poisoned);
-  EXPECT_EQ(*value.read_ignoring_poison(), 6);
+  EXPECT_EQ(*GuardedAccess::read_ignoring_poison(value), 6);
 }
 
 TEST(Guarded, MarkedLockHandsOverTheValueWithTheMarkItFound) {

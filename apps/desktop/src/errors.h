@@ -19,6 +19,7 @@ namespace velloran {
 
 namespace fixtures {
 struct PlatformErrorAccess;
+struct AppErrorAccess;
 }  // namespace fixtures
 
 class PlatformError {
@@ -41,7 +42,6 @@ class PlatformError {
   // The detail, or for PasteMethodFailed the reason.
   const std::string& detail() const { return text_; }
   const std::string& method() const { return method_; }
-  std::uint64_t timeout_ms() const { return timeout_ms_; }
 
   std::string message() const;
   std::string debug_string() const;
@@ -134,9 +134,9 @@ class AppError {
 
   const IoError* io_error() const { return std::get_if<IoError>(&payload_); }
   const SqliteError* sqlite_error() const { return std::get_if<SqliteError>(&payload_); }
-  const PlatformError* platform_error() const { return std::get_if<PlatformError>(&payload_); }
-
  private:
+  // Reads the platform error a smart-features error wraps.
+  friend struct fixtures::AppErrorAccess;
   AppError(Kind kind, std::string detail) : kind_(kind), payload_(std::move(detail)) {}
   static AppError logged(Kind kind, std::string detail);
   Kind kind_;

@@ -70,6 +70,4 @@ extern const std::array<std::string_view, kCommandCount> kCommandNames;
 // comparisons. Allocates nothing and hashes nothing.
 std::optional<CommandId> recognise_command(std::string_view name) noexcept;
 
-inline std::string_view command_name(CommandId id) noexcept { return kCommandNames[static_cast<std::size_t>(id)]; }
-
 }  // namespace velloran::commands

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace velloran::fixtures {
+struct PermissionGrantsAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::framework {
 
 class PermissionGrants {
@@ -20,9 +24,10 @@ class PermissionGrants {
   void allow(std::string_view command, std::initializer_list<std::string_view> windows);
 
   bool allows(std::string_view command, std::string_view window_label) const;
-  std::size_t command_count() const { return grants_.size(); }
 
  private:
+  // Counts the granted commands.
+  friend struct fixtures::PermissionGrantsAccess;
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> grants_;
 };
 

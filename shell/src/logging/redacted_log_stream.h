@@ -13,6 +13,10 @@
 #include "logging/zip_writer.h"
 #include "support/file_descriptor.h"
 
+namespace velloran::fixtures {
+struct RedactedLogStreamAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::logging {
 
 class RedactedLogStream final : public EntryStream {
@@ -25,12 +29,11 @@ class RedactedLogStream final : public EntryStream {
   // A piece holds several trigger texts over, so that every cut makes progress.
   static constexpr std::size_t kSmallestPiece = 1024;
 
-  // The most bytes of input and copy that the stream held at once.
-  std::size_t peak_held_bytes() const { return peak_held_; }
-
   TextResult<std::string_view> next() override;
 
  private:
+  // Reads the most the stream held, which bounds its memory.
+  friend struct fixtures::RedactedLogStreamAccess;
   RedactedLogStream(support::FileDescriptor file, std::uint64_t size, std::size_t read_size, std::size_t piece_size);
   // Moves what was read into the record it belongs to, redacting each record once the next
   // begins and a record too long to hold whole piece by piece; at the end the last line needs

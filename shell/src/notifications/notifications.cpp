@@ -48,6 +48,8 @@ framework::Json to_json(const CriticalErrorPayload& payload) {
   return json;
 }
 
+namespace {
+
 void notify(const framework::AppHandle& app, NotificationLevel level, std::string title, std::string message) {
   const LevelLines& lines = lines_of(level);
   NotificationPayload payload{level, std::move(title), std::move(message), std::nullopt};
@@ -59,6 +61,8 @@ void notify(const framework::AppHandle& app, NotificationLevel level, std::strin
     log::error(kLogTarget, "{}", fmt::format(fmt::runtime(lines.failure_line), emitted.error()));
   }
 }
+
+}  // namespace
 
 void notify_info(const framework::AppHandle& app, std::string title, std::string message) {
   notify(app, NotificationLevel::Info, std::move(title), std::move(message));

@@ -43,7 +43,6 @@ Expected<void, std::string> emit_notification(const framework::AppHandle& app, s
 void emit_critical_error(const framework::AppHandle& app, std::string title, std::string message,
                          std::optional<std::string> details);
 
-void notify(const framework::AppHandle& app, NotificationLevel level, std::string title, std::string message);
 void notify_info(const framework::AppHandle& app, std::string title, std::string message);
 
 }  // namespace velloran::shell::notifications

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio_service_access.h"
+#include "channel_access.h"
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
 #include "core/whisper/library.h"
@@ -168,10 +169,10 @@ TEST(StopPipelineAtOnce, ShortOrSilentRecordingsAnswerWithoutRecognition) {
     EXPECT_EQ(fixtures::AudioServiceAccess::last_recording_duration_ms(service), c.samples_kept * 1000 / 16000) << c.name;
     auto receiver = service.take_transcription_receiver();
     ASSERT_TRUE(receiver.has_value()) << c.name;
-    auto result = receiver->try_recv();  // sent before the stop returned
+    auto result = fixtures::ChannelAccess::try_recv(*receiver);  // sent before the stop returned
     ASSERT_TRUE(result.has_value()) << c.name;
     EXPECT_EQ(*result, whisper::TranscriptionResult(c.text)) << c.name;
-    EXPECT_EQ(receiver->try_recv().error(), support::TryRecvError::Disconnected) << c.name;
+    EXPECT_EQ(fixtures::ChannelAccess::try_recv(*receiver).error(), fixtures::TryRecvError::Disconnected) << c.name;
     if (c.gate_line) {
       EXPECT_TRUE(capture->contains(Level::Info, *c.gate_line)) << c.name;
     }
@@ -244,8 +245,8 @@ TEST_F(StopPipeline, EveryStopReplacesThePendingResult) {
   ASSERT_TRUE(service.stop_recording().has_value());
   auto last = service.take_transcription_receiver();
   ASSERT_TRUE(first && last);
-  EXPECT_EQ(first->try_recv().value(), whisper::TranscriptionResult(""));
-  EXPECT_EQ(last->try_recv().value(), whisper::TranscriptionResult(""));
+  EXPECT_EQ(fixtures::ChannelAccess::try_recv(*first).value(), whisper::TranscriptionResult(""));
+  EXPECT_EQ(fixtures::ChannelAccess::try_recv(*last).value(), whisper::TranscriptionResult(""));
 }
 
 TEST_F(StopPipeline, PoisonedBufferFailsStopAndCancelAfterClosingTheCapture) {

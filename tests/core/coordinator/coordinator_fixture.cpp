@@ -1,5 +1,6 @@
 #include "coordinator_fixture.h"
 
+#include "channel_access.h"
 #include "core/coordinator/event_loop_step.h"
 #include "process_slots.h"
 #include "notifications.h"
@@ -106,7 +107,7 @@ void CoordinatorFixture::put_model_file() {
 std::vector<std::string> CoordinatorFixture::drain_events() {
   std::vector<std::string> events;
   auto receiver = bus_->receiver()->lock();
-  while (auto event = (*receiver)->try_recv()) events.push_back(event_text(*event));
+  while (auto event = fixtures::ChannelAccess::try_recv(**receiver)) events.push_back(event_text(*event));
   return events;
 }
 

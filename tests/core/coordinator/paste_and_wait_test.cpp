@@ -4,8 +4,10 @@
 #include <optional>
 #include <thread>
 
+#include "channel_access.h"
 #include "coordinator_fixture.h"
 #include "eventually.h"
+#include "guarded_access.h"
 #include "log_capture.h"
 #include "notifications.h"
 #include "silent_toast_server.h"
@@ -51,7 +53,7 @@ TEST(TranscriptionWait, ACancelAlreadySetWinsOverAWaitingResult) {
   ResultChannel channel;
   (void)channel.sender->send(TranscriptionResult("hi"));
   EXPECT_EQ(core::coordinator::wait_for_transcription(*channel.receiver, [] { return true; }).kind, WaitOutcome::Kind::Cancelled);
-  EXPECT_TRUE(channel.receiver->try_recv().has_value());  // the result was never taken
+  EXPECT_TRUE(fixtures::ChannelAccess::try_recv(*channel.receiver).has_value());  // the result was never taken
 }
 
 TEST(TranscriptionWait, FailuresAndAClosedChannelEndItWithAMessage) {
@@ -198,7 +200,7 @@ class PasteThreadWithStalledRestore : public PasteThread {
 // which a settings change may reconfigure and a second initialization replace.
 TEST_F(PasteThreadWithStalledRestore, TheRegistryIsFreeAndTheServiceMayChange) {
   auto pasting = paste_until_the_restore_waits();
-  if (auto guard = registry_->try_lock(); guard) {
+  if (auto guard = fixtures::GuardedAccess::try_lock(*registry_); guard) {
     settings::AppSettings typing;
     typing.paste_method = settings::PasteMethod::Direct;
     EXPECT_TRUE((*guard)->get<services::ClipboardService>()->update_config(typing).has_value());

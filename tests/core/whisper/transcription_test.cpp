@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "channel_access.h"
 #include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/prepared_state.h"
 #include "log_capture.h"
@@ -55,10 +56,10 @@ class TranscriptionTest : public ::testing::Test {
                          .model_changed = changed};
     if (adjust) adjust(job);
     transcription_thread(runtime(), std::move(job));
-    auto first = receiver.try_recv();
+    auto first = fixtures::ChannelAccess::try_recv(receiver);
     EXPECT_TRUE(first.has_value());
-    auto second = receiver.try_recv();
-    EXPECT_EQ(second.error(), support::TryRecvError::Disconnected);
+    auto second = fixtures::ChannelAccess::try_recv(receiver);
+    EXPECT_EQ(second.error(), fixtures::TryRecvError::Disconnected);
     return first.value_or(std::unexpected(std::string("no result")));
   }
 

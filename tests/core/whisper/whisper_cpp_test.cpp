@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "channel_access.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
 #include "log_capture.h"
@@ -61,7 +62,7 @@ TEST_F(RecognitionOnWhisperCpp, ForcedCpuWarmupThenTranscriptionWithCustomWords)
                                                  .samples = tone(1.0f),
                                                  .slot = slot,
                                                  .model_changed = make_model_changed_flag()});
-  auto result = receiver.try_recv();
+  auto result = fixtures::ChannelAccess::try_recv(receiver);
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->has_value()) << result->error();
   EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Debug, "Injected "));
@@ -89,7 +90,7 @@ TEST_F(RecognitionOnWhisperCpp, ALanguageTheLibraryDoesNotKnowIsDetectedAndToldO
                                                    .samples = tone(0.5f),
                                                    .slot = slot,
                                                    .model_changed = make_model_changed_flag()});
-    auto result = receiver.try_recv();
+    auto result = fixtures::ChannelAccess::try_recv(receiver);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->has_value()) << result->error();
   }

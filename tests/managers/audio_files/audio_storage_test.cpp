@@ -17,6 +17,7 @@
 #include "support/log.h"
 #include "support/time_format.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::managers;
@@ -41,7 +42,7 @@ std::string read_text(const fs::path& path) {
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  auto bytes = support::read_whole_file(path, 1 << 20, support::Links::Refuse);
+  auto bytes = fixtures::read_whole_file(path, 1 << 20, support::Links::Refuse);
   return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 

@@ -16,6 +16,7 @@
 #include "support/log.h"
 #include "temp_dir.h"
 #include "failsafe_recording.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::managers;
@@ -212,7 +213,7 @@ TEST_F(Failsafe, SamplesRoundTrip) {
   auto manager = make(3);
   AudioData audio{{1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::numeric_limits<float>::quiet_NaN()}, 1, 16000};
   ASSERT_TRUE(manager->save_recording(audio));
-  auto bytes = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse);
+  auto bytes = fixtures::read_whole_file(slot(0), 1 << 20, support::Links::Refuse);
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 44u + 12u);
   std::vector<std::int16_t> stored;
@@ -307,7 +308,7 @@ TEST_F(Failsafe, FailedCreateStillAdvancesTheSlot) {
 TEST_F(Failsafe, DiskFullDuringTheSamples) {
   auto manager = make(1);
   ASSERT_TRUE(manager->save_recording(recording(50)));
-  const auto before = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
+  const auto before = fixtures::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
   struct rlimit previous {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
   auto old_handler = signal(SIGXFSZ, SIG_IGN);
@@ -321,7 +322,7 @@ TEST_F(Failsafe, DiskFullDuringTheSamples) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "File system error: Failed to write sample 100 to failsafe file " + slot(0).string() +
                                           ": File too large (os error 27). Disk may be full.");
-  EXPECT_EQ(support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), before);
+  EXPECT_EQ(fixtures::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
   EXPECT_EQ(manager->count().value(), 1u);
 }
@@ -374,7 +375,7 @@ TEST_F(Failsafe, ARecordingHeldWhenTheProcessIsKilledIsKeptByTheNextStart) {
     auto first_run = make(3);
     ASSERT_TRUE(first_run->save_recording(recording(10)));
   }
-  const auto earlier = support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
+  const auto earlier = fixtures::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -396,7 +397,7 @@ TEST_F(Failsafe, ARecordingHeldWhenTheProcessIsKilledIsKeptByTheNextStart) {
   ASSERT_TRUE(WIFSIGNALED(status));
 
   auto next_start = make(3);
-  EXPECT_EQ(support::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), earlier);
+  EXPECT_EQ(fixtures::read_whole_file(slot(0), 1 << 20, support::Links::Refuse).value(), earlier);
   ASSERT_TRUE(fs::exists(slot(1)));
   EXPECT_EQ(samples_in(slot(1)), 20u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);

@@ -7,8 +7,10 @@
 
 #include "managers/audio_files/wav_reader.h"
 #include "managers/audio_storage_writers.h"
+#include "pcm16_samples.h"
 #include "support/whole_file.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::managers;
@@ -57,14 +59,14 @@ TEST_F(PeerReaders, OpusDecodesToTheRecordedLength) {
   const auto decoded = dir.path() / "decoded.wav";
   auto decode = run("opusdec --quiet " + quoted(*saved) + " " + quoted(decoded));
   ASSERT_EQ(decode.status, 0) << decode.output;
-  auto bytes = support::read_whole_file(decoded, 1 << 20, support::Links::Refuse);
+  auto bytes = fixtures::read_whole_file(decoded, 1 << 20, support::Links::Refuse);
   ASSERT_TRUE(bytes) << bytes.error().message();
   auto wav = audio_files::parse_wav(*bytes);
   ASSERT_TRUE(wav) << wav.error();
   // Decoded at the input rate the header announces, every sample there and none added.
   EXPECT_EQ(wav->format.sample_rate, 16000u);
   EXPECT_EQ(wav->format.channels, 1u);
-  EXPECT_EQ(audio_files::read_pcm16_samples(*wav).value_or(std::vector<std::int16_t>{}).size(), 16000u);
+  EXPECT_EQ(fixtures::read_pcm16_samples(*wav).value_or(std::vector<std::int16_t>{}).size(), 16000u);
 
   auto probe = run("ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 " +
                    quoted(*saved));

@@ -1,4 +1,5 @@
 #include "managers/audio_files/sample_conversion.h"
+#include "pcm16_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST(SampleConversion, ClampingAndSaturationTable) {
 }
 
 TEST(SampleConversion, ReadingDividesBy32767) {
-  EXPECT_EQ(from_pcm16(32767), 1.0f);
-  EXPECT_EQ(from_pcm16(-32767), -1.0f);
-  EXPECT_LT(from_pcm16(-32768), -1.0f);
-  EXPECT_EQ(from_pcm16(0), 0.0f);
+  EXPECT_EQ(velloran::fixtures::from_pcm16(32767), 1.0f);
+  EXPECT_EQ(velloran::fixtures::from_pcm16(-32767), -1.0f);
+  EXPECT_LT(velloran::fixtures::from_pcm16(-32768), -1.0f);
+  EXPECT_EQ(velloran::fixtures::from_pcm16(0), 0.0f);
 }

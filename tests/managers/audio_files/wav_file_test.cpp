@@ -4,6 +4,7 @@
 
 #include "managers/audio_files/sample_conversion.h"
 #include "managers/audio_files/wav_reader.h"
+#include "pcm16_samples.h"
 
 using namespace velloran::managers::audio_files;
 
@@ -55,7 +56,7 @@ TEST(WavReader, ReadsBackWhatTheWriterWrote) {
   ASSERT_TRUE(wav) << wav.error();
   EXPECT_EQ(wav->format.sample_rate, 22050u);
   EXPECT_EQ(wav->format.channels, 1);
-  const auto pcm = read_pcm16_samples(*wav);
+  const auto pcm = velloran::fixtures::read_pcm16_samples(*wav);
   ASSERT_TRUE(pcm) << pcm.error();
   EXPECT_EQ(*pcm, (std::vector<std::int16_t>{0, 32767, -32768, 16383}));
 }

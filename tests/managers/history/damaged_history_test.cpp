@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/whole_file.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::managers::history {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytes_of(const fs::path& path) {
-  return support::read_whole_file(path, 1 << 26, support::Links::Refuse).value_or(std::vector<std::uint8_t>{});
+  return fixtures::read_whole_file(path, 1 << 26, support::Links::Refuse).value_or(std::vector<std::uint8_t>{});
 }
 
 std::string integrity(const fs::path& path) {

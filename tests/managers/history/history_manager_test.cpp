@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "channel_access.h"
+#include "history_manager_access.h"
 #include "history_test_db.h"
 #include "manual_clock.h"
 #include "support/log.h"
@@ -40,7 +42,7 @@ class HistoryTest : public ::testing::Test {
   int history_events() {
     int n = 0;
     auto receiver = bus->receiver()->lock().value();
-    while (auto e = receiver->try_recv()) n += std::holds_alternative<bus::event::HistoryUpdated>(*e);
+    while (auto e = fixtures::ChannelAccess::try_recv(*receiver)) n += std::holds_alternative<bus::event::HistoryUpdated>(*e);
     return n;
   }
 };
@@ -129,7 +131,7 @@ TEST_F(HistoryTest, RetentionDeletesStrictlyOlderUnsavedRows) {
     }
   }
   ASSERT_TRUE(h.initialize([] { settings::AppSettings s; s.history_retention_days = 30; return s; }()));
-  EXPECT_EQ(h.retention_policy(), (RetentionPolicy{RetentionMode::keep_days(30), true}));
+  EXPECT_EQ(fixtures::HistoryManagerAccess::retention_policy(h), (RetentionPolicy{RetentionMode::keep_days(30), true}));
   EXPECT_EQ(h.cleanup_old_entries().value(), 1u);
   auto raw = open_raw(path);
   for (const auto& r : rows)
@@ -141,7 +143,7 @@ TEST_F(HistoryTest, CopiesShareTheConnectionButNotThePolicy) {
   auto h = open();
   auto copy = h;
   copy.set_retention_policy({RetentionMode::keep_days(1), true});
-  EXPECT_EQ(h.retention_policy().mode.kind, RetentionMode::Kind::KeepAll);
+  EXPECT_EQ(fixtures::HistoryManagerAccess::retention_policy(h).mode.kind, RetentionMode::Kind::KeepAll);
   add(copy, "via copy");
   EXPECT_EQ(h.get_recent(10, 0).value().size(), 1u);
 }

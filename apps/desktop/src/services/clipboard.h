@@ -15,6 +15,10 @@
 #include "services/smart_insert.h"
 #include "settings/app_settings.h"
 
+namespace velloran::fixtures {
+struct ClipboardServiceAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::services {
 
 enum class PasteOutcome {
@@ -48,9 +52,9 @@ class ClipboardService final : public bus::Service {
   // put on the clipboard (AppError::Platform with the clipboard's failure text).
   AppResult<ProcessedTranscription> process_transcription(std::string_view text);
 
-  const std::optional<AdvancedPasteManager>& advanced_paste_manager() const { return advanced_paste_manager_; }
-
  private:
+  // Reads the paste manager the settings chose.
+  friend struct fixtures::ClipboardServiceAccess;
   AppResult<ProcessedTranscription> copy_to_clipboard(std::string_view text, PasteOutcome outcome);
 
   std::optional<AdvancedPasteManager> advanced_paste_manager_;

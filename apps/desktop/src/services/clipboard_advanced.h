@@ -7,6 +7,10 @@
 
 #include "settings/enums.h"
 
+namespace velloran::fixtures {
+struct AdvancedPasteManagerAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::services {
 
 class AdvancedPasteManager {
@@ -15,9 +19,10 @@ class AdvancedPasteManager {
   explicit AdvancedPasteManager(settings::PasteMethod method);
 
   settings::PasteMethod method() const { return method_; }
-  const std::vector<settings::PasteMethod>& fallback_chain() const { return fallback_chain_; }
 
  private:
+  // Reads the fallback chain the method was given.
+  friend struct fixtures::AdvancedPasteManagerAccess;
   settings::PasteMethod method_;
   std::vector<settings::PasteMethod> fallback_chain_;
 };

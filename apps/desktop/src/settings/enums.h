@@ -133,14 +133,6 @@ std::string unknown_variant_message(std::string_view word, std::span<const std::
 Expected<std::size_t, std::string> strict_variant_index(std::string_view word,
                                                             std::span<const std::string_view> words);
 
-// Strict reader for a variant named by a JSON string or by a one-member object's key.
-template <typename E>
-Expected<E, std::string> strict_from_word(std::string_view word) {
-  auto index = strict_variant_index(word, EnumWords<E>::wire);
-  if (!index) return forward_error(std::move(index));
-  return static_cast<E>(*index);
-}
-
 // The variant whose wire word or alias equals the word byte for byte; lenient readers fold the
 // word first.
 template <typename E>

@@ -14,6 +14,10 @@
 
 #include "support/expected.h"
 
+namespace velloran::fixtures {
+struct ChannelAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::support {
 
 struct SendError {
@@ -21,16 +25,12 @@ struct SendError {
 };
 
 enum class RecvTimeoutError { Timeout, Disconnected };
-enum class TryRecvError { Empty, Disconnected };
 struct RecvError {
   std::string_view message() const { return "receiving on a closed channel"; }
 };
 
 inline std::string_view message(RecvTimeoutError e) {
   return e == RecvTimeoutError::Timeout ? "timed out waiting on channel" : "channel is empty and sending half is closed";
-}
-inline std::string_view message(TryRecvError e) {
-  return e == TryRecvError::Empty ? "receiving on an empty channel" : "receiving on an empty and disconnected channel";
 }
 
 template <typename T>
@@ -108,12 +108,6 @@ class Channel {
       return pop(lock);
     }
 
-    Expected<T, TryRecvError> try_recv() const {
-      std::unique_lock lock(state_->mutex);
-      if (!state_->queue.empty()) return pop(lock);
-      return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
-    }
-
     // Waits until a value is queued, no sender is left or a waker woke it, taking nothing; false
     // when the limit passed first.
     bool wait_ready(std::chrono::nanoseconds timeout) const {
@@ -155,6 +149,8 @@ class Channel {
 
    private:
     friend class Channel;
+    // Takes what is queued without waiting, as only the tests do.
+    friend struct fixtures::ChannelAccess;
     explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
     T pop(std::unique_lock<std::mutex>&) const {
       T value = std::move(state_->queue.front());
@@ -191,10 +187,10 @@ class OneShot {
     Expected<T, RecvTimeoutError> recv_timeout(std::chrono::nanoseconds timeout) const {
       return inner_.recv_timeout(timeout);
     }
-    Expected<T, TryRecvError> try_recv() const { return inner_.try_recv(); }
 
    private:
     friend class OneShot;
+    friend struct fixtures::ChannelAccess;
     explicit Receiver(typename Channel<T>::Receiver inner) : inner_(std::move(inner)) {}
     typename Channel<T>::Receiver inner_;
   };

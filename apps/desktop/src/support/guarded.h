@@ -13,6 +13,10 @@
 
 #include "support/expected.h"
 
+namespace velloran::fixtures {
+struct GuardedAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::support {
 
 enum class LockErrorKind { Poisoned, WouldBlock };
@@ -64,6 +68,7 @@ class Guarded {
 
    private:
     friend class Guarded;
+    friend struct fixtures::GuardedAccess;
     Guard(Guarded* owner, std::unique_lock<std::mutex> lock)
         : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_, &owner->poison_listener_) {}
     Guarded* owner_;
@@ -79,13 +84,6 @@ class Guarded {
 
   Expected<Guard, LockError> lock() {
     std::unique_lock lock(mutex_);
-    if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
-    return Guard(this, std::move(lock));
-  }
-
-  Expected<Guard, LockError> try_lock() {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return std::unexpected(LockError{LockErrorKind::WouldBlock});
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
     return Guard(this, std::move(lock));
   }
@@ -110,10 +108,6 @@ class Guarded {
     std::lock_guard lock(mutex_);
     return poisoned_;
   }
-  void clear_poison() {
-    std::lock_guard lock(mutex_);
-    poisoned_ = false;
-  }
 
   // Called on the failing holder's thread as it poisons the value, with the lock still held:
   // it must not take this lock. An empty function removes it.
@@ -123,6 +117,8 @@ class Guarded {
   }
 
  private:
+  // Tries the lock without waiting and clears the poison, as only the tests do.
+  friend struct fixtures::GuardedAccess;
   mutable std::mutex mutex_;
   bool poisoned_ = false;
   std::function<void()> poison_listener_;
@@ -142,6 +138,7 @@ class GuardedRw {
 
    private:
     friend class GuardedRw;
+    friend struct fixtures::GuardedAccess;
     ReadGuard(const GuardedRw* owner, std::shared_lock<std::shared_mutex> lock) : owner_(owner), lock_(std::move(lock)) {}
     const GuardedRw* owner_;
     std::shared_lock<std::shared_mutex> lock_;
@@ -178,19 +175,13 @@ class GuardedRw {
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
     return WriteGuard(this, std::move(lock));
   }
-  ReadGuard read_ignoring_poison() const { return ReadGuard(this, std::shared_lock(mutex_)); }
-  WriteGuard write_ignoring_poison() { return WriteGuard(this, std::unique_lock(mutex_)); }
-
   bool is_poisoned() const {
     std::shared_lock lock(mutex_);
     return poisoned_;
   }
-  void clear_poison() {
-    std::unique_lock lock(mutex_);
-    poisoned_ = false;
-  }
 
  private:
+  friend struct fixtures::GuardedAccess;
   mutable std::shared_mutex mutex_;
   bool poisoned_ = false;
   T value_{};

@@ -136,11 +136,6 @@ Expected<bool, IoError> ensure_folder(const std::filesystem::path& path) {
   return true;
 }
 
-Expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
-                                                                  std::uint64_t max_bytes, Links links) {
-  return read_regular_file<std::vector<std::uint8_t>>(path, max_bytes, links);
-}
-
 Expected<FileHead, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes, Links links) {
   auto fd = open_regular(path, O_RDONLY | no_follow(links));
   if (!fd) return forward_error(std::move(fd));

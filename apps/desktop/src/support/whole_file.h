@@ -69,9 +69,6 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 // true when it was created.
 Expected<bool, IoError> ensure_folder(const std::filesystem::path& path);
 
-// Reads a whole regular file of at most max_bytes; a larger one is refused unread.
-Expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
-                                                                  std::uint64_t max_bytes, Links links);
 // The first max_bytes of a regular file (or all of a shorter one) and the file's size.
 struct FileHead {
   std::vector<std::uint8_t> bytes;

@@ -10,8 +10,6 @@ namespace velloran::managers::audio_files {
 
 namespace {
 
-constexpr std::uint16_t kIntegerPcm = 1;
-
 bool tag_at(std::span<const std::uint8_t> bytes, std::size_t offset, const char (&tag)[5]) {
   return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, tag, 4) == 0;
 }
@@ -52,18 +50,6 @@ Expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes) 
     offset = body + size + (size & 1u);
   }
   return refused(have_format ? "no data chunk found" : "no fmt chunk found");
-}
-
-Expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav) {
-  if (wav.format.audio_format != kIntegerPcm || wav.format.bits_per_sample != 16)
-    return refused("cannot read samples of format " + std::to_string(wav.format.audio_format) + " with " +
-                   std::to_string(wav.format.bits_per_sample) + " bits as 16-bit integers");
-  std::size_t declared = wav.declared_data_size / 2;
-  std::size_t present = wav.data.size() / 2;
-  if (present < declared) return refused("unexpected end of file at sample " + std::to_string(present));
-  std::vector<std::int16_t> samples(declared);
-  for (std::size_t i = 0; i < declared; ++i) samples[i] = static_cast<std::int16_t>(load_u16le(wav.data.data() + 2 * i));
-  return samples;
 }
 
 }  // namespace velloran::managers::audio_files

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "support/expected.h"
 
@@ -30,9 +29,5 @@ struct ParsedWav {
 // skipped. A file without channels or with a sample rate of 0 is refused here. The error says
 // why the bytes are not a usable WAV file.
 Expected<ParsedWav, std::string> parse_wav(std::span<const std::uint8_t> bytes);
-
-// Reads the declared samples as signed 16-bit integer PCM, interleaved when there is more than
-// one channel. The error names the first sample that could not be read, and why.
-Expected<std::vector<std::int16_t>, std::string> read_pcm16_samples(const ParsedWav& wav);
 
 }  // namespace velloran::managers::audio_files

@@ -18,6 +18,10 @@
 #include "support/sqlite.h"
 #include "support/whole_file.h"
 
+namespace velloran::fixtures {
+struct HistoryManagerAccess;
+}  // namespace velloran::fixtures
+
 namespace velloran::managers::history {
 
 struct RetentionMode {
@@ -25,7 +29,6 @@ struct RetentionMode {
   Kind kind = Kind::KeepAll;
   std::uint32_t days = 0;
 
-  static RetentionMode keep_all() { return {}; }
   static RetentionMode keep_days(std::uint32_t days) { return {Kind::KeepDays, days}; }
   friend bool operator==(const RetentionMode&, const RetentionMode&) = default;
 };
@@ -62,7 +65,6 @@ class HistoryManager final : public bus::Service {
   AppResult<std::vector<TranscriptionRecord>> get_recent(std::size_t limit, std::size_t offset);
   AppResult<std::size_t> clear_all();
   void set_retention_policy(RetentionPolicy policy);
-  const RetentionPolicy& retention_policy() const { return policy_; }
   AppResult<std::size_t> cleanup_old_entries();
   void emit_history_updated() const;
   // Where a database that failed its check at open was moved; the user must hear of it.
@@ -79,6 +81,8 @@ class HistoryManager final : public bus::Service {
   bool is_running() const override { return true; }
 
  private:
+  // Reads the retention policy that initialize() and update_config() set.
+  friend struct fixtures::HistoryManagerAccess;
   using SharedConnection = std::shared_ptr<support::Guarded<support::sqlite::Connection>>;
   HistoryManager(SharedConnection connection, std::shared_ptr<const bus::EventBus> bus, support::Clock& clock)
       : connection_(std::move(connection)), event_bus_(std::move(bus)), clock_(&clock) {}

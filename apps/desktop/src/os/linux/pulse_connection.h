@@ -45,7 +45,6 @@ class PulseConnection {
   Lock lock() const { return Lock(loop_); }
 
   pa_context* context() const { return context_; }
-  pa_threaded_mainloop* mainloop() const { return loop_; }
 
   // With the lock held: waits until done() holds, giving up when the connection fails or the
   // time limit passes. Whatever done() watches must wake the waiters through signal().
