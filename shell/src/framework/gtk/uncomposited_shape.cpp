@@ -21,10 +21,6 @@ constexpr guint kLookIntervalMs = 300;
 constexpr guint kUnseenLookIntervalMs = 100;
 // A page that never settles (an animation) is cut to its last look after these.
 constexpr int kMostLooks = 8;
-// A compositing manager owns its selection a moment before it takes the screen (a second or more
-// on a busy machine); until then the server draws the windows itself, clear parts black. For
-// that long the window stays cut, as on a screen without one.
-constexpr guint kCompositorSettleMs = 3000;
 
 std::vector<os::linux_os::PixelRect> outline_of(cairo_surface_t* snapshot, int window_width, int window_height) {
   const int width = std::max(1, window_width), height = std::max(1, window_height);
@@ -169,7 +165,7 @@ void UncompositedShape::x_event(void* raw) {
   // once settled; until then the window is cut as without one.
   const bool owned = notice->subtype == XFixesSetSelectionOwnerNotify && notice->owner != None;
   if (settle_timer_) g_source_remove(settle_timer_);
-  settle_timer_ = owned ? g_timeout_add(kCompositorSettleMs, on_compositor_settled, this) : 0;
+  settle_timer_ = owned ? g_timeout_add(guint(os::linux_os::kCompositorSettle.count()), on_compositor_settled, this) : 0;
   if (composited_) {
     composited_ = false;
     // GTK answers the change after this filter and may reset the window's shape: the next look

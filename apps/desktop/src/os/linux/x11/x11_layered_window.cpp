@@ -115,6 +115,8 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
       if (!mapped_) next_tick = now + interval;
       if (mapped_ && now >= next_tick) {
         on_timer(*this);
+        // A frame that shows nothing new draws nothing: the settled manager's uncut comes here.
+        if (settling()) update_shape();
         next_tick += interval;
         // A loop that fell behind starts a new beat instead of catching up in a burst.
         if (next_tick <= now) next_tick = now + interval;
@@ -172,7 +174,8 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
                                  XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                      XFixesSelectionClientCloseNotifyMask);
       xfixes_events_ = events;
-      composited_ = XGetSelectionOwner(d, compositor_selection_) != None;
+      // One already running has long taken the screen.
+      if (XGetSelectionOwner(d, compositor_selection_) != None) manager_since_ = SteadyClock::now() - kCompositorSettle;
     }
     XFlush(d);
   }
@@ -219,7 +222,7 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
       if (xfixes_events_ && event.type == *xfixes_events_ + XFixesSelectionNotify) {
         const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
         // Its window gone or its client closed, the manager has left too.
-        composited_ = notice.subtype == XFixesSetSelectionOwnerNotify && notice.owner != None;
+        note_manager(notice.subtype == XFixesSetSelectionOwnerNotify && notice.owner != None);
         manager_changed = true;
       }
     }
@@ -227,11 +230,20 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
     if (exposed || manager_changed) paint();
   }
 
-  // Told by the server when it changes; asked at each frame where the server cannot tell.
-  bool composited() {
-    if (!xfixes_events_) return XGetSelectionOwner(display_.get(), compositor_selection_) != None;
-    return composited_;
+  void note_manager(bool present) {
+    if (!present)
+      manager_since_.reset();
+    else if (!manager_since_)
+      manager_since_ = SteadyClock::now();
   }
+
+  // Told by the server when it changes; asked at each frame where the server cannot tell. A
+  // manager that just came blends only once settled: until then the window stays cut.
+  bool composited() {
+    if (!xfixes_events_) note_manager(XGetSelectionOwner(display_.get(), compositor_selection_) != None);
+    return manager_since_ && SteadyClock::now() - *manager_since_ >= kCompositorSettle;
+  }
+  bool settling() const { return manager_since_ && bounding_cut_; }
 
   void paint() {
     if (shown_.empty()) return;
@@ -285,7 +297,8 @@ class X11LayeredWindowHost::Window final : public LayeredWindow {
   GC gc_ = nullptr;
   Atom compositor_selection_ = None;
   std::optional<int> xfixes_events_;
-  bool composited_ = false;
+  // Since when a compositing manager owns the screen's selection; none without one.
+  std::optional<SteadyClock::time_point> manager_since_;
   // Touched by the loop thread only, in its jobs.
   bool mapped_ = false;
   // The pixels on screen, kept to paint them again when the server lost them.
