@@ -14,6 +14,7 @@ framework::RunEventHandler run_event_handler() {
       return;
     }
     coordinator::shut_down_coordinator_on_exit(app.state<coordinator::CoordinatorState>());
+    coordinator::end_event_loop_on_exit(app.state<coordinator::EventLoopThread>());
     log::flush();
   };
 }

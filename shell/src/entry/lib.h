@@ -8,7 +8,7 @@
 namespace velloran::shell::entry {
 
 // Refuses every exit request until Quit was chosen; on the final exit shuts the managed
-// coordinator down and flushes the log.
+// coordinator down, ends its event loop and flushes the log.
 framework::RunEventHandler run_event_handler();
 
 }  // namespace velloran::shell::entry
