@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <stop_token>
+#include <thread>
 
 #include "core/coordinator/coordinator.h"
+#include "eventually.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "shell_fake_app.h"
@@ -360,6 +364,57 @@ TEST_F(ScheduleTest, AFailingPassIsLoggedAndTheNextOneFollows) {
   EXPECT_EQ(checked_at_.size(), 2u);
   EXPECT_EQ(logs->messages(log::Level::Warn, kUpdateLogTarget),
             (std::vector<std::string>(2, "Scheduled update check failed: Update check failed: http status 503")));
+}
+
+// Waits on the system clock, each wait cut to a minute so a schedule that does not wake at the
+// stop still ends; the first `passed` waits end at once.
+class RealWaitClock final : public support::Clock {
+ public:
+  explicit RealWaitClock(int passed) : passed_(passed) {}
+  std::chrono::steady_clock::time_point steady_now() const override { return system().steady_now(); }
+  std::chrono::system_clock::time_point system_now() const override { return system().system_now(); }
+  void sleep_for(std::chrono::nanoseconds duration) override {
+    if (pass()) return;
+    waiting = true;
+    system().sleep_for(std::min<std::chrono::nanoseconds>(duration, kLongest));
+  }
+  bool sleep_unless_stopped(std::chrono::nanoseconds duration, const std::stop_token& stop) override {
+    if (pass()) return !stop.stop_requested();
+    waiting = true;
+    return system().sleep_unless_stopped(std::min<std::chrono::nanoseconds>(duration, kLongest), stop);
+  }
+
+  std::atomic<bool> waiting = false;
+
+ private:
+  static constexpr std::chrono::minutes kLongest{1};
+  static support::SystemClock& system() { return support::SystemClock::instance(); }
+  bool pass() { return passed_-- > 0; }
+  std::atomic<int> passed_;
+};
+
+TEST_F(ScheduleTest, AStopEndsTheScheduleWhileItWaits) {
+  using namespace std::chrono_literals;
+  struct Row {
+    const char* name;
+    int waits_passed;  // 0: the first delay, 1: the interval after a pass
+  };
+  for (const Row row : {Row{"first_delay", 0}, Row{"interval", 1}}) {
+    SCOPED_TRACE(row.name);
+    RealWaitClock clock(row.waits_passed);
+    services_.clock = &clock;
+    std::stop_source stop;
+    std::atomic<bool> ended = false;
+    std::jthread schedule([&, state = coordinator(true)] {
+      scheduled_update_check(app_, state, services_, stop.get_token());
+      ended = true;
+    });
+    ASSERT_TRUE(fixtures::eventually([&] { return clock.waiting.load(); }, 60s));
+    stop.request_stop();
+    // Well inside the clock's cut: only a wait that wakes at the stop ends in time.
+    EXPECT_TRUE(fixtures::eventually([&] { return ended.load(); }, 30s));
+  }
+  EXPECT_EQ(checked_at_.size(), 1u) << "one pass, in the interval row";
 }
 
 TEST_F(ScheduleTest, TheCheckerStartsOnceAsATaskAndNeverInPortableMode) {

@@ -142,6 +142,25 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   EXPECT_EQ(capture->messages(log::Level::Error, "shell"), Strings{"Failed to lock coordinator: " + kPoisonReport});
 }
 
+// The final exit ends the loop through its owner while the bus is still connected: the stop
+// wakes the loop's sleep on the bus.
+TEST_F(LoopFixture, ItsOwnerEndsTheLoopWhileItSleepsOnTheBus) {
+  log::ScopedCapture capture(log::Level::Trace);
+  shell::coordinator::EventLoopThread loop;
+  ASSERT_TRUE(loop.start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
+  ASSERT_TRUE(fixtures::eventually([&] {
+    auto attempt = bus_->receiver()->try_lock();
+    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
+  }, 30s));
+  // Well inside the loop's own backstop: only the wake-up at the stop ends it in time.
+  const bool ended = loop.end(20s);
+  if (!ended) disconnect_bus();
+  EXPECT_TRUE(ended) << "the stop did not end the loop";
+  EXPECT_FALSE(loop.running());
+  EXPECT_TRUE(capture->contains(log::Level::Info, "ApplicationCoordinator event loop thread stopped"));
+  EXPECT_EQ(state_.use_count(), 1) << "the loop kept its share of the coordinator";
+}
+
 // A key sends its events in a burst (the cursor, then the hotkey): each is taken at once, with
 // no pause between them, and the loop then sleeps on the bus.
 TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {

@@ -1,5 +1,6 @@
 // The final exit while the event-loop thread is in the middle of a stop: it waits for the
-// coordinator lock, so the dictation's queued history row is written before the worker stops.
+// coordinator lock, so the dictation's queued history row is written before the worker stops,
+// and then ends the loop.
 
 #include <condition_variable>
 #include <mutex>
@@ -163,7 +164,8 @@ class ExitDuringStop : public ::testing::Test {
 TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds) {
   start();
   library_->arm();
-  std::jthread loop([state = state_] { shell::coordinator::coordinator_event_loop(state); });
+  auto loop = std::make_shared<shell::coordinator::EventLoopThread>();
+  ASSERT_TRUE(loop->start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
 
   ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
   ASSERT_TRUE(eventually([&] { return app_state_->is_recording(); }, 30s));
@@ -178,6 +180,7 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
   std::jthread exit([&] {
     exit_begun = true;
     shell::coordinator::shut_down_coordinator_on_exit(state_);
+    shell::coordinator::end_event_loop_on_exit(loop);
   });
   ASSERT_TRUE(eventually([&] { return exit_begun.load(); }, 30s));
   library_->open();
@@ -187,8 +190,10 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].text.find("held at the gate"), std::string::npos) << rows[0].text;
 
-  disconnect_bus(*bus_);
-  loop.join();
+  // Ended by the exit, the bus still connected; the exit waits for it a bounded time only.
+  const bool loop_ended = eventually([&] { return !loop->running(); }, 60s);
+  if (!loop_ended) disconnect_bus(*bus_);
+  EXPECT_TRUE(loop_ended) << "the exit left the event loop running";
 }
 
 }  // namespace

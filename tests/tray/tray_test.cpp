@@ -4,6 +4,7 @@
 #include "icons/embedded_icons.h"
 #include "entry/lib.h"
 #include "root/quit_requested.h"
+#include "tray/deferred_settings.h"
 #include "tray_fixture.h"
 
 namespace velloran::testing {
@@ -79,6 +80,29 @@ TEST_F(TrayTest, SettingsOpensAnywayAfterFiftyChecks) {
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{std::nullopt});
   EXPECT_TRUE(logs_->contains(Level::Warn,
                               "Timed out waiting for hotkey readiness; opening settings window anyway (tab=None)"));
+}
+
+// The application's end stops the tasks that wait on the clock: the opening gives up and the
+// watcher ends.
+TEST_F(TrayTest, TheApplicationsEndStopsTheWaitingOpeningAndTheWatcher) {
+  // Without a coordinator the runtime never reads as ready.
+  set_up_tray();
+  tray().click("settings");
+  auto tasks = app_->take_tasks();
+  ASSERT_EQ(tasks.size(), 2u) << "the theme watcher and the waiting opening";
+  clock_.on_sleep = [this](int sleeps) {
+    if (sleeps == 2) app_->stop_tasks();
+    // A watcher that missed the stop still ends, with the application.
+    if (sleeps == shell::tray::kHotkeyReadyChecks + 10) app_.reset();
+  };
+  tasks[1]();
+  tasks[1] = nullptr;
+  app_->run_pending();
+  EXPECT_EQ(clock_.sleeps, 2) << "the opening slept past the stop";
+  EXPECT_TRUE(opened_tabs_.empty());
+  tasks[0]();
+  EXPECT_EQ(clock_.sleeps, 2) << "the watcher slept past the stop";
+  if (!app_) app_ = std::make_shared<fixtures::ShellFakeApp>();
 }
 
 TEST_F(TrayTest, CopyLastTranscriptionWithEmptyHistoryLeavesTheClipboard) {

@@ -254,7 +254,7 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
   }
   remove_leftover(partial_download_path(target), "Failed to remove stale temporary model file '{}': {}");
 
-  // The claim lives as long as the task; nobody waits for the task.
+  // The claim lives as long as the task; the call does not wait for it.
   auto held = std::make_shared<DownloadClaims::Claim>(std::move(*claim));
   app->spawn([app, model_id, address, target, settings = context.settings, held] {
     download_model_task(app, model_id, address, target, settings);

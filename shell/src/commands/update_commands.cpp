@@ -181,15 +181,14 @@ void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<
 
 void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::coordinator::CoordinatorState>& coordinator,
                             const UpdateServices& services, const std::stop_token& stop) {
-  services.clock->sleep_for(UPDATE_FIRST_DELAY);
-  while (!stop.stop_requested()) {
+  if (!services.clock->sleep_unless_stopped(UPDATE_FIRST_DELAY, stop)) return;
+  do {
     if (update_check_precondition(*coordinator, services)) {
       if (auto checked = check_for_updates(app, services); !checked) {
         log::warn(kUpdateLogTarget, "Scheduled update check failed: {}", checked.error());
       }
     }
-    services.clock->sleep_for(UPDATE_CHECK_INTERVAL);
-  }
+  } while (services.clock->sleep_unless_stopped(UPDATE_CHECK_INTERVAL, stop));
 }
 
 Answer check_for_updates_now(const framework::AppHandle& app, const UpdateServices& services) {

@@ -66,10 +66,11 @@ Expected<std::optional<UpdateInfo>, std::string> check_for_updates(const framewo
 // Whether a scheduled pass checks: not portable, the coordinator at hand and check_updates on.
 bool update_check_precondition(shell::coordinator::CoordinatorState& coordinator, const UpdateServices& services);
 
-// Setup calls it once. The product never requests the stop; the task ends with the process.
+// Setup calls it once, with the app's task_stop(): the schedule ends at the application's end.
 void start_auto_update_checker(const framework::AppHandle& app, std::shared_ptr<shell::coordinator::CoordinatorState> coordinator,
-                               UpdateServices services, std::stop_token stop = {});
-// 45 s, then a pass every 21600 s counted from the end of the previous one, skipped or not.
+                               UpdateServices services, std::stop_token stop);
+// 45 s, then a pass every 21600 s counted from the end of the previous one, skipped or not;
+// a stop ends the wait at once.
 void scheduled_update_check(const framework::AppHandle& app, const std::shared_ptr<shell::coordinator::CoordinatorState>& coordinator,
                             const UpdateServices& services, const std::stop_token& stop);
 

@@ -49,20 +49,25 @@ bus::SharedEventReceiver event_receiver(CoordinatorState& state) {
   return coordinator ? coordinator->event_receiver() : nullptr;
 }
 
+// Ends the loop's idle wait. Taken under the receiver lock and used after it is let go: the pass
+// takes the coordinator lock first, so no thread may take the two the other way round.
+std::optional<bus::EventReceiver::Waker> loop_waker(const bus::SharedEventReceiver& events) {
+  if (!events) return std::nullopt;
+  auto receiver = events->lock();
+  if (!receiver) return std::nullopt;
+  return (*receiver)->waker();
+}
+
+void wake(const std::optional<bus::EventReceiver::Waker>& waker) {
+  if (waker) waker->wake();
+}
+
 // Wakes the loop's idle wait once the coordinator lock is poisoned, so the failure is reported
 // at once rather than at the next event.
 class PoisonWakesTheLoop {
  public:
-  // The waker is taken under the receiver lock and handed over after it is let go: the pass takes
-  // the coordinator lock first, so no thread may take the two the other way round.
-  PoisonWakesTheLoop(CoordinatorState& state, const bus::SharedEventReceiver& events) : state_(state) {
-    if (!events) return;
-    auto waker = [&]() -> std::optional<bus::EventReceiver::Waker> {
-      auto receiver = events->lock();
-      if (!receiver) return std::nullopt;
-      return (*receiver)->waker();
-    }();
-    if (waker) state_.on_poison([waker = *waker] { waker.wake(); });
+  PoisonWakesTheLoop(CoordinatorState& state, const std::optional<bus::EventReceiver::Waker>& waker) : state_(state) {
+    if (waker) state_.on_poison([waker] { wake(waker); });
   }
   ~PoisonWakesTheLoop() { state_.on_poison(nullptr); }
   PoisonWakesTheLoop(const PoisonWakesTheLoop&) = delete;
@@ -72,11 +77,14 @@ class PoisonWakesTheLoop {
   CoordinatorState& state_;
 };
 
-void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& events, support::Clock& clock) {
-  while (true) {
+void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& events, support::Clock& clock,
+                const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
     // A pass with nothing queued would only take the lock and pause: it waits for work instead.
-    while (events && !coordinator.is_poisoned() && !core::coordinator::wait_for_event(events, kIdleWait)) {
+    while (events && !stop.stop_requested() && !coordinator.is_poisoned() &&
+           !core::coordinator::wait_for_event(events, kIdleWait)) {
     }
+    if (stop.stop_requested()) return;
     const Pass pass = run_pass(coordinator, clock);
     if (pass == Pass::Stop) return;
     // A key sends its events in a burst (the cursor, then the hotkey): the next one is taken as
@@ -88,15 +96,37 @@ void run_passes(CoordinatorState& coordinator, const bus::SharedEventReceiver& e
 }
 }  // namespace
 
-void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock) {
+void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock,
+                            std::stop_token stop) {
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread starting");
   const bus::SharedEventReceiver events = event_receiver(*coordinator);
   {
-    const PoisonWakesTheLoop poison_wakes(*coordinator, events);
-    run_passes(*coordinator, events, clock);
+    const auto waker = loop_waker(events);
+    const PoisonWakesTheLoop poison_wakes(*coordinator, waker);
+    // A stop requested before the wait begins is not lost: the waker's mark ends the next wait.
+    const std::stop_callback stop_wakes(stop, [&waker] { wake(waker); });
+    run_passes(*coordinator, events, clock, stop);
   }
   log::info(kRootLogTarget, "ApplicationCoordinator event loop thread stopped");
   coordinator.reset();
+}
+
+bool start_owned_thread(support::OwnedThreads& owner, std::function<void()> body) {
+  auto started = owner.start(std::move(body));
+  if (!started) log::error(kRootLogTarget, "Failed to start a thread: {}", started.error());
+  return started.has_value();
+}
+
+bool EventLoopThread::start(const ThreadStarter& starter, std::shared_ptr<CoordinatorState> coordinator,
+                            support::Clock& clock) {
+  return starter(thread_, [coordinator = std::move(coordinator), &clock, stop = stop_.get_token()]() mutable {
+    coordinator_event_loop(std::move(coordinator), clock, stop);
+  });
+}
+
+bool EventLoopThread::end(std::chrono::milliseconds limit) {
+  stop_.request_stop();
+  return thread_.wait_for(limit);
 }
 
 }  // namespace velloran::shell::coordinator

@@ -16,6 +16,7 @@ framework::RunEventHandler run_event_handler(std::function<void()> on_final_exit
     }
     if (on_final_exit) on_final_exit();
     coordinator::shut_down_coordinator_on_exit(app.state<coordinator::CoordinatorState>());
+    coordinator::end_event_loop_on_exit(app.state<coordinator::EventLoopThread>());
     // After the coordinator: no state comes in any more to start a hide.
     ui_bridge::stop_ui_bridge_threads();
     log::flush();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,12 @@ class App {
 
   // Queues fn for the main thread and returns at once.
   virtual Expected<void, std::string> run_on_main(std::function<void()> fn) = 0;
-  // Runs the task on the task runtime, off the main thread; it may block and sleep.
+  // Runs the task on the task runtime, off the main thread; it may block and sleep. The end of
+  // the application waits a bounded time for its tasks.
   virtual void spawn(std::function<void()> task) = 0;
+  // Requested when the application ends, before its tasks are waited for: a task that waits
+  // long waits on it as well. Any thread.
+  std::stop_token task_stop() const { return task_stop_.get_token(); }
 
   // Asks the loop to end with the code; the run-event handler may refuse.
   virtual void request_exit(int code) = 0;
@@ -81,8 +86,12 @@ class App {
 
   virtual EventHub& event_hub() = 0;
 
+ protected:
+  void request_task_stop() { task_stop_.request_stop(); }
+
  private:
   ManagedState managed_;
+  std::stop_source task_stop_;
 };
 
 // Sends an event to the channels of its listeners; the emit of every App.

@@ -139,7 +139,7 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
   if (!hotkeys) log::error(kRootLogTarget, "Failed to initialize hotkeys: {}", hotkeys.error());
   hotkey_runtime_ready() = hotkeys.has_value();
 
-  commands::start_auto_update_checker(app, shared, environment.updates);
+  commands::start_auto_update_checker(app, shared, environment.updates, app->task_stop());
 
   // After the hotkey step whatever its outcome, without waiting for readiness.
   if (decision.outcome == StartupDecision::Outcome::ShowSettings) {
@@ -147,9 +147,11 @@ Expected<void, std::string> setup_hook(const framework::AppHandle& app, std::sha
       log::error(kRootLogTarget, "Failed to show settings window on startup: {}", opened.error());
   }
 
-  support::Clock* clock = environment.clock;
-  if (!environment.start_thread([shared, clock] { coordinator::coordinator_event_loop(shared, *clock); }))
+  // The final exit ends the loop through its owner.
+  auto loop = std::make_shared<coordinator::EventLoopThread>();
+  if (!loop->start(environment.start_thread, shared, *environment.clock))
     return std::unexpected(std::string("failed to spawn thread"));
+  app->manage(loop);
   log::info(kRootLogTarget, "Application setup completed");
   return {};
 }

@@ -58,14 +58,6 @@ SetupEnvironment system_setup_environment(const core::SystemEnvironment& system)
   environment.tray.read_history =
       tray::recent_history_reader({system.facilities.environment, system.facilities.process, system.clock,
                                    system.facilities.file_trust});
-  environment.start_thread = [](std::function<void()> task) {
-    try {
-      std::thread(std::move(task)).detach();
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
-  };
   environment.clock = system.clock;
   environment.updates = system_update_services(system);
   return environment;

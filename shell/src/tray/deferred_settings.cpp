@@ -58,7 +58,8 @@ void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::opti
       open_on_main(app, std::move(tab), "Failed to open deferred settings window after hotkey readiness: ");
       return;
     }
-    clock.sleep_for(120ms);
+    // At the application's end nothing opens any more.
+    if (!clock.sleep_unless_stopped(120ms, app->task_stop())) return;
   }
   log::warn(kLogTarget, "Timed out waiting for hotkey readiness; opening settings window anyway (tab={})",
             support::option_text(tab));

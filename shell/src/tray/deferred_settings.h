@@ -17,7 +17,7 @@ inline constexpr int kHotkeyReadyChecks = 50;
 // Opens at once when ready; otherwise starts the waiting task and succeeds at once.
 Expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
                                                                   std::optional<std::string> tab);
-// The waiting task.
+// The waiting task; it gives up at the app's task_stop().
 void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::optional<std::string> tab,
                                       support::Clock& clock);
 

@@ -156,10 +156,13 @@ void theme_watch_step(const framework::AppHandle& app, bool& remembered) {
 
 void watch_system_theme(const std::weak_ptr<framework::App>& app, bool dark_at_start) {
   support::Clock* clock = nullptr;
-  if (auto held = app.lock()) clock = environment_of(held)->clock;
+  std::stop_token stop;
+  if (auto held = app.lock()) {
+    clock = environment_of(held)->clock;
+    stop = held->task_stop();
+  }
   bool remembered = dark_at_start;
-  while (clock) {
-    clock->sleep_for(2s);
+  while (clock && clock->sleep_unless_stopped(2s, stop)) {
     auto held = app.lock();
     if (!held) return;
     theme_watch_step(held, remembered);

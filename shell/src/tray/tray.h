@@ -26,7 +26,7 @@ void refresh_tray_state(const framework::AppHandle& app);
 Expected<void, std::string> apply_tray_state(const framework::AppHandle& app, const TrayState& state);
 
 // Where the desktop gives no theme notices: every 2 s one theme_watch_step, for as long as the
-// application exists.
+// application exists and until its task_stop().
 void watch_system_theme(const std::weak_ptr<framework::App>& app, bool dark_at_start);
 // Reads the theme once (the desktop's colour scheme, else the system theme); a change from
 // `remembered` refreshes the tray and the window icons and is remembered.

@@ -1,6 +1,7 @@
 #include "support/clock.h"
 
 #include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace velloran::support {
@@ -10,7 +11,7 @@ SystemClock& SystemClock::instance() {
   return clock;
 }
 
-bool Clock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) {
+bool Clock::sleep_unless_stopped(std::chrono::nanoseconds duration, const std::stop_token& stop) {
   if (stop.stop_requested()) return false;
   sleep_for(duration);
   return !stop.stop_requested();
@@ -18,12 +19,12 @@ bool Clock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_to
 
 void SystemClock::sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
 
-bool SystemClock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) {
+bool SystemClock::sleep_unless_stopped(std::chrono::nanoseconds duration, const std::stop_token& stop) {
+  // Nothing but the stop ends the wait early.
   std::mutex mutex;
-  std::condition_variable_any woken;
+  std::condition_variable_any stopped;
   std::unique_lock lock(mutex);
-  // Nothing but the stop or the time ends this wait.
-  woken.wait_for(lock, stop, duration, [] { return false; });
+  stopped.wait_for(lock, stop, duration, [] { return false; });
   return !stop.stop_requested();
 }
 

@@ -12,9 +12,9 @@ class Clock {
   virtual std::chrono::steady_clock::time_point steady_now() const = 0;
   virtual std::chrono::system_clock::time_point system_now() const = 0;
   virtual void sleep_for(std::chrono::nanoseconds duration) = 0;
-  // Sleeps the duration unless the stop comes first; false when it did. This form looks at the
-  // stop only before and after sleep_for: clocks whose sleep can be woken override it.
-  virtual bool sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop);
+  // Sleeps the duration, or less once the stop is requested; false when it was. Clocks whose
+  // sleeps take no real time keep this one: it sleeps as sleep_for does, then looks.
+  virtual bool sleep_unless_stopped(std::chrono::nanoseconds duration, const std::stop_token& stop);
 };
 
 class SystemClock final : public Clock {
@@ -23,7 +23,7 @@ class SystemClock final : public Clock {
   std::chrono::steady_clock::time_point steady_now() const override { return std::chrono::steady_clock::now(); }
   std::chrono::system_clock::time_point system_now() const override { return std::chrono::system_clock::now(); }
   void sleep_for(std::chrono::nanoseconds duration) override;
-  bool sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) override;
+  bool sleep_unless_stopped(std::chrono::nanoseconds duration, const std::stop_token& stop) override;
 };
 
 }  // namespace velloran::support

@@ -5,22 +5,31 @@
 
 namespace velloran::support {
 
+OwnedThreads::~OwnedThreads() {
+  join();
+  // Left only when the end runs on one of the threads: that one ends by itself, holding the
+  // shared entries until it has marked its own.
+  std::lock_guard lock(threads_->mutex);
+  for (auto& entry : threads_->entries) entry.thread.detach();
+}
+
 Expected<void, std::string> OwnedThreads::start(std::move_only_function<void()> body) {
   for (auto& entry : take(true)) entry.thread.join();
-  std::lock_guard lock(mutex_);
-  auto entry = threads_.emplace(threads_.end());
+  std::lock_guard lock(threads_->mutex);
+  auto entry = threads_->entries.emplace(threads_->entries.end());
   try {
     // The thread marks its own entry; the entry stays in the list until it is joined.
-    entry->thread = std::thread([this, entry, body = std::move(body)]() mutable {
+    entry->thread = std::thread([threads = threads_, entry, body = std::move(body)]() mutable {
       body();
+      body = nullptr;
       {
-        std::lock_guard ended(mutex_);
+        std::lock_guard ended(threads->mutex);
         entry->ended = true;
       }
-      ended_.notify_all();
+      threads->ended.notify_all();
     });
   } catch (const std::system_error& e) {
-    threads_.erase(entry);
+    threads_->entries.erase(entry);
     return std::unexpected(std::string(e.what()));
   }
   return {};
@@ -37,9 +46,9 @@ void OwnedThreads::join() {
 bool OwnedThreads::wait_for(std::chrono::milliseconds limit) {
   bool all_ended;
   {
-    std::unique_lock lock(mutex_);
-    all_ended = ended_.wait_for(lock, limit, [&] {
-      for (const auto& entry : threads_)
+    std::unique_lock lock(threads_->mutex);
+    all_ended = threads_->ended.wait_for(lock, limit, [&] {
+      for (const auto& entry : threads_->entries)
         if (!entry.ended) return false;
       return true;
     });
@@ -49,18 +58,19 @@ bool OwnedThreads::wait_for(std::chrono::milliseconds limit) {
 }
 
 std::size_t OwnedThreads::running() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(threads_->mutex);
   std::size_t count = 0;
-  for (const auto& entry : threads_) count += entry.ended ? 0 : 1;
+  for (const auto& entry : threads_->entries) count += entry.ended ? 0 : 1;
   return count;
 }
 
 std::list<OwnedThreads::Entry> OwnedThreads::take(bool only_ended) {
-  std::lock_guard lock(mutex_);
+  const auto caller = std::this_thread::get_id();
+  std::lock_guard lock(threads_->mutex);
   std::list<Entry> taken;
-  for (auto it = threads_.begin(); it != threads_.end();) {
+  for (auto it = threads_->entries.begin(); it != threads_->entries.end();) {
     auto next = std::next(it);
-    if (!only_ended || it->ended) taken.splice(taken.end(), threads_, it);
+    if (it->thread.get_id() != caller && (!only_ended || it->ended)) taken.splice(taken.end(), threads_->entries, it);
     it = next;
   }
   return taken;

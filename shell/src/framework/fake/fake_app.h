@@ -97,6 +97,8 @@ class FakeApp : public App {
   // The spawned tasks not yet run, in spawn order, for a test that runs only some of them
   // (one that never ends, among others).
   std::vector<std::function<void()>> take_tasks();
+  // Requests task_stop(), as the end of the real application does.
+  void stop_tasks() { request_task_stop(); }
 
   // The handler request_exit consults, as the running loop would.
   void set_run_event_handler(RunEventHandler handler);

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = kGtkLogTarget;
 constexpr std::string_view kSchemeOrigin = "velloran://localhost";
+// How long the final exit waits for the tasks after asking them to stop.
+constexpr auto kTaskEndLimit = std::chrono::seconds(2);
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<GtkApp*>(data);
@@ -139,7 +142,11 @@ GtkApp::GtkApp(AppContext context, CommandRouter router, SetupFn setup, SecondIn
   }
 }
 
-GtkApp::~GtkApp() { g_object_unref(web_context_); }
+GtkApp::~GtkApp() {
+  request_task_stop();
+  tasks_.join();
+  g_object_unref(web_context_);
+}
 
 Expected<void, std::string> GtkApp::emit(std::string_view event, const Json& payload) {
   return deliver_event(*this, hub_, event, payload, std::nullopt);
@@ -200,7 +207,25 @@ Expected<void, std::string> GtkApp::run_on_main(std::function<void()> fn) {
   return {};
 }
 
-void GtkApp::spawn(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+void GtkApp::spawn(std::function<void()> task) {
+  // A page call's task that never runs still answers: its last responder goes.
+  if (auto started = tasks_.start(std::move(task)); !started)
+    log::error(kLogTarget, "Failed to start a task: {}", started.error());
+}
+
+void GtkApp::run_exit(const RunEventHandler& handler, int code) {
+  // They wind down while the handler shuts the rest down.
+  request_task_stop();
+  RunEvent exit{Exit{code}};
+  handler(*this, exit);
+  end_tasks();
+}
+
+void GtkApp::end_tasks() {
+  request_task_stop();
+  if (!tasks_.wait_for(kTaskEndLimit))
+    log::warn(kLogTarget, "{} tasks still running at the exit end with the process", tasks_.running());
+}
 
 void GtkApp::request_exit(int code) {
   std::weak_ptr<GtkApp> weak = weak_from_this();
@@ -301,10 +326,7 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
   std::vector<guint> signal_sources;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) signal_sources.push_back(g_unix_signal_add(signal, end_on_signal, this));
   // The loop cannot go on without the display: the exit handler runs from there instead.
-  LostDisplayGuard lost_display([this, &handler] {
-    RunEvent exit{Exit{0}};
-    handler(*this, exit);
-  });
+  LostDisplayGuard lost_display([this, &handler] { run_exit(handler, 0); });
 
   for (const auto& options : context_.config.windows) {
     if (auto created = create_window(options); !created) {
@@ -316,6 +338,7 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
       std::fprintf(stderr, "Failed to setup app: %s\n", set_up.error().c_str());
       log::error(kLogTarget, "Failed to setup app: {}", set_up.error());
       for (guint source : signal_sources) g_source_remove(source);
+      end_tasks();
       run_event_handler_ = nullptr;
       return 1;
     }
@@ -334,8 +357,7 @@ int GtkApp::run_loop(const RunEventHandler& handler) {
     code = exit_code_.value_or(0);
   }
   for (guint source : signal_sources) g_source_remove(source);
-  RunEvent exit{Exit{code}};
-  handler(*this, exit);
+  run_exit(handler, code);
   run_event_handler_ = nullptr;
   return code;
 }

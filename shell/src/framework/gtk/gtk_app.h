@@ -16,6 +16,7 @@
 #include "framework/app_context.h"
 #include "framework/run_event.h"
 #include "os/launcher.h"
+#include "support/owned_threads.h"
 
 using WebKitWebContext = struct _WebKitWebContext;
 
@@ -75,7 +76,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   bool follow_theme_changes(const std::filesystem::path& settings_file, std::function<void()> changed) override;
 
   // Creates the configured windows, runs setup, then the loop until the final exit; the
-  // exit code. A failed setup writes "Failed to setup app: {}" and gives 1.
+  // exit code. A failed setup writes "Failed to setup app: {}" and gives 1. Either way the
+  // tasks are asked to stop once the loop is over and waited for a bounded time: a task still
+  // busy then (a download in the network library) ends with the process.
   int run_loop(const RunEventHandler& handler);
   // run_loop, then ends the process at once (no static destructors), or starts the program
   // anew after a restart. SIGTERM, SIGINT and SIGHUP end the loop with 0.
@@ -110,6 +113,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   void finish_loop(int code);
   void ask_to_exit(std::optional<int> code);
+  // The final exit: the tasks are asked to stop, the exit handler runs, then the tasks are waited for.
+  void run_exit(const RunEventHandler& handler, int code);
+  void end_tasks();
 
   AppContext context_;
   CommandRouter router_;
@@ -133,6 +139,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   std::optional<int> exit_code_;
   bool restart_ = false;
   bool loop_running_ = false;
+
+  // Last, so the tasks are joined before anything they use goes.
+  support::OwnedThreads tasks_;
 };
 
 }  // namespace velloran::framework::gtk
