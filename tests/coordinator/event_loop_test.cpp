@@ -145,11 +145,11 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
 // The final exit ends the loop through its owner while the bus is still connected: the stop
 // wakes the loop's sleep on the bus.
 TEST_F(LoopFixture, ItsOwnerEndsTheLoopWhileItSleepsOnTheBus) {
-  log::ScopedCapture capture(log::Level::Trace);
+  fixtures::ScopedLogCapture capture(log::Level::Trace);
   shell::coordinator::EventLoopThread loop;
   ASSERT_TRUE(loop.start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
   ASSERT_TRUE(fixtures::eventually([&] {
-    auto attempt = bus_->receiver()->try_lock();
+    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
   }, 30s));
   // Well inside the loop's own backstop: only the wake-up at the stop ends it in time.

@@ -27,6 +27,8 @@ class CheckThreadsTest(unittest.TestCase):
             ('owned threads', {'shell/src/a.cpp': 'std::jthread worker([] {});\nthreads.start(body);\n'}, None),
             ('words about detaching', {'apps/desktop/src/b.cpp': '// never .detach() here\nlog("x.detach()");\n'}, None),
             ('tests may detach', {'tests/t.cpp': 'std::thread(f).detach();\n'}, None),
+            ('the owner on its own thread', {'apps/desktop/src/support/owned_threads.cpp': 'entry.thread.detach();\n'},
+             None),
             ('a detached std::thread', {'shell/src/c.cpp': 'int x;\n/* a\n b */ std::thread(f)\n    .detach();\n'},
              'shell/src/c.cpp:4: a thread is detached; give it an owner that joins it'),
             ('a detached pthread', {'apps/desktop/src/os/d.h': 'void f() { pthread_detach(id); }\n'},
