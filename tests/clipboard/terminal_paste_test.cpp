@@ -19,6 +19,7 @@ using settings::PasteMethod;
 
 using Keys = std::vector<std::pair<std::uint32_t, bool>>;
 const Keys kCtrlShiftV = {{0x11, true}, {0x10, true}, {0x56, true}, {0x56, false}, {0x10, false}, {0x11, false}};
+const Keys kCtrlY = {{0x11, true}, {0x59, true}, {0x59, false}, {0x11, false}};
 
 TEST(TerminalPaste, EachTerminalPastesWithItsOwnKeys) {
   struct Case {
@@ -51,6 +52,8 @@ TEST(TerminalPaste, EachTerminalPastesWithItsOwnKeys) {
       {u"St", kCtrlShiftV, false, true},
       {u"st-256color", kCtrlShiftV, false, true},
       {u"ConsoleWindowClass", kCtrlV, false, true},
+      // Not a terminal, but Ctrl+V is no paste there either.
+      {u"Emacs", kCtrlY, false, true, u"emacs"},
       // Known by the instance name when the user picked the class.
       {u"MyShell", kShiftInsert, true, true, u"xterm"},
       // Known by the program when both class names are the user's.

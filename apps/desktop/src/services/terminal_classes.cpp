@@ -11,8 +11,9 @@ constexpr std::uint32_t kShiftKey = 0x10;
 constexpr std::uint32_t kControlKey = 0x11;
 constexpr std::uint32_t kInsertKey = 0x2D;
 constexpr std::uint32_t kVKey = 0x56;
+constexpr std::uint32_t kYKey = 0x59;
 
-enum class Chord { CtrlV, CtrlShiftV, ShiftInsertPrimary };
+enum class Chord { CtrlV, CtrlShiftV, ShiftInsertPrimary, CtrlY };
 
 struct TerminalClass {
   std::string_view name;
@@ -73,6 +74,9 @@ constexpr std::array kTerminals{
     TerminalClass{"contour", false, Chord::CtrlShiftV},
     TerminalClass{"tabby", false, Chord::CtrlShiftV},
     TerminalClass{"st", false, Chord::CtrlShiftV},
+    // Not a terminal, but like one Emacs keeps Ctrl+V for itself (it scrolls): its paste is
+    // Ctrl+Y, which yanks the clipboard in every buffer, with CUA keys on too.
+    TerminalClass{"emacs", false, Chord::CtrlY},
 };
 
 // The whole name, or its first part before a dash ("st-256color", "wezterm-gui") or last after
@@ -89,6 +93,8 @@ PasteKeys keys_of(Chord chord) {
       return {{kControlKey, kShiftKey, kVKey}, false};
     case Chord::ShiftInsertPrimary:
       return shift_insert_paste(true);
+    case Chord::CtrlY:
+      return {{kControlKey, kYKey}, false};
     case Chord::CtrlV:
       break;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Terminal windows known by their class, and the keys each kind pastes with: terminals keep
-// Ctrl+V for the program running in them.
+// Ctrl+V for the program running in them, as Emacs keeps it for itself.
 
 #include <cstdint>
 #include <optional>
