@@ -13,7 +13,6 @@
 
 // Xlib's macros last: they clash with names in the headers above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -29,23 +28,12 @@ struct Size {
 };
 
 // The visualizer's window while it is shown.
-std::optional<Size> shown_visualizer(Display* d) {
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  std::optional<Size> found;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XClassHint hint{};
-    if (!XGetClassHint(d, children[i], &hint)) continue;
-    const bool ours = std::string(hint.res_class) == "VelloranVisualizerV2";
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    XWindowAttributes attributes{};
-    if (ours && XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
-      found = Size{static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height)};
-  }
-  if (children) XFree(children);
-  return found;
+std::optional<Size> shown_visualizer(fixtures::X11TestClient& x11) {
+  const auto window = x11.find_window_of_class("VelloranVisualizerV2");
+  XWindowAttributes attributes{};
+  if (!window || !XGetWindowAttributes(x11.display(), *window, &attributes) || attributes.map_state != IsViewable)
+    return std::nullopt;
+  return Size{static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height)};
 }
 
 struct ScaleRow {
@@ -77,7 +65,7 @@ TEST_P(VisualizerScaleTest, RecordingShowsThePillAtTheDesktopsScale) {
   XFlush(d);
   std::optional<Size> shown;
   // The width glides from the hidden width to the recording one over a few frames.
-  const bool recording = eventually([&] { return (shown = shown_visualizer(d)) == row.recording; }, 60s);
+  const bool recording = eventually([&] { return (shown = shown_visualizer(x11)) == row.recording; }, 60s);
   XTestFakeKeyEvent(d, right_ctrl, False, CurrentTime);
   XFlush(d);
   EXPECT_TRUE(recording) << "the visualizer showed at "

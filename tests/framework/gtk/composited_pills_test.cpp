@@ -1,11 +1,10 @@
-// The overlay under a real compositing manager (picom), which blends the window's own pixels
-// over the desktop: its clear corners must stay clear, or they show as a dark box, also on the
-// screen while a manager that has just started takes it over.
+// The pills (the overlay and the program's visualizer) under a real compositing manager (picom),
+// which blends the window's own pixels over the desktop: their clear corners must stay clear, or
+// they show as a dark box, also on the screen while a manager that has just started takes it over.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "compositing_manager.h"
+#include "desktop_session.h"
 #include "eventually.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
@@ -29,6 +29,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace velloran::framework::gtk {
 namespace {
@@ -40,16 +42,16 @@ struct Point {
 };
 
 struct Pill {
-  std::string title;
+  std::string name;  // what finds its window: the overlay's title, the visualizer's class
   int width, height;
   Point inside;  // drawn opaque by the pill
   std::vector<Point> clear;
 };
 
-const std::array<Pill, 1> kPills{
-    // The pill's round ends leave its corners clear.
-    Pill{"Overlay", 80, 36, {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}},
-};
+// The pills' round ends leave their corners clear.
+const Pill kOverlay{"Overlay", 80, 36, {10, 18}, {{0, 0}, {79, 0}, {0, 35}, {79, 35}}};
+// At its recording width; its pill leaves the top and bottom rows clear too.
+const Pill kVisualizer{"VelloranVisualizerV2", 80, 40, {10, 20}, {{0, 0}, {79, 0}, {0, 39}, {79, 39}}};
 
 // Shows the overlay as the shell does at each dictation: the page hears its state, then the
 // window shows. Told again now and then, since the page may not have listened yet the first time.
@@ -76,13 +78,15 @@ class OverlayTeller {
   int levels_ = 0;
 };
 
-// The overlay's window once the server has mapped it; nothing within the limit.
-std::optional<unsigned long> viewable_overlay(Display* d, OverlayTeller& teller) {
+// The window find() finds once the server has mapped it, while show() is done again and again;
+// nothing within the limit.
+std::optional<unsigned long> once_viewable(Display* d, const std::function<std::optional<unsigned long>()>& find,
+                                           const std::function<void()>& show) {
   std::optional<unsigned long> xid;
   const bool viewable = fixtures::eventually(
       [&] {
-        teller.tell();
-        if (!xid) xid = fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()), kPills[0].title);
+        show();
+        if (!xid) xid = find();
         auto facts = xid ? fixtures::x11_window_facts(d, *xid) : std::nullopt;
         return facts && facts->viewable;
       },
@@ -90,12 +94,18 @@ std::optional<unsigned long> viewable_overlay(Display* d, OverlayTeller& teller)
   return viewable ? xid : std::nullopt;
 }
 
+std::optional<unsigned long> viewable_overlay(Display* d, OverlayTeller& teller) {
+  return once_viewable(
+      d, [&] { return fixtures::find_program_window(d, static_cast<std::uint32_t>(getpid()), kOverlay.name); },
+      [&] { teller.tell(); });
+}
+
 // The alpha of the overlay window's own pixels at its clear corners, once its pill has faded in
 // and been drawn again and again as the levels change; nothing when it never showed.
 std::optional<std::vector<unsigned long>> corner_alphas_after_redraws(App& app, Display* d) {
   OverlayTeller teller(app);
   if (!teller.found()) return std::nullopt;
-  const Pill& pill = kPills[0];
+  const Pill& pill = kOverlay;
   auto xid = viewable_overlay(d, teller);
   if (!xid) return std::nullopt;
   int levels = 0;
@@ -138,10 +148,9 @@ TEST(CompositedPillsTest, TheOverlaysClearCornersStayClearAsItIsDrawnAgain) {
   run_shell_beside([&](App& app) { alphas = corner_alphas_after_redraws(app, x11.display()); });
   ASSERT_TRUE(alphas) << "the overlay's pill was never drawn";
   for (std::size_t i = 0; i < alphas->size(); ++i)
-    EXPECT_LT((*alphas)[i], 0x40u) << "corner (" << kPills[0].clear[i].x << ", " << kPills[0].clear[i].y
+    EXPECT_LT((*alphas)[i], 0x40u) << "corner (" << kOverlay.clear[i].x << ", " << kOverlay.clear[i].y
                                    << ") darkened to alpha " << (*alphas)[i];
 }
-
 
 // The desktop's colour: bright, so a dark box over it stands out.
 constexpr unsigned long kDesktopColour = 0xFFFFFF;
@@ -170,7 +179,7 @@ bool dark(unsigned long rgb) {
   return false;
 }
 
-// What the screen showed of the overlay from the moment it was mapped.
+// What the screen showed of a pill from the moment it was mapped.
 struct OnScreen {
   bool mapped = false;
   bool pill_seen = false;
@@ -181,22 +190,17 @@ struct OnScreen {
 };
 
 // Read from the root window, which under a compositing manager holds the picture it drew, from
-// the map until the pill has shown and the window has been whole for a while.
-OnScreen watch_the_screen(App& app, Display* d) {
+// the map of the pill's window until the pill has shown and the window has been whole for a
+// while; redraw() runs before each look.
+OnScreen watch_the_screen(Display* d, unsigned long xid, const Pill& pill, const std::function<void()>& redraw) {
   OnScreen seen;
-  OverlayTeller teller(app);
-  if (!teller.found()) return seen;
-  const Pill& pill = kPills[0];
-  auto xid = viewable_overlay(d, teller);
-  if (!xid) return seen;
   seen.mapped = true;
-  const auto at = fixtures::root_position(d, *xid);
   const auto mapped = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> whole_since;
   (void)fixtures::eventually(
       [&] {
-        teller.tell();
-        teller.next_level();
+        redraw();
+        const auto at = fixtures::root_position(d, xid);
         XImage* image = XGetImage(d, DefaultRootWindow(d), at.x, at.y, pill.width, pill.height, AllPlanes, ZPixmap);
         if (!image) return false;
         if (dark(XGetPixel(image, pill.inside.x, pill.inside.y))) seen.pill_seen = true;
@@ -209,7 +213,7 @@ OnScreen watch_the_screen(App& app, Display* d) {
           if (seen.first_dark.count() < 0) seen.first_dark = now - mapped;
           seen.last_dark = now - mapped;
         }
-        const auto shape = fixtures::bounding_shape(d, *xid);
+        const auto shape = fixtures::bounding_shape(d, xid);
         const bool whole = shape.size() == 1 && shape[0].width == pill.width && shape[0].height == pill.height;
         if (!whole) whole_since.reset();
         if (whole && !whole_since) whole_since = now;
@@ -218,6 +222,24 @@ OnScreen watch_the_screen(App& app, Display* d) {
       },
       60s);
   return seen;
+}
+
+OnScreen watch_the_overlay(App& app, Display* d) {
+  OverlayTeller teller(app);
+  if (!teller.found()) return {};
+  auto xid = viewable_overlay(d, teller);
+  if (!xid) return {};
+  return watch_the_screen(d, *xid, kOverlay, [&] {
+    teller.tell();
+    teller.next_level();
+  });
+}
+
+void expect_the_desktop_through_the_corners(const OnScreen& seen) {
+  EXPECT_TRUE(seen.pill_seen) << "the pill never reached the screen";
+  EXPECT_TRUE(seen.whole) << "never left whole for the compositing manager to blend";
+  EXPECT_EQ(seen.dark_corner_samples, 0) << "its clear corners showed dark from " << seen.first_dark.count()
+                                         << " s to " << seen.last_dark.count() << " s after the map";
 }
 
 // A compositing manager that starts while the program runs takes its selection a moment before
@@ -239,14 +261,43 @@ TEST(CompositedPillsTest, TheOverlayShownAsACompositorStartsShowsTheDesktopThrou
       compositor_error = compositor.error();
       return;
     }
-    seen = watch_the_screen(app, x11.display());
+    seen = watch_the_overlay(app, x11.display());
   });
   ASSERT_EQ(compositor_error, "");
   ASSERT_TRUE(seen.mapped) << "the overlay was never mapped";
-  EXPECT_TRUE(seen.pill_seen) << "the pill never reached the screen";
-  EXPECT_TRUE(seen.whole) << "never left whole for the compositing manager to blend";
-  EXPECT_EQ(seen.dark_corner_samples, 0) << "its clear corners showed dark from " << seen.first_dark.count()
-                                         << " s to " << seen.last_dark.count() << " s after the map";
+  expect_the_desktop_through_the_corners(seen);
+}
+
+// The default hotkey, Right Ctrl, pressed or released as the user would.
+void press_the_hotkey(Display* d, bool down) {
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_R), down ? True : False, CurrentTime);
+  XFlush(d);
+}
+
+// The same for the visualizer, a window of the program's own beside the pointer while it records.
+TEST(CompositedPillsTest, TheVisualizerShownAsACompositorStartsShowsTheDesktopThroughItsCorners) {
+  if (fixtures::DesktopSession::program_path().empty()) GTEST_SKIP() << "this build has no desktop shell";
+  auto session = fixtures::DesktopSession::start(fixtures::onboarded_session(true, true));
+  ASSERT_TRUE(session) << session.error();
+  fixtures::DesktopSession& desktop = **session;
+  fixtures::X11TestClient x11(desktop.display_name());
+  Display* d = x11.display();
+  paint_the_desktop(d, kDesktopColour);
+  auto started = desktop.start_program();
+  ASSERT_TRUE(started) << started.error();
+  // The tray item registers once the hotkey listens.
+  ASSERT_TRUE(fixtures::eventually([&] { return !desktop.tray_watcher().items().empty(); }, 60s))
+      << "the tray item never registered";
+  fixtures::CompositingManager compositor(desktop.display_name());
+  ASSERT_TRUE(compositor.running()) << compositor.error();
+
+  press_the_hotkey(d, true);
+  OnScreen seen;
+  if (auto xid = once_viewable(d, [&] { return x11.find_window_of_class(kVisualizer.name); }, [] {}))
+    seen = watch_the_screen(d, *xid, kVisualizer, [] {});
+  press_the_hotkey(d, false);
+  ASSERT_TRUE(seen.mapped) << "the visualizer was never mapped";
+  expect_the_desktop_through_the_corners(seen);
 }
 
 }  // namespace
