@@ -49,7 +49,7 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
     start_visualizer_thread();
     // The operations reach the window only once it is handed out.
     ASSERT_TRUE(eventually([] { return VISUALIZER_HWND.load() != nullptr; }, 30s));
-    ASSERT_TRUE(eventually([&] { return (window_ = find_visualizer()) != 0; }, 30s));
+    ASSERT_TRUE(eventually([&] { return (window_ = client_->find_window_of_class("VelloranVisualizerV2").value_or(0)) != 0; }, 30s));
   }
   void TearDown() override {
     if (host_) host_->stop();
@@ -68,17 +68,6 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
       XFree(children);
     }
     return windows;
-  }
-  ::Window find_visualizer() {
-    for (::Window window : top_level_windows()) {
-      XClassHint hint{};
-      if (!XGetClassHint(observer(), window, &hint)) continue;
-      const bool ours = std::string(hint.res_class) == "VelloranVisualizerV2";
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-      if (ours) return window;
-    }
-    return 0;
   }
   std::optional<Geometry> geometry() {
     ::Window root_return = 0;
