@@ -9,6 +9,7 @@
 #include "commands/settings_commands.h"
 #include "coordinator/coordinator_lock.h"
 #include "core/coordinator/coordinator.h"
+#include "framework/app.h"
 #include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "services/vocabulary_manager.h"
