@@ -1,23 +1,18 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees: which includes it refuses. Usage: check_layers_test.py SCRIPT"""
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
+
+from script_on_tree import run_on_tree
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '../../scripts/check-layers')
 
 
 def check(files):
     """The script's exit code and output on a tree of {path: included paths}."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, included in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w') as out:
-                out.writelines(f'#include "{name}"\n' for name in included)
-        run = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-        return run.returncode, run.stdout
+    return run_on_tree(SCRIPT, {path: ''.join(f'#include "{name}"\n' for name in included)
+                                for path, included in files.items()})
 
 
 CORE = 'apps/desktop/src/'

@@ -1,23 +1,17 @@
 #!/usr/bin/env python3
 """scripts/check-threads on small trees: which sources it refuses. Usage: check_threads_test.py SCRIPT"""
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
+
+from script_on_tree import run_on_tree
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '../../scripts/check-threads')
 
 
 def check(files):
     """The script's exit code and output on a tree of {path: text}."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w') as out:
-                out.write(text)
-        run = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-        return run.returncode, run.stdout
+    return run_on_tree(SCRIPT, files)
 
 
 class CheckThreadsTest(unittest.TestCase):
