@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-from script_on_tree import run_on_tree
+from script_on_tree import expect_outcomes, run_on_tree
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '../../scripts/check-layers')
 
@@ -42,14 +42,7 @@ class CheckLayersTest(unittest.TestCase):
             ('the core up to the shell', {CORE + 'core/c.h': ['framework/f.h'], SHELL + 'framework/f.h': []},
              'apps/desktop/src/core/c.h:1: includes shell/src/framework/f.h from a higher layer'),
         ]
-        for name, tree, expected in cases:
-            with self.subTest(name):
-                code, output = check(tree)
-                if expected is None:
-                    self.assertEqual((code, output), (0, ''))
-                else:
-                    self.assertEqual(code, 1, output)
-                    self.assertIn(expected, output.splitlines())
+        expect_outcomes(self, check, cases)
 
 
 if __name__ == '__main__':

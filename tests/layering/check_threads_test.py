@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-from script_on_tree import run_on_tree
+from script_on_tree import expect_outcomes, run_on_tree
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '../../scripts/check-threads')
 
@@ -28,14 +28,7 @@ class CheckThreadsTest(unittest.TestCase):
             ('a detached pthread', {'apps/desktop/src/os/d.h': 'void f() { pthread_detach(id); }\n'},
              'apps/desktop/src/os/d.h:1: a thread is detached; give it an owner that joins it'),
         ]
-        for name, tree, expected in cases:
-            with self.subTest(name):
-                code, output = check(tree)
-                if expected is None:
-                    self.assertEqual((code, output), (0, ''))
-                else:
-                    self.assertEqual(code, 1)
-                    self.assertIn(expected, output)
+        expect_outcomes(self, check, cases)
 
 
 if __name__ == '__main__':

@@ -14,3 +14,15 @@ def run_on_tree(script, files):
                 out.write(text)
         run = subprocess.run([sys.executable, script, root], capture_output=True, text=True)
         return run.returncode, run.stdout
+
+
+def expect_outcomes(test, check, cases):
+    """Each (case, tree, line) passes when line is None, else fails printing that line."""
+    for name, tree, expected in cases:
+        with test.subTest(name):
+            code, output = check(tree)
+            if expected is None:
+                test.assertEqual((code, output), (0, ''))
+            else:
+                test.assertEqual(code, 1, output)
+                test.assertIn(expected, output.splitlines())
