@@ -57,7 +57,7 @@ class SetupTest : public TrayFixture {
     };
     environment.facilities = desktop_.facilities();
     environment.tray = environment_for_tray();
-    environment.start_thread = [this](support::OwnedThreads&, std::function<void()> task) {
+    environment.start_thread = [this](support::StoppableThreads&, shell::coordinator::LoopBody task) {
       threads_.push_back(std::move(task));
       return true;
     };
@@ -85,7 +85,7 @@ class SetupTest : public TrayFixture {
   }
 
   os::sim::SimDesktop desktop_;
-  std::vector<std::function<void()>> threads_;
+  std::vector<shell::coordinator::LoopBody> threads_;
 };
 
 TEST_F(SetupTest, AFullSetupRegistersStateWindowsTrayAndTheLoopThread) {
@@ -242,7 +242,7 @@ TEST_F(SetupTest, FailingOptionalStepsAreLoggedAndSkipped) {
 
 TEST_F(SetupTest, AThreadThatCannotStartStopsSetup) {
   auto environment = setup_environment();
-  environment.start_thread = [](support::OwnedThreads&, std::function<void()>) { return false; };
+  environment.start_thread = [](support::StoppableThreads&, shell::coordinator::LoopBody) { return false; };
   EXPECT_EQ(run_setup(std::move(environment)), std::unexpected(std::string("failed to spawn thread")));
   shell::coordinator::hotkey_runtime_ready() = false;
 }

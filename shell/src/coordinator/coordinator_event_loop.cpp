@@ -111,7 +111,7 @@ void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator, suppo
   coordinator.reset();
 }
 
-bool start_owned_thread(support::OwnedThreads& owner, std::function<void()> body) {
+bool start_owned_thread(support::StoppableThreads& owner, LoopBody body) {
   auto started = owner.start(std::move(body));
   if (!started) log::error(kRootLogTarget, "Failed to start a thread: {}", started.error());
   return started.has_value();
@@ -119,14 +119,9 @@ bool start_owned_thread(support::OwnedThreads& owner, std::function<void()> body
 
 bool EventLoopThread::start(const ThreadStarter& starter, std::shared_ptr<CoordinatorState> coordinator,
                             support::Clock& clock) {
-  return starter(thread_, [coordinator = std::move(coordinator), &clock, stop = stop_.get_token()]() mutable {
-    coordinator_event_loop(std::move(coordinator), clock, stop);
+  return starter(thread_, [coordinator = std::move(coordinator), &clock](std::stop_token stop) mutable {
+    coordinator_event_loop(std::move(coordinator), clock, std::move(stop));
   });
-}
-
-bool EventLoopThread::end(std::chrono::milliseconds limit) {
-  stop_.request_stop();
-  return thread_.wait_for(limit);
 }
 
 }  // namespace velloran::shell::coordinator

@@ -8,7 +8,7 @@
 
 #include "coordinator_state.h"
 #include "support/clock.h"
-#include "support/owned_threads.h"
+#include "support/stoppable_threads.h"
 
 namespace velloran::shell::coordinator {
 
@@ -18,31 +18,25 @@ namespace velloran::shell::coordinator {
 void coordinator_event_loop(std::shared_ptr<CoordinatorState> coordinator,
                             support::Clock& clock = support::SystemClock::instance(), std::stop_token stop = {});
 
+using LoopBody = std::move_only_function<void(std::stop_token)>;
 // Starts the body on a thread of the owner; false when none can be started. Tests keep the
 // body instead.
-using ThreadStarter = std::function<bool(support::OwnedThreads& owner, std::function<void()> body)>;
-bool start_owned_thread(support::OwnedThreads& owner, std::function<void()> body);
+using ThreadStarter = std::function<bool(support::StoppableThreads& owner, LoopBody body)>;
+bool start_owned_thread(support::StoppableThreads& owner, LoopBody body);
 
-// The event-loop thread with its stop, in the app's managed state: the final exit ends it after
-// the coordinator's shutdown. Its own end asks the same and joins it.
+// The event-loop thread, in the app's managed state: the final exit ends it after the
+// coordinator's shutdown. Its own end asks the same and joins it.
 class EventLoopThread {
  public:
-  EventLoopThread() = default;
-  ~EventLoopThread() { stop_.request_stop(); }
-  EventLoopThread(const EventLoopThread&) = delete;
-  EventLoopThread& operator=(const EventLoopThread&) = delete;
-
   // False when the starter could not start it.
   bool start(const ThreadStarter& starter, std::shared_ptr<CoordinatorState> coordinator, support::Clock& clock);
   // Asks the loop to end and waits at most the limit for it; true when it ended.
-  bool end(std::chrono::milliseconds limit);
+  bool end(std::chrono::milliseconds limit) { return thread_.stop_within(limit); }
   // Started and not yet ended.
   bool running() const { return thread_.running() > 0; }
 
  private:
-  std::stop_source stop_;
-  // Declared after the stop, so the end joins it while the stop is still there.
-  support::OwnedThreads thread_;
+  support::StoppableThreads thread_;
 };
 
 }  // namespace velloran::shell::coordinator
