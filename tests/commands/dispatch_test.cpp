@@ -5,11 +5,16 @@
 
 #include <atomic>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "commands/command_names.h"
 #include "core/coordinator/coordinator.h"
+#include "eventually.h"
+#include "held_lock.h"
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "root/app_handle_slot.h"
@@ -405,6 +410,58 @@ TEST_F(DispatchTest, SmallCommandsAnswerTheirFixedValues) {
   EXPECT_EQ(call("get_runtime_state"),
             framework::Answer(Json::parse(R"({"is_recording":false,"is_processing":false,"hotkey_press_count":0})")));
   EXPECT_EQ(call("cancel_recording"), framework::Answer(Json(nullptr)));
+}
+
+// A stop holds the coordinator lock for the whole recognition: a body that took it on the
+// calling (main) thread froze every window for as long.
+TEST_F(DispatchTest, NoCommandWaitsForTheCoordinatorLockOnTheCallingThread) {
+  manage_state();
+  for (auto name : kCommandNames) {
+    std::optional<framework::FakeCall> pending;
+    {
+      fixtures::HeldLock held(*coordinator_);
+      pending = app_->invoke(std::string(name), Json::object(), "main");
+      EXPECT_TRUE(held.let_go()) << name << " waited for the coordinator lock on the calling thread";
+    }
+    app_->run_tasks();
+    EXPECT_TRUE(pending->answered()) << name;
+  }
+}
+
+// The tasks may start in any order; the page's calls still take effect in the order it made them.
+TEST_F(DispatchTest, CoordinatorCommandsTakeEffectInTheOrderOfTheCalls) {
+  manage_state();
+  std::vector<int> days(20);
+  std::iota(days.begin(), days.end(), 1);
+  std::vector<framework::FakeCall> calls;
+  for (int value : days)
+    calls.push_back(app_->invoke("update_setting", Json{{"key", "history_retention_days"}, {"value", value}}, "main"));
+  auto tasks = app_->take_tasks();
+  ASSERT_EQ(tasks.size(), days.size());
+  {
+    // They meet at the coordinator lock, which a stop holds meanwhile.
+    fixtures::HeldLock held(*coordinator_);
+    std::vector<std::jthread> workers;
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) workers.emplace_back(std::move(*task));
+    held.let_go();
+  }
+  for (const auto& call : calls) EXPECT_EQ(call.answer(), framework::Answer(Json(nullptr)));
+  ASSERT_TRUE(saved_.has_value());
+  EXPECT_EQ(saved_->history_retention_days, days.back());
+}
+
+// A task the runtime could not start is dropped without running: its turn passes on.
+TEST_F(DispatchTest, ACoordinatorCommandWhoseTaskNeverRunsHoldsNoLaterOneUp) {
+  manage_state();
+  auto dropped = app_->invoke("get_settings", Json::object(), "main");
+  auto later = app_->invoke("get_settings", Json::object(), "main");
+  auto tasks = app_->take_tasks();
+  ASSERT_EQ(tasks.size(), 2u);
+  tasks[0] = nullptr;
+  std::jthread worker(std::move(tasks[1]));
+  EXPECT_TRUE(fixtures::eventually([&] { return later.answered(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(dropped.answer(),
+            framework::Answer(std::unexpected(std::string("Command get_settings ended without an answer"))));
 }
 
 }  // namespace

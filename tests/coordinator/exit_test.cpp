@@ -1,8 +1,9 @@
 // The final exit while the event-loop thread is in the middle of a stop: it waits for the
 // coordinator lock, so the dictation's queued history row is written before the worker stops,
-// and then ends the loop.
+// and then ends the loop; a stop whose recognition never ends holds the exit up a bounded time.
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +140,29 @@ class ExitDuringStop : public ::testing::Test {
     state_ = std::make_shared<shell::coordinator::CoordinatorState>(std::move(*created));
   }
 
+  void stop_during_recognition(shell::coordinator::EventLoopThread& loop) {
+    library_->arm();
+    ASSERT_TRUE(loop.start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
+    ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
+    ASSERT_TRUE(eventually([&] { return app_state_->is_recording(); }, 30s));
+    microphone_->push_buffer(fixtures::tone(kRate, kRate));
+    ASSERT_TRUE(microphone_->wait_until_delivered());
+    ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}).has_value());
+    // The stop now waits for recognition with the coordinator lock held.
+    library_->wait_until_entered();
+    EXPECT_EQ(fixtures::GuardedAccess::try_lock(*state_).error().kind, support::LockErrorKind::WouldBlock);
+  }
+
+  // The recordings held on disk while they are recognised.
+  std::size_t held_recordings() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      const auto name = entry.path().filename().string();
+      count += name.starts_with("in_flight_") && name.ends_with(".wav");
+    }
+    return count;
+  }
+
   std::vector<managers::history::TranscriptionRecord> history_rows() {
     auto coordinator = state_->lock();
     auto registry = (**coordinator)->registry()->lock();
@@ -163,23 +187,13 @@ class ExitDuringStop : public ::testing::Test {
 
 TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds) {
   start();
-  library_->arm();
   auto loop = std::make_shared<shell::coordinator::EventLoopThread>();
-  ASSERT_TRUE(loop->start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
-
-  ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
-  ASSERT_TRUE(eventually([&] { return app_state_->is_recording(); }, 30s));
-  microphone_->push_buffer(fixtures::tone(kRate, kRate));
-  ASSERT_TRUE(microphone_->wait_until_delivered());
-  ASSERT_TRUE(bus_->send_event(bus::event::HotkeyPressed{bus::HotkeyAction::Stop}).has_value());
-
-  // The stop now waits for recognition with the coordinator lock held.
-  library_->wait_until_entered();
-  EXPECT_EQ(fixtures::GuardedAccess::try_lock(*state_).error().kind, support::LockErrorKind::WouldBlock);
+  stop_during_recognition(*loop);
+  support::OwnedThreads shutdown_thread;
   std::atomic<bool> exit_begun{false};
   std::jthread exit([&] {
     exit_begun = true;
-    shell::coordinator::shut_down_coordinator_on_exit(state_);
+    EXPECT_TRUE(shell::coordinator::shut_down_coordinator_on_exit(state_, shutdown_thread));
     shell::coordinator::end_event_loop_on_exit(loop);
   });
   ASSERT_TRUE(eventually([&] { return exit_begun.load(); }, 30s));
@@ -194,6 +208,34 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
   const bool loop_ended = eventually([&] { return !loop->running(); }, 60s);
   if (!loop_ended) disconnect_bus(*bus_);
   EXPECT_TRUE(loop_ended) << "the exit left the event loop running";
+}
+
+
+// A recognition that hangs (a driver, a model the engine loops on) keeps the stop and its lock:
+// the exit goes on after its limit, and the recording stays on disk for the next start.
+TEST_F(ExitDuringStop, ARecognitionThatNeverEndsHoldsTheExitUpOnlyForItsLimit) {
+  start();
+  auto loop = std::make_shared<shell::coordinator::EventLoopThread>();
+  stop_during_recognition(*loop);
+  support::OwnedThreads shutdown_thread;
+  std::atomic<bool> exit_ended{false};
+  std::atomic<bool> shut_down{true};
+  std::jthread exit([&] {
+    shut_down = shell::coordinator::shut_down_coordinator_on_exit(state_, shutdown_thread);
+    shell::coordinator::end_event_loop_on_exit(loop);
+    exit_ended = true;
+  });
+  const bool ended_while_held = eventually([&] { return exit_ended.load(); }, 60s);
+  EXPECT_TRUE(ended_while_held) << "the exit waited for the recognition";
+  EXPECT_FALSE(shut_down.load());
+  EXPECT_EQ(held_recordings(), 1u);
+
+  // The engine comes back: the dictation ends as usual (the fixture waits for its paste), and
+  // the exit's thread, which gave up, shuts nothing down.
+  library_->open();
+  exit.join();
+  EXPECT_TRUE(eventually([&] { return !loop->running(); }, 60s));
+  EXPECT_TRUE(eventually([&] { return history_rows().size() == 1; }, 30s));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "coordinator/hotkey_runtime_ready.h"
 #include "icons/embedded_icons.h"
 #include "entry/lib.h"
+#include "held_lock.h"
 #include "root/quit_requested.h"
 #include "tray/deferred_settings.h"
 #include "tray_fixture.h"
@@ -40,14 +41,22 @@ TEST_F(TrayTest, SetupFailuresAreReturned) {
   EXPECT_EQ(app_->get_tray("main"), nullptr);
 }
 
-TEST_F(TrayTest, SettingsOpensAtOnceWhenTheHotkeyIsReady) {
+// A stop holds the coordinator lock for the whole recognition: the click, on the main thread,
+// must not wait for it; the task that asks does, and the window opens on the main thread.
+TEST_F(TrayTest, SettingsOpensWithoutASleepWhenTheHotkeyIsReadyAndTheClickDoesNotWaitForTheLock) {
   manage_coordinator();
   set_up_tray();
   shell::coordinator::hotkey_runtime_ready() = true;
-  tray().click("settings");
+  {
+    fixtures::HeldLock held(*coordinator_);
+    tray().click("settings");
+    EXPECT_TRUE(held.let_go()) << "the click waited for the coordinator lock";
+  }
+  EXPECT_TRUE(opened_tabs_.empty());
+  run_tasks_but_watcher();
   shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{std::nullopt});
-  EXPECT_EQ(app_->take_tasks().size(), 1u) << "only the theme watcher";
+  EXPECT_EQ(clock_.sleeps, 0);
 }
 
 TEST_F(TrayTest, HistoryWaitsForTheHotkeyAndOpensItsTabOnceReady) {
@@ -56,13 +65,13 @@ TEST_F(TrayTest, HistoryWaitsForTheHotkeyAndOpensItsTabOnceReady) {
   shell::coordinator::hotkey_runtime_ready() = false;
   tray().click("history");
   EXPECT_TRUE(opened_tabs_.empty());
-  EXPECT_TRUE(logs_->contains(
-      Level::Info,
-      "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab=Some(\"history\"))"));
   clock_.on_sleep = [](int sleeps) {
     if (sleeps == 3) shell::coordinator::hotkey_runtime_ready() = true;
   };
   run_tasks_but_watcher();
+  EXPECT_TRUE(logs_->contains(
+      Level::Info,
+      "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab=Some(\"history\"))"));
   shell::coordinator::hotkey_runtime_ready() = false;
   EXPECT_EQ(opened_tabs_, std::vector<std::optional<std::string>>{"history"});
   EXPECT_EQ(clock_.sleeps, 3);

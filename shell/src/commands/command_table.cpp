@@ -91,9 +91,13 @@ logging::LogFiles log_files(const CommandServices& services) {
   return logging::LogFiles(services.app_data_dir, *services.clock);
 }
 
-constexpr CommandRow row(CommandId id, std::span<const DeclaredInput> inputs, CommandBody body, bool asynchronous = false) {
-  return CommandRow{id, inputs, body, asynchronous};
+constexpr CommandRow row(CommandId id, std::span<const DeclaredInput> inputs, CommandBody body,
+                         RunsOn runs_on = RunsOn::Main) {
+  return CommandRow{id, inputs, body, runs_on};
 }
+
+constexpr auto kTask = RunsOn::Task;
+constexpr auto kInTurn = RunsOn::CoordinatorTurn;
 
 using C = CommandId;
 
@@ -105,30 +109,30 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         }),
     row(C::clear_history, kAppOnly,
         [](Inputs& in, const BodyContext& c) { return clear_history(*in.app(0), content_places(c.services)); }),
-    row(C::get_custom_words, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_custom_words(in.coordinator(0)); }),
+    row(C::get_custom_words, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_custom_words(in.coordinator(0)); }, kInTurn),
     row(C::add_custom_word, kWordInputs,
         [](Inputs& in, const BodyContext& c) {
           return add_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
-        }),
+        }, kInTurn),
     row(C::remove_custom_word, kWordInputs,
         [](Inputs& in, const BodyContext& c) {
           return remove_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
-        }),
+        }, kInTurn),
     row(C::update_custom_words, kUpdateCustomWords,
         [](Inputs& in, const BodyContext& c) {
           return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)),
                                      content_places(c.services));
-        }),
+        }, kInTurn),
     row(C::get_available_models, kAppOnly,
-        [](Inputs& in, const BodyContext& c) { return get_available_models(*in.app(0), content_places(c.services)); }),
+        [](Inputs& in, const BodyContext& c) { return get_available_models(*in.app(0), content_places(c.services)); }, kInTurn),
     row(C::get_selected_model, kCoordinatorOnly,
-        [](Inputs& in, const BodyContext&) { return get_selected_model(in.coordinator(0)); }),
+        [](Inputs& in, const BodyContext&) { return get_selected_model(in.coordinator(0)); }, kInTurn),
     row(C::set_selected_model, kSetSelectedModel,
         [](Inputs& in, const BodyContext& c) {
           return set_selected_model(in.coordinator(0), in.text(1), content_places(c.services));
-        }),
+        }, kInTurn),
     row(C::get_model_path, kGetModelPath,
-        [](Inputs& in, const BodyContext& c) { return get_model_path(*in.app(0), in.text(1), content_places(c.services)); }),
+        [](Inputs& in, const BodyContext& c) { return get_model_path(*in.app(0), in.text(1), content_places(c.services)); }, kInTurn),
     row(C::download_model, kDownloadModel,
         [](Inputs& in, const BodyContext& c) {
           const ModelDownloadContext context{
@@ -138,23 +142,23 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
                                     c.services.other_model_size_limit}};
           return download_model(in.app(0), in.text(1), in.text(2), in.text(3), context);
         },
-        true),
-    row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }),
+        kTask),
+    row(C::get_settings, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_settings(in.coordinator(0)); }, kInTurn),
     row(C::save_settings, kSaveSettings,
         [](Inputs& in, const BodyContext&) {
           return save_settings(in.coordinator(0), *in.app(1), std::move(in.at<settings::AppSettings>(2)));
-        }),
+        }, kInTurn),
     row(C::update_setting, kUpdateSetting,
         [](Inputs& in, const BodyContext& c) {
           return update_setting(in.coordinator(0), *in.app(1), in.text(2), in.at<Json>(3), c.services.startup_entry);
-        }),
+        }, kInTurn),
     row(C::set_autopaste, kSetAutopaste,
-        [](Inputs& in, const BodyContext&) { return set_autopaste(in.coordinator(0), in.at<bool>(1)); }),
+        [](Inputs& in, const BodyContext&) { return set_autopaste(in.coordinator(0), in.at<bool>(1)); }, kInTurn),
     row(C::get_available_update, kNone, [](Inputs&, const BodyContext&) { return get_available_update(); }),
     row(C::clear_available_update, kAppOnly,
         [](Inputs& in, const BodyContext& c) { return clear_available_update(in.app(0), c.services.updates); }),
     row(C::check_for_updates_now, kAppOnly,
-        [](Inputs& in, const BodyContext& c) { return check_for_updates_now(in.app(0), c.services.updates); }, true),
+        [](Inputs& in, const BodyContext& c) { return check_for_updates_now(in.app(0), c.services.updates); }, kTask),
     row(C::debug_set_available_update, kDebugSetAvailableUpdate,
         [](Inputs&, const BodyContext&) { return debug_set_available_update(); }),
     row(C::change_binding, kChangeBinding,
@@ -162,31 +166,31 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
           return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
             return binding_answer(commands::hotkey::change_binding(s, in.text(1)));
           });
-        }),
+        }, kInTurn),
     row(C::reset_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return binding_answer(commands::hotkey::reset_binding(s)); });
-        }),
+        }, kInTurn),
     row(C::suspend_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return null_answer(commands::hotkey::suspend_binding(s)); });
-        }),
+        }, kInTurn),
     row(C::resume_binding, kAppOnly,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [](shell::coordinator::CoordinatorState& s) { return null_answer(commands::hotkey::resume_binding(s)); });
-        }),
+        }, kInTurn),
     row(C::change_recording_mode, kChangeRecordingMode,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
             return null_answer(commands::hotkey::change_recording_mode(s, in.text(1)));
           });
-        }),
+        }, kInTurn),
     row(C::trigger_hotkey_fallback, kTriggerHotkeyFallback,
         [](Inputs& in, const BodyContext&) {
           return with_coordinator(in, [&](shell::coordinator::CoordinatorState& s) {
             return null_answer(commands::hotkey::trigger_hotkey_fallback(s, in.text(1)));
           });
-        }),
+        }, kInTurn),
     row(C::update_global_hotkey, kUpdateGlobalHotkey, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
     row(C::emit_notification, kEmitNotification,
         [](Inputs& in, const BodyContext&) {
@@ -204,7 +208,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
     row(C::get_platform, kNone, [](Inputs&, const BodyContext&) { return get_platform(); }),
     row(C::get_portable_mode, kNone, [](Inputs&, const BodyContext& c) { return get_portable_mode(c.services); }),
     row(C::get_runtime_state, kCoordinatorOnly,
-        [](Inputs& in, const BodyContext&) { return get_runtime_state(in.coordinator(0)); }),
+        [](Inputs& in, const BodyContext&) { return get_runtime_state(in.coordinator(0)); }, kInTurn),
     // Takes the coordinator as the others do, without locking it.
     row(C::get_autostart_enabled, kCoordinatorOnly,
         [](Inputs&, const BodyContext& c) { return get_autostart_enabled(c.services); }),
@@ -217,7 +221,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
     row(C::open_accessibility_preferences, kNone, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
     row(C::open_applications_folder, kNone, [](Inputs&, const BodyContext&) { return nothing_to_do(); }),
     row(C::cancel_recording, kCoordinatorOnly,
-        [](Inputs& in, const BodyContext&) { return cancel_recording(in.coordinator(0)); }),
+        [](Inputs& in, const BodyContext&) { return cancel_recording(in.coordinator(0)); }, kInTurn),
     row(C::debug_set_missing_permissions, kDebugSetMissingPermissions,
         [](Inputs&, const BodyContext&) { return debug_set_missing_permissions(); }),
     row(C::open_settings_file, kNone, [](Inputs&, const BodyContext& c) { return open_settings_file(c.services); }),
@@ -230,7 +234,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
     row(C::export_diagnostics_bundle, kAppOnly,
         [](Inputs& in, const BodyContext& c) {
           return text_answer(c.services.diagnostics->export_diagnostics_bundle(running_settings(*in.app(0))));
-        }),
+        }, kInTurn),
     row(C::prepare_diagnostics_email, kPathInputs,
         [](Inputs& in, const BodyContext& c) {
           logging::SupportMessageContext message{c.services.app_data_dir, *c.services.clock,
@@ -238,7 +242,7 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
           return text_answer(logging::prepare_diagnostics_email(in.text(0), message));
         },
         // It watches the mail handler's first moments, which no window may wait for.
-        true),
+        kTask),
     row(C::open_exported_diagnostics_folder, kPathInputs,
         [](Inputs& in, const BodyContext& c) {
           return text_answer(logging::open_exported_diagnostics_folder(in.text(0), c.services.app_data_dir,

@@ -18,12 +18,17 @@ struct BodyContext {
 
 using CommandBody = framework::Answer (*)(Inputs& inputs, const BodyContext& context);
 
+// Where a body runs. The calling (main) thread takes only bodies that never wait; one that
+// reaches the coordinator waits for its lock, which a recognition holds for seconds, so it runs
+// as a task, after the coordinator commands called before it (a page that suspends the hotkey,
+// changes it and resumes it needs them in that order).
+enum class RunsOn { Main, Task, CoordinatorTurn };
+
 struct CommandRow {
   CommandId id;
   std::span<const DeclaredInput> inputs;
   CommandBody body;
-  // Runs as a task of the task runtime instead of on the calling (main) thread.
-  bool asynchronous = false;
+  RunsOn runs_on = RunsOn::Main;
 };
 
 const CommandRow& command_row(CommandId id);

@@ -11,12 +11,9 @@
 
 namespace velloran::commands {
 
-// True when the call was taken: it is then answered exactly once, now or, for the two
-// asynchronous commands, when their task ends.
-bool invoke_handler(const framework::AppHandle& app, const std::shared_ptr<const CommandServices>& services,
-                    framework::Invocation& call);
-
-// The handler for the router; it holds the application weakly (the application owns it).
+// The handler for the router; it holds the application weakly (the application owns it). A
+// call it takes is answered exactly once: on the calling thread, or when its task ends (the
+// bodies that wait, among them every one that reaches the coordinator, run as tasks).
 framework::InvokeHandler make_invoke_handler(std::weak_ptr<framework::App> app,
                                              std::shared_ptr<const CommandServices> services);
 

@@ -10,8 +10,8 @@
 namespace velloran::shell::entry {
 
 // Refuses every exit request until Quit was chosen; on the final exit runs on_final_exit, then
-// shuts the managed coordinator down, ends its event loop, stops the ui bridge's threads, and
-// flushes the log.
+// shuts the managed coordinator down (waiting a bounded time for its lock), ends its event
+// loop, stops the ui bridge's threads, and flushes the log.
 framework::RunEventHandler run_event_handler(std::function<void()> on_final_exit = {});
 
 }  // namespace velloran::shell::entry

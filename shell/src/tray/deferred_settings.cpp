@@ -18,46 +18,47 @@ bool hotkeys_ready(const framework::AppHandle& app) {
   return coordinator::is_hotkey_runtime_ready(app->state<CoordinatorState>());
 }
 
-// The hook forgets its held keys before the window takes the focus.
-Expected<void, std::string> reset_and_open(const framework::AppHandle& app, const std::optional<std::string>& tab) {
-  if (auto coordinator = app->state<CoordinatorState>()) coordinator::reset_hotkey_runtime_state(*coordinator);
-  auto environment = app->state<TrayEnvironment>();
-  if (!environment || !environment->open_settings_window_with_tab)
-    return std::unexpected(std::string("Settings window not available"));
-  return environment->open_settings_window_with_tab(app, tab);
-}
-
 // The look-up and creation of the window happen on the main thread, one opening after the
-// other: two waiting openings on workers would both find no window and both create one.
+// other: two waiting openings on workers would both find no window and both create one. The
+// hook forgets its held keys first, here on the worker: it takes the coordinator lock.
 void open_on_main(const framework::AppHandle& app, std::optional<std::string> tab, std::string_view failure) {
+  if (auto coordinator = app->state<CoordinatorState>()) coordinator::reset_hotkey_runtime_state(*coordinator);
   auto queued = app->run_on_main([app, tab = std::move(tab), failure] {
-    if (auto opened = reset_and_open(app, tab); !opened) log::error(kLogTarget, "{}{}", failure, opened.error());
+    auto environment = app->state<TrayEnvironment>();
+    if (!environment || !environment->open_settings_window_with_tab) {
+      log::error(kLogTarget, "{}Settings window not available", failure);
+      return;
+    }
+    if (auto opened = environment->open_settings_window_with_tab(app, tab); !opened)
+      log::error(kLogTarget, "{}{}", failure, opened.error());
   });
   if (!queued) log::error(kLogTarget, "{}{}", failure, queued.error());
 }
 
 }  // namespace
 
-Expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
-                                                                  std::optional<std::string> tab) {
-  if (hotkeys_ready(app)) return reset_and_open(app, tab);
-  log::info(kLogTarget,
-            "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab={})",
-            support::option_text(tab));
+void open_settings_when_hotkeys_ready(const framework::AppHandle& app, std::optional<std::string> tab,
+                                      std::string_view failure) {
+  // The readiness check takes the coordinator lock, which a recognition holds for seconds: a
+  // task asks, and the main thread only opens the window.
   auto environment = app->state<TrayEnvironment>();
   support::Clock* clock = environment ? environment->clock : &support::SystemClock::instance();
-  app->spawn([app, tab = std::move(tab), clock] { open_settings_after_hotkey_ready(app, tab, *clock); });
-  return {};
+  app->spawn([app, tab = std::move(tab), clock, failure] { open_settings_after_hotkey_ready(app, tab, *clock, failure); });
 }
 
 void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::optional<std::string> tab,
-                                      support::Clock& clock) {
+                                      support::Clock& clock, std::string_view failure) {
   for (int attempt = 0; attempt < kHotkeyReadyChecks;) {
     ++attempt;
     if (hotkeys_ready(app)) {
-      open_on_main(app, std::move(tab), "Failed to open deferred settings window after hotkey readiness: ");
+      open_on_main(app, std::move(tab),
+                   attempt == 1 ? failure : "Failed to open deferred settings window after hotkey readiness: ");
       return;
     }
+    if (attempt == 1)
+      log::info(kLogTarget,
+                "Hotkey runtime is not ready yet (startup/hook/binding); deferring Settings open request (tab={})",
+                support::option_text(tab));
     // At the application's end nothing opens any more.
     if (!clock.sleep_unless_stopped(120ms, app->task_stop())) return;
   }

@@ -5,20 +5,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/app.h"
 #include "support/clock.h"
-#include "support/expected.h"
 
 namespace velloran::shell::tray {
 
 inline constexpr int kHotkeyReadyChecks = 50;
 
-// Opens at once when ready; otherwise starts the waiting task and succeeds at once.
-Expected<void, std::string> open_settings_when_hotkeys_ready(const framework::AppHandle& app,
-                                                                  std::optional<std::string> tab);
+// Starts the task that waits for readiness (the check takes the coordinator lock, which the main
+// thread never waits for) and returns at once; the window opens on the main thread. `failure`
+// begins the error line of an opening that found the hotkey ready at once; it is a literal.
+void open_settings_when_hotkeys_ready(const framework::AppHandle& app, std::optional<std::string> tab,
+                                      std::string_view failure = "Failed to open settings window: ");
 // The waiting task; it gives up at the app's task_stop().
 void open_settings_after_hotkey_ready(const framework::AppHandle& app, std::optional<std::string> tab,
-                                      support::Clock& clock);
+                                      support::Clock& clock,
+                                      std::string_view failure = "Failed to open settings window: ");
 
 }  // namespace velloran::shell::tray

@@ -103,15 +103,12 @@ void handle_tray_menu_event(const framework::AppHandle& app, const std::string& 
   if (item_id == "settings") {
     log::info(kLogTarget, "Settings menu item clicked");
     log::info(kLogTarget, "Opening settings window...");
-    if (auto opened = open_settings_when_hotkeys_ready(app, std::nullopt); !opened)
-      log::error(kLogTarget, "Failed to open settings window: {}", opened.error());
+    open_settings_when_hotkeys_ready(app, std::nullopt);
   } else if (item_id == "history") {
     log::info(kLogTarget, "History menu item clicked - triggering open_history_window");
     log::info(kLogTarget, "Opening settings window with History tab...");
-    if (auto opened = open_settings_when_hotkeys_ready(app, "history"); !opened)
-      log::error(kLogTarget, "Failed to open history window: {}", opened.error());
-    else
-      log::info(kLogTarget, "History window open request sent successfully");
+    open_settings_when_hotkeys_ready(app, "history", "Failed to open history window: ");
+    log::info(kLogTarget, "History window open request sent successfully");
   } else if (item_id == "copy_last_transcription") {
     log::info(kLogTarget, "Copy last transcription menu item clicked");
     if (auto copied = copy_last_transcription(*environment_of(app)); !copied)
