@@ -1,10 +1,8 @@
 #pragma once
-// Where the single-instance lock and socket live. Every start of a user must find the same
-// folder, so the choice rests on the user's environment alone, never on what exists at the
-// moment: $XDG_RUNTIME_DIR/velloran when that runtime folder is the user's own, else
-// velloran/runtime in the user's state folder, else (no home at all) velloran-<uid> in the
-// temporary folder. A chosen folder that cannot be made private is an error, not a cue to try
-// another: a later start would not look there.
+// Where the tray's icon files go: a folder only this user can write, in the session's runtime
+// folder $XDG_RUNTIME_DIR/velloran when that folder is the user's own, else velloran/runtime in
+// the user's state folder, else (no home at all) velloran-<uid> in the temporary folder. The
+// single-instance lock has its own place (instance_folder.h), which the session's variables do not move.
 
 #include <sys/types.h>
 
@@ -27,12 +25,13 @@ struct UserFolders {
 
 UserFolders user_folders();
 
-std::filesystem::path choose_single_instance_folder(const UserFolders& folders);
+std::filesystem::path choose_icon_folder(const UserFolders& folders);
 
-// The chosen folder, made (0700) or found private to this user.
-Expected<std::filesystem::path, std::string> make_single_instance_folder(const UserFolders& folders);
+// The chosen folder, made (0700) or found private to this user. One that cannot be made private
+// is an error, not a cue to try another.
+Expected<std::filesystem::path, std::string> make_icon_folder(const UserFolders& folders);
 
 // The folder for this process's user.
-Expected<std::filesystem::path, std::string> single_instance_folder();
+Expected<std::filesystem::path, std::string> icon_folder();
 
 }  // namespace velloran::shell::single_instance
