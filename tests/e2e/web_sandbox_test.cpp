@@ -1,11 +1,12 @@
 // The program's pages run in WebKit's web-process sandbox when the display can be reached from
-// inside it, and without it (saying why) when the display has no socket file: the pages work
-// either way.
+// inside it, and without it (saying why) when the display has no socket file or the runtime
+// folder is too long for the sandbox's sockets: the pages work either way.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "driven_program_test.h"
 #include "process_tree.h"
@@ -19,14 +20,17 @@ struct SandboxCase {
   const char* name;
   bool display_socket;
   const char* web_process_parent;
-  // Placeholder {display} and {socket}: the session's.
+  // Placeholder {display}, {socket} and {runtime}: the session's.
   std::string log_line;
+  // The length of the path of XDG_RUNTIME_DIR, when not the session's own.
+  std::optional<std::size_t> runtime_length = std::nullopt;
   friend void PrintTo(const SandboxCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::string filled(std::string text, const fixtures::DesktopSession& desktop) {
   for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{display}", desktop.display_name()},
-                                    {"{socket}", "/tmp/.X11-unix/X" + desktop.display_name().substr(1)}}) {
+                                    {"{socket}", "/tmp/.X11-unix/X" + desktop.display_name().substr(1)},
+                                    {"{runtime}", desktop.runtime_dir()}}) {
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), value);
   }
   return text;
@@ -42,11 +46,12 @@ class WebSandboxTest : public DrivenProgramTest, public ::testing::WithParamInte
   fixtures::DesktopSessionOptions options() const override {
     auto options = fixtures::onboarded_session(true, false);
     options.display_socket = GetParam().display_socket;
+    options.runtime_folder_length = GetParam().runtime_length;
     return options;
   }
 };
 
-TEST_P(WebSandboxTest, ThePagesWorkAndRunSandboxedOnlyWhereTheDisplayIsReachableFromInside) {
+TEST_P(WebSandboxTest, ThePagesWorkAndRunSandboxedOnlyWhereTheSandboxCanStart) {
   const SandboxCase& c = GetParam();
   auto switched = program_->switch_to_page("Velloran Overlay");
   ASSERT_TRUE(switched) << switched.error() << "\n" << program_->log_tail();
@@ -61,7 +66,7 @@ TEST_P(WebSandboxTest, ThePagesWorkAndRunSandboxedOnlyWhereTheDisplayIsReachable
     auto parent = facts ? fixtures::process_facts(facts->parent) : std::nullopt;
     ASSERT_TRUE(parent) << web;
     EXPECT_EQ(parent->name, c.web_process_parent);
-    EXPECT_EQ(namespace_of(web, "net") != namespace_of(getpid(), "net"), c.display_socket);
+    EXPECT_EQ(namespace_of(web, "net") != namespace_of(getpid(), "net"), std::string_view(c.web_process_parent) == "bwrap");
   }
   const auto expected = filled(c.log_line, program_->desktop());
   EXPECT_EQ(program_->log_lines_with(expected).size(), 1u) << expected << "\n" << program_->log_tail();
@@ -73,7 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         SandboxCase{"WithItsSocketFile", true, "bwrap", "The pages run in the web-process sandbox"},
         SandboxCase{"AbstractSocketOnly", false, "velloran",
                     "The pages run without the web-process sandbox: the display {display} cannot be reached from "
-                    "inside it: {socket}: No such file or directory (os error 2)"}),
+                    "inside it: {socket}: No such file or directory (os error 2)"},
+        // The sockets of the sandbox's D-Bus proxies go in the runtime folder.
+        SandboxCase{"LongRuntimeFolder", true, "velloran",
+                    "The pages run without the web-process sandbox: the runtime folder {runtime} is too long for the "
+                    "sockets of the sandbox's D-Bus proxies (200 characters, at most 79)",
+                    200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

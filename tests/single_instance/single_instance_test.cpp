@@ -1,5 +1,8 @@
 #include "single_instance/single_instance.h"
 
+#include "single_instance/icon_folder.h"
+#include "single_instance/instance_folder.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -203,7 +206,7 @@ void take_name(const std::filesystem::path& name) {
   else std::filesystem::permissions(name, std::filesystem::perms::all);
 }
 
-TEST(SingleInstanceFolderTest, WithoutARuntimeFolderEveryStartFindsTheSameFolderInTheHome) {
+TEST(IconFolderTest, WithoutARuntimeFolderEveryStartFindsTheSameFolderInTheHome) {
   // Whether the temporary name is taken at the first start, and at the second.
   for (const auto& [taken_first, taken_second] :
        std::vector<std::pair<bool, bool>>{{false, false}, {true, true}, {true, false}, {false, true}}) {
@@ -216,7 +219,7 @@ TEST(SingleInstanceFolderTest, WithoutARuntimeFolderEveryStartFindsTheSameFolder
                                    {"HOME", home.path().string()}});
     const auto temporary = temp.path() / ("velloran-" + std::to_string(::getuid()));
     if (taken_first) take_name(temporary);
-    auto folder = single_instance_folder();
+    auto folder = icon_folder();
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, home.path() / ".local" / "state" / "velloran" / "runtime");
     struct stat info {};
@@ -226,11 +229,11 @@ TEST(SingleInstanceFolderTest, WithoutARuntimeFolderEveryStartFindsTheSameFolder
 
     std::filesystem::remove_all(temporary);
     if (taken_second) take_name(temporary);
-    EXPECT_EQ(single_instance_folder(), *folder);
+    EXPECT_EQ(icon_folder(), *folder);
   }
 }
 
-TEST(SingleInstanceFolderTest, ARuntimeFolderThatIsNotThisUsersLeadsIntoTheHomeFolder) {
+TEST(IconFolderTest, ARuntimeFolderThatIsNotThisUsersLeadsIntoTheHomeFolder) {
   fixtures::TempDir temp("velloran-tmp", fixtures::TempReach::OtherUsers);
   fixtures::TempDir home("velloran-home");
   const std::vector<std::string> runtimes = {(temp.path() / "missing").string(), "relative/run"};
@@ -240,10 +243,75 @@ TEST(SingleInstanceFolderTest, ARuntimeFolderThatIsNotThisUsersLeadsIntoTheHomeF
                                    {"XDG_STATE_HOME", std::nullopt},
                                    {"TMPDIR", temp.path().string()},
                                    {"HOME", home.path().string()}});
-    EXPECT_EQ(single_instance_folder(), home.path() / ".local" / "state" / "velloran" / "runtime");
+    EXPECT_EQ(icon_folder(), home.path() / ".local" / "state" / "velloran" / "runtime");
   }
   ScopedEnvironment environment({{"XDG_RUNTIME_DIR", home.path().string()}});
-  EXPECT_EQ(single_instance_folder(), home.path() / "velloran");
+  EXPECT_EQ(icon_folder(), home.path() / "velloran");
+}
+
+// su -, ssh -X, cron and sudo -E start with other variables than the desktop session.
+TEST(SingleInstanceFolderTest, NoVariableOfTheSessionMovesTheLock) {
+  fixtures::TempDir elsewhere("velloran-elsewhere");
+  const std::string other = elsewhere.path().string();
+  ScopedEnvironment without_named_data({{"MARVOLEN_APP_DATA_DIR", std::nullopt}});
+  const auto folder = choose_single_instance_folder(instance_places());
+  const std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> sessions = {
+      {{"XDG_RUNTIME_DIR", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}},
+      {{"XDG_RUNTIME_DIR", other}, {"XDG_STATE_HOME", other}, {"TMPDIR", other}},
+      {{"HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}},
+      {{"HOME", other}, {"XDG_RUNTIME_DIR", "/"}},
+  };
+  for (const auto& session : sessions) {
+    ScopedEnvironment environment(session);
+    EXPECT_EQ(choose_single_instance_folder(instance_places()), folder) << ::testing::PrintToString(session);
+  }
+}
+
+TEST(SingleInstanceFolderTest, ANamedDataFolderKeepsTheLockOfItsOneCopy) {
+  fixtures::TempDir parent("velloran-named");
+  const auto data = parent.path() / "data";
+  std::error_code error;
+  const auto working = std::filesystem::current_path(error);
+  ASSERT_FALSE(error);
+  std::filesystem::current_path(parent.path());
+  {
+    ScopedEnvironment environment({{"MARVOLEN_APP_DATA_DIR", std::string("data")}});
+    auto folder = single_instance_folder();
+    std::filesystem::current_path(working);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, data / "instance");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
+  // Made by another process with looser access, it is not taken for a private folder.
+  std::filesystem::permissions(data / "instance", std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
+                               std::filesystem::perm_options::add);
+  ScopedEnvironment environment({{"MARVOLEN_APP_DATA_DIR", data.string()}});
+  auto refused = single_instance_folder();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (data / "instance").string() + " is not a private folder of this user");
+}
+
+TEST(SingleInstanceFolderTest, TheLockIsInTheLoginRuntimeFolderElseInTheHomeElseInTheTemporaryFolder) {
+  fixtures::TempDir home("velloran-home");
+  fixtures::TempDir runtime("velloran-run");
+  fixtures::TempDir temp("velloran-tmp");
+  const uid_t uid = ::getuid();
+  const struct {
+    InstancePlaces places;
+    std::filesystem::path folder;
+  } cases[] = {
+      {{uid, std::nullopt, runtime.path(), home.path(), temp.path()}, runtime.path() / "velloran"},
+      {{uid, std::nullopt, std::nullopt, home.path(), temp.path()},
+       home.path() / ".local" / "state" / "velloran" / "runtime"},
+      {{uid, std::nullopt, std::nullopt, std::nullopt, temp.path()}, temp.path() / ("velloran-" + std::to_string(uid))},
+  };
+  for (const auto& c : cases) {
+    auto folder = make_single_instance_folder(c.places);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, c.folder);
+  }
 }
 
 }  // namespace

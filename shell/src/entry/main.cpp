@@ -27,6 +27,7 @@
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
+#include "single_instance/instance_folder.h"
 #include "single_instance/single_instance.h"
 #include "single_instance/start_claim.h"
 #include "single_instance/waiting_requests.h"
@@ -129,6 +130,8 @@ void tighten_data_folder(bool folder_is_own) {
   log::add_sink(early_records);
   log::set_max_level(log::Level::Trace);
   std::vector<std::string> args(argv, argv + argc);
+  // Before the claim, which makes a named data folder for the lock in it.
+  const bool own_data_folder = data_folder_is_own();
   std::unique_ptr<SingleInstance> single_instance;
   auto requests = std::make_shared<single_instance::WaitingRequests>();
   if (settings::is_portable_mode()) {
@@ -136,11 +139,10 @@ void tighten_data_folder(bool folder_is_own) {
   } else {
     single_instance = claim_single_instance(args);
     // Later starts are answered from now on, while this copy is still being built: one that got
-    // no answer in time would take this copy for a dead one and start in its place.
+    // no answer in time would end, telling the user that this copy did not answer.
     single_instance->listen([requests](SecondInstanceRequest request) { requests->take(std::move(request)); });
   }
 
-  const bool own_data_folder = data_folder_is_own();
   logging::LogFiles files([] { return settings::app_data_dir(); }, support::SystemClock::instance());
   auto log_target = logging::choose_log_target(files, std::cerr);
   logging::install_log_target(log_target);

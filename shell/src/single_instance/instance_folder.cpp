@@ -1,89 +1,57 @@
 #include "single_instance/instance_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "settings/paths.h"
+#include "single_instance/own_folders.h"
 
 namespace velloran::shell::single_instance {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string folder_error(const fs::path& path) { return path.string() + ": " + std::strerror(errno); }
+std::optional<fs::path> named_data_folder() {
+  const char* named = std::getenv(settings::kAppDataDirVariable.data());
+  if (!named || !*named) return std::nullopt;
+  std::error_code error;
+  fs::path folder = fs::absolute(named, error);
+  if (error) return std::nullopt;
+  return folder;
+}
 
-// A folder of ours: created 0700, or already there as a real folder we own with no access for
-// others.
-Expected<void, std::string> own_private_folder(const fs::path& folder, uid_t uid) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(folder_error(folder));
+bool folder_of(const fs::path& path, std::optional<uid_t> owner) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(folder_error(folder));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0) {
-    return std::unexpected(folder.string() + " is not a private folder of this user");
-  }
-  return {};
-}
-
-std::optional<fs::path> absolute_variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value || !fs::path(value).is_absolute()) return std::nullopt;
-  return fs::path(value);
-}
-
-std::optional<fs::path> own_runtime_folder(uid_t uid) {
-  auto runtime = absolute_variable("XDG_RUNTIME_DIR");
-  struct stat info {};
-  // A runtime folder named for another user (a session changed with su) or one that is gone
-  // is not this user's, now or at the next start.
-  if (!runtime || ::stat(runtime->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)
-    return std::nullopt;
-  return runtime;
-}
-
-std::optional<fs::path> state_folder(uid_t uid) {
-  if (auto state = absolute_variable("XDG_STATE_HOME")) return state;
-  auto home = absolute_variable("HOME");
-  if (!home) {
-    if (const passwd* entry = ::getpwuid(uid); entry && entry->pw_dir && fs::path(entry->pw_dir).is_absolute())
-      home = fs::path(entry->pw_dir);
-  }
-  if (!home) return std::nullopt;
-  return *home / ".local" / "state";
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (!owner || info.st_uid == *owner);
 }
 
 }  // namespace
 
-UserFolders user_folders() {
-  UserFolders folders;
-  folders.uid = ::getuid();
-  folders.runtime = own_runtime_folder(folders.uid);
-  folders.state = state_folder(folders.uid);
-  std::error_code error;
-  folders.temp = fs::temp_directory_path(error);
-  if (error) folders.temp = "/tmp";
-  return folders;
+InstancePlaces instance_places() {
+  InstancePlaces places;
+  places.uid = ::getuid();
+  places.data = named_data_folder();
+  if (fs::path runtime = "/run/user/" + std::to_string(places.uid); folder_of(runtime, places.uid))
+    places.runtime = runtime;
+  if (auto home = home_from_passwd(places.uid); home && folder_of(*home, std::nullopt)) places.home = home;
+  return places;
 }
 
-fs::path choose_single_instance_folder(const UserFolders& folders) {
-  if (folders.runtime) return *folders.runtime / "velloran";
+fs::path choose_single_instance_folder(const InstancePlaces& places) {
+  if (places.data) return *places.data / kInstanceFolderName;
+  if (places.runtime) return *places.runtime / "velloran";
   // No one else can write in this user's home; a name in the temporary folder anyone can take.
-  if (folders.state) return *folders.state / "velloran" / "runtime";
-  return folders.temp / ("velloran-" + std::to_string(folders.uid));
+  if (places.home) return *places.home / ".local" / "state" / "velloran" / "runtime";
+  return places.temp / ("velloran-" + std::to_string(places.uid));
 }
 
-Expected<fs::path, std::string> make_single_instance_folder(const UserFolders& folders) {
-  fs::path folder = choose_single_instance_folder(folders);
-  if (!folders.runtime && folders.state) {
-    std::error_code error;
-    fs::create_directories(folder.parent_path(), error);
-  }
-  if (auto owned = own_private_folder(folder, folders.uid); !owned) return forward_error(owned);
-  return folder;
+Expected<fs::path, std::string> make_single_instance_folder(const InstancePlaces& places) {
+  return own_private_folder(choose_single_instance_folder(places), places.uid,
+                            places.data || (!places.runtime && places.home));
 }
 
-Expected<fs::path, std::string> single_instance_folder() { return make_single_instance_folder(user_folders()); }
+Expected<fs::path, std::string> single_instance_folder() { return make_single_instance_folder(instance_places()); }
 
 }  // namespace velloran::shell::single_instance

@@ -109,45 +109,11 @@ bool read_available(PendingPeer& peer) {
   }
 }
 
-struct InstancePaths {
-  std::filesystem::path lock;
-  std::filesystem::path socket;
-  std::filesystem::path takeover;
-};
-
 bool same_file(int fd, const std::filesystem::path& path) {
   struct stat open_file {};
   struct stat at_path {};
   return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &at_path) == 0 && open_file.st_dev == at_path.st_dev &&
          open_file.st_ino == at_path.st_ino;
-}
-
-// Moves the unanswering holder's lock and socket out of the way; its lock stays on the old file.
-// One start at a time does so, and only while the lock file is still the one found held: a start
-// that replaced it first is the copy to hand over to. No lock (nullopt) in that case.
-Expected<std::optional<support::FileDescriptor>, std::string> lock_in_place_of(const InstancePaths& paths,
-                                                                               const support::FileDescriptor& held) {
-  support::FileDescriptor takeover(
-      ::open(paths.takeover.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!takeover.valid()) return std::unexpected(errno_text(paths.takeover.string()));
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
-  while (::flock(takeover.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return std::unexpected(errno_text("lock"));
-    if (std::chrono::steady_clock::now() >= deadline) return std::optional<support::FileDescriptor>();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!same_file(held.get(), paths.lock)) return std::optional<support::FileDescriptor>();
-  ::unlink(paths.socket.c_str());
-  ::unlink(paths.lock.c_str());
-  support::FileDescriptor lock(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  // A start that came in meanwhile made the new lock file and may hold it.
-  if (!lock.valid() && errno == EEXIST) return std::optional<support::FileDescriptor>();
-  if (!lock.valid()) return std::unexpected(errno_text(paths.lock.string()));
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return std::optional<support::FileDescriptor>();
-    return std::unexpected(errno_text("lock"));
-  }
-  return std::optional<support::FileDescriptor>(std::move(lock));
 }
 
 // True once this start holds `lock`, false when it is still held at `until`.
@@ -166,14 +132,15 @@ Expected<bool, std::string> lock_when_released(const support::FileDescriptor& lo
 Expected<SingleInstance::Claim, std::string> SingleInstance::acquire(const std::filesystem::path& folder,
                                                                       const SecondInstanceRequest& request,
                                                                       const QuitWait& wait) {
-  const InstancePaths paths{folder / "instance.lock", folder / "instance.sock", folder / "takeover.lock"};
+  const struct {
+    std::filesystem::path lock;
+    std::filesystem::path socket;
+  } paths{folder / "instance.lock", folder / "instance.sock"};
   const SecondInstanceMessage message = second_instance_message(request);
   const HandedOver handed_over{request.args.size() - message.args_sent, !message.cwd_sent};
-  // A start that loses the race to replace a dead holder hands over to the winner instead.
-  constexpr int kAttempts = 3;
   std::optional<support::FileDescriptor> owned;
   std::optional<std::chrono::steady_clock::time_point> quit_deadline;
-  for (int attempt = 0; attempt < kAttempts && !owned;) {
+  while (!owned) {
     support::FileDescriptor lock(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) return std::unexpected(errno_text(paths.lock.string()));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
@@ -186,32 +153,27 @@ Expected<SingleInstance::Claim, std::string> SingleInstance::acquire(const std::
     if (!answer) return Running{answer.error()};
     if (*answer == Answer::Taken) return handed_over;
     if (*answer == Answer::Refused) return Running{"the running copy refused the request"};
-    if (*answer == Answer::Quitting) {
-      const auto now = std::chrono::steady_clock::now();
-      if (!quit_deadline) {
-        quit_deadline = now + wait.limit;
-        const std::string waiting =
-            fmt::format("Velloran is quitting; this start waits up to {} s for it to end", wait.limit.count());
-        log::info(kRootLogTarget, "{}", waiting);
-        if (wait.on_wait) wait.on_wait(waiting);
-      }
-      if (now >= *quit_deadline) return StillQuitting{wait.limit};
-      // Asked again every answer limit: a start that waited beside this one may hold the lock by
-      // then, and is the copy to hand over to.
-      auto released = lock_when_released(lock, std::min(now + kAnswerLimit, *quit_deadline));
-      if (!released) return Running{released.error()};
-      // A lock on a file replaced meanwhile keeps no one out.
-      if (*released && same_file(lock.get(), paths.lock)) owned = std::move(lock);
-      continue;
+    // A holder that does not answer is stopped (a debugger, Ctrl-Z) or busy: it runs all the same.
+    if (*answer == Answer::NoAnswer) {
+      return Running{fmt::format("it did not answer within {} ms (a stopped copy answers once it is continued)",
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count())};
     }
-    ++attempt;
-    log::warn(kRootLogTarget, "The running copy did not answer within {} ms; starting in its place",
-              std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerLimit).count());
-    auto replaced = lock_in_place_of(paths, lock);
-    if (!replaced) return Running{replaced.error()};
-    owned = std::move(*replaced);
+    const auto now = std::chrono::steady_clock::now();
+    if (!quit_deadline) {
+      quit_deadline = now + wait.limit;
+      const std::string waiting =
+          fmt::format("Velloran is quitting; this start waits up to {} s for it to end", wait.limit.count());
+      log::info(kRootLogTarget, "{}", waiting);
+      if (wait.on_wait) wait.on_wait(waiting);
+    }
+    if (now >= *quit_deadline) return StillQuitting{wait.limit};
+    // Asked again every answer limit: a start that waited beside this one may hold the lock by
+    // then, and is the copy to hand over to.
+    auto released = lock_when_released(lock, std::min(now + kAnswerLimit, *quit_deadline));
+    if (!released) return Running{released.error()};
+    // A lock on a file removed meanwhile keeps no one out.
+    if (*released && same_file(lock.get(), paths.lock)) owned = std::move(lock);
   }
-  if (!owned) return Running{"another start took the place of the copy that did not answer"};
   auto address = SocketAddress::of(paths.socket);
   if (!address) return forward_error(address);
   // A socket left by a copy that died; the lock says no one listens on it.

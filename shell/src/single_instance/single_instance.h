@@ -3,9 +3,9 @@
 // (instance_folder.h) and listens on a socket beside it; a later start hands its arguments and
 // working folder to it and ends.
 // Only peers of the same user are heard, and only a bounded, well-formed message. A holder of
-// the lock that does not take the request within a second (stopped, or orphans of a copy that
-// died) is replaced, by one start at a time. A copy that is quitting refuses the request, and the
-// start waits for the lock, which that copy keeps until its process ends, after its last write.
+// the lock that does not take the request within a second (stopped, or busy) still runs: the
+// start never goes on beside it. A copy that is quitting refuses the request, and the start waits
+// for the lock, which that copy keeps until its process ends, after its last write.
 
 #include <sys/types.h>
 
@@ -19,7 +19,6 @@
 #include <variant>
 #include <vector>
 
-#include "single_instance/instance_folder.h"
 #include "single_instance/request_message.h"
 #include "support/expected.h"
 #include "support/file_descriptor.h"
@@ -40,7 +39,7 @@ class SingleInstance {
     std::size_t args_left_out = 0;
     bool cwd_left_out = false;
   };
-  // Another copy holds the lock and answers, but did not take the request.
+  // Another copy holds the lock, but did not take the request (or did not answer).
   struct Running {
     std::string reason;
   };

@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "child_process.h"
 #include "eventually.h"
+#include "process_tree.h"
 #include "session_bus.h"
 #include "single_instance/single_instance.h"
 #include "temp_dir.h"
@@ -65,6 +69,25 @@ Mode mode_of(const std::filesystem::path& path) {
   return {info.st_mode & 07777, info.st_uid};
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// How a later start ended (nothing when it still ran after a minute: it runs beside the first), and
+// what it said.
+struct LaterStart {
+  std::optional<int> status;
+  std::string errors;
+};
+
+// Sends SIGCONT when it goes, before the stopped copy's own end waits for it.
+struct ContinuedAtTheEnd {
+  pid_t pid;
+  ~ContinuedAtTheEnd() { ::kill(pid, SIGCONT); }
+};
+
 class ExecutableTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,10 +103,13 @@ class ExecutableTest : public ::testing::Test {
     environment_["MARVOLEN_APP_DATA_DIR"] = data_.path().string();
   }
 
+  // The tray's icons go here.
   std::filesystem::path runtime_folder() const {
     return std::filesystem::path(environment_.at("XDG_RUNTIME_DIR")) / "velloran";
   }
-  std::filesystem::path instance_socket() const { return runtime_folder() / "instance.sock"; }
+  // The lock of the named data folder's one copy, and its socket.
+  std::filesystem::path instance_folder() const { return data_.path() / "instance"; }
+  std::filesystem::path instance_socket() const { return instance_folder() / "instance.sock"; }
 
   // Onboarding done and no window at start: a window shows only when something asks for it.
   void start_hidden() const {
@@ -103,6 +129,24 @@ class ExecutableTest : public ::testing::Test {
         << logs_text(data_.path());
   }
 
+  // A start with the test's environment changed as given, ended when it runs on beside the first.
+  LaterStart start_later(const EnvironmentChanges& changes, const std::string& from) const {
+    EnvironmentChanges environment = environment_;
+    for (const auto& [name, value] : changes) environment[name] = value;
+    TempDir scratch("velloran-stderr");
+    const auto errors = scratch.path() / "stderr.txt";
+    auto later = ChildProcess::start(
+        {"sh", "-c", "exec \"$0\" --from \"$1\" 2>\"$2\"", VELLORAN_EXECUTABLE, from, errors.string()}, environment);
+    if (!later) return {std::nullopt, later.error()};
+    auto status = later->wait_for(std::chrono::seconds(60));
+    return {status, read_all(errors)};
+  }
+
+  // Waits until the copy's pages have their web process: it holds the lock and listens by then.
+  static bool runs(const ChildProcess& copy) {
+    return eventually([&] { return !web_processes_of(copy.pid()).empty(); }, std::chrono::seconds(60));
+  }
+
   TempDir data_{"velloran-data"};
   std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<XvfbServer> xvfb_;
@@ -120,12 +164,77 @@ TEST_F(ExecutableTest, ASecondStartHandsItsArgumentsToTheFirstAndSigtermEndsItWi
   EXPECT_EQ(first->wait(), 0);
 }
 
+TEST_F(ExecutableTest, EveryWayOfStartingFindsTheCopyThatRunsInTheDesktopSession) {
+  start_hidden();
+  TempDir elsewhere("velloran-elsewhere");
+  const auto others_runtime = elsewhere.path() / "run-of-another-user";
+  std::filesystem::create_directory(others_runtime);
+  if (::getuid() == 0) {
+    ASSERT_EQ(::chown(others_runtime.c_str(), 65534, 65534), 0);
+  }
+  const std::string others = ::getuid() == 0 ? others_runtime.string() : "/";
+  const std::string home = (elsewhere.path() / "home").string();
+  const std::string state = (elsewhere.path() / "state").string();
+  // su - and cron start without a runtime folder, sudo -E keeps another user's, ssh -X has its
+  // own home variables; a start may also have no home at all.
+  const struct {
+    const char* way;
+    EnvironmentChanges changes;
+  } ways[] = {
+      {"without XDG_RUNTIME_DIR", {{"XDG_RUNTIME_DIR", ""}}},
+      {"with another user's XDG_RUNTIME_DIR", {{"XDG_RUNTIME_DIR", others}}},
+      {"with another XDG_STATE_HOME", {{"XDG_STATE_HOME", state}}},
+      {"with another HOME and no XDG_RUNTIME_DIR", {{"HOME", home}, {"XDG_RUNTIME_DIR", ""}}},
+      {"without HOME and XDG_RUNTIME_DIR", {{"HOME", ""}, {"XDG_RUNTIME_DIR", ""}}},
+  };
+  auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(runs(*first));
+  std::size_t handed_over = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    auto later = start_later(way.changes, way.way);
+    ASSERT_EQ(later.status, std::optional<int>(0)) << "it ran beside the first copy: " << later.errors;
+    ++handed_over;
+    EXPECT_TRUE(eventually(
+        [&] {
+          return count_of(logs_text(data_.path()), "Secondary instance invocation received (argv_count=3, cwd=") ==
+                 handed_over;
+        },
+        std::chrono::seconds(60)))
+        << logs_text(data_.path());
+  }
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  EXPECT_EQ(first->wait(), 0);
+}
+
+TEST_F(ExecutableTest, AStartBesideAStoppedCopySaysSoAndEndsWithOne) {
+  start_hidden();
+  auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(runs(*first));
+  {
+    // Ctrl-Z in its terminal, or a debugger.
+    ASSERT_EQ(::kill(first->pid(), SIGSTOP), 0);
+    ContinuedAtTheEnd continued{first->pid()};
+    auto later = start_later({}, "beside a stopped copy");
+    ASSERT_EQ(later.status, std::optional<int>(1)) << "it ran beside the stopped copy: " << later.errors;
+    EXPECT_EQ(later.errors,
+              "Velloran is already running and did not take this start's request: it did not answer within 1000 ms "
+              "(a stopped copy answers once it is continued)\n");
+  }
+  // Continued, it is the one copy still.
+  expect_a_start_handed_over("after the stop");
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  EXPECT_EQ(first->wait(), 0);
+}
+
 TEST_F(ExecutableTest, AStartWhileTheRunningCopyQuitsWaitsForItThenRunsAsTheOneCopy) {
   start_hidden();
   // The running copy, in its shutdown: it refuses starts and holds the lock until it is gone.
-  std::filesystem::create_directories(runtime_folder());
-  ::chmod(runtime_folder().c_str(), 0700);
-  auto claimed = shell::single_instance::SingleInstance::acquire(runtime_folder(), {{"quitting"}, "/"});
+  std::filesystem::create_directories(instance_folder());
+  ::chmod(instance_folder().c_str(), 0700);
+  auto claimed = shell::single_instance::SingleInstance::acquire(instance_folder(), {{"quitting"}, "/"});
   ASSERT_TRUE(claimed) << claimed.error();
   auto& quitting = std::get<std::unique_ptr<shell::single_instance::SingleInstance>>(*claimed);
   quitting->listen([](shell::single_instance::SecondInstanceRequest) {});
@@ -244,9 +353,10 @@ TEST_F(ExecutableTest, ASessionChangesOnlyWhatIsItsOwnAndRemovesTheIconsItMade) 
 
 TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWith101) {
   TempDir scratch("velloran-stderr");
-  // A regular file where the data folder should be: no logs folder can be made in it.
-  std::ofstream(scratch.path() / "blocked") << "x";
-  environment_["MARVOLEN_APP_DATA_DIR"] = (scratch.path() / "blocked").string();
+  // A regular file where the logs folder should be: no logs folder can be made.
+  std::filesystem::create_directory(scratch.path() / "data");
+  std::ofstream(scratch.path() / "data" / "logs") << "x";
+  environment_["MARVOLEN_APP_DATA_DIR"] = (scratch.path() / "data").string();
   environment_["DISPLAY"] = "";
   auto errors = scratch.path() / "stderr.txt";
   auto status = run_program({"sh", "-c", std::string("exec \"$0\" 2>\"$1\""), VELLORAN_EXECUTABLE, errors.string()},

@@ -3,6 +3,7 @@
 
 #include "framework/gtk/web_sandbox.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -62,7 +63,7 @@ struct WebProcessView {
 TEST(WebSandboxTest, ThePagesWebProcessRunsSandboxedAndItsPageStillCallsCommands) {
   ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus";
   os::linux_os::LinuxProcessRunner runner;
-  auto supported = web_sandbox_support(runner, fixtures::gtk_test_display());
+  auto supported = web_sandbox_support(runner, fixtures::gtk_test_display(), g_get_user_runtime_dir());
   ASSERT_TRUE(supported) << "this machine runs the sandbox, and the test display has its socket file: "
                          << supported.error();
 
@@ -152,7 +153,7 @@ std::vector<std::string> gl_threads_of(pid_t pid) {
 TEST(WebSandboxTest, APageFirstShownLateIsDrawnWithoutGlInsideTheSandbox) {
   ASSERT_FALSE(fixtures::gtk_test_display().empty()) << "no Xvfb or session bus";
   os::linux_os::LinuxProcessRunner runner;
-  auto supported = web_sandbox_support(runner, fixtures::gtk_test_display());
+  auto supported = web_sandbox_support(runner, fixtures::gtk_test_display(), g_get_user_runtime_dir());
   ASSERT_TRUE(supported) << supported.error();
 
   auto page = std::make_shared<LatePage>();

@@ -24,7 +24,7 @@
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
-#include "single_instance/single_instance.h"
+#include "single_instance/icon_folder.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
@@ -179,7 +179,7 @@ Expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions opt
   return on_main([&]() -> Expected<std::shared_ptr<Tray>, std::string> {
     if (get_tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
     // The icon files go where only this user can write.
-    auto folder = shell::single_instance::single_instance_folder();
+    auto folder = shell::single_instance::icon_folder();
     if (!folder) return forward_error(folder);
     std::string id = options.id;
     auto tray = GtkTray::create(*this, std::move(options), *folder);

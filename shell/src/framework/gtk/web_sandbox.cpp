@@ -24,6 +24,8 @@ constexpr std::string_view kLogTarget = kGtkLogTarget;
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kBusProxy = "/usr/bin/xdg-dbus-proxy";
 constexpr std::string_view kDisplaySocketPrefix = "/tmp/.X11-unix/X";
+// The longest name WebKit gives a proxy's socket in the runtime folder.
+constexpr std::string_view kProxySocketName = "/webkitgtk/a11y-proxy-XXXXXX";
 
 std::string system_error_text(int error) { return IoError::from_errno(error).message(); }
 
@@ -57,10 +59,16 @@ Expected<void, std::string> accepts_connections(const UnixSocketAddress& address
   return std::unexpected(shown + ": " + system_error_text(errno));
 }
 
-Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display) {
+Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display,
+                                                std::string_view runtime_folder) {
   for (const char* program : {kBubblewrap, kBusProxy}) {
     if (::access(program, X_OK) != 0) return std::unexpected(fmt::format("{}: {}", program, system_error_text(errno)));
   }
+  constexpr std::size_t kLongestFolder = sizeof(sockaddr_un::sun_path) - 1 - kProxySocketName.size();
+  if (runtime_folder.size() > kLongestFolder)
+    return std::unexpected(fmt::format(
+        "the runtime folder {} is too long for the sockets of the sandbox's D-Bus proxies ({} characters, at most {})",
+        runtime_folder, runtime_folder.size(), kLongestFolder));
   auto socket = sandboxed_display_socket(display);
   if (!socket) return forward_error(socket);
   if (*socket) {
@@ -79,7 +87,7 @@ Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::
 void use_web_sandbox_where_supported(WebKitWebContext* context) {
   os::linux_os::LinuxProcessRunner runner;
   const char* display = g_getenv("DISPLAY");
-  if (auto supported = web_sandbox_support(runner, display ? display : ""); !supported) {
+  if (auto supported = web_sandbox_support(runner, display ? display : "", g_get_user_runtime_dir()); !supported) {
     log::warn(kLogTarget, "The pages run without the web-process sandbox: {}", supported.error());
     return;
   }

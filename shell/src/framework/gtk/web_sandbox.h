@@ -4,7 +4,9 @@
 // another (paths built into the library). For a display named ":N" (read from DISPLAY) it takes
 // the network away and binds only /tmp/.X11-unix/XN into the sandbox's private /tmp: without
 // that socket file the web process cannot open the display, and the program aborts when the
-// web process dies at start. Other display names keep the network.
+// web process dies at start. Other display names keep the network. The proxy listens on sockets
+// in the user's runtime folder (webkitgtk/a11y-proxy-XXXXXX there); a path too long for a socket
+// address makes the proxy fail, and the program with it.
 
 #include <optional>
 #include <string>
@@ -34,10 +36,12 @@ Expected<std::optional<UnixSocketAddress>, std::string> sandboxed_display_socket
 // Whether a server accepts connections on the socket; why not otherwise.
 Expected<void, std::string> accepts_connections(const UnixSocketAddress& address);
 
-// Whether the web process sandbox can run here with this display: both programs are there,
+// Whether the web process sandbox can run here with this display and runtime folder (GLib's,
+// which WebKit uses): both programs are there, the proxy's sockets fit in the runtime folder,
 // bwrap can make the namespaces WebKit asks for (tried once through the runner), and the display
 // can be reached from inside. Why not otherwise.
-Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display);
+Expected<void, std::string> web_sandbox_support(os::ProcessRunner& runner, std::string_view display,
+                                                std::string_view runtime_folder);
 
 // Turns the sandbox on for the context's web processes when the machine supports it; logs
 // which, and why not. Before the context starts its first web process.

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::expect_one_copy;
 using testing::outcome_of;
 using testing::Received;
 using testing::wait_for;
@@ -44,8 +44,9 @@ class Holders {
 
 enum class FirstCopy { Stopped, OrphansHoldTheLock, LockWithoutListener };
 
-// Leaves the folder as the first copy in the given state would; returns once it is so.
-void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders) {
+// Leaves the folder as the first copy in the given state would; returns once it is so, with the
+// process that holds the lock.
+void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders, pid_t& holder_pid) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
@@ -94,62 +95,43 @@ void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders)
   } else {
     holders.add(child);
   }
+  holder_pid = holder;
   if (state == FirstCopy::Stopped) {
     ASSERT_EQ(::kill(child, SIGSTOP), 0);
   }
 }
 
-TEST(SingleInstanceTakeoverTest, ALockHolderThatDoesNotAnswerIsReplaced) {
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(UnansweringHolderTest, AStartBesideAHolderThatDoesNotAnswerEndsAndLeavesItInPlace) {
   for (FirstCopy state : {FirstCopy::Stopped, FirstCopy::OrphansHoldTheLock, FirstCopy::LockWithoutListener}) {
     SCOPED_TRACE(static_cast<int>(state));
-    fixtures::TempDir folder("velloran-takeover");
+    fixtures::TempDir folder("velloran-unanswering");
     Holders holders;
-    leave_first_copy(state, folder.path(), holders);
+    pid_t holder = -1;
+    leave_first_copy(state, folder.path(), holders, holder);
+    const ino_t lock = inode_of(folder.path() / "instance.lock");
 
     auto second = SingleInstance::acquire(folder.path(), {{"second"}, "/"});
     ASSERT_TRUE(second) << second.error();
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*second)) << "handed over to a dead copy";
-    Received received;
-    std::get<std::unique_ptr<SingleInstance>>(*second)->listen([&](SecondInstanceRequest r) { received.add(r); });
+    auto* running = std::get_if<SingleInstance::Running>(&*second);
+    ASSERT_NE(running, nullptr) << outcome_of(second);
+    EXPECT_EQ(running->reason, "it did not answer within 1000 ms (a stopped copy answers once it is continued)");
+    EXPECT_EQ(inode_of(folder.path() / "instance.lock"), lock);
 
-    // The copy that took over is the one later starts reach.
-    auto third = SingleInstance::acquire(folder.path(), {{"third"}, "/w"});
+    if (state != FirstCopy::Stopped) continue;
+    // Continued, the stopped copy takes the next start's request.
+    ASSERT_EQ(::kill(holder, SIGCONT), 0);
+    auto third = SingleInstance::acquire(folder.path(), {{"third"}, "/"});
     ASSERT_TRUE(third) << third.error();
-    EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*third));
-    auto requests = wait_for(received, 1);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].args, (std::vector<std::string>{"third"}));
+    EXPECT_EQ(outcome_of(third), "handed over");
   }
 }
 
-TEST(SingleInstanceTakeoverTest, StartsThatReplaceAStoppedHolderTogetherLeaveOneCopy) {
-  fixtures::TempDir folder("velloran-takeover");
-  Holders holders;
-  leave_first_copy(FirstCopy::Stopped, folder.path(), holders);
-
-  // Each start as its own process would: the winner listens, the rest hand over to it.
-  constexpr int kStarts = 4;
-  std::vector<std::unique_ptr<SingleInstance>> copies(kStarts);
-  std::vector<std::string> outcomes(kStarts);
-  Received received;
-  {
-    std::vector<std::jthread> starts;
-    for (int n = 0; n < kStarts; ++n) {
-      starts.emplace_back([&, n] {
-        auto claim = SingleInstance::acquire(folder.path(), {{"start " + std::to_string(n)}, "/"});
-        outcomes[n] = outcome_of(claim);
-        if (outcomes[n] != "copy") return;
-        auto& copy = std::get<std::unique_ptr<SingleInstance>>(*claim);
-        copy->listen([&](SecondInstanceRequest r) { received.add(r); });
-        copies[n] = std::move(copy);
-      });
-    }
-  }
-  expect_one_copy(outcomes);
-  EXPECT_EQ(wait_for(received, kStarts - 1).size(), static_cast<std::size_t>(kStarts - 1));
-}
-
-TEST(SingleInstanceTakeoverTest, ASlowPeerDoesNotHoldUpTheNextStart) {
+TEST(UnansweringHolderTest, ASlowPeerDoesNotHoldUpTheNextStart) {
   fixtures::TempDir folder("velloran-slow-peer");
   auto first = SingleInstance::acquire(folder.path(), {{"first"}, "/"});
   ASSERT_TRUE(first) << first.error();

@@ -1,0 +1,34 @@
+#include "single_instance/own_folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velloran::shell::single_instance {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> home_from_passwd(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  if (!entry || !entry->pw_dir || !fs::path(entry->pw_dir).is_absolute()) return std::nullopt;
+  return fs::path(entry->pw_dir);
+}
+
+Expected<fs::path, std::string> own_private_folder(const fs::path& folder, uid_t uid, bool make_parents) {
+  if (make_parents) {
+    std::error_code error;
+    fs::create_directories(folder.parent_path(), error);
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(folder.string() + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0) {
+    return std::unexpected(folder.string() + " is not a private folder of this user");
+  }
+  return folder;
+}
+
+}  // namespace velloran::shell::single_instance
