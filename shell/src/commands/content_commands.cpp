@@ -97,7 +97,9 @@ Json history_entry(const managers::history::TranscriptionRecord& record) {
   Json entry = Json::object();
   entry["id"] = record.id;
   entry["text"] = record.text;
-  entry["timestamp"] = support::format_rfc3339(record.timestamp, support::Rfc3339Offset::NumericUtc);
+  // A row without a time the page can show is listed with a blank one.
+  entry["timestamp"] =
+      record.timestamp ? support::format_rfc3339(*record.timestamp, support::Rfc3339Offset::NumericUtc) : std::string();
   entry["audio_file_path"] = record.audio_file_path;
   entry["duration_ms"] = record.duration_ms;
   entry["language"] = optional_json(record.language);
