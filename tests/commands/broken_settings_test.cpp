@@ -3,16 +3,25 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "content_fixture.h"
+#include "managers/history/history_manager.h"
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"
+#include "tray/recent_history.h"
 
 namespace velloran::commands {
 namespace {
 
 using framework::Answer;
 using framework::Json;
+
+struct Command {
+  const char* name;
+  Json args;
+  std::vector<std::string> words;  // the list in force after it
+};
 
 constexpr std::uint64_t kSettingsLimit = 16 * 1024 * 1024;
 
@@ -21,8 +30,10 @@ std::string bytes_of(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The user edits settings.json by hand while the program runs and breaks it: the pages' commands
-// leave it for the next start, which tells of it, and never write the defaults over it.
+// The user edits settings.json by hand while the program runs and breaks it: nothing of the
+// history needs the file, so its commands work and leave it byte for byte for the next start,
+// which tells of it; a vocabulary edit is a change of a setting, which replaces it with the
+// running record.
 class BrokenSettingsTest : public ContentFixture {
  protected:
   BrokenSettingsTest() { notifications::set_toast_notifier(toasts_); }
@@ -30,59 +41,62 @@ class BrokenSettingsTest : public ContentFixture {
 
   std::filesystem::path file() const { return data_dir() / settings::kSettingsFileName; }
 
+  void add_history_row(const std::string& text) {
+    auto history = managers::history::HistoryManager::create(data_dir() / settings::kHistoryDbFileName, clock_);
+    ASSERT_TRUE(history.has_value());
+    ASSERT_TRUE(history->add_transcription_with_context(text, "", 1000, "en", {}, {}, {}).has_value());
+  }
+
   std::shared_ptr<os::sim::SimToastNotifier> toasts_ = std::make_shared<os::sim::SimToastNotifier>();
 };
 
-TEST_F(BrokenSettingsTest, PageCommandsLeaveTheFileAndTheRunningSettingsAlone) {
+TEST_F(BrokenSettingsTest, HistoryAndVocabularyWorkBesideIt) {
   struct Damage {
     std::string name;
     std::string bytes;
-    std::string reason;
   };
   const Damage damages[] = {
-      {"unparsable", R"({"custom_words": ["Kubernetes",], "onboarding_completed": true})",
-       "trailing comma at line 1 column 32"},
-      {"oversized", std::string(kSettingsLimit + 1, ' '),
-       fmt::format("File too large: {} bytes where at most {} are read", kSettingsLimit + 1, kSettingsLimit)},
-  };
-  struct Command {
-    const char* name;
-    Json args;
-  };
-  const Command commands[] = {
-      {"get_history", Json::object()},
-      {"clear_history", Json::object()},
-      {"add_custom_word", {{"word", "Quokka"}}},
-      {"remove_custom_word", {{"word", "Kubernetes"}}},
-      {"update_custom_words", {{"words", {"Quokka"}}}},
+      {"unparsable", R"({"custom_words": ["Kubernetes",], "onboarding_completed": true})"},
+      {"oversized", std::string(kSettingsLimit + 1, ' ')},
   };
   settings::AppSettings running;
   running.onboarding_completed = true;
+  running.hotkey = "F9";
   running.custom_words = {"Kubernetes"};
-  store_settings(running);
-  ASSERT_EQ(call("update_custom_words", {{"words", {"Kubernetes"}}}), Answer(Json(nullptr)));
-  const auto coordinator_before = coordinator_settings();
-  const auto changes_before = emitted("settings-changed").size();
+  run_with(running);
 
   for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
     std::ofstream(file(), std::ios::binary) << damage.bytes;
-    const auto refused = fmt::format("Failed to load settings: Settings error: Settings file \"{}\" could not be read: {}",
-                                     file().string(), damage.reason);
-    for (const auto& command : commands) {
-      SCOPED_TRACE(damage.name + " " + command.name);
-      const Answer answer = call(command.name, command.args);
-      ASSERT_FALSE(answer.has_value());
-      EXPECT_EQ(answer.error(), refused);
-      EXPECT_TRUE(bytes_of(file()) == damage.bytes);
-      EXPECT_FALSE(std::filesystem::exists(data_dir() / "settings.json.corrupt"));
-    }
-    // Reads go on with the settings in force.
-    EXPECT_EQ(call("get_custom_words"), Answer(Json(running.custom_words)));
-    EXPECT_TRUE(call("get_available_models").has_value());
+    add_history_row("dictated before");
+
+    const Answer listed = call("get_history");
+    ASSERT_TRUE(listed.has_value()) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].at("text"), "dictated before");
+    const auto newest = shell::tray::read_recent_history(places_, 1, 0);
+    ASSERT_TRUE(newest.has_value()) << newest.error();
+    EXPECT_EQ(*newest, std::vector<std::string>{"dictated before"});
+    EXPECT_EQ(call("clear_history"), Answer(Json(1)));
     EXPECT_TRUE(bytes_of(file()) == damage.bytes);
+
+    const Command edits[] = {
+        {"add_custom_word", {{"word", "Quokka"}}, {"Kubernetes", "Quokka"}},
+        {"remove_custom_word", {{"word", "Quokka"}}, {"Kubernetes"}},
+        {"update_custom_words", {{"words", {"Kubernetes", "Wombat"}}}, {"Kubernetes", "Wombat"}},
+    };
+    for (const auto& edit : edits) {
+      SCOPED_TRACE(edit.name);
+      std::ofstream(file(), std::ios::binary) << damage.bytes;
+      EXPECT_EQ(call(edit.name, edit.args), Answer(Json(nullptr)));
+      running.custom_words = edit.words;
+      EXPECT_EQ(coordinator_settings(), running);
+      EXPECT_EQ(file_settings(), running);
+    }
+    running.custom_words = {"Kubernetes"};
+    run_with(running);
   }
-  EXPECT_EQ(coordinator_settings(), coordinator_before);
-  EXPECT_EQ(emitted("settings-changed").size(), changes_before);
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "settings.json.corrupt"));
   EXPECT_TRUE(toasts_->shown().empty());
 }
 

@@ -26,6 +26,7 @@
 #include "process_slots.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
+#include "settings/settings_file.h"
 #include "settings/settings_writer.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -38,11 +39,12 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-enum class Hostile { Fifo, LinkToDevZero, Directory, LinkLoop, LinkAtTemporaryName, ReadOnly, OverLimit };
+enum class Hostile { Fifo, LinkToDevZero, Directory, LinkLoop, LinkAtTemporaryName, ReadOnly, OverLimit, RootsOwn };
 
 std::string_view name_of(Hostile kind) {
   constexpr std::string_view names[] = {"fifo", "link to /dev/zero", "directory", "link loop",
-                                        "link at the temporary name", "read-only file", "file over the limit"};
+                                        "link at the temporary name", "read-only file", "file over the limit",
+                                        "root's file in the user's folder"};
   return names[static_cast<int>(kind)];
 }
 
@@ -98,11 +100,18 @@ class HostileFiles : public ::testing::Test {
         make_regular();
         fs::resize_file(at, limit + 1);  // sparse: no disk is used for it
         break;
+      case Hostile::RootsOwn:  // as one start with sudo leaves it
+        make_regular();
+        ASSERT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
+        fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write);
+        break;
     }
     kept = entry_of(at);
   }
 
-  static User user_for(Hostile kind) { return kind == Hostile::ReadOnly ? User::Unprivileged : User::Current; }
+  static User user_for(Hostile kind) {
+    return kind == Hostile::ReadOnly || kind == Hostile::RootsOwn ? User::Unprivileged : User::Current;
+  }
 
   struct Entry {
     fs::file_type type;
@@ -122,6 +131,12 @@ class HostileFiles : public ::testing::Test {
       entry.head.resize(static_cast<std::size_t>(in.gcount()));
     }
     return entry;
+  }
+
+  // Root's file is not the unprivileged child's to read: its kind and size tell a change there.
+  bool left_as_it_was(Hostile kind, const fs::path& at) const {
+    if (kind != Hostile::RootsOwn) return entry_of(at) == *kept;
+    return fs::symlink_status(at).type() == kept->type && fs::file_size(at) == kept->size;
   }
 
   // Nothing outside the data folder changed, and no temporary was left inside it. Checked by the
@@ -189,6 +204,8 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
       {Hostile::LinkAtTemporaryName, log::Level::Info, "[SETTINGS] Parsed successfully, hotkey=F8", "F8"},
       {Hostile::ReadOnly, log::Level::Info, "[SETTINGS] Parsed successfully, hotkey=F8", "F8"},
       {Hostile::OverLimit, log::Level::Error, "File too large: 16777217 bytes where at most 16777216 are read", ""},
+      {Hostile::RootsOwn, log::Level::Error,
+       "[SETTINGS] Failed to read file: Permission denied (os error 13), using defaults", "RightCtrl"},
   };
   for (const auto& c : cases) {
     attack(c.kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
@@ -201,7 +218,31 @@ TEST_F(HostileSettingsFiles, LoadFallsBackToTheDefaults) {
         checks.expect(loaded && loaded->hotkey == c.hotkey, "the load did not give the expected hotkey");
         checks.expect(capture->contains(c.level, c.logged), fmt::format("no \"{}\"", c.logged));
       }
-      checks.expect(entry_of(file) == *kept, "the settings file was changed");
+      checks.expect(left_as_it_was(c.kind, file), "the settings file was changed");
+    });
+  }
+}
+
+// The first load of a start meets a file it cannot read at all: the start hears why, with the
+// defaults in use, and the file stays as it is (a named pipe never holds the start up).
+TEST_F(HostileSettingsFiles, TheStartTellsOfAFileItCannotReadAndLeavesIt) {
+  const std::pair<Hostile, std::string_view> cases[] = {
+      {Hostile::Fifo, "Not a regular file but a named pipe"},
+      {Hostile::LinkToDevZero, "Not a regular file but a character device"},
+      {Hostile::Directory, "Is a directory (os error 21)"},
+      {Hostile::RootsOwn, "Permission denied (os error 13)"},
+  };
+  for (const auto& [kind, reason] : cases) {
+    attack(kind, file, kStoredSettings, kSettingsLimit, [&](Checks& checks) {
+      auto loaded = settings::load_settings_at_start(desktop.environment(), desktop.process(), desktop.file_trust());
+      if (!loaded) return checks.expect(false, "the load failed: " + loaded.error().message());
+      checks.expect(loaded->settings == settings::AppSettings::default_settings(false), "not the defaults");
+      const auto& unusable = loaded->unusable;
+      checks.expect(unusable && unusable->path == file, "the file was not told of");
+      checks.expect(unusable && unusable->unreadable == std::optional<std::string>(reason),
+                    fmt::format("the reason is not \"{}\"", reason));
+      checks.expect(unusable && !unusable->kept_aside, "the file was moved aside");
+      checks.expect(left_as_it_was(kind, file), "the settings file was changed");
     });
   }
 }

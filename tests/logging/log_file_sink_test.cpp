@@ -76,6 +76,38 @@ TEST(LogFileSink, AFileOverTheLimitBecomesTheOneOlderCopyAndIsStartedAfresh) {
   }
 }
 
+// The day's file removed while the program runs (with the data folder, or alone) or moved away:
+// the next line makes the file again where it was, so the rest of the run is logged there.
+TEST(LogFileSink, AFileGoneFromItsPlaceIsMadeAgain) {
+  const struct {
+    const char* name;
+    void (*take_away)(const fs::path& data);
+  } cases[] = {
+      {"the data folder removed", [](const fs::path& data) { fs::remove_all(data); }},
+      {"the file removed", [](const fs::path& data) { fs::remove(data / "logs" / "app-2026-12-14.log"); }},
+      {"the file moved away",
+       [](const fs::path& data) { fs::rename(data / "logs" / "app-2026-12-14.log", data / "kept.log"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir temp("sink");
+    const fs::path data = temp.path() / "data";
+    const fs::path file = data / "logs" / "app-2026-12-14.log";
+    fs::create_directories(file.parent_path());
+    auto sink = LogFileSink::open(file.parent_path(), "app-2026-12-14");
+    ASSERT_TRUE(sink) << sink.error();
+    (*sink)->write(record(log::Level::Info, "logging", "before", "2026-12-14T01:00:00Z"));
+    c.take_away(data);
+    (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:01Z"));
+    (*sink)->write(record(log::Level::Info, "logging", "later", "2026-12-14T01:00:02Z"));
+    EXPECT_EQ(read_file(file),
+              "[2026-12-14][01:00:01][logging][INFO] after\n[2026-12-14][01:00:02][logging][INFO] later\n");
+    if (fs::exists(data / "kept.log")) {
+      EXPECT_EQ(read_file(data / "kept.log"), "[2026-12-14][01:00:00][logging][INFO] before\n");
+    }
+  }
+}
+
 TEST(LogTarget, TheFileChosenAtStartStaysPastMidnight) {
   LocalZone local("UTC0");
   fixtures::TempDir temp("target");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -292,15 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
         AutostartRow{"OnAndCurrent", true, "\"/opt/velloran/velloran\"", std::nullopt, false, ""}),
     [](const auto& info) { return info.param.name; });
 
-// A settings file that cannot be used at start (unparsable, or too large to read): the defaults
-// take over, but the start-up entry stays as the system has it, on this start and on the next
-// (which reads the restored file), and the user is told once what became of the old file. One
-// that cannot be moved aside stays where it is.
+// A settings file that cannot be used at start (unparsable, too large, or not to be read at all):
+// the defaults take over, but the start-up entry stays as the system has it, on this start and on
+// the next (which reads the restored file), and the user is told once what became of the old
+// file. One that cannot be moved aside, or read, stays where it is.
 struct BrokenSettingsRow {
   std::string name;
   bool entry_on;
   std::string bytes;
   bool kept_aside_blocked;  // a folder already stands at settings.json.corrupt
+  bool fifo = false;        // a named pipe with nothing at its other end, where the bytes are not written
+  std::string unreadable;   // why it cannot be read; empty when it can
   friend void PrintTo(const BrokenSettingsRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -320,7 +324,10 @@ TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   const auto file = dir_.path() / settings::kSettingsFileName;
   const auto kept = std::filesystem::path(file) += ".corrupt";
   if (row.kept_aside_blocked) std::filesystem::create_directories(kept / "occupied");
-  std::ofstream(file, std::ios::binary) << row.bytes;
+  if (row.fifo)
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  else
+    std::ofstream(file, std::ios::binary) << row.bytes;
 
   ASSERT_TRUE(run_setup());
   shell::coordinator::hotkey_runtime_ready() = false;
@@ -331,7 +338,15 @@ TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
 
   const auto shown = toasts->shown();
   ASSERT_EQ(shown.size(), 1u);
-  if (row.kept_aside_blocked) {
+  if (!row.unreadable.empty()) {
+    EXPECT_EQ(row.fifo, std::filesystem::is_fifo(file));
+    if (!row.fifo) {
+      EXPECT_TRUE(bytes_of(file) == row.bytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
+                                         " cannot be read (" + row.unreadable + "); it stays as it is.");
+  } else if (row.kept_aside_blocked) {
     EXPECT_TRUE(bytes_of(file) == row.bytes);
     EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
                                          " could not be moved aside; it stays as it is until a setting is changed.");
@@ -348,15 +363,20 @@ TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
 
 const std::string kUnparsable = "{\"autostart\": false, broken";
 const std::string kOversized(16 * 1024 * 1024 + 1, ' ');
+const std::string kUtf16("\xFF\xFE{\0\"\0}\0", 8);
 
-INSTANTIATE_TEST_SUITE_P(Rows, BrokenSettingsTest,
-                         ::testing::Values(BrokenSettingsRow{"UnparsableOn", true, kUnparsable, false},
-                                           BrokenSettingsRow{"UnparsableOff", false, kUnparsable, false},
-                                           BrokenSettingsRow{"OversizedOn", true, kOversized, false},
-                                           BrokenSettingsRow{"OversizedOff", false, kOversized, false},
-                                           BrokenSettingsRow{"StuckOn", true, kUnparsable, true},
-                                           BrokenSettingsRow{"StuckOff", false, kUnparsable, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BrokenSettingsTest,
+    ::testing::Values(BrokenSettingsRow{"UnparsableOn", true, kUnparsable, false, false, ""},
+                      BrokenSettingsRow{"UnparsableOff", false, kUnparsable, false, false, ""},
+                      BrokenSettingsRow{"OversizedOn", true, kOversized, false, false, ""},
+                      BrokenSettingsRow{"OversizedOff", false, kOversized, false, false, ""},
+                      BrokenSettingsRow{"StuckOn", true, kUnparsable, true, false, ""},
+                      BrokenSettingsRow{"StuckOff", false, kUnparsable, true, false, ""},
+                      BrokenSettingsRow{"NamedPipeOn", true, "", false, true, "Not a regular file but a named pipe"},
+                      BrokenSettingsRow{"NamedPipeOff", false, "", false, true, "Not a regular file but a named pipe"},
+                      BrokenSettingsRow{"NotUtf8On", true, kUtf16, false, false, "stream did not contain valid UTF-8"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velloran::testing

@@ -111,17 +111,12 @@ constexpr std::array<CommandRow, kCommandCount> kRows{{
         [](Inputs& in, const BodyContext& c) { return clear_history(*in.app(0), content_places(c.services)); }),
     row(C::get_custom_words, kCoordinatorOnly, [](Inputs& in, const BodyContext&) { return get_custom_words(in.coordinator(0)); }, kInTurn),
     row(C::add_custom_word, kWordInputs,
-        [](Inputs& in, const BodyContext& c) {
-          return add_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
-        }, kInTurn),
+        [](Inputs& in, const BodyContext&) { return add_custom_word(in.coordinator(0), *in.app(1), in.text(2)); }, kInTurn),
     row(C::remove_custom_word, kWordInputs,
-        [](Inputs& in, const BodyContext& c) {
-          return remove_custom_word(in.coordinator(0), *in.app(1), in.text(2), content_places(c.services));
-        }, kInTurn),
+        [](Inputs& in, const BodyContext&) { return remove_custom_word(in.coordinator(0), *in.app(1), in.text(2)); }, kInTurn),
     row(C::update_custom_words, kUpdateCustomWords,
-        [](Inputs& in, const BodyContext& c) {
-          return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)),
-                                     content_places(c.services));
+        [](Inputs& in, const BodyContext&) {
+          return update_custom_words(in.coordinator(0), *in.app(1), std::move(in.at<std::vector<std::string>>(2)));
         }, kInTurn),
     row(C::get_available_models, kAppOnly,
         [](Inputs& in, const BodyContext& c) { return get_available_models(*in.app(0), content_places(c.services)); }, kInTurn),

@@ -41,17 +41,8 @@ std::unexpected<std::string> failed(std::string_view context, const AppError& er
   return std::unexpected(fmt::format("{}: {}", context, error.message()));
 }
 
-// A settings.json the user broke while the program runs waits for the next start, which keeps it
-// aside and tells of it: the history and vocabulary commands refuse to work beside it.
-Expected<void, std::string> refuse_broken_settings_file(const ContentPlaces& places) {
-  if (auto loaded = AppSettings::load(*places.environment, *places.process, *places.file_trust); !loaded)
-    return failed("Failed to load settings", loaded.error());
-  return {};
-}
-
 // A manager of this call's own, without an event bus, on the history database.
 Expected<HistoryManager, std::string> open_history(const ContentPlaces& places) {
-  if (auto usable = refuse_broken_settings_file(places); !usable) return forward_error(std::move(usable));
   auto path = settings::history_db_path(*places.environment, *places.process, *places.file_trust);
   if (!path) return failed("Failed to initialize history manager", path.error());
   auto manager = HistoryManager::create(*path, *places.clock);
@@ -76,9 +67,8 @@ using RecordEdit = std::function<Expected<void, std::string>(AppSettings& record
 // The shared sequence of the vocabulary edits: under the coordinator lock, edit a copy of its
 // record and store it through the coordinator, then tell the pages. The record in force is the
 // source, never the file, which may have gone or turned unreadable meanwhile.
-Answer edit_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const ContentPlaces& places,
-                         const RecordEdit& edit, const std::string& success) {
-  if (auto usable = refuse_broken_settings_file(places); !usable) return forward_error(std::move(usable));
+Answer edit_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const RecordEdit& edit,
+                         const std::string& success) {
   auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;
@@ -107,7 +97,9 @@ Json history_entry(const managers::history::TranscriptionRecord& record) {
   Json entry = Json::object();
   entry["id"] = record.id;
   entry["text"] = record.text;
-  entry["timestamp"] = support::format_rfc3339(record.timestamp, support::Rfc3339Offset::NumericUtc);
+  // A row without a time the page can show is listed with a blank one.
+  entry["timestamp"] =
+      record.timestamp ? support::format_rfc3339(*record.timestamp, support::Rfc3339Offset::NumericUtc) : std::string();
   entry["audio_file_path"] = record.audio_file_path;
   entry["duration_ms"] = record.duration_ms;
   entry["language"] = optional_json(record.language);
@@ -158,27 +150,25 @@ Answer get_custom_words(shell::coordinator::CoordinatorState& coordinator) {
   return Json((**guard)->get_settings().custom_words);
 }
 
-Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word,
-                       const ContentPlaces& places) {
+Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word) {
   // Bounded: logged before the vocabulary checks the word's length.
   log::info(kTarget, "{}add_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
-      coordinator, app, places,
+      coordinator, app,
       vocabulary_edit("Failed to add word", [&](services::VocabularyManager& v) { return v.add_word(word); }),
       fmt::format("Custom word '{}' added successfully", support::log_value(word)));
 }
 
-Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word,
-                          const ContentPlaces& places) {
+Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& word) {
   log::info(kTarget, "{}remove_custom_word called: {}", kCommandTag, support::log_value(word));
   return edit_custom_words(
-      coordinator, app, places,
+      coordinator, app,
       vocabulary_edit("Failed to remove word", [&](services::VocabularyManager& v) { return v.remove_word(word); }),
       fmt::format("Custom word '{}' removed successfully", support::log_value(word)));
 }
 
-Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app, std::vector<std::string> words,
-                           const ContentPlaces& places) {
+Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
+                           std::vector<std::string> words) {
   log::info(kTarget, "{}update_custom_words called with {} words", kCommandTag, words.size());
   // Taken as sent: no trimming, no check, duplicates kept.
   const RecordEdit replace = [&](AppSettings& record, const RecordStore& store) -> Expected<void, std::string> {
@@ -186,7 +176,7 @@ Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, fr
     if (auto saved = store(record); !saved) return failed("Failed to save settings", saved.error());
     return {};
   };
-  return edit_custom_words(coordinator, app, places, replace, "Custom words updated successfully");
+  return edit_custom_words(coordinator, app, replace, "Custom words updated successfully");
 }
 
 }  // namespace velloran::commands

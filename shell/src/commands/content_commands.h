@@ -29,10 +29,10 @@ framework::Answer clear_history(framework::App& app, const ContentPlaces& places
 
 framework::Answer get_custom_words(shell::coordinator::CoordinatorState& coordinator);
 framework::Answer add_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
-                                  const std::string& word, const ContentPlaces& places);
+                                  const std::string& word);
 framework::Answer remove_custom_word(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
-                                     const std::string& word, const ContentPlaces& places);
+                                     const std::string& word);
 framework::Answer update_custom_words(shell::coordinator::CoordinatorState& coordinator, framework::App& app,
-                                      std::vector<std::string> words, const ContentPlaces& places);
+                                      std::vector<std::string> words);
 
 }  // namespace velloran::commands

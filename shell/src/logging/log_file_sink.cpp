@@ -6,6 +6,7 @@
 
 #include "logging/display_text.h"
 #include "support/time_format.h"
+#include "support/whole_file.h"
 
 namespace velloran::logging {
 
@@ -63,9 +64,21 @@ std::shared_ptr<LogFileSink> LogFileSink::standard_output() {
 
 LogFileSink::LogFileSink(FileHandle file, std::optional<fs::path> path) : file_(std::move(file)), path_(std::move(path)) {}
 
+void LogFileSink::reopen_if_gone() {
+  if (!path_) return;
+  const auto open_file = support::file_identity(::fileno(file_.get()));
+  const auto at_path = support::file_identity(*path_);
+  if (open_file && at_path && *open_file == *at_path) return;
+  // Lines written into a removed file would be lost to the user and to a diagnostics export.
+  std::error_code ec;
+  fs::create_directories(path_->parent_path(), ec);
+  if (std::FILE* file = std::fopen(path_->c_str(), "abe")) file_ = FileHandle(file, FileCloser{true});
+}
+
 void LogFileSink::write(const log::Record& record) {
   std::string line = format_log_line(record);
   std::lock_guard lock(mutex_);
+  reopen_if_gone();
   // Flushed at once so that the lines before a crash are on disk.
   std::fwrite(line.data(), 1, line.size(), file_.get());
   std::fflush(file_.get());

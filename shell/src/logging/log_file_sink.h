@@ -50,6 +50,9 @@ class LogFileSink final : public log::Sink {
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
   LogFileSink(FileHandle file, std::optional<std::filesystem::path> path);
+  // The file at the path is made again, its folder too, when the open one is no longer there
+  // (the data folder removed while the program runs). Caller holds the lock.
+  void reopen_if_gone();
 
   std::mutex mutex_;
   FileHandle file_;

@@ -23,14 +23,18 @@ void store_entry_state(bool entry_on, const os::Facilities& facilities) {
               saved.error().message());
 }
 
-std::string reset_message(const settings::SettingsLoad& loaded) {
-  if (loaded.kept_aside)
+std::string reset_message(const settings::UnusableSettingsFile& file) {
+  if (file.unreadable)
+    return fmt::format(
+        "Settings could not be read and the defaults are in use. The file {} cannot be read ({}); it stays as it is.",
+        file.path.string(), *file.unreadable);
+  if (file.kept_aside)
     return fmt::format("Settings could not be read and were reset to the defaults. The old file was kept as {}.",
-                       loaded.kept_aside->string());
+                       file.kept_aside->string());
   return fmt::format(
       "Settings could not be read and the defaults are in use. The file {} could not be moved aside; it stays as it is "
       "until a setting is changed.",
-      loaded.unusable->string());
+      file.path.string());
 }
 
 }  // namespace
@@ -42,9 +46,9 @@ void follow_settings_reset(settings::SettingsLoad& loaded, const os::Facilities&
   // Unknown counts as off: the entry is then left alone rather than switched on.
   const bool entry_on = enabled && *enabled;
   // A file that could not be moved aside is not written over either.
-  if (loaded.kept_aside) store_entry_state(entry_on, facilities);
+  if (loaded.unusable->kept_aside) store_entry_state(entry_on, facilities);
   loaded.settings.autostart = entry_on;
-  (void)velloran::notifications::show_notification("Error", reset_message(loaded));
+  (void)velloran::notifications::show_notification("Error", reset_message(*loaded.unusable));
 }
 
 }  // namespace velloran::shell::setup

@@ -1,7 +1,7 @@
 #pragma once
-// A start whose settings load could not use settings.json (unparsable, or too large to read):
-// the defaults take the start-at-sign-in entry as the system has it, so no start switches it on
-// for a user who had it off, and the user hears once what became of the old file.
+// A start whose settings load could not use settings.json (unparsable, too large, or not to be
+// read at all): the defaults take the start-at-sign-in entry as the system has it, so no start
+// switches it on for a user who had it off, and the user hears once what became of the old file.
 
 #include "os/facilities.h"
 #include "settings/settings_file.h"

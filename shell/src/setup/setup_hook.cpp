@@ -48,7 +48,7 @@ std::unexpected<std::string> fail_setup(const framework::AppHandle& app, const F
 struct StartSettings {
   settings::AppSettings settings;
   // The file was found unusable: the rest of the start takes this record, since the file holds
-  // only the plain defaults, or still the damage when it could not be moved aside.
+  // only the plain defaults, or still the damage when it could not be read or moved aside.
   bool reset = false;
 };
 

@@ -172,15 +172,57 @@ TEST_F(HistoryTest, ARowAfterTheDatabaseWasRemovedGoesIntoANewOne) {
   }
 }
 
-TEST_F(HistoryTest, AFaultyTimestampFailsTheWholeListing) {
+// Rows another tool wrote keep their other forms of time: a form SQLite reads gives its time in
+// UTC, any other a row without one, and neither hides the rows beside it.
+TEST_F(HistoryTest, RowsStampedInOtherFormsAreListedWithTheTimeTheyGive) {
+  struct Row {
+    std::string stored;  // as an SQL value
+    std::optional<sys_seconds> listed;
+  };
+  const Row rows[] = {
+      {"'2026-02-01 10:00:00'", sys_days(2026y / February / 1) + hours(10)},  // this program's own form
+      {"'2026-12-17T13:00:00+00:00'", sys_days(2026y / December / 17) + hours(13)},
+      {"'2026-12-17T15:30:00+02:00'", sys_days(2026y / December / 17) + hours(13) + minutes(30)},
+      {"'2026-03-01T09:04:05.123Z'", sys_days(2026y / March / 1) + hours(9) + minutes(4) + seconds(5)},
+      {"'2026-03-01 09:04'", sys_days(2026y / March / 1) + hours(9) + minutes(4)},
+      {"'yesterday'", std::nullopt},
+      {"NULL", std::nullopt},
+      {"x'00ff'", std::nullopt},
+  };
   auto h = open();
-  add(h, "good");
-  auto bad = add(h, "bad");
-  stamp(bad, "'2026-03-01T09:04:05.123Z'");
+  for (std::size_t i = 0; i < std::size(rows); ++i) stamp(add(h, "row " + std::to_string(i)), rows[i].stored);
   auto listed = h.get_recent(50, 0);
-  ASSERT_FALSE(listed);
-  EXPECT_TRUE(listed.error().message().starts_with("Database error: Failed to collect recent results: "))
-      << listed.error().message();
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), std::size(rows));
+  for (const auto& record : *listed) {
+    const auto& row = rows[std::stoul(record.text.substr(4))];
+    EXPECT_EQ(record.timestamp, row.listed) << row.stored;
+  }
+}
+
+// The retention pass goes by the time a row gives, never earlier, and keeps a row that gives none.
+TEST_F(HistoryTest, RetentionReadsTheTimeOfRowsInOtherForms) {
+  struct Row {
+    std::string stored;
+    bool kept;
+  };
+  // 30 days before kNow: 2026-01-30 12:00:00 UTC.
+  const Row rows[] = {
+      {"'2026-01-29T23:00:00-14:00'", true},  // 13:00 UTC on the 30th; as text it sorts before the cutoff
+      {"'2026-01-29T10:00:00+00:00'", false},
+      {"'2026-01-29 10:00:00.250'", false},
+      {"'17/01/2026'", true},
+      {"'2026-02-20T08:00:00Z'", true},
+  };
+  auto h = open();
+  for (std::size_t i = 0; i < std::size(rows); ++i) stamp(add(h, "row " + std::to_string(i)), rows[i].stored);
+  ASSERT_TRUE(h.initialize([] { settings::AppSettings s; s.history_retention_days = 30; return s; }()));
+  EXPECT_EQ(h.cleanup_old_entries().value(), 2u);
+  auto raw = open_raw(path);
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(query_int(raw, "SELECT count(*) FROM transcriptions WHERE text = 'row " + std::to_string(i) + "'"),
+              rows[i].kept)
+        << rows[i].stored;
 }
 
 TEST_F(HistoryTest, FullTextIndexFollowsInsertsDeletesAndClear) {

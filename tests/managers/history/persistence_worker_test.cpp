@@ -10,13 +10,17 @@
 #include <future>
 #include <mutex>
 
+#include "core/coordinator/persistence_targets.h"
 #include "core/ui_callback.h"
 #include "log_capture.h"
 #include "managers/audio_files/audio_data.h"
 #include "manual_clock.h"
+#include "notifications.h"
+#include "os/sim/sim_toast_notifier.h"
 #include "process_slots.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "tmpfs_mount.h"
 
 using namespace velloran;
 using namespace velloran::core;
@@ -162,7 +166,6 @@ TEST_F(PersistenceTest, ExhaustedJobsAreJournalledWithTheLastReason) {
     int store_calls;
   };
   const Case cases[] = {
-      {0, 3, 0, true, "audio storage save failed: File system error: disk", 3},
       {0, 0, 3, true, "history save failed: Database error: locked", 1},
       {0, 0, 0, false, "history manager unavailable", 1},
   };
@@ -184,6 +187,75 @@ TEST_F(PersistenceTest, ExhaustedJobsAreJournalledWithTheLastReason) {
     EXPECT_EQ(store->script.calls, c.store_calls) << c.reason;
     EXPECT_TRUE(states.empty());
   }
+}
+
+// A passing failure of the store still gets the recording kept: the row goes without it only
+// after the last attempt.
+TEST_F(PersistenceTest, TheRecordingHasEveryAttemptBeforeTheRowGoesWithoutIt) {
+  const std::pair<int, std::string> cases[] = {{2, "/audio/2026-03-01/rec.opus"}, {3, ""}};
+  for (const auto& [failures, path] : cases) {
+    store = std::make_shared<FakeStore>();
+    history = std::make_shared<FakeHistory>();
+    store->script.failures = failures;
+    run_persistence_job(job(), env);
+    EXPECT_EQ(store->script.calls, 3);
+    EXPECT_EQ(history->paths, std::vector<std::string>{path});
+  }
+  EXPECT_TRUE(journal().empty());
+}
+
+// The recording cannot be stored (a read-only audio folder, a full disk), on the real store and
+// the real history: once its attempts are spent, the row is kept without it, with an empty audio
+// path as a row without a recording has, and the user hears why.
+TEST_F(PersistenceTest, ARecordingThatCannotBeStoredLeavesTheRowWithoutIt) {
+  if (!fixtures::TmpfsMount::possible()) GTEST_SKIP() << "mounting a small audio folder needs root";
+  struct Case {
+    const char* name;
+    fixtures::TmpfsMount::Access access;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"read-only", fixtures::TmpfsMount::Access::ReadOnly, "Read-only file system (os error 30)"},
+      {"full", fixtures::TmpfsMount::Access::ReadWrite, "No space left on device (os error 28)"},
+  };
+  auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+  notifications::set_toast_notifier(toasts);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto audio = dir.path() / c.name / "audio";
+    std::filesystem::create_directories(audio);
+    auto mounted = fixtures::TmpfsMount::mount(audio, 64 * 1024, c.access);
+    ASSERT_TRUE(mounted) << mounted.error();
+    if (c.access == fixtures::TmpfsMount::Access::ReadWrite) {
+      ASSERT_TRUE(fixtures::fill_file_system(audio / "filler"));
+    }
+    auto store = managers::AudioStorageManager::create(audio, clock);
+    ASSERT_TRUE(store) << store.error().message();
+    auto rows = managers::history::HistoryManager::create(dir.path() / c.name / "history.db", clock);
+    ASSERT_TRUE(rows) << rows.error().message();
+    auto j = job();
+    j.samples = std::vector<float>(16000, 0.1f);  // 1 s: more than the full disk has room for
+    j.failsafe.reset();
+    j.audio_storage = recording_target(std::make_shared<managers::AudioStorageManager>(std::move(*store)));
+    j.history = history_target(*rows);
+    states.clear();
+    const auto toasts_before = toasts->shown().size();
+
+    run_persistence_job(j, env);
+    auto listed = rows->get_recent(10, 0);
+    ASSERT_TRUE(listed) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().text, "hello");
+    EXPECT_EQ(listed->front().audio_file_path, "");
+    EXPECT_EQ(listed->front().duration_ms, 1000u);
+    EXPECT_EQ(states, std::vector<std::string>{"history-updated"});
+    EXPECT_TRUE(journal().empty());
+    const auto shown = toasts->shown();
+    ASSERT_EQ(shown.size(), toasts_before + 1);
+    EXPECT_NE(shown.back().message.find(c.reason), std::string::npos) << shown.back().message;
+    EXPECT_NE(shown.back().message.find("history"), std::string::npos) << shown.back().message;
+  }
+  notifications::set_toast_notifier(nullptr);
 }
 
 // The ring is a spare copy: a folder that cannot take it still lets the recording and the row be kept.

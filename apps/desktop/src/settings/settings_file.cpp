@@ -40,9 +40,10 @@ bool metadata_readable(const fs::path& path) {
 
 // Why a settings file that is there cannot give a record.
 struct Unusable {
+  enum class Kind { Unparsable, Oversized, Unreadable };
   std::string reason;
-  bool unparsable;  // else too large to be read
-  std::string_view what() const { return unparsable ? "unparsable" : "oversized"; }
+  Kind kind;
+  std::string_view what() const { return kind == Kind::Unparsable ? "unparsable" : "oversized"; }
 };
 
 // A failure to read the text: too large, or any other (a folder, a device, bytes not UTF-8).
@@ -89,7 +90,7 @@ std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings
   return kept;
 }
 
-// A missing or otherwise unreadable file gives the defaults. Caller holds the file lock.
+// A missing file gives the defaults. Caller holds the file lock.
 Expected<AppSettings, Unusable> read_settings_file(const fs::path& path, bool portable) {
   auto defaults = AppSettings::default_settings(portable);
   if (!metadata_readable(path)) {
@@ -97,16 +98,17 @@ Expected<AppSettings, Unusable> read_settings_file(const fs::path& path, bool po
     return defaults;
   }
   auto text = read_text(path);
-  if (!text && text.error().too_large) return std::unexpected(Unusable{std::move(text.error().message), false});
+  if (!text && text.error().too_large)
+    return std::unexpected(Unusable{std::move(text.error().message), Unusable::Kind::Oversized});
   if (!text) {
     log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", text.error().message);
-    return defaults;
+    return std::unexpected(Unusable{std::move(text.error().message), Unusable::Kind::Unreadable});
   }
   std::string_view body = *text;
   while (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
 
   auto settings = AppSettings::from_json(body, portable);
-  if (!settings) return std::unexpected(Unusable{settings.error().text(), true});
+  if (!settings) return std::unexpected(Unusable{settings.error().text(), Unusable::Kind::Unparsable});
   log::info(kTarget, "[SETTINGS] Parsed successfully, hotkey={}", support::log_value(settings->hotkey));
   // Older values are converted by the readers; nothing is left to migrate here.
   log::info(kTarget, "[SETTINGS] Running settings migration");
@@ -166,7 +168,7 @@ AppResult<SettingsLoad> load_settings_file(const os::Environment& environment, c
     std::lock_guard lock(settings_file_mutex);
     auto read = read_settings_file(path, portable);
     if (read)
-      loaded = SettingsLoad{std::move(*read), std::nullopt, std::nullopt};
+      loaded = SettingsLoad{std::move(*read), std::nullopt};
     else
       loaded = on_unusable(path, portable, read.error());
   }
@@ -183,21 +185,28 @@ AppResult<SettingsLoad> load_settings_file(const os::Environment& environment, c
 AppResult<SettingsLoad> load_settings_at_start(const os::Environment& environment, const os::ProcessInfo& process,
                                                const os::FileTrust& trust) {
   return load_settings_file(environment, process, trust, [](const fs::path& path, bool portable, const Unusable& unusable) {
-    if (unusable.unparsable)
+    auto defaults = AppSettings::default_settings(portable);
+    // What cannot be read is not the program's to move or replace (root's after a start with
+    // sudo, a named pipe): it stays as it is.
+    if (unusable.kind == Unusable::Kind::Unreadable)
+      return AppResult<SettingsLoad>(SettingsLoad{std::move(defaults), UnusableSettingsFile{path, unusable.reason, std::nullopt}});
+    if (unusable.kind == Unusable::Kind::Unparsable)
       log::error(kTarget, "[SETTINGS] Parse error: {}, restoring defaults", support::log_value(unusable.reason));
     else
       log::error(kTarget, "[SETTINGS] Failed to read file: {}, using defaults", unusable.reason);
-    auto defaults = AppSettings::default_settings(portable);
     auto kept = restore_defaults(path, defaults, unusable);
-    return AppResult<SettingsLoad>(SettingsLoad{std::move(defaults), path, std::move(kept)});
+    return AppResult<SettingsLoad>(SettingsLoad{std::move(defaults), UnusableSettingsFile{path, std::nullopt, std::move(kept)}});
   });
 }
 
 // The running program's own record is the truth: a file the user broke while it runs is left for
-// the next start, which tells of it, and no caller saves defaults over it meanwhile.
+// the next start, which tells of it, and no caller saves defaults over it meanwhile. One that
+// cannot be read at all gives the defaults, as at start.
 AppResult<AppSettings> AppSettings::load(const os::Environment& environment, const os::ProcessInfo& process,
                                          const os::FileTrust& trust) {
-  auto loaded = load_settings_file(environment, process, trust, [](const fs::path& path, bool, const Unusable& unusable) {
+  auto loaded = load_settings_file(environment, process, trust, [](const fs::path& path, bool portable, const Unusable& unusable) {
+    if (unusable.kind == Unusable::Kind::Unreadable)
+      return AppResult<SettingsLoad>(SettingsLoad{AppSettings::default_settings(portable), std::nullopt});
     return AppResult<SettingsLoad>(std::unexpected(
         AppError::settings(fmt::format("Settings file {} could not be read: {}", quoted(path), unusable.reason))));
   });

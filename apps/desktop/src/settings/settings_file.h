@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "errors.h"
 #include "os/environment.h"
@@ -15,14 +16,21 @@ namespace velloran::settings {
 
 // The first load of a start. A settings.json that cannot be parsed, or is too large to read, is
 // moved aside as settings.json.corrupt and the defaults are written in its place (left as it is
-// when it cannot be moved), so the user has to hear of it once. AppSettings::load, every later
-// load, refuses such a file and leaves it alone.
+// when it cannot be moved); one that cannot be read at all (not the user's to read, not a
+// regular file, not UTF-8) is left as it is. Either way the user has to hear of it once.
+// AppSettings::load, every later load, refuses the first kinds and gives the defaults for the last,
+// leaving the file alone.
+struct UnusableSettingsFile {
+  std::filesystem::path path;
+  // Why it could not be read at all; none for one that was read but could not be used.
+  std::optional<std::string> unreadable;
+  // Where it went, when it was read and could be moved aside.
+  std::optional<std::filesystem::path> kept_aside;
+};
 struct SettingsLoad {
   AppSettings settings;
   // The file, when it could not be used: the defaults stand in for it.
-  std::optional<std::filesystem::path> unusable;
-  // Where it went, when it could be moved aside.
-  std::optional<std::filesystem::path> kept_aside;
+  std::optional<UnusableSettingsFile> unusable;
 };
 AppResult<SettingsLoad> load_settings_at_start(const os::Environment& environment, const os::ProcessInfo& process,
                                                const os::FileTrust& trust);

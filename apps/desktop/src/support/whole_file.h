@@ -64,6 +64,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+// The file an open descriptor holds.
+std::optional<FileIdentity> file_identity(int fd);
 
 // Creates the folder with its parents unless the path already leads somewhere (in any form);
 // true when it was created.

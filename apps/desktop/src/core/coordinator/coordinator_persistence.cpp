@@ -30,10 +30,13 @@ constexpr int kAttempts = 3;
 struct JobProgress {
   bool failsafe_done = false;
   std::optional<std::string> audio_path;
+  // Why the recording could not be stored, once its attempts were spent.
+  std::optional<std::string> audio_lost;
 };
 
-// One attempt: the history row id, or the text of the step that failed.
-Expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress) {
+// One attempt: the history row id, or the text of the step that failed. The last one keeps the
+// row without a recording that could still not be stored: the text is the user's.
+Expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgress& progress, bool last) {
   if (job.samples) {
     const managers::audio_files::AudioData& audio = job.samples.audio();
     // The ring is a spare copy: its failure must not cost the dictation its recording and row.
@@ -46,8 +49,16 @@ Expected<std::int64_t, std::string> attempt(const PersistenceJob& job, JobProgre
     if (!progress.audio_path) {
       if (job.audio_storage) {
         auto stored = job.audio_storage->save_recording(audio);
-        if (!stored) return std::unexpected("audio storage save failed: " + stored.error().message());
-        progress.audio_path = stored->string();
+        if (stored) {
+          progress.audio_path = stored->string();
+        } else if (!last) {
+          return std::unexpected("audio storage save failed: " + stored.error().message());
+        } else {
+          log::warn(kTarget, "Persistence queue: audio storage save failed: {}; saving the history row without its recording",
+                    stored.error().message());
+          progress.audio_lost = stored.error().message();
+          progress.audio_path = "";
+        }
       } else {
         progress.audio_path = "";
       }
@@ -99,6 +110,13 @@ void worker_loop(support::Channel<PersistenceMessage>::Receiver receiver, Persis
   log::info(kTarget, "Persistence queue worker stopped");
 }
 
+// The row is kept; the recording of it is not, and nothing else would tell the user so.
+void tell_recording_lost(std::string_view reason) {
+  (void)notifications::show_notification(
+      "Error", fmt::format("The recording of the dictation could not be stored: {}. Its text was saved in the history.",
+                           reason));
+}
+
 std::string nullable_string(const std::optional<std::string>& value) {
   return value ? support::json_string(*value) : "null";
 }
@@ -109,10 +127,11 @@ void run_persistence_job(const PersistenceJob& job, const PersistenceEnvironment
   std::string last_error;
   JobProgress progress;
   for (int n = 1; n <= kAttempts; ++n) {
-    auto id = attempt(job, progress);
+    auto id = attempt(job, progress, n == kAttempts);
     if (id) {
       log::info(kTarget, "Persistence queue: transcription saved to history with ID: {}", *id);
       emit_ui_state(UiState::HistoryUpdated);
+      if (progress.audio_lost) tell_recording_lost(*progress.audio_lost);
       log::debug(kTarget, "Persistence queue: completed in attempt {} (duration_ms={})", n, job.samples.duration_ms());
       return;
     }

@@ -192,7 +192,11 @@ AppResult<std::size_t> HistoryManager::cleanup_old_entries() {
   auto& db = **guard;
   const std::string cutoff = retention_cutoff(clock_->system_now(), policy_.mode.days);
   auto remove = [&]() -> Expected<int, SqliteError> {
-    auto stmt = db.prepare("DELETE FROM transcriptions WHERE COALESCE(saved, 0) = 0 AND timestamp < ?1");
+    // The stored text bounds the indexed range; the time SQLite reads from it decides, so a row
+    // another tool stamped in another form goes no earlier than its time, and one whose time
+    // cannot be read stays.
+    auto stmt = db.prepare(
+        "DELETE FROM transcriptions WHERE COALESCE(saved, 0) = 0 AND timestamp < ?1 AND datetime(timestamp) < ?1");
     if (!stmt) return forward_error(stmt);
     if (auto bound = stmt->bind(1, std::string_view(cutoff)); !bound) return forward_error(bound);
     return stmt->execute();
@@ -208,9 +212,12 @@ AppResult<std::vector<TranscriptionRecord>> HistoryManager::get_recent(std::size
   auto guard = lock();
   if (!guard) return forward_error(guard);
   auto stmt = (**guard).prepare(
-      "SELECT id, text, timestamp, audio_file_path, duration_ms, language,\n"
+      // Rows another tool wrote may hold another form of time (a "T", a zone, a fraction): datetime()
+      // gives each in this program's form, or NULL. The order stays the stored text's, which the
+      // index gives.
+      "SELECT id, text, datetime(timestamp) AS timestamp, audio_file_path, duration_ms, language,\n"
       "       COALESCE(saved, 0) as saved, window_title, process_name, browser_url\n"
-      "FROM transcriptions\nORDER BY timestamp DESC, id DESC\nLIMIT ?1 OFFSET ?2");
+      "FROM transcriptions\nORDER BY transcriptions.timestamp DESC, id DESC\nLIMIT ?1 OFFSET ?2");
   if (!stmt) return std::unexpected(db_error("Failed to prepare recent query", stmt.error().message()));
   // Values beyond the signed range mean "no limit" and "past the end" to SQLite alike.
   auto as_i64 = [](std::size_t v) {

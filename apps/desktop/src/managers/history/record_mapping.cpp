@@ -3,7 +3,6 @@
 
 #include "managers/history/transcription_record.h"
 #include "support/expected.h"
-#include "support/utf8.h"
 
 namespace velloran::managers::history {
 
@@ -73,14 +72,9 @@ std::string format_history_timestamp(sys_seconds time) {
 
 Expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row) {
   TranscriptionRecord r;
-  auto stamp_text = text(row, 2);
+  auto stamp_text = optional_text(row, 2);
   if (!stamp_text) return forward_error(stamp_text);
-  auto stamp = parse_history_timestamp(*stamp_text);
-  if (!stamp)
-    return std::unexpected(fmt::format("Conversion error from type Text at index: 2, input {} does not match "
-                                       "%Y-%m-%d %H:%M:%S",
-                                       support::quoted_literal(*stamp_text)));
-  r.timestamp = *stamp;
+  if (*stamp_text) r.timestamp = parse_history_timestamp(**stamp_text);
 
   auto id = integer(row, 0);
   if (!id) return forward_error(id);

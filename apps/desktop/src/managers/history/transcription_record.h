@@ -14,7 +14,8 @@ namespace velloran::managers::history {
 struct TranscriptionRecord {
   std::int64_t id = 0;
   std::string text;
-  std::chrono::sys_seconds timestamp{};  // UTC by convention, whole seconds
+  // UTC, whole seconds; none when the row's text is no time SQLite reads (another tool wrote it).
+  std::optional<std::chrono::sys_seconds> timestamp;
   std::string audio_file_path;
   std::uint64_t duration_ms = 0;
   std::optional<std::string> language;
@@ -30,7 +31,8 @@ struct TranscriptionRecord {
 std::optional<std::chrono::sys_seconds> parse_history_timestamp(std::string_view text);
 std::string format_history_timestamp(std::chrono::sys_seconds time);
 
-// Maps the current row of the listing query; the error names the column that failed.
+// Maps the current row of the listing query, which gives the time as SQLite's datetime() reads
+// it; the error names the column that failed.
 Expected<TranscriptionRecord, std::string> map_transcription_row(const support::sqlite::Statement& row);
 
 }  // namespace velloran::managers::history
