@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "content_fixture.h"
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::commands {
 namespace {
@@ -15,11 +15,6 @@ using framework::Answer;
 using framework::Json;
 
 constexpr std::uint64_t kSettingsLimit = 16 * 1024 * 1024;
-
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The user edits settings.json by hand while the program runs and breaks it: the pages' commands
 // leave it for the next start, which tells of it, and never write the defaults over it.
@@ -73,13 +68,13 @@ TEST_F(BrokenSettingsTest, PageCommandsLeaveTheFileAndTheRunningSettingsAlone) {
       const Answer answer = call(command.name, command.args);
       ASSERT_FALSE(answer.has_value());
       EXPECT_EQ(answer.error(), refused);
-      EXPECT_TRUE(bytes_of(file()) == damage.bytes);
+      EXPECT_TRUE(fixtures::file_text(file()) == damage.bytes);
       EXPECT_FALSE(std::filesystem::exists(data_dir() / "settings.json.corrupt"));
     }
     // Reads go on with the settings in force.
     EXPECT_EQ(call("get_custom_words"), Answer(Json(running.custom_words)));
     EXPECT_TRUE(call("get_available_models").has_value());
-    EXPECT_TRUE(bytes_of(file()) == damage.bytes);
+    EXPECT_TRUE(fixtures::file_text(file()) == damage.bytes);
   }
   EXPECT_EQ(coordinator_settings(), coordinator_before);
   EXPECT_EQ(emitted("settings-changed").size(), changes_before);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "core/coordinator/coordinator.h"
 #include "root/app_handle_slot.h"
@@ -13,6 +12,7 @@
 #include "platform/windows/autostart.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
+#include "whole_file_bytes.h"
 #include "window_policy/window_policy.h"
 #include "support/expected.h"
 #include "support/utf16.h"
@@ -306,11 +306,6 @@ struct BrokenSettingsRow {
 
 class BrokenSettingsTest : public SetupTest, public ::testing::WithParamInterface<BrokenSettingsRow> {};
 
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   const auto& row = GetParam();
   const std::string registered = "\"/opt/velloran/velloran\"";
@@ -332,14 +327,14 @@ TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   const auto shown = toasts->shown();
   ASSERT_EQ(shown.size(), 1u);
   if (row.kept_aside_blocked) {
-    EXPECT_TRUE(bytes_of(file) == row.bytes);
+    EXPECT_TRUE(fixtures::file_text(file) == row.bytes);
     EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
                                          " could not be moved aside; it stays as it is until a setting is changed.");
   } else {
     auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->autostart, row.entry_on);
-    EXPECT_TRUE(bytes_of(kept) == row.bytes);
+    EXPECT_TRUE(fixtures::file_text(kept) == row.bytes);
     EXPECT_EQ(shown.front().message,
               "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
   }
