@@ -77,13 +77,13 @@ int main() {
   }
   std::optional<unsigned long> window;
   if (!fixtures::eventually([&] { return (window = client.find_window((*browser)->pid(), kTitle)).has_value(); },
-                            std::chrono::seconds(60)) ||
+                            fixtures::slow::kWebEngine) ||
       !fixtures::eventually(
           [&] {
             auto address = platform::windows::read_address_bar_url(*automation, (*browser)->pid());
             return address && address->has_value();
           },
-          std::chrono::seconds(60))) {
+          fixtures::slow::kWebEngine)) {
     std::fprintf(stderr, "the browser's address bar did not appear\n");
     return 1;
   }

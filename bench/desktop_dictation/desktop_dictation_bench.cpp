@@ -43,6 +43,7 @@
 #include "settings/paths.h"
 #include "whisper_model_fixture.h"
 #include "typing_target.h"
+#include "whole_file_bytes.h"
 // Named before Xlib's None macro hides it.
 constexpr auto kPasteNothing = velloran::settings::PasteMethod::None;
 // Xlib's macros last: they clash with names in the headers above.
@@ -66,10 +67,7 @@ std::vector<float> tone(int milliseconds) {
 std::string log_text(const fs::path& data_dir) {
   std::string text;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) {
-    std::ifstream in(entry.path());
-    text.append(std::istreambuf_iterator<char>(in), {});
-  }
+  for (const auto& entry : fs::directory_iterator(data_dir / "logs", error)) text += fixtures::file_text(entry.path());
   return text;
 }
 
@@ -249,7 +247,8 @@ bool measure(const std::string& program, const Conditions& conditions, const std
   std::optional<fixtures::ChildProcess> child(std::move(*started_child));
   const pid_t pid = child->pid();
   if (!desktop.tray_watcher().wait_for_item() ||
-      !fixtures::eventually([&] { return log_text(desktop.data_dir()).find("Warmup: inference took") != std::string::npos; })) {
+      !fixtures::eventually([&] { return log_text(desktop.data_dir()).find("Warmup: inference took") != std::string::npos; },
+          fixtures::slow::kRecognition)) {
     std::fprintf(stderr, "%s: never came up\n", program.c_str());
     return false;
   }

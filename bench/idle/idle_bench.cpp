@@ -87,7 +87,7 @@ bool measure(const std::string& program, int seconds) {
     steady = count == last_count ? steady + 1 : 0;
     last_count = count;
     return steady >= 600;  // about 3 s unchanged
-  });
+  }, fixtures::slow::kRecognition);
   auto before = sample(pid);
   auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));

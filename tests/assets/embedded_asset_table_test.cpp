@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "framework/page_response.h"
 #include "front_end_sample.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::tests {
 namespace {
@@ -27,8 +27,7 @@ TEST(EmbeddedAssetTable, ServesEveryFileOfTheFrontEndFolder) {
     ++files;
     const auto key = "/" + entry.path().lexically_relative(VELLORAN_EMBEDDED_FRONTEND_DIR).generic_string();
     SCOPED_TRACE(key);
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string original = fixtures::file_text(entry.path());
     const auto served = table.lookup(key);
     ASSERT_TRUE(served);
     // The page build may bring the mark itself; the generator adds it where it lacks.

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 #include "front_end_sample.h"
 #include "framework/page_response.h"
 #include "script_hash.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::tests {
 namespace {
@@ -22,11 +22,6 @@ using ::testing::Pair;
 using ::testing::UnorderedElementsAreArray;
 
 const std::string kMark = " nonce=\"" + std::string(kStyleNoncePlaceholder) + "\"";
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::size_t occurrences(std::string_view text, std::string_view needle) {
   std::size_t count = 0;
@@ -82,7 +77,7 @@ TEST_F(SampleFrontEnd, EveryFileIsAKeyWithItsMimeType) {
 TEST_F(SampleFrontEnd, EachStreamDecodesToTheFileAsServed) {
   for (const auto& asset : front_end_->assets) {
     SCOPED_TRACE(asset.key);
-    const auto original = file_text(front_end_sample_dir() / asset.key.substr(1));
+    const auto original = fixtures::file_text(front_end_sample_dir() / asset.key.substr(1));
     const auto decoded = brotli_decompress(asset.brotli);
     EXPECT_EQ(decoded, asset.bytes);
     if (asset.key == "/nested/deep.html") {

@@ -8,16 +8,12 @@
 #include "child_process.h"
 #include "front_end_sample.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::tests {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -46,8 +42,8 @@ add_custom_target(table ALL DEPENDS ${CMAKE_BINARY_DIR}/table.cpp)
   }
 
   void build() { ASSERT_EQ(fixtures::run_program({"cmake", "--build", build_.string()}), 0); }
-  std::string table() const { return text_of(build_ / "table.cpp"); }
-  std::string manifest() const { return text_of(build_ / "asset-manifest.json"); }
+  std::string table() const { return fixtures::file_text(build_ / "table.cpp"); }
+  std::string manifest() const { return fixtures::file_text(build_ / "asset-manifest.json"); }
 
   fixtures::TempDir dir_{"table-rule"};
   fs::path front_end_ = dir_.path() / "front end";

@@ -93,7 +93,7 @@ TEST_F(XdgAutostart, LaunchingTheEntryStartsTheProgram) {
   EXPECT_TRUE(read_autostart_status(facilities_)->path_matches_current_exe);
   EXPECT_EQ(read_autostart_status(facilities_)->registered_path, program);
   ASSERT_EQ(fixtures::run_program({"gio", "launch", entry().string()}, {{"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}), 0);
-  EXPECT_TRUE(fixtures::eventually([&] { return fs::exists(marker); }));
+  EXPECT_TRUE(fixtures::eventually([&] { return fs::exists(marker); }, fixtures::slow::kProgramStart));
 }
 
 TEST_F(XdgAutostart, EntriesTheDesktopDisabledOrDoesNotKnow) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "notifications.h"
 #include "os/sim/sim_toast_notifier.h"
 #include "tray/recent_history.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::commands {
 namespace {
@@ -24,11 +24,6 @@ struct Command {
 };
 
 constexpr std::uint64_t kSettingsLimit = 16 * 1024 * 1024;
-
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The user edits settings.json by hand while the program runs and breaks it: nothing of the
 // history needs the file, so its commands work and leave it byte for byte for the next start,
@@ -78,7 +73,7 @@ TEST_F(BrokenSettingsTest, HistoryAndVocabularyWorkBesideIt) {
     ASSERT_TRUE(newest.has_value()) << newest.error();
     EXPECT_EQ(*newest, std::vector<std::string>{"dictated before"});
     EXPECT_EQ(call("clear_history"), Answer(Json(1)));
-    EXPECT_TRUE(bytes_of(file()) == damage.bytes);
+    EXPECT_TRUE(fixtures::file_text(file()) == damage.bytes);
 
     const Command edits[] = {
         {"add_custom_word", {{"word", "Quokka"}}, {"Kubernetes", "Quokka"}},

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/expected.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::commands {
 namespace {
@@ -22,8 +22,7 @@ std::vector<std::byte> numbered_bytes(std::size_t length) {
 }
 
 std::vector<std::byte> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::string text = fixtures::file_text(path);
   const auto* first = reinterpret_cast<const std::byte*>(text.data());
   return {first, first + text.size()};
 }

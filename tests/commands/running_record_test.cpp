@@ -4,10 +4,10 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "commands/settings_commands.h"
 #include "content_fixture.h"
+#include "whole_file_bytes.h"
 #include "zip_entry.h"
 
 namespace velloran::commands {
@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using framework::Answer;
 using framework::Json;
 using Words = std::vector<std::string>;
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string text_of(const Answer& answer) { return answer ? answer->dump() : "error: " + answer.error(); }
 
@@ -84,7 +79,7 @@ TEST_F(RunningRecordTest, VocabularyCommandsWorkOnTheRunningRecordWhateverTheFil
       auto expected = running;
       if (!state.write_failure) expected.custom_words = command.words;
       state.make(file());
-      const auto bytes_before = bytes_of(file());
+      const auto bytes_before = fixtures::file_text(file());
       const auto changes_before = emitted("settings-changed").size();
 
       const Answer answer = call(command.name, command.args);
@@ -92,7 +87,7 @@ TEST_F(RunningRecordTest, VocabularyCommandsWorkOnTheRunningRecordWhateverTheFil
       if (!command.edits) {
         EXPECT_EQ(text_of(answer), Json(running.custom_words).dump());
         EXPECT_EQ(settings_payload(coordinator_settings()), settings_payload(running));
-        EXPECT_EQ(bytes_of(file()), bytes_before);
+        EXPECT_EQ(fixtures::file_text(file()), bytes_before);
         EXPECT_EQ(told.size(), changes_before);
         continue;
       }
@@ -131,7 +126,7 @@ TEST_F(RunningRecordTest, ASaveThatFailsLeavesTheRecordTheFileAndThePagesAsTheyW
       {"update_custom_words", {{"words", Words{"Quokka"}}}, "Failed to save settings: Settings error: disk full"},
   };
   const auto before = coordinator_settings();
-  const auto bytes_before = bytes_of(file());
+  const auto bytes_before = fixtures::file_text(file());
   const auto changes_before = emitted("settings-changed").size();
   coordinator_save_fails_ = true;
   for (const auto& caller : callers) {
@@ -141,7 +136,7 @@ TEST_F(RunningRecordTest, ASaveThatFailsLeavesTheRecordTheFileAndThePagesAsTheyW
     else EXPECT_TRUE(answer.has_value() && answer->at("success") == false) << text_of(answer);
     EXPECT_EQ(settings_payload(coordinator_settings()), settings_payload(before));
     EXPECT_EQ(call("get_settings"), Answer(settings_payload(before)));
-    EXPECT_EQ(bytes_of(file()), bytes_before);
+    EXPECT_EQ(fixtures::file_text(file()), bytes_before);
     EXPECT_EQ(emitted("settings-changed").size(), changes_before);
   }
 }

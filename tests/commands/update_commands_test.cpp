@@ -409,7 +409,7 @@ TEST_F(ScheduleTest, AStopEndsTheScheduleWhileItWaits) {
       scheduled_update_check(app_, state, services_, stop.get_token());
       ended = true;
     });
-    ASSERT_TRUE(fixtures::eventually([&] { return clock.waiting.load(); }, 60s));
+    ASSERT_TRUE(fixtures::eventually([&] { return clock.waiting.load(); }));
     stop.request_stop();
     // Well inside the clock's cut: only a wait that wakes at the stop ends in time.
     EXPECT_TRUE(fixtures::eventually([&] { return ended.load(); }, 30s));

@@ -128,7 +128,7 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   ASSERT_TRUE(fixtures::eventually([&] {
     auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }, 30s));
+  }));
   poison_coordinator();
   // Well inside the loop's own backstop: only the wake-up on poisoning reports it in time.
   const bool reported = fixtures::eventually([&] { return pauses.load() > 0; }, 20s);
@@ -151,7 +151,7 @@ TEST_F(LoopFixture, ItsOwnerEndsTheLoopWhileItSleepsOnTheBus) {
   ASSERT_TRUE(fixtures::eventually([&] {
     auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }, 30s));
+  }));
   // Well inside the loop's own backstop: only the wake-up at the stop ends it in time.
   const bool ended = loop.end(20s);
   if (!ended) disconnect_bus();
@@ -177,12 +177,12 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
     return std::ranges::count(capture->messages(log::Level::Debug), "Recording ended event received");
   };
   std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
-  const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; }, 30s);
+  const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; });
   // Asleep on the bus again: the loop holds the receiver while it waits.
   EXPECT_TRUE(fixtures::eventually([&] {
     auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
     return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }, 30s));
+  }));
   // Ended the one way an idle loop wakes: a poisoned lock, reported after its pause.
   const std::size_t pauses_before_the_end = clock.pauses.size();
   poison_coordinator();

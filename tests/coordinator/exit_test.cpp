@@ -103,9 +103,9 @@ class ExitDuringStop : public ::testing::Test {
   ~ExitDuringStop() override {
     // The paste thread calls into this fixture; the coordinator, whose end joins it and the
     // recognition threads, goes with the last share of its state, which the event loop may hold.
-    EXPECT_TRUE(eventually([&] { return pasted_ == 1; }, 30s));
+    EXPECT_TRUE(eventually([&] { return pasted_ == 1; }));
     state_.reset();
-    EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
+    EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }));
     fixtures::restart_capture_session();
   }
 
@@ -196,7 +196,7 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
     EXPECT_TRUE(shell::coordinator::shut_down_coordinator_on_exit(state_, shutdown_thread));
     shell::coordinator::end_event_loop_on_exit(loop);
   });
-  ASSERT_TRUE(eventually([&] { return exit_begun.load(); }, 30s));
+  ASSERT_TRUE(eventually([&] { return exit_begun.load(); }));
   library_->open();
   exit.join();
 
@@ -205,7 +205,7 @@ TEST_F(ExitDuringStop, WaitsForTheStopAndWritesItsHistoryRowBeforeTheWorkerEnds)
   EXPECT_NE(rows[0].text.find("held at the gate"), std::string::npos) << rows[0].text;
 
   // Ended by the exit, the bus still connected; the exit waits for it a bounded time only.
-  const bool loop_ended = eventually([&] { return !loop->running(); }, 60s);
+  const bool loop_ended = eventually([&] { return !loop->running(); });
   if (!loop_ended) disconnect_bus(*bus_);
   EXPECT_TRUE(loop_ended) << "the exit left the event loop running";
 }

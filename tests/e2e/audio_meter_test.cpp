@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 constexpr const char* kSettingsPage = "Velloran Settings";
 constexpr const char* kSettingsWindowName = "^Velloran Settings$";
@@ -81,7 +82,7 @@ class AudioMeterTest : public DrivenProgramTest {
 
 TEST_F(AudioMeterTest, TheMeterFollowsTheMicrophoneOnlyWhileTheSettingsWindowHasTheFocus) {
   if (!program_) return;
-  ASSERT_TRUE(eventually([&] { return program_->switch_to_page(kSettingsPage).has_value(); }, 60s))
+  ASSERT_TRUE(eventually([&] { return program_->switch_to_page(kSettingsPage).has_value(); }, slow::kWebEngine))
       << "no settings window";
   auto waited = driver().set_implicit_wait(20s);
   ASSERT_TRUE(waited) << waited.error();
@@ -92,31 +93,33 @@ TEST_F(AudioMeterTest, TheMeterFollowsTheMicrophoneOnlyWhileTheSettingsWindowHas
             "return [...document.querySelectorAll('.nav-item')].find((i) => i.textContent.trim() === 'Audio') ?? null;");
         return tab && tab->is_object() && !tab->empty();
       },
-      30s))
+      slow::kWebEngine))
       << "no Audio tab in the sidebar";
   ASSERT_TRUE(driver().click(tab->begin().value().get<std::string>()));
   // The window is shown and given the focus as it opens; the X focus makes sure of it.
   ASSERT_TRUE(eventually(
       [&] { return program_->xdotool({"search", "--onlyvisible", "--name", kSettingsWindowName, "windowfocus"}).has_value(); },
-      30s))
+      slow::kWebEngine))
       << "the settings window is not shown";
 
   ToneLoop tone(program_->desktop());
-  EXPECT_TRUE(eventually([&] { return meter_above_zero(); }, 30s)) << "the meter never rose: " << meter().dump();
+  EXPECT_TRUE(eventually([&] { return meter_above_zero(); }, slow::kWebEngine))
+      << "the meter never rose: " << meter().dump();
 
   fixtures::X11TestClient x11(program_->desktop().display_name());
   const unsigned long other = x11.create_window({.wm_name = "Another program"});
   x11.focus(other);
-  EXPECT_TRUE(eventually([&] { return meter() == Json(0); }, 20s))
+  EXPECT_TRUE(eventually([&] { return meter() == Json(0); }, slow::kWebEngine))
       << "the meter went on without the focus: " << meter().dump();
   // It stays at rest while another second of tone goes into the microphone.
   const int fed_before = tone.halves_fed();
   Json rest = meter();
-  EXPECT_TRUE(eventually([&] { return (rest = meter()) != Json(0) || tone.halves_fed() >= fed_before + 2; }, 20s));
+  EXPECT_TRUE(eventually([&] { return (rest = meter()) != Json(0) || tone.halves_fed() >= fed_before + 2; },
+      slow::kWebEngine));
   EXPECT_EQ(rest, Json(0));
 
   ASSERT_TRUE(program_->xdotool({"search", "--onlyvisible", "--name", kSettingsWindowName, "windowfocus"}));
-  EXPECT_TRUE(eventually([&] { return meter_above_zero(); }, 30s))
+  EXPECT_TRUE(eventually([&] { return meter_above_zero(); }, slow::kWebEngine))
       << "the meter did not rise again with the focus back: " << meter().dump();
   EXPECT_EQ(tone.stop(), "");
 }

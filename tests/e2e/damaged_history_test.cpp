@@ -14,6 +14,7 @@
 #include "managers/history/history_manager.h"
 #include "notification_server.h"
 #include "support/clock.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::fixtures {
 namespace {
@@ -44,7 +45,7 @@ void damage(const fs::path& database, Damage kind) {
     return;
   }
   ASSERT_NO_FATAL_FAILURE(write_history(database));
-  std::string bytes = e2e::file_bytes(database);
+  std::string bytes = file_text(database);
   ASSERT_GT(bytes.size(), 16u * 4096);
   if (kind == Damage::RandomBytesInTheMiddle) {
     std::mt19937 random(7);
@@ -93,19 +94,19 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
     for (const auto& aside : moved_aside(data)) fs::remove(aside);
     (*toasts)->clear();
     ASSERT_NO_FATAL_FAILURE(damage(database, c.damage));
-    const std::string damaged = c.moved_aside ? e2e::file_bytes(database) : "";
+    const std::string damaged = c.moved_aside ? file_text(database) : "";
 
     const std::size_t tray_items = desktop.tray_watcher().items().size();
     ASSERT_TRUE(desktop.start_program());
     ASSERT_TRUE(desktop.wait_until_program_runs());
     // Each start registers a tray item of its own once the hotkey listens.
-    ASSERT_TRUE(eventually([&] { return desktop.tray_watcher().items().size() > tray_items; }, 60s))
+    ASSERT_TRUE(eventually([&] { return desktop.tray_watcher().items().size() > tray_items; }, slow::kProgramStart))
         << "the tray item never registered";
     EXPECT_TRUE((*toasts)->wait_for_text(c.told, 60s)) << describe_notifications((*toasts)->shown());
     if (c.moved_aside) {
       const auto aside = moved_aside(data);
       ASSERT_EQ(aside.size(), 1u) << "the damaged file was not moved aside";
-      EXPECT_TRUE(e2e::file_bytes(aside.front()) == damaged) << "the damaged file was changed";
+      EXPECT_TRUE(file_text(aside.front()) == damaged) << "the damaged file was changed";
     } else {
       EXPECT_TRUE(fs::is_directory(database));
     }
@@ -113,10 +114,10 @@ TEST(DamagedHistoryTest, TheProgramMovesItAsideOrJournalsAndTellsTheUser) {
       auto dictated = e2e::dictate(desktop);
       ASSERT_TRUE(dictated) << dictated.error();
       if (c.moved_aside) {
-        EXPECT_TRUE(eventually([&] { return e2e::history_rows(database).size() == 1; }, 120s))
+        EXPECT_TRUE(eventually([&] { return e2e::history_rows(database).size() == 1; }, slow::kRecognition))
             << "the new history did not keep the dictation";
       } else {
-        EXPECT_TRUE(eventually([&] { return !e2e::file_bytes(journal).empty(); }, 120s))
+        EXPECT_TRUE(eventually([&] { return !file_text(journal).empty(); }, slow::kRecognition))
             << "the recovery journal did not keep the dictation:\n" << e2e::lines_with(data / "logs", "ersistence");
       }
     }

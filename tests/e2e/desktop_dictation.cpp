@@ -86,11 +86,6 @@ std::string lines_with(const fs::path& folder, const std::string& text) {
   return found;
 }
 
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<fs::path> files_under(const fs::path& folder) {
   std::vector<fs::path> found;
   std::error_code error;

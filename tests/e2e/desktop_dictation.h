@@ -24,9 +24,6 @@ std::string integrity_check(const std::filesystem::path& database);
 // The lines of the files in a folder (the program's logs) that contain the text.
 std::string lines_with(const std::filesystem::path& folder, const std::string& text);
 
-// The bytes of a file; empty when it cannot be read.
-std::string file_bytes(const std::filesystem::path& path);
-
 // The regular files under a folder, however deep.
 std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder);
 

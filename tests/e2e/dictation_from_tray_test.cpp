@@ -132,7 +132,7 @@ TEST(DictationFromTrayTest, DictateCopyFromTheTrayAndQuit) {
         if (recent) rows = *recent;
         return !rows.empty();
       },
-      120s))
+      slow::kRecognition))
       << "no history row";
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows.front();
@@ -144,7 +144,7 @@ TEST(DictationFromTrayTest, DictateCopyFromTheTrayAndQuit) {
   auto metadata = recording;
   EXPECT_TRUE(std::filesystem::exists(metadata.replace_extension(".json"))) << metadata;
   // Insertion ends the text with a blank, so the next dictation does not run into it.
-  EXPECT_TRUE(eventually([&] { return target.typed() == row.text + " "; }, 30s))
+  EXPECT_TRUE(eventually([&] { return target.typed() == row.text + " "; }, slow::kDesktop))
       << "typed: " << target.typed() << " row: " << row.text;
 
   BusClient bus(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"));
@@ -175,7 +175,7 @@ TEST(DictationFromTrayTest, DictateCopyFromTheTrayAndQuit) {
     if (reply) g_variant_unref(reply);
   };
   click(entries[2]);
-  EXPECT_TRUE(eventually([&] { return testing::xclip_paste(desktop.display_name()) == row.text; }, 10s))
+  EXPECT_TRUE(eventually([&] { return testing::xclip_paste(desktop.display_name()) == row.text; }, slow::kProgramStart))
       << "the clipboard does not hold the row's text";
   click(entries[4]);
   EXPECT_EQ(desktop.wait_for_program(), 0);

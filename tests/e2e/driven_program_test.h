@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "driven_program.h"
+#include "machine_skip.h"
 
 namespace velloran::e2e {
 
@@ -16,7 +17,7 @@ class DrivenProgramTest : public ::testing::Test {
 
   void SetUp() override {
 #ifndef VELLORAN_AUTOMATION
-    GTEST_SKIP() << "the program is built without VELLORAN_AUTOMATION";
+    return fixtures::skip_on_this_machine("the program is built without VELLORAN_AUTOMATION");
 #endif
     auto started = DrivenProgram::start(options());
     ASSERT_TRUE(started) << started.error();

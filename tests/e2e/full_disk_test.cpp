@@ -10,11 +10,13 @@
 #include "desktop_dictation.h"
 #include "desktop_session.h"
 #include "eventually.h"
+#include "machine_skip.h"
 #include "managers/failsafe.h"
 #include "managers/history/history_manager.h"
 #include "notification_server.h"
 #include "support/clock.h"
 #include "tmpfs_mount.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::fixtures {
 namespace {
@@ -35,7 +37,7 @@ void fill_failsafe_ring(const fs::path& folder) {
 }
 
 TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
-  if (!TmpfsMount::possible()) GTEST_SKIP() << "mounting a small data folder needs root";
+  if (!TmpfsMount::possible()) return fixtures::skip_on_this_machine("mounting a small data folder needs root");
   DesktopSessionOptions options = onboarded_session(true, true);
   options.data_folder_bytes = 48u << 20;
   auto session = DesktopSession::start(options);
@@ -46,7 +48,7 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
 
   ASSERT_NO_FATAL_FAILURE(fill_failsafe_ring(data / "failsafe"));
   std::map<fs::path, std::string> ring;
-  for (const auto& slot : e2e::files_under(data / "failsafe")) ring[slot] = e2e::file_bytes(slot);
+  for (const auto& slot : e2e::files_under(data / "failsafe")) ring[slot] = file_text(slot);
   ASSERT_EQ(ring.size(), 3u);
   {
     auto history = managers::history::HistoryManager::create(database, support::SystemClock::instance());
@@ -69,7 +71,7 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
 
   EXPECT_EQ(e2e::files_under(data / "failsafe").size(), ring.size()) << "the failsafe folder holds other files";
   for (const auto& [slot, bytes] : ring) {
-    const std::string now = e2e::file_bytes(slot);
+    const std::string now = file_text(slot);
     EXPECT_TRUE(now == bytes) << slot << " changed: " << bytes.size() << " bytes before, " << now.size() << " after";
   }
   const auto recordings = e2e::files_under(data / "audio");
@@ -83,7 +85,7 @@ TEST(FullDiskTest, AFullDataFolderKeepsEarlierRecordingsAndTellsTheUser) {
 
   dictated = e2e::dictate(desktop);
   ASSERT_TRUE(dictated) << dictated.error();
-  EXPECT_TRUE(eventually([&] { return e2e::history_rows(database).size() == 2; }, 120s))
+  EXPECT_TRUE(eventually([&] { return e2e::history_rows(database).size() == 2; }, slow::kRecognition))
       << "the dictation after the space came back was not kept";
   EXPECT_EQ(desktop.stop_program(), 0);
 }

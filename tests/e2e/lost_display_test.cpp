@@ -49,7 +49,7 @@ TEST(LostDisplayTest, TheXServerKilledDuringARecordingEndsTheProgramCleanlyWithT
   XSync(keys, False);
   // Closed before the server goes, or Xlib would end this test process.
   XCloseDisplay(keys);
-  ASSERT_TRUE(eventually([&] { return sink_volume_percent(desktop.pulse()) < 50; }, 60s))
+  ASSERT_TRUE(eventually([&] { return sink_volume_percent(desktop.pulse()) < 50; }, slow::kSoundServer))
       << "the recording never lowered the volume";
 
   ASSERT_EQ(::kill(desktop.display_pid(), SIGKILL), 0);

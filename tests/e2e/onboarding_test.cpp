@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "driven_program_test.h"
@@ -17,6 +15,7 @@
 #include "settings/paths.h"
 #include "support/clock.h"
 #include "typing_target.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::e2e {
 namespace {
@@ -24,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 constexpr const char* kOnboardingPage = "Velloran Onboarding";
 // The native title of the onboarding window, as the window list shows it.
@@ -74,17 +74,15 @@ class OnboardingTest : public DrivenProgramTest {
           element = found->begin().value().get<std::string>();
           return true;
         },
-        30s))
+        slow::kWebEngine))
         << "no enabled button \"" << label << "\"";
     auto clicked = driver().click(*element);
     ASSERT_TRUE(clicked) << label << ": " << clicked.error();
   }
 
   std::optional<settings::AppSettings> stored_settings() {
-    std::ifstream in(data_dir() / settings::kSettingsFileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto parsed = settings::AppSettings::from_json(text, settings::is_portable_mode());
+    auto parsed = settings::AppSettings::from_json(fixtures::file_text(data_dir() / settings::kSettingsFileName),
+                                                   settings::is_portable_mode());
     if (!parsed) return std::nullopt;
     return *parsed;
   }
@@ -116,7 +114,7 @@ class OnboardingTest : public DrivenProgramTest {
 
 TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictatesIntoAnotherWindow) {
   // Only the wizard opens: shown on the desktop, and no settings window among the pages.
-  ASSERT_TRUE(eventually([&] { return program_->switch_to_page(kOnboardingPage).has_value(); }, 60s))
+  ASSERT_TRUE(eventually([&] { return program_->switch_to_page(kOnboardingPage).has_value(); }, slow::kWebEngine))
       << "no onboarding page among " << Json(page_titles()).dump();
   const auto titles = page_titles();
   EXPECT_EQ(std::ranges::count(titles, std::string("Velloran Settings")), 0) << Json(titles).dump();
@@ -124,13 +122,13 @@ TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictate
       << "the onboarding window is not shown";
   ASSERT_TRUE(program_->switch_to_page(kOnboardingPage));
 
-  ASSERT_TRUE(eventually([&] { return shows_step("welcome"); }, 30s));
+  ASSERT_TRUE(eventually([&] { return shows_step("welcome"); }, slow::kWebEngine));
   click_button("Start Setup");
-  ASSERT_TRUE(eventually([&] { return shows_step("permissions"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return shows_step("permissions"); }, slow::kWebEngine));
   click_button("Continue");
 
   // The model step chooses the only downloaded model and stores its file.
-  ASSERT_TRUE(eventually([&] { return shows_step("model"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return shows_step("model"); }, slow::kWebEngine));
   click_button("Continue");
   const fs::path small_model =
       data_dir() / settings::kModelsFolderName /
@@ -142,14 +140,14 @@ TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictate
         if (stored) stored_model = stored->model_path;
         return stored_model.has_value();
       },
-      10s))
+      slow::kWebEngine))
       << "no model_path in settings.json";
   if (stored_model) {
     std::error_code error;
     EXPECT_TRUE(fs::equivalent(*stored_model, small_model, error)) << *stored_model << " " << error.message();
   }
 
-  ASSERT_TRUE(eventually([&] { return shows_step("language"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return shows_step("language"); }, slow::kWebEngine));
   auto german = driver().find_element("select[aria-label='Recognition Language'] option[value='de']");
   ASSERT_TRUE(german) << german.error();
   auto chosen = driver().click(*german);
@@ -159,40 +157,42 @@ TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictate
         auto stored = stored_settings();
         return stored && stored->selected_language == "de";
       },
-      10s))
+      slow::kWebEngine))
       << "selected_language is not stored as de";
   click_button("Continue");
 
   // The real hotkey passes the step's test, and its release shows the stop.
-  ASSERT_TRUE(eventually([&] { return shows_step("hotkey"); }, 10s));
-  ASSERT_TRUE(eventually([&] { return page_text_has("Press the hotkey now to verify it works."); }, 10s));
+  ASSERT_TRUE(eventually([&] { return shows_step("hotkey"); }, slow::kWebEngine));
+  ASSERT_TRUE(eventually([&] { return page_text_has("Press the hotkey now to verify it works."); }, slow::kWebEngine));
   ASSERT_NO_FATAL_FAILURE(hotkey(true));
   EXPECT_TRUE(eventually(
       [&] {
         return page_text_has("Works perfectly! You are ready to go.") && page_text_has("Detected: Start Recording");
       },
-      30s))
+      slow::kWebEngine))
       << "holding the hotkey did not pass the test";
   speak();
   ASSERT_NO_FATAL_FAILURE(hotkey(false));
-  EXPECT_TRUE(eventually([&] { return page_text_has("Detected: Stop Recording"); }, 30s))
+  EXPECT_TRUE(eventually([&] { return page_text_has("Detected: Stop Recording"); }, slow::kWebEngine))
       << "the hotkey's release never showed the stop";
   // This dictation is finished before the next one starts.
-  ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }, 120s)) << "the step's dictation left no row";
+  ASSERT_TRUE(eventually([&] { return history_rows().size() == 1; }, slow::kRecognition))
+      << "the step's dictation left no row";
   ASSERT_TRUE(shows_step("hotkey"));
   click_button("Continue");
 
-  ASSERT_TRUE(eventually([&] { return shows_step("complete"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return shows_step("complete"); }, slow::kWebEngine));
   click_button("Finish & Minimize");
   EXPECT_TRUE(eventually(
       [&] {
         auto stored = stored_settings();
         return stored && stored->onboarding_completed;
       },
-      10s))
+      slow::kWebEngine))
       << "onboarding_completed is not stored";
   // The window goes; the program runs on with its other pages.
-  EXPECT_TRUE(eventually([&] { return std::ranges::count(page_titles(), std::string(kOnboardingPage)) == 0; }, 30s))
+  EXPECT_TRUE(eventually([&] { return std::ranges::count(page_titles(), std::string(kOnboardingPage)) == 0; },
+      slow::kWebEngine))
       << Json(page_titles()).dump();
   EXPECT_FALSE(program_->xdotool({"search", "--onlyvisible", "--name", kOnboardingWindowName}))
       << "the onboarding window is still shown";
@@ -208,13 +208,13 @@ TEST_F(OnboardingTest, AFreshStartWalksTheWizardTriesTheHotkeyFinishesAndDictate
         rows = history_rows();
         return rows.size() == 2;
       },
-      120s))
+      slow::kRecognition))
       << "no history row for the dictation";
   // The newest row comes first.
   const auto& row = rows.front();
   EXPECT_FALSE(row.text.empty());
   // Insertion ends the text with a blank, so the next dictation does not run into it.
-  EXPECT_TRUE(eventually([&] { return target.typed() == row.text + " "; }, 30s))
+  EXPECT_TRUE(eventually([&] { return target.typed() == row.text + " "; }, slow::kDesktop))
       << "typed: " << target.typed() << " row: " << row.text;
 }
 

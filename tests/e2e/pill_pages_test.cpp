@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 constexpr const char* kTooltipPage = "Velloran Tooltip";
 constexpr const char* kOverlayPage = "Velloran Overlay";
@@ -52,7 +53,7 @@ class PillPagesTest : public DrivenProgramTest {
   }
 
   ::testing::AssertionResult open_page(const std::string& title) {
-    if (eventually([&] { return program_->switch_to_page(title).has_value(); }, 60s))
+    if (eventually([&] { return program_->switch_to_page(title).has_value(); }, slow::kWebEngine))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no page \"" << title << "\"";
   }
@@ -110,7 +111,7 @@ TEST_F(PillPagesWithoutModelTest, TheHotkeyShowsTheWideErrorPillSayingModelMissi
         if (rect && (seen_rects.empty() || seen_rects.back() != *rect)) seen_rects.push_back(*rect);
         return rect && *rect == at_pointer;
       },
-      30s))
+      slow::kWebEngine))
       << "the tooltip window was not shown at " << at_pointer << " but at " << ::testing::PrintToString(seen_rects)
       << "; the log ends:\n"
       << program_->log_tail();
@@ -124,7 +125,7 @@ TEST_F(PillPagesWithoutModelTest, TheHotkeyShowsTheWideErrorPillSayingModelMissi
         seen = recorded();
         return seen.is_array() && std::ranges::find(seen, wide_error) != seen.end();
       },
-      30s))
+      slow::kWebEngine))
       << "the pill went through " << seen.dump();
 }
 
@@ -156,10 +157,11 @@ TEST_F(PillPagesWithModelTest, HoldingTheHotkeyFadesInMovingBarsAndTheReleaseTra
   )JS");
 
   ASSERT_TRUE(done(program_->hotkey(true)));
-  EXPECT_TRUE(eventually([&] { return page("return " + faded_in + ";") == true; }, 30s))
+  EXPECT_TRUE(eventually([&] { return page("return " + faded_in + ";") == true; }, slow::kWebEngine))
       << "holding the hotkey did not show the pill; the log ends:\n"
       << program_->log_tail();
-  EXPECT_TRUE(eventually([&] { return window_shown("Overlay"); }, 30s)) << "the overlay window is not shown";
+  EXPECT_TRUE(eventually([&] { return window_shown("Overlay"); }, slow::kWebEngine))
+      << "the overlay window is not shown";
   auto fed = program_->speak();
   // The fade takes 0.3 s and the tone a second, but a busy machine draws late: wait for the end
   // of the fade while the hotkey is still held.
@@ -169,12 +171,11 @@ TEST_F(PillPagesWithModelTest, HoldingTheHotkeyFadesInMovingBarsAndTheReleaseTra
         opacity = page("return getComputedStyle(document.querySelector('.recording-overlay')).opacity;");
         return opacity == "1";
       },
-      30s))
+      slow::kWebEngine))
       << "the pill stopped fading in at opacity " << opacity.dump();
   ASSERT_TRUE(done(program_->hotkey(false)));
   ASSERT_TRUE(fed) << fed.error();
 
-  // Recognition on a busy CPU falls back through its temperatures for minutes.
   Json seen;
   std::vector<std::string> phases;
   EXPECT_TRUE(eventually(
@@ -185,11 +186,12 @@ TEST_F(PillPagesWithModelTest, HoldingTheHotkeyFadesInMovingBarsAndTheReleaseTra
           if (phases.empty() || phases.back() != phase(snapshot)) phases.push_back(phase(snapshot));
         return phases.size() >= 4;
       },
-      300s))
+      slow::kRecognition))
       << "the pill went through " << seen.dump() << "; the log ends:\n"
       << program_->log_tail();
   EXPECT_EQ(phases, (std::vector<std::string>{"hidden", "recording", "transcribing", "hidden"})) << seen.dump();
-  EXPECT_TRUE(eventually([&] { return !window_shown("Overlay"); }, 30s)) << "the overlay window is still shown";
+  EXPECT_TRUE(eventually([&] { return !window_shown("Overlay"); }, slow::kWebEngine))
+      << "the overlay window is still shown";
 
   // The bars followed the tone: several different outlines, some above the silent floor.
   std::set<std::vector<double>> outlines;

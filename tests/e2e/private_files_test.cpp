@@ -84,7 +84,7 @@ TEST(PrivateFilesTest, AfterADictationUnderUmaskZeroNothingInTheDataFolderIsOpen
         auto recent = history->get_recent(10, 0);
         return recent && !recent->empty();
       },
-      120s))
+      slow::kRecognition))
       << "no history row";
   EXPECT_EQ(desktop.stop_program(), 0);
 

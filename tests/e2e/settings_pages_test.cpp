@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "driven_program.h"
 #include "eventually.h"
+#include "machine_skip.h"
 #include "managers/history/history_manager.h"
 #include "support/clock.h"
 #include "support/expected.h"
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 constexpr std::string_view kSettingsTitle = "Velloran Settings";
 // Control stays down to the end of one send_keys, so each chord is a call of its own.
@@ -79,22 +81,26 @@ std::vector<managers::history::TranscriptionRecord> history_rows(const fs::path&
 
 class SettingsPagesTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+#ifndef VELLORAN_AUTOMATION
+    return fixtures::skip_on_this_machine("the program is built without VELLORAN_AUTOMATION");
+#endif
+  }
+
   // Starts the program and makes its settings window, open and loaded, the current one.
   void start(bool with_model) {
-#ifndef VELLORAN_AUTOMATION
-    GTEST_SKIP() << "the program is built without VELLORAN_AUTOMATION";
-#endif
     auto started = DrivenProgram::start(fixtures::onboarded_session(false, with_model));
     ASSERT_TRUE(started) << started.error();
     program_ = std::move(*started);
-    ASSERT_TRUE(eventually([&] { return program_->switch_to_page(std::string(kSettingsTitle)).has_value(); }, 60s))
+    ASSERT_TRUE(eventually([&] { return program_->switch_to_page(std::string(kSettingsTitle)).has_value(); },
+        slow::kWebEngine))
         << "no settings window";
     ASSERT_TRUE(eventually(
         [&] {
           return program_->xdotool({"search", "--onlyvisible", "--name", "^" + std::string(kSettingsTitle) + "$"})
               .has_value();
         },
-        30s))
+        slow::kWebEngine))
         << "the settings window is not shown";
     auto waited = driver().set_implicit_wait(20s);
     ASSERT_TRUE(waited) << waited.error();
@@ -108,7 +114,7 @@ class SettingsPagesTest : public ::testing::Test {
           return page("return document.querySelector('.window-stack').getAnimations()"
                       ".every((a) => a.playState === 'finished');") == true;
         },
-        30s))
+        slow::kWebEngine))
         << "the settings window never finished fading in";
   }
 
@@ -185,8 +191,7 @@ class SettingsPagesTest : public ::testing::Test {
           rows = history_rows(data_dir());
           return rows.size() >= rows_after;
         },
-        // Recognition on a busy CPU falls back through its temperatures for minutes.
-        300s))
+        slow::kRecognition))
         << "no new history row; the log ends:\n" << program_->log_tail();
     EXPECT_EQ(rows.size(), rows_after);
     return rows;
@@ -196,16 +201,17 @@ class SettingsPagesTest : public ::testing::Test {
 };
 
 TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveLandsInTheDiagnosticsFolder) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   if (!program_) return;
 
   // General: "Start hidden" stores lite mode with it; the paste strategy stores its word.
   EXPECT_EQ(page("return document.querySelector('input[aria-label=\"Start hidden\"]').checked;"), false);
   ASSERT_TRUE(done(click("[data-setting=\"start_hidden\"] .slider")));
-  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"start_hidden", true}, {"lite_mode", true}}); }, 20s))
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"start_hidden", true}, {"lite_mode", true}}); },
+      slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   ASSERT_TRUE(done(click_text("select[aria-label=\"Paste Strategy\"] option", "Standard (Ctrl+V)")));
-  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"paste_method", "ctrl_v"}}); }, 20s))
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"paste_method", "ctrl_v"}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
 
   // Advanced: retention 7 is stored; 400 arrives in one change (pasted), is refused and leaves 7.
@@ -216,7 +222,7 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
   EXPECT_EQ(field_value(retention), Json("30"));
   ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
   ASSERT_TRUE(done(driver().send_keys(*field, "7")));
-  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"history_retention_days", 7}}); }, 20s))
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"history_retention_days", 7}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_EQ(field_value(retention), Json("7"));
 
@@ -233,15 +239,16 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
   ASSERT_TRUE(done(driver().send_keys(*field, kEnter)));
   EXPECT_TRUE(eventually(
       [&] { return page("return document.querySelector(arguments[0]).getAttribute('aria-invalid');", Json::array({retention})) == Json("true"); },
-      20s))
+      slow::kWebEngine))
       << "the refusal of 400 is not shown";
   EXPECT_EQ(field_value(retention), Json("400"));
   ASSERT_TRUE(done(click_text("select[aria-label=\"Logging Verbosity\"] option", "Debug")));
-  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"logging_level", "debug"}}); }, 20s))
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"logging_level", "debug"}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_TRUE(stores(data_dir(), {{"history_retention_days", 7}})) << stored_settings(data_dir()).dump();
   // The stored record changed, so the field shows the stored number again.
-  EXPECT_TRUE(eventually([&] { return field_value(retention) == Json("7"); }, 10s)) << field_value(retention);
+  EXPECT_TRUE(eventually([&] { return field_value(retention) == Json("7"); }, slow::kWebEngine))
+      << field_value(retention);
 
   // Diagnostics: the archive line names a file in the data folder's diagnostics folder.
   ASSERT_TRUE(done(open_tab("Diagnostics")));
@@ -253,7 +260,7 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
         if (shown.is_string()) line = shown.get<std::string>();
         return !line.empty();
       },
-      60s))
+      slow::kWebEngine))
       << "no archive line";
   constexpr std::string_view kLead = "Archive saved to: ";
   ASSERT_TRUE(line.starts_with(kLead)) << line;
@@ -265,7 +272,7 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
 }
 
 TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItEmptiesTheDatabase) {
-  start(true);
+  ASSERT_NO_FATAL_FAILURE(start(true));
   if (!program_) return;
   ASSERT_TRUE(done(open_tab("History")));
   auto empty = driver().find_element("[data-history-empty]");
@@ -283,7 +290,7 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
         )JS");
         return card.is_object();
       },
-      30s))
+      slow::kWebEngine))
       << "the dictation never reached the tab";
   EXPECT_EQ(card, (Json{{"id", std::to_string(row.id)}, {"text", row.text}}));
   EXPECT_EQ(page("return document.querySelectorAll('[data-history-entry]').length;"), 1);
@@ -292,7 +299,7 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
   ASSERT_TRUE(done(click("[data-clear-history]")));
   auto button = driver().find_element("[data-clear-history]");
   ASSERT_TRUE(button) << button.error();
-  EXPECT_TRUE(eventually([&] { return driver().text(*button).value_or("") == "Confirm Clear"; }, 10s));
+  EXPECT_TRUE(eventually([&] { return driver().text(*button).value_or("") == "Confirm Clear"; }, slow::kWebEngine));
   EXPECT_FALSE(history_rows(data_dir()).empty()) << "one click deleted the history";
   ASSERT_TRUE(done(driver().click(*button)));
   empty = driver().find_element("[data-history-empty]");
@@ -303,7 +310,7 @@ TEST_F(SettingsPagesTest, ADictationArrivesAtTheTopOfTheHistoryTabAndClearingItE
 }
 
 TEST_F(SettingsPagesTest, ADropDownOpensItsOwnDarkListInsideTheWindowForAVeryLongDeviceName) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   if (!program_) return;
   // A second microphone whose name is longer than the window is wide.
   std::string name;
@@ -324,7 +331,7 @@ TEST_F(SettingsPagesTest, ADropDownOpensItsOwnDarkListInsideTheWindowForAVeryLon
         return page("return [...document.querySelectorAll(arguments[0] + ' option')].some((o) => o.value === arguments[1]);",
                     Json{control, name}) == true;
       },
-      20s))
+      slow::kWebEngine))
       << "the long name is not among the microphones: "
       << page("return [...document.querySelectorAll(arguments[0] + ' option')].map((o) => o.value);", Json{control}).dump();
 
@@ -359,13 +366,13 @@ TEST_F(SettingsPagesTest, ADropDownOpensItsOwnDarkListInsideTheWindowForAVeryLon
 
   // A click on the long name stores it, as a pick in a native list would.
   ASSERT_TRUE(done(press("[role=option][title^=\"USB Conference\"]")));
-  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_microphone", name}}); }, 20s))
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_microphone", name}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_EQ(page("return document.querySelector('[role=listbox]') === null;"), true);
 }
 
 TEST_F(SettingsPagesTest, TheNoticeOfANewDictationIsInViewWhereTheUserHasScrolledTheHistory) {
-  start(true);
+  ASSERT_NO_FATAL_FAILURE(start(true));
   if (!program_) return;
   constexpr std::size_t kEarlier = 12;
   {
@@ -378,14 +385,15 @@ TEST_F(SettingsPagesTest, TheNoticeOfANewDictationIsInViewWhereTheUserHasScrolle
     }
   }
   ASSERT_TRUE(done(open_tab("History")));
-  ASSERT_TRUE(eventually([&] { return page("return document.querySelectorAll('[data-history-entry]').length;") == kEarlier; }, 20s));
+  ASSERT_TRUE(eventually([&] { return page("return document.querySelectorAll('[data-history-entry]').length;") == kEarlier; },
+      slow::kWebEngine));
   const std::string viewport = ".main-content [data-scroll-area-viewport]";
   ASSERT_TRUE(eventually(
       [&] {
         return page("const v = document.querySelector(arguments[0]); v.scrollTop = v.scrollHeight; return v.scrollTop > 100;",
                     Json{viewport}) == true;
       },
-      10s))
+      slow::kWebEngine))
       << "the history does not scroll";
 
   ASSERT_NO_FATAL_FAILURE(dictate(kEarlier + 1));

@@ -23,6 +23,7 @@
 #include "settings/paths.h"
 #include "whisper_model_fixture.h"
 #include "failsafe_recording.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::fixtures {
 namespace {
@@ -79,7 +80,7 @@ fs::path place_unrunnable_model(const DesktopSession& desktop) {
 
 // The program started first ends in the engine's abort and leaves no process of its own.
 void expect_the_abort_leaves_nothing_behind(DesktopSession& desktop, pid_t first) {
-  ASSERT_TRUE(eventually([&] { return has_ended(first); }, 120s))
+  ASSERT_TRUE(eventually([&] { return has_ended(first); }, slow::kRecognition))
       << "the engine did not abort:\n" << e2e::lines_with(desktop.data_dir() / "logs", "hisper");
   EXPECT_EQ(desktop.wait_for_program(), -1);
   EXPECT_TRUE(running_program_copies(desktop).empty()) << "a process of the program outlived the abort";
@@ -95,7 +96,7 @@ void expect_the_next_start_holds_the_model_back(DesktopSession& desktop, const f
                                 "the model ended the program the last time it ran: " + model.string())
                     .empty();
       },
-      60s));
+      slow::kProgramStart));
   EXPECT_EQ(desktop.stop_program(), 0);
 }
 
@@ -139,16 +140,14 @@ TEST(UnrunnableModelTest, AnAbortDuringRecognitionLeavesTheDictationInTheFailsaf
   EXPECT_LE(kept->duration_ms, 5000u);
   const float peak = std::ranges::max(kept->samples, {}, [](float sample) { return std::abs(sample); });
   EXPECT_GT(std::abs(peak), 0.2f);
-  std::ifstream held_file(ring.front(), std::ios::binary);
-  const std::string held((std::istreambuf_iterator<char>(held_file)), {});
+  const std::string held = file_text(ring.front());
 
   expect_the_next_start_holds_the_model_back(desktop, model);
   // The next start took the interrupted dictation into a slot of the ring, unchanged.
   const auto kept_ring = e2e::files_under(desktop.data_dir() / "failsafe");
   ASSERT_EQ(kept_ring.size(), 1u);
   EXPECT_EQ(kept_ring.front().filename(), "failsafe_0.wav");
-  std::ifstream slot_file(kept_ring.front(), std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(slot_file)), {}), held);
+  EXPECT_EQ(file_text(kept_ring.front()), held);
 }
 
 // SIGKILLs the process the moment the engine notes a model in use in the folder; false when that
@@ -187,7 +186,7 @@ TEST(UnrunnableModelTest, AKillDuringRecognitionHoldsNoModelBack) {
   const pid_t first = desktop.program_pid();
   ASSERT_TRUE(desktop.wait_until_program_runs());
   ASSERT_TRUE(desktop.tray_watcher().wait_for_item()) << "the tray item never registered";
-  ASSERT_TRUE(eventually([&] { return !e2e::lines_with(logs, "Warmup: inference took").empty(); }, 120s))
+  ASSERT_TRUE(eventually([&] { return !e2e::lines_with(logs, "Warmup: inference took").empty(); }, slow::kRecognition))
       << e2e::lines_with(logs, "armup");
 
   bool killed = false;
@@ -202,11 +201,11 @@ TEST(UnrunnableModelTest, AKillDuringRecognitionHoldsNoModelBack) {
   const std::size_t tray_items = desktop.tray_watcher().items().size();
   ASSERT_TRUE(desktop.start_program());
   ASSERT_TRUE(desktop.wait_until_program_runs());
-  ASSERT_TRUE(eventually([&] { return desktop.tray_watcher().items().size() > tray_items; }, 60s))
+  ASSERT_TRUE(eventually([&] { return desktop.tray_watcher().items().size() > tray_items; }, slow::kProgramStart))
       << "the tray item never registered";
   auto again = e2e::dictate(desktop);
   ASSERT_TRUE(again) << again.error();
-  EXPECT_TRUE(eventually([&] { return !e2e::history_rows(data / "history.db").empty(); }, 120s))
+  EXPECT_TRUE(eventually([&] { return !e2e::history_rows(data / "history.db").empty(); }, slow::kRecognition))
       << "the dictation after the kill was not kept:\n" << e2e::lines_with(logs, "ended the program");
   EXPECT_TRUE(e2e::lines_with(logs, "the model ended the program").empty());
   EXPECT_EQ(desktop.stop_program(), 0);

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "desktop_session.h"
 #include "eventually.h"
+#include "machine_skip.h"
 #include "x11_test_client.h"
 
 // Xlib's macros last: they clash with names in the headers above.
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 struct Size {
   unsigned width = 0, height = 0;
@@ -45,7 +47,8 @@ class VisualizerScaleTest : public ::testing::TestWithParam<ScaleRow> {};
 
 TEST_P(VisualizerScaleTest, RecordingShowsThePillAtTheDesktopsScale) {
   const ScaleRow row = GetParam();
-  if (fixtures::DesktopSession::program_path().empty()) GTEST_SKIP() << "this build has no desktop shell";
+  if (fixtures::DesktopSession::program_path().empty())
+    return fixtures::skip_on_this_machine("this build has no desktop shell");
   auto session = fixtures::DesktopSession::start(fixtures::onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
   fixtures::DesktopSession& desktop = **session;
@@ -55,7 +58,7 @@ TEST_P(VisualizerScaleTest, RecordingShowsThePillAtTheDesktopsScale) {
   auto program = fixtures::ChildProcess::start({fixtures::DesktopSession::program_path().string()}, environment);
   ASSERT_TRUE(program) << program.error();
   // The tray item registers once the hotkey listens.
-  ASSERT_TRUE(eventually([&] { return !desktop.tray_watcher().items().empty(); }, 60s))
+  ASSERT_TRUE(eventually([&] { return !desktop.tray_watcher().items().empty(); }, slow::kProgramStart))
       << "the tray item never registered";
 
   fixtures::X11TestClient x11(desktop.display_name());
@@ -65,7 +68,7 @@ TEST_P(VisualizerScaleTest, RecordingShowsThePillAtTheDesktopsScale) {
   XFlush(d);
   std::optional<Size> shown;
   // The width glides from the hidden width to the recording one over a few frames.
-  const bool recording = eventually([&] { return (shown = shown_visualizer(x11)) == row.recording; }, 60s);
+  const bool recording = eventually([&] { return (shown = shown_visualizer(x11)) == row.recording; }, slow::kDesktop);
   XTestFakeKeyEvent(d, right_ctrl, False, CurrentTime);
   XFlush(d);
   EXPECT_TRUE(recording) << "the visualizer showed at "

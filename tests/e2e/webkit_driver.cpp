@@ -35,7 +35,7 @@ Expected<std::unique_ptr<WebKitDriver>, std::string> WebKitDriver::start(
   if (!process) return std::unexpected(process.error() + " (scripts/setup installs webkit2gtk-driver)");
   std::unique_ptr<WebKitDriver> driver(new WebKitDriver(std::move(*process), *port));
   WebDriverClient client(*port);
-  if (!fixtures::eventually([&] { return client.ready(); }, std::chrono::seconds(30)))
+  if (!fixtures::eventually([&] { return client.ready(); }, fixtures::slow::kProgramStart))
     return std::unexpected("WebKitWebDriver did not answer on port " + std::to_string(*port));
   return driver;
 }

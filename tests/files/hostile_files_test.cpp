@@ -30,6 +30,7 @@
 #include "settings/settings_writer.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using tests::User;
@@ -46,11 +47,6 @@ std::string_view name_of(Hostile kind) {
                                         "link at the temporary name", "read-only file", "file over the limit",
                                         "root's file in the user's folder"};
   return names[static_cast<int>(kind)];
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Collects what went wrong inside a child, where gtest assertions do not reach the parent.
@@ -142,7 +138,7 @@ class HostileFiles : public ::testing::Test {
   // Nothing outside the data folder changed, and no temporary was left inside it. Checked by the
   // parent, which may read the file outside.
   void expect_outside_untouched(const std::vector<std::string>& allowed_names) const {
-    EXPECT_EQ(bytes_of(victim), "not yours");
+    EXPECT_EQ(fixtures::file_text(victim), "not yours");
     EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_character_file("/dev/zero"));
     for (const auto& entry : fs::directory_iterator(data))
@@ -269,7 +265,7 @@ TEST_F(HostileSettingsFiles, SaveRefusesWhatAnOpenForWritingWouldRefuse) {
       auto saved = settings::AppSettings::save(record, desktop.environment(), desktop.process(), desktop.file_trust());
       if (c.error.empty()) {
         checks.expect(saved.has_value(), "the save failed");
-        checks.expect(fs::is_regular_file(fs::symlink_status(file)) && bytes_of(file) == written,
+        checks.expect(fs::is_regular_file(fs::symlink_status(file)) && fixtures::file_text(file) == written,
                       "the settings file does not hold the saved record");
       } else {
         checks.expect(!saved && saved.error().message() == c.error,

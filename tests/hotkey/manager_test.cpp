@@ -256,12 +256,12 @@ TEST_F(Manager, AHookThatMissesTheStartupWaitIsTakenIntoUseOrToldToTheUser) {
     if (c.released) keyboard_->release_installation();
     ASSERT_TRUE(started) << started.error().message();
     if (c.told.empty()) {
-      ASSERT_TRUE(fixtures::eventually([&] { return manager_->is_running(); }, std::chrono::seconds(30)));
+      ASSERT_TRUE(fixtures::eventually([&] { return manager_->is_running(); }));
       keyboard_->press(0xA3);
       EXPECT_EQ(next_events(2), (std::vector<std::string>{"Cursor(0, 0)", "Start"}));
       EXPECT_TRUE(toasts->shown().empty());
     } else {
-      ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }, std::chrono::seconds(30)));
+      ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }));
       const auto shown = toasts->shown();
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown.front().message, c.told);
@@ -287,9 +287,9 @@ TEST_F(Manager, AHookThatNeverComesUpLeavesNoThreadBehind) {
     keyboard_->release_installation();
   });
   ASSERT_TRUE(manager_->start_monitoring());
-  ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(fixtures::eventually([&] { return !toasts->shown().empty(); }));
   // The hook thread alone holds its loop: the loop is gone once that thread has ended.
-  EXPECT_TRUE(fixtures::eventually([&] { return keyboard_->live_message_loops() == 0; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(fixtures::eventually([&] { return keyboard_->live_message_loops() == 0; }));
   EXPECT_FALSE(manager_->is_running());
   EXPECT_EQ(keyboard_->installed_hooks(), 0u);
   EXPECT_EQ(toasts->shown().size(), 1u);
@@ -303,8 +303,7 @@ TEST_F(Manager, APumpFailureEndsTheHookAndALaterStartWorks) {
   keyboard_->fail_message_loops();
   ASSERT_TRUE(keyboard_->wait_for_installed_hooks(0, std::chrono::seconds(5)));
   // The ending thread itself marks the hook as gone.
-  EXPECT_TRUE(fixtures::eventually([&] { return !manager_->is_running() && manager_->hook_thread_id() == 0; },
-                                   std::chrono::seconds(10)));
+  EXPECT_TRUE(fixtures::eventually([&] { return !manager_->is_running() && manager_->hook_thread_id() == 0; }));
   ASSERT_TRUE(manager_->start_hook());
   // The start joined the ended thread, whose last act is the log line.
   EXPECT_TRUE(capture->contains(log::Level::Info, "Low-level keyboard hook removed"));

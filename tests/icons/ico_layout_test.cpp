@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -13,14 +12,15 @@
 #include <vector>
 
 #include "app_context/generate_context.h"
+#include "whole_file_bytes.h"
 
 namespace {
 
 const std::filesystem::path kIcons = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "shell" / "icons";
 
 std::vector<unsigned char> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = velloran::fixtures::file_text(path);
+  return {text.begin(), text.end()};
 }
 
 std::uint32_t little(const std::vector<unsigned char>& b, std::size_t at, int bytes) {

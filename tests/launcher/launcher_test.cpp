@@ -7,9 +7,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "process_tree.h"
 #include "temp_dir.h"
 
@@ -24,18 +24,11 @@ constexpr auto kLongWatch = std::chrono::milliseconds(10min);
 
 bool is_gone(pid_t pid) { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }
 
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (auto deadline = std::chrono::steady_clock::now() + 2min; std::chrono::steady_clock::now() < deadline;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
-
+// Written by the started program itself.
 pid_t pid_in(const std::filesystem::path& file) {
   pid_t pid = 0;
-  eventually([&] { return static_cast<bool>(std::ifstream(file) >> pid) && pid > 0; });
+  fixtures::eventually([&] { return static_cast<bool>(std::ifstream(file) >> pid) && pid > 0; },
+                       fixtures::slow::kProgramStart);
   return pid;
 }
 
@@ -73,7 +66,7 @@ TEST(LinuxLauncher, ProgramsRunOnAfterTheWatchAndAreCollectedWhenTheyEnd) {
     ASSERT_TRUE(launcher.spawn_detached("sh", {"-c", "echo $$ > '" + ending.string() + "'"}));
     const pid_t ended = pid_in(ending);
     ASSERT_GT(ended, 0);
-    EXPECT_TRUE(eventually([&] { return is_gone(ended); })) << "the ended program was not collected";
+    EXPECT_TRUE(fixtures::eventually([&] { return is_gone(ended); })) << "the ended program was not collected";
   }
   const pid_t running = pid_in(staying);
   ASSERT_GT(running, 0);

@@ -12,6 +12,7 @@
 #include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::logging;
@@ -140,7 +141,7 @@ TEST(DiagnosticsExport, ArchiveEntriesOptionsAndContent) {
             "[2026-12-14][03:00:01][audio][DEBUG] Found microphone: [REDACTED_DEVICE] (default: true)\n"
             "[2026-12-14][03:00:02][logging][INFO] Logging to: /home/[REDACTED_USER]/.local/share/Velloran/logs\xEF\xBF\xBD\n");
   EXPECT_EQ(entries[2].content, kStatus);
-  EXPECT_EQ(read_file(f.logs() / "app-2026-12-14.log"), kLiveLog);
+  EXPECT_EQ(fixtures::file_text(f.logs() / "app-2026-12-14.log"), kLiveLog);
 }
 
 TEST(DiagnosticsExport, WithoutLogStatusOrSettingsOnlyTheSummaryIsWritten) {

@@ -9,6 +9,7 @@
 #include "logging_test_support.h"
 #include "manual_clock.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::logging;
@@ -52,7 +53,7 @@ TEST(LogFileSink, AppendsToTheDaysFile) {
   EXPECT_EQ((*sink)->path(), temp.path() / "app-2026-12-14.log");
   (*sink)->write(record(log::Level::Info, "logging", "one", "2026-12-14T01:00:00Z"));
   (*sink)->write(record(log::Level::Error, "audio", "two", "2026-12-14T01:00:01Z"));
-  EXPECT_EQ(read_file(temp.path() / "app-2026-12-14.log"),
+  EXPECT_EQ(fixtures::file_text(temp.path() / "app-2026-12-14.log"),
             "earlier line\n[2026-12-14][01:00:00][logging][INFO] one\n[2026-12-14][01:00:01][audio][ERROR] two\n");
 }
 
@@ -70,8 +71,8 @@ TEST(LogFileSink, AFileOverTheLimitBecomesTheOneOlderCopyAndIsStartedAfresh) {
     ASSERT_TRUE(sink) << sink.error();
     (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:00Z"));
     const std::string line = "[2026-12-14][01:00:00][logging][INFO] after\n";
-    EXPECT_EQ(read_file(file), rotated ? line : before + line);
-    EXPECT_EQ(read_file(older), rotated ? before : "the copy before\n");
+    EXPECT_EQ(fixtures::file_text(file), rotated ? line : before + line);
+    EXPECT_EQ(fixtures::file_text(older), rotated ? before : "the copy before\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
   }
 }
@@ -121,7 +122,7 @@ TEST(LogTarget, TheFileChosenAtStartStaysPastMidnight) {
 
   clock.set_system_now(utc("2026-12-15T00:10:00Z"));
   sink->write(record(log::Level::Info, "logging", "after midnight", "2026-12-15T00:10:00Z"));
-  EXPECT_EQ(read_file(started), "[2026-12-15][00:10:00][logging][INFO] after midnight\n");
+  EXPECT_EQ(fixtures::file_text(started), "[2026-12-15][00:10:00][logging][INFO] after midnight\n");
   EXPECT_EQ(get_log_file_path(files), (temp.path() / "logs" / "app-2026-12-15.log").string());
   EXPECT_FALSE(fs::exists(temp.path() / "logs" / "app-2026-12-15.log"));
 }

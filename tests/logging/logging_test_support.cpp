@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace velloran::logging::testing {
@@ -47,13 +46,6 @@ AppDataDirFn failing_data_dir(std::string message) {
   return [message]() -> AppResult<std::filesystem::path> {
     return std::unexpected(AppError::make(AppError::Kind::Config, message));
   };
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void write_file(const std::filesystem::path& path, std::string_view content) {

@@ -31,7 +31,6 @@ std::chrono::system_clock::time_point utc(std::string_view rfc3339);
 AppDataDirFn data_dir_at(std::filesystem::path dir);
 AppDataDirFn failing_data_dir(std::string message);
 
-std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace velloran::logging::testing

@@ -11,6 +11,7 @@
 #include "logging_test_support.h"
 #include "redacted_log_stream_access.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::logging;
@@ -66,7 +67,7 @@ TEST(RedactedLogStream, ALinkIsRefusedAndLinesAddedAfterOpeningWaitForTheNextArc
 
   auto stream = RedactedLogStream::open(file);
   ASSERT_TRUE(stream) << stream.error();
-  write_file(file, read_file(file) + "[2026-12-14][03:00:01][t][INFO] two\n");
+  write_file(file, fixtures::file_text(file) + "[2026-12-14][03:00:01][t][INFO] two\n");
   EXPECT_EQ(read_stream(**stream), "[2026-12-14][03:00:00][t][INFO] one\n");
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "core/system_environment.h"
 #include "log_capture.h"
@@ -15,6 +14,7 @@
 #include "settings/paths.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace std::chrono_literals;
@@ -34,11 +34,8 @@ class Ducker : public ::testing::Test {
   Ducker() { endpoints->add_endpoint("speakers", 0.6f); }
 
   std::optional<std::string> journal() const {
-    std::ifstream file(journal_path(), std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    if (!fs::exists(journal_path())) return std::nullopt;
+    return fixtures::file_text(journal_path());
   }
   void write_journal(std::string_view text) const {
     fs::create_directories(data_dir);
@@ -111,9 +108,8 @@ TEST_F(Ducker, DucksOnlyWhatItCanPutBack) {
     ducker.duck();
     EXPECT_EQ(sim->volume("speakers"), c.ducked_volume);
     EXPECT_EQ(ducker.is_ducked(), c.journal.has_value());
-    std::ifstream file(folder.path() / "audio_mute_recovery.json");
-    std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(file ? std::optional(text) : std::nullopt, c.journal);
+    const fs::path journal = folder.path() / "audio_mute_recovery.json";
+    EXPECT_EQ(fs::exists(journal) ? std::optional(fixtures::file_text(journal)) : std::nullopt, c.journal);
     sim->clear_failures();
     sim->set_muted("speakers", false);
     ducker.restore();

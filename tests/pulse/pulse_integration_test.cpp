@@ -13,6 +13,7 @@
 #include "audio_service_access.h"
 #include "core/system_audio_service.h"
 #include "eventually.h"
+#include "machine_skip.h"
 #include "managers/audio.h"
 #include "managers/capture_mode.h"
 #include "managers/input_device.h"
@@ -23,6 +24,7 @@
 #include "support/expected.h"
 #include "temp_dir.h"
 #include "whisper_model_fixture.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using fixtures::PulseDaemon;
@@ -44,7 +46,7 @@ class PulseServer : public ::testing::Test {
   }
   static void TearDownTestSuite() { daemon_.reset(); }
   void SetUp() override {
-    if (!daemon_) GTEST_SKIP() << "the PulseAudio test server could not start: " << failure_;
+    if (!daemon_) return fixtures::skip_on_this_machine("the PulseAudio test server could not start: " + failure_);
   }
 
   std::shared_ptr<os::AudioHost> host() const { return std::make_shared<os::linux_os::PulseAudioHost>(daemon_->server()); }
@@ -151,8 +153,7 @@ TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
   ducker.duck();
   ASSERT_TRUE(ducker.is_ducked());
   EXPECT_NEAR(sink_volume(), 0.06f, kVolumeStep);
-  std::ifstream file(data.path() / "audio_mute_recovery.json");
-  std::string journal((std::istreambuf_iterator<char>(file)), {});
+  const std::string journal = fixtures::file_text(data.path() / "audio_mute_recovery.json");
   auto snapshot = platform::windows::parse_recovery_snapshot(journal);
   ASSERT_TRUE(snapshot) << journal;
   EXPECT_EQ(snapshot->endpoint_id, PulseDaemon::kSinkName);
@@ -176,7 +177,7 @@ TEST_F(PulseServer, DucksAndRestoresTheDefaultSink) {
 // The volume keeps one connection from dictation to dictation; a restarted server gets a new one.
 TEST(PulseServerRestart, VolumeChangesReachTheServerAgainAfterItRestarts) {
   auto daemon = PulseDaemon::start();
-  if (!daemon) GTEST_SKIP() << "the PulseAudio test server could not start: " << daemon.error();
+  if (!daemon) return fixtures::skip_on_this_machine("the PulseAudio test server could not start: " + daemon.error());
   os::linux_os::PulseEndpointVolume volume((*daemon)->server());
   auto set_and_read = [&](float scalar) -> Expected<float, std::string> {
     auto enumerator = volume.create_enumerator();
@@ -198,7 +199,7 @@ TEST(PulseServerRestart, VolumeChangesReachTheServerAgainAfterItRestarts) {
 // The capture keeps its connection from recording to recording; a restarted server gets a new one.
 TEST(PulseServerRestart, TheMicrophoneRecordsAgainAfterItRestarts) {
   auto daemon = PulseDaemon::start();
-  if (!daemon) GTEST_SKIP() << "the PulseAudio test server could not start: " << daemon.error();
+  if (!daemon) return fixtures::skip_on_this_machine("the PulseAudio test server could not start: " + daemon.error());
   os::linux_os::PulseAudioHost host((*daemon)->server());
   auto before = capture_ramp(host, **daemon);
   ASSERT_TRUE(before) << before.error();
@@ -240,7 +241,7 @@ TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink)
   ::close(fifo);
   const auto& buffer = fixtures::AudioServiceAccess::capture_buffer(**service);
   EXPECT_TRUE(fixtures::eventually([&] { return buffer->lock_ignoring_poison()->size() >= tone.size(); },
-                                   std::chrono::seconds(10)));
+                                   fixtures::slow::kSoundServer));
 
   ASSERT_TRUE((*service)->stop_recording());
   EXPECT_NEAR(sink_volume(), 0.5f, kVolumeStep);

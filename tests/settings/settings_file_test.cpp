@@ -14,6 +14,7 @@
 #include "settings/settings_writer.h"
 #include "support/log.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::settings;
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kSettingsLimit = 16 * 1024 * 1024;
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -97,8 +93,8 @@ TEST_F(SettingsFile, UnparsableFilesAreKeptAsideAndReplacedByTheDefaults) {
     auto expected = AppSettings::default_settings(false);
     expected.hotkey = "F12";  // the overrides reach the record, not the file
     EXPECT_EQ(settings, expected) << text;
-    EXPECT_EQ(bytes_of(file), defaults_text()) << text;
-    EXPECT_EQ(bytes_of(kept), text);
+    EXPECT_EQ(fixtures::file_text(file), defaults_text()) << text;
+    EXPECT_EQ(fixtures::file_text(kept), text);
     EXPECT_TRUE(capture->contains(log::Level::Error, fmt::format("[SETTINGS] Parse error: {}, restoring defaults", error)))
         << text;
     EXPECT_TRUE(capture->contains(log::Level::Warn,
@@ -111,7 +107,7 @@ TEST_F(SettingsFile, UnparsableFileStaysWhenItCannotBeKeptAside) {
   write_bytes(file, "{ my words");
   fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
-  EXPECT_EQ(bytes_of(file), "{ my words");
+  EXPECT_EQ(fixtures::file_text(file), "{ my words");
   auto warnings = capture->messages(log::Level::Warn, "marvolen::settings");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("[SETTINGS] Could not keep the unparsable settings file as ")) << warnings[0];
@@ -123,8 +119,8 @@ TEST_F(SettingsFile, AnOversizedFileAtStartIsKeptAsideLikeAnUnparsableOne) {
   auto kept = data / "settings.json.corrupt";
   fixtures::ScopedLogCapture capture;
   EXPECT_EQ(load_at_start(), AppSettings::default_settings(false));
-  EXPECT_TRUE(bytes_of(file) == defaults_text());
-  EXPECT_TRUE(bytes_of(kept) == oversized);
+  EXPECT_TRUE(fixtures::file_text(file) == defaults_text());
+  EXPECT_TRUE(fixtures::file_text(kept) == oversized);
   EXPECT_TRUE(capture->contains(log::Level::Warn,
                                 fmt::format("[SETTINGS] Kept the oversized settings file as \"{}\"", kept.string())));
 }
@@ -145,7 +141,7 @@ TEST_F(SettingsFile, LaterLoadsRefuseAFileTheyCannotUseAndLeaveItAsItIs) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().message(),
               fmt::format("Settings error: Settings file \"{}\" could not be read: {}", file.string(), reason));
-    EXPECT_TRUE(bytes_of(file) == bytes);
+    EXPECT_TRUE(fixtures::file_text(file) == bytes);
     EXPECT_FALSE(fs::exists(data / "settings.json.corrupt"));
   }
 }
@@ -159,7 +155,7 @@ TEST_F(SettingsFile, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre) {
     write_bytes(file, bytes);
     fixtures::ScopedLogCapture capture;
     EXPECT_EQ(load(), AppSettings::default_settings(false));
-    EXPECT_EQ(bytes_of(file), bytes);
+    EXPECT_EQ(fixtures::file_text(file), bytes);
     EXPECT_TRUE(capture->contains(log::Level::Error, fmt::format("[SETTINGS] Failed to read file: {}, using defaults", error)));
   }
   fs::remove(file);
@@ -206,7 +202,7 @@ TEST_F(SettingsFile, FieldsThatBreakARuleTakeTheirDefaults) {
     write_bytes(file, c.text);
     fixtures::ScopedLogCapture capture;
     c.expect(load());
-    EXPECT_EQ(bytes_of(file), c.text);  // not written back
+    EXPECT_EQ(fixtures::file_text(file), c.text);  // not written back
     EXPECT_EQ(capture->messages(log::Level::Warn, "marvolen::settings"),
               std::vector<std::string>{fmt::format(
                   "[SETTINGS] Validation failed: Settings error: {}, using defaults for invalid fields", c.rule)});
@@ -251,7 +247,7 @@ TEST_F(SettingsFile, EnvironmentOverrides) {
   load();
   EXPECT_TRUE(capture->contains(log::Level::Info, "[SETTINGS] Model path env override: m.bin"));
   EXPECT_TRUE(capture->contains(log::Level::Info, "[SETTINGS] Auto-paste env override: true"));
-  EXPECT_EQ(bytes_of(file), R"({"auto_paste": false, "model_path": "file.bin", "hotkey": "F9"})");
+  EXPECT_EQ(fixtures::file_text(file), R"({"auto_paste": false, "model_path": "file.bin", "hotkey": "F9"})");
 }
 
 TEST_F(SettingsFile, SaveThenLoadIsByteStable) {
@@ -263,14 +259,14 @@ TEST_F(SettingsFile, SaveThenLoadIsByteStable) {
   settings.audio_feedback_volume = 0.3f;
   settings.recording_mode = RecordingMode::Toggle;
   ASSERT_TRUE(save(settings));
-  auto first = bytes_of(file);
+  auto first = fixtures::file_text(file);
   EXPECT_EQ(first, write_settings_json(settings, JsonLayout::Indented));
   EXPECT_EQ(first.find('\r'), std::string::npos);
   EXPECT_TRUE(first.ends_with("\n}"));
   auto loaded = load();
   EXPECT_EQ(loaded, settings);
   ASSERT_TRUE(save(loaded));
-  EXPECT_EQ(bytes_of(file), first);
+  EXPECT_EQ(fixtures::file_text(file), first);
   EXPECT_FALSE(fs::exists(data / "settings.json.tmp"));
 
   ASSERT_TRUE(save(AppSettings::default_settings(false)));
@@ -284,7 +280,7 @@ TEST_F(SettingsFile, InvalidRecordIsRefusedAndTheFileUntouched) {
   auto saved = save(settings);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "Settings error: History retention days cannot exceed 365");
-  EXPECT_EQ(bytes_of(file), "previous");
+  EXPECT_EQ(fixtures::file_text(file), "previous");
 }
 
 TEST_F(SettingsFile, WriteFailureIsASettingsError) {
@@ -303,12 +299,12 @@ TEST_F(SettingsFile, CrashBetweenWriteAndRenameLeavesTheOldFile) {
   AppSettings old_settings;
   old_settings.hotkey = "F9";
   ASSERT_TRUE(save(old_settings));
-  auto old_bytes = bytes_of(file);
+  auto old_bytes = fixtures::file_text(file);
 
   // The process dies after the new text is on the disk and before the rename.
   auto temporary = os::write_synced_temporary(file, "{\"hotkey\": \"F10\"", support::Links::Follow);
   ASSERT_TRUE(temporary);
-  EXPECT_EQ(bytes_of(file), old_bytes);
+  EXPECT_EQ(fixtures::file_text(file), old_bytes);
   EXPECT_EQ(load().hotkey, "F9");
 
   // The next save replaces the leftover and the file.
@@ -329,7 +325,7 @@ TEST_F(SettingsFile, ALinkedFileStaysLinked) {
   settings.hotkey = "F7";
   ASSERT_TRUE(save(settings));
   EXPECT_TRUE(fs::is_symlink(file));
-  EXPECT_EQ(bytes_of(real), write_settings_json(settings, JsonLayout::Indented));
+  EXPECT_EQ(fixtures::file_text(real), write_settings_json(settings, JsonLayout::Indented));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -356,14 +352,14 @@ TEST_F(SettingsFile, ConcurrentLoadsNeverSeeAHalfWrittenFile) {
 TEST_F(SettingsFile, OpenWritesTheDefaultsWhenMissingAndStartsTheEditor) {
   fixtures::ScopedLogCapture capture;
   ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher()));
-  EXPECT_EQ(bytes_of(file), defaults_text());
+  EXPECT_EQ(fixtures::file_text(file), defaults_text());
   EXPECT_EQ(desktop.launcher().opened(), std::vector<fs::path>{file});
   EXPECT_EQ(capture->messages(log::Level::Info, "marvolen::settings::paths"),
             std::vector<std::string>{fmt::format("[SETTINGS] Opened settings file: \"{}\"", file.string())});
 
   write_bytes(file, "not even JSON");
   ASSERT_TRUE(open_settings_file(desktop.environment(), desktop.process(), desktop.file_trust(), desktop.launcher()));
-  EXPECT_EQ(bytes_of(file), "not even JSON");
+  EXPECT_EQ(fixtures::file_text(file), "not even JSON");
   EXPECT_EQ(desktop.launcher().opened().size(), 2u);
 
   desktop.launcher().fail_with("No such file or directory (os error 2)");

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "received_requests.h"
 #include "start_outcomes.h"
 #include "single_instance/start_claim.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::shell::single_instance {
 namespace {
@@ -27,13 +27,6 @@ using testing::wait_for;
 
 constexpr std::string_view kFirstWrite = "history row\n";
 constexpr std::string_view kLastWrite = "settings\n";
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The running copy, as a process of its own: it takes starts until told to quit; then, refusing
 // them, its shutdown writes `data` in two steps, the last only once told to finish, and it ends.
@@ -134,7 +127,7 @@ TEST(QuittingCopyTest, StartsDuringTheShutdownWaitForItsLastWriteAndLeaveOneCopy
         outcomes[n] = outcome_of(claim);
         if (!waited) settled.add(n);
         if (outcomes[n] != "copy") return;
-        data_at_copy = read_all(data);
+        data_at_copy = fixtures::file_text(data);
         auto& copy = std::get<std::unique_ptr<SingleInstance>>(*claim);
         copy->listen([&](SecondInstanceRequest r) { received.add(r); });
         copies[n] = std::move(copy);

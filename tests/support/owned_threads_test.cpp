@@ -92,7 +92,7 @@ TEST(OwnedThreads, AnEndOnOneOfTheThreadsJoinsTheOthersAndLeavesThatOne) {
   EXPECT_TRUE(report.get()) << "the end did not join the other thread";
   // The thread the end ran on then ends by itself.
   EXPECT_TRUE(fixtures::eventually(
-      [&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(last_holder.load())); }, 60s));
+      [&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(last_holder.load())); }));
 }
 
 }  // namespace

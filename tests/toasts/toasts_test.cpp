@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "child_process.h"
@@ -13,6 +12,7 @@
 #include "session_bus.h"
 #include "temp_dir.h"
 #include "support/log.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::notifications {
 namespace {
@@ -78,7 +78,7 @@ class NotificationServer : public ::testing::Test {
         bus_->environment());
     ASSERT_TRUE(server.has_value()) << server.error();
     server_.emplace(std::move(*server));
-    ASSERT_TRUE(fixtures::eventually([&] { return mock_call("GetCalls").has_value(); }));
+    ASSERT_TRUE(fixtures::eventually([&] { return mock_call("GetCalls").has_value(); }, fixtures::slow::kProgramStart));
   }
   // A method of the mock's control interface through gdbus; its printed answer.
   std::optional<std::string> mock_call(const std::string& method, const std::vector<std::string>& args = {}) {
@@ -90,8 +90,7 @@ class NotificationServer : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     auto rc = fixtures::run_program(argv, bus_->environment());
     if (!rc || *rc != 0) return std::nullopt;
-    std::ifstream in(out.path() / "out");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return fixtures::file_text(out.path() / "out");
   }
   void replace_notify(const std::string& code) {
     ASSERT_TRUE(mock_call("AddMethod", {"org.freedesktop.Notifications", "Notify", "susssasa{sv}i", "u", code}));

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "core/coordinator/coordinator.h"
 #include "root/app_handle_slot.h"
@@ -15,6 +14,7 @@
 #include "platform/windows/autostart.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
+#include "whole_file_bytes.h"
 #include "window_policy/window_policy.h"
 #include "support/expected.h"
 #include "support/utf16.h"
@@ -310,11 +310,6 @@ struct BrokenSettingsRow {
 
 class BrokenSettingsTest : public SetupTest, public ::testing::WithParamInterface<BrokenSettingsRow> {};
 
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   const auto& row = GetParam();
   const std::string registered = "\"/opt/velloran/velloran\"";
@@ -341,20 +336,20 @@ TEST_P(BrokenSettingsTest, LeaveTheStartupEntryAsItIsAndAreToldOnce) {
   if (!row.unreadable.empty()) {
     EXPECT_EQ(row.fifo, std::filesystem::is_fifo(file));
     if (!row.fifo) {
-      EXPECT_TRUE(bytes_of(file) == row.bytes);
+      EXPECT_TRUE(fixtures::file_text(file) == row.bytes);
     }
     EXPECT_FALSE(std::filesystem::exists(kept));
     EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
                                          " cannot be read (" + row.unreadable + "); it stays as it is.");
   } else if (row.kept_aside_blocked) {
-    EXPECT_TRUE(bytes_of(file) == row.bytes);
+    EXPECT_TRUE(fixtures::file_text(file) == row.bytes);
     EXPECT_EQ(shown.front().message, "Settings could not be read and the defaults are in use. The file " + file.string() +
                                          " could not be moved aside; it stays as it is until a setting is changed.");
   } else {
     auto restored = settings::AppSettings::load(desktop_.environment(), desktop_.process(), desktop_.file_trust());
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->autostart, row.entry_on);
-    EXPECT_TRUE(bytes_of(kept) == row.bytes);
+    EXPECT_TRUE(fixtures::file_text(kept) == row.bytes);
     EXPECT_EQ(shown.front().message,
               "Settings could not be read and were reset to the defaults. The old file was kept as " + kept.string() + ".");
   }

@@ -28,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixtures::eventually;
+namespace slow = fixtures::slow;
 
 struct Geometry {
   int x, y;
@@ -48,8 +49,9 @@ class VisualizerOnX11 : public testing::X11DesktopFixture {
                           core::audio_service::current_mic_level});
     start_visualizer_thread();
     // The operations reach the window only once it is handed out.
-    ASSERT_TRUE(eventually([] { return VISUALIZER_HWND.load() != nullptr; }, 30s));
-    ASSERT_TRUE(eventually([&] { return (window_ = client_->find_window_of_class("VelloranVisualizerV2").value_or(0)) != 0; }, 30s));
+    ASSERT_TRUE(eventually([] { return VISUALIZER_HWND.load() != nullptr; }, slow::kDesktop));
+    ASSERT_TRUE(eventually([&] { return (window_ = client_->find_window_of_class("VelloranVisualizerV2").value_or(0)) != 0; },
+        slow::kDesktop));
   }
   void TearDown() override {
     if (host_) host_->stop();
@@ -128,9 +130,9 @@ TEST_F(VisualizerOnX11, RecordingShowsTheWindowWhereItWasMovedWithItsBars) {
 
   set_visualizer_state(VisualizerState::Recording);
   move_visualizer(100, 50);
-  ASSERT_TRUE(eventually([&] { return viewable_at({100, 50, 80, 40}); }, 30s)) << "at " << geometry()->x;
+  ASSERT_TRUE(eventually([&] { return viewable_at({100, 50, 80, 40}); }, slow::kDesktop)) << "at " << geometry()->x;
   // At level 0 every bar is 2.08 pixels high around the middle; the first one spans x 16.25 to 18.75.
-  EXPECT_TRUE(eventually([&] { return root_pixel(100 + 17, 50 + 20) == 0xFFFFFF; }, 30s))
+  EXPECT_TRUE(eventually([&] { return root_pixel(100 + 17, 50 + 20) == 0xFFFFFF; }, slow::kDesktop))
       << std::hex << root_pixel(117, 70);
   EXPECT_NE(root_pixel(100 + 10, 50 + 20), 0xFFFFFFu);
 
@@ -138,12 +140,12 @@ TEST_F(VisualizerOnX11, RecordingShowsTheWindowWhereItWasMovedWithItsBars) {
   EXPECT_TRUE(eventually([&] {
     XWindowAttributes now{};
     return XGetWindowAttributes(observer(), window_, &now) && now.map_state == IsUnmapped;
-  }, 30s));
+  }, slow::kDesktop));
 }
 
 TEST_F(VisualizerOnX11, TheCheckMarkIsShownAsDrawnAndCutToThePillWithoutACompositor) {
   show_copied_then_hide();
-  ASSERT_TRUE(eventually([&] { return viewable_at({0, 0, 36, 40}); }, 30s));
+  ASSERT_TRUE(eventually([&] { return viewable_at({0, 0, 36, 40}); }, slow::kDesktop));
   const auto expected = draw_visualizer({VisualizerScene::Content::Check, 36});
   auto at = [&](int x, int y) { return expected[static_cast<std::size_t>(y * 36 + x)]; };
   EXPECT_EQ(at(0, 0) >> 24, 0u);
@@ -160,7 +162,7 @@ TEST_F(VisualizerOnX11, TheCheckMarkIsShownAsDrawnAndCutToThePillWithoutAComposi
     return true;
   };
 
-  ASSERT_TRUE(eventually([&] { return shown_as_drawn(false); }, 30s));
+  ASSERT_TRUE(eventually([&] { return shown_as_drawn(false); }, slow::kDesktop));
   EXPECT_FALSE(shape_holds(0, 0));
   EXPECT_FALSE(shape_holds(35, 39));
   EXPECT_TRUE(shape_holds(18, 20));
@@ -171,11 +173,11 @@ TEST_F(VisualizerOnX11, TheCheckMarkIsShownAsDrawnAndCutToThePillWithoutAComposi
   const Atom selection = XInternAtom(observer(), "_NET_WM_CM_S0", False);
   XSetSelectionOwner(observer(), selection, manager, CurrentTime);
   XSync(observer(), False);
-  EXPECT_TRUE(eventually([&] { return shape_holds(0, 0) && shape_holds(35, 39); }, 30s));
-  EXPECT_TRUE(eventually([&] { return shown_as_drawn(true); }, 30s));
+  EXPECT_TRUE(eventually([&] { return shape_holds(0, 0) && shape_holds(35, 39); }, slow::kDesktop));
+  EXPECT_TRUE(eventually([&] { return shown_as_drawn(true); }, slow::kDesktop));
   XSetSelectionOwner(observer(), selection, None, CurrentTime);
   XSync(observer(), False);
-  EXPECT_TRUE(eventually([&] { return !shape_holds(0, 0) && shape_holds(18, 20); }, 30s));
+  EXPECT_TRUE(eventually([&] { return !shape_holds(0, 0) && shape_holds(18, 20); }, slow::kDesktop));
 }
 
 TEST_F(VisualizerOnX11, AClickOnItReachesTheWindowBelow) {
@@ -189,7 +191,7 @@ TEST_F(VisualizerOnX11, AClickOnItReachesTheWindowBelow) {
 
   set_visualizer_state(VisualizerState::Recording);
   move_visualizer(210, 210);
-  ASSERT_TRUE(eventually([&] { return viewable_at({210, 210, 80, 40}); }, 30s));
+  ASSERT_TRUE(eventually([&] { return viewable_at({210, 210, 80, 40}); }, slow::kDesktop));
   auto stack = top_level_windows();
   ASSERT_LT(std::ranges::find(stack, below), std::ranges::find(stack, window_)) << "the visualizer is not on top";
 
@@ -200,7 +202,7 @@ TEST_F(VisualizerOnX11, AClickOnItReachesTheWindowBelow) {
     pollfd wait{ConnectionNumber(observer()), POLLIN, 0};
     poll(&wait, 1, 100);
     return false;
-  }, 30s);
+  }, slow::kDesktop);
   ASSERT_TRUE(pressed);
   EXPECT_EQ(event.xbutton.x_root, 240);
   EXPECT_EQ(event.xbutton.y_root, 230);

@@ -28,7 +28,8 @@ TEST_F(ChromiumAddressTest, TheActiveChromiumWindowGivesItsAddress) {
   const std::uint32_t pid = (*browser)->pid();
 
   std::optional<unsigned long> window;
-  ASSERT_TRUE(fixtures::eventually([&] { return (window = client_->find_window(pid, kPageTitle)).has_value(); }, 60s));
+  ASSERT_TRUE(fixtures::eventually([&] { return (window = client_->find_window(pid, kPageTitle)).has_value(); },
+      fixtures::slow::kWebEngine));
   client_->set_active_window(*window);
 
   // Chromium shows a plain http address without its scheme.
@@ -39,7 +40,7 @@ TEST_F(ChromiumAddressTest, TheActiveChromiumWindowGivesItsAddress) {
         auto address = platform::windows::read_address_bar_url(*automation, pid);
         return address && *address == expected;
       },
-      60s));
+      fixtures::slow::kWebEngine));
 
   services::ContextAwarenessService service(
       std::chrono::milliseconds(100), true,

@@ -22,6 +22,7 @@ namespace velloran::testing {
 namespace {
 
 using namespace std::chrono_literals;
+namespace slow = fixtures::slow;
 using os::KeyDirection;
 
 class HotkeyOnX11Test : public X11DesktopFixture {
@@ -99,7 +100,7 @@ TEST_F(HotkeyOnX11Test, OurPasteStartsNoDictationWhenTheHotkeyIsLeftCtrl) {
   auto used = insertion.insert_text("dictation ", settings::PasteMethod::CtrlV,
                                     settings::ClipboardHandling::CopyToClipboard);
   ASSERT_TRUE(used.has_value()) << used.error();
-  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }, slow::kDesktop));
   // The user's own press comes after ours from elsewhere: a dictation of ours would come first.
   xdotool({"mousemove", "30", "40", "key", "Control_L"});
   EXPECT_EQ(next_events(4), (std::vector<std::string>{"Cursor(30, 40)", "Start", "Cursor(30, 40)", "Stop"}));
@@ -113,7 +114,7 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
   auto dictation = manager_->dictation_hooks();
 
   dictation.set_recording_active(true);
-  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
+  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, slow::kDesktop));
   xdotool({"key", "Escape", "a"});
   EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});
   EXPECT_TRUE(shared.cancel_requested.load());
@@ -122,7 +123,7 @@ TEST_F(HotkeyOnX11Test, EscapeWhileRecordingIsSwallowedAndOtherwiseReachesTheWin
   EXPECT_EQ(first->keysym, XK_a) << "Escape reached the window while recording";
 
   dictation.set_recording_active(false);
-  ASSERT_TRUE(fixtures::eventually([&] { return !client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
+  ASSERT_TRUE(fixtures::eventually([&] { return !client_->key_grabbed_elsewhere(XK_Escape); }, slow::kDesktop));
   while (auto rest = client_->next_key(0ms)) {
   }
   xdotool({"key", "Escape"});
@@ -141,7 +142,7 @@ TEST_F(HotkeyOnX11Test, EscapeHeldByAnotherClientIsGrabbedOnceItLetsGo) {
   xdotool({"key", "Escape"});
   EXPECT_EQ(next_events(1), std::vector<std::string>{"Cancelled"});
   client_->let_go_of_key_grab(XK_Escape);
-  EXPECT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, 10s));
+  EXPECT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_Escape); }, slow::kDesktop));
 }
 
 TEST(HotkeyWithoutDisplay, StartFailsWithTheHookText) {

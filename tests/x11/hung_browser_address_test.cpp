@@ -77,7 +77,7 @@ class HungBrowserAddress : public X11DesktopFixture {
           auto read = platform::windows::read_address_bar_url(*automation_, pid);
           return read && *read == "https://" + address;
         },
-        60s));
+        fixtures::slow::kWebEngine));
     return pid;
   }
 
@@ -99,7 +99,7 @@ TEST_F(HungBrowserAddress, ACaptureAfterAHungBrowserGetsItsAddressInTime) {
   // Within its own wait: a capture that timed out has no address.
   EXPECT_EQ(platform::windows::extract_browser_url(capture, answering), "https://answering.example.org/page");
   // The hung browser's address thread has given up by now, not when the browser wakes.
-  EXPECT_TRUE(fixtures::eventually([&] { return thread_count() <= threads_before; }, 10s))
+  EXPECT_TRUE(fixtures::eventually([&] { return thread_count() <= threads_before; }))
       << thread_count() << " threads, " << threads_before << " before";
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -26,6 +25,7 @@
 namespace velloran::testing {
 namespace {
 
+namespace slow = fixtures::slow;
 using services::InsertStrategy;
 using settings::ClipboardHandling;
 using settings::PasteMethod;
@@ -80,7 +80,7 @@ TEST_F(InsertionOnX11, APasteGivesTheTextAndThenThePreviousClipboardBack) {
   ASSERT_TRUE(used.has_value()) << used.error();
   EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
   used->restore.run();
-  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+  ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }, slow::kDesktop));
   EXPECT_EQ(target.pasted(), std::vector<std::string>{"dictation "});
   EXPECT_EQ(xclip_paste(), "previous text");
   bool restored = false;
@@ -108,7 +108,7 @@ TEST_F(InsertionOnX11, TheClipboardComesBackOnlyAfterTheTargetTookTheDictation) 
     EXPECT_EQ(used->strategy, InsertStrategy::ClipboardTransient);
     used->restore.run();
     if (!c.pasted.empty()) {
-      ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+      ASSERT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }, slow::kDesktop));
     }
     EXPECT_EQ(target.pasted(), c.pasted);
     EXPECT_EQ(xclip_paste(), "previous text");
@@ -122,7 +122,7 @@ TEST_F(InsertionOnX11, AProgramCopyingDuringTheRestoreWaitKeepsItsText) {
   WaitHookClock clock([&](int wait) {
     if (wait != 1) return;
     // The target has read the dictation; the user copies before the restore is due.
-    EXPECT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }));
+    EXPECT_TRUE(fixtures::eventually([&] { return !target.pasted().empty(); }, slow::kDesktop));
     user_copy.emplace(xclip_copy("copied meanwhile"));
   });
   services::SmartInsertService service({windows_, synthetic_, clipboard_, &clock});
@@ -145,7 +145,7 @@ TEST_F(InsertionOnX11, TypingReachesTheFocusedWindowExactlyAndLeavesTheClipboard
   auto used = service().insert_text(text, PasteMethod::Smart, ClipboardHandling::DontModify);
   ASSERT_TRUE(used.has_value()) << used.error();
   EXPECT_EQ(used->strategy, InsertStrategy::DirectInjection);
-  EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; })) << target.typed();
+  EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; }, slow::kDesktop)) << target.typed();
   EXPECT_TRUE(target.pasted().empty());
   EXPECT_EQ(xclip_paste(), "kept");
 }

@@ -116,9 +116,10 @@ TEST_F(X11KeyboardHookTest, KeyStateAndPointerAreRead) {
 TEST_F(X11KeyboardHookTest, ASwallowedLetterFollowsAChangedMap) {
   client_->focus(client_->create_window({}));
   RecordingHook hook(*keyboard_, {0x56});
-  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, 10s));
+  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, fixtures::slow::kDesktop));
   client_->swap_keys(XK_v, XK_x);
-  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, 10s)) << "the grab stayed";
+  ASSERT_TRUE(fixtures::eventually([&] { return client_->key_grabbed_elsewhere(XK_v); }, fixtures::slow::kDesktop))
+      << "the grab stayed";
   EXPECT_FALSE(client_->key_grabbed_elsewhere(XK_x));
   xdotool({"key", "v", "x"});
   // Key and direction only: how a swallowed key's release reads otherwise is not this test's matter.

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "child_process.h"
 #include "eventually.h"
@@ -18,6 +17,7 @@
 #include "session_bus.h"
 #include "support/utf16.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 #include "window_manager.h"
 #include "x11_desktop_fixture.h"
 #include "xclip.h"
@@ -75,14 +75,6 @@ std::vector<KeySym> keyboard_map(Display* display) {
   return map;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 class TerminalInsertion : public X11DesktopFixture {
  protected:
   void SetUp() override {
@@ -115,7 +107,7 @@ class TerminalInsertion : public X11DesktopFixture {
           return foreground && support::utf16_to_utf8_lossy(windows_->class_name(*foreground, 256)) == window_class &&
                  windows_->focused_control(*foreground) && std::filesystem::exists(output());
         },
-        60s))
+        fixtures::slow::kProgramStart))
         << "no focused " << window_class << " window";
   }
 
@@ -134,8 +126,9 @@ class TerminalInsertion : public X11DesktopFixture {
     const bool typed = method == PasteMethod::Direct || method == PasteMethod::NativeInjection;
     EXPECT_EQ(used->strategy, typed ? InsertStrategy::DirectInjection : InsertStrategy::ClipboardTransient);
     used->restore.run();
-    EXPECT_TRUE(fixtures::eventually([&] { return read_file(output()) == before + text; }, 60s))
-        << "the file holds '" << read_file(output()).value_or("(nothing)") << "'";
+    EXPECT_TRUE(
+        fixtures::eventually([&] { return fixtures::file_text(output()) == before + text; }, fixtures::slow::kDesktop))
+        << "the file holds '" << fixtures::file_text(output()) << "'";
   }
 
   fixtures::TempDir dir_{"terminal_insertion"};

@@ -32,7 +32,7 @@ GlueFixture::~GlueFixture() {
   state_.reset();
   // The coordinator's end joins the recognition threads, which hold the runtime's parts; it goes
   // with the last share of its state, which the event loop may still hold.
-  EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }, 30s));
+  EXPECT_TRUE(fixtures::eventually([&] { return audio_.cpu.use_count() == 1; }));
   fixtures::empty_hook_slots();
   fixtures::restart_capture_session();
   fixtures::forget_data_folder();

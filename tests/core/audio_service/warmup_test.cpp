@@ -78,10 +78,10 @@ TEST_F(ModelWarmup, EachRecordingMakesTheStateOfItsTranscriptionMeanwhile) {
     SCOPED_TRACE(c.name);
     capture->clear();
     ASSERT_TRUE(service.start_recording().has_value());
-    EXPECT_TRUE(eventually([&] { return rig.prepared->waiting(); }));
+    EXPECT_TRUE(eventually([&] { return rig.prepared->waiting(); }, fixtures::slow::kRecognition));
     c.end();
     // Taken by the transcription or freed: none is kept while idle.
-    EXPECT_TRUE(eventually([&] { return !rig.prepared->waiting(); }));
+    EXPECT_TRUE(eventually([&] { return !rig.prepared->waiting(); }, fixtures::slow::kRecognition));
     EXPECT_EQ(logged_with_prefix(capture.captured(), Level::Info, "Whisper inference took "), c.transcribed);
   }
 }

@@ -98,7 +98,7 @@ TEST_F(Construction, AHookStillComingUpIsNotLoggedAsStarted) {
   EXPECT_TRUE(capture->contains(log::Level::Info, "Service ClipboardService started successfully"));
   keyboard_->release_installation();
   auto& hooks = *(*coordinator->registry()->lock())->get<platform::windows::InputHookServiceWindows>();
-  EXPECT_TRUE(fixtures::eventually([&] { return hooks.is_running(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(fixtures::eventually([&] { return hooks.is_running(); }));
 }
 
 TEST_F(Construction, APoisonedRegistryFailsInitializeAndStart) {

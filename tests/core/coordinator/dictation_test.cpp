@@ -39,6 +39,7 @@
 #include "stalling_clipboard.h"
 #include "thread_count.h"
 #include "audio_service_access.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::testing {
 namespace {
@@ -55,10 +56,8 @@ constexpr std::uint32_t kEscape = 0x1B;
 std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   if (!std::filesystem::exists(folder)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = fixtures::file_text(entry.path());
   return files;
 }
 
@@ -167,7 +166,7 @@ class Dictation : public CoordinatorFixture {
   // Waits for the threads a dictation leaves behind and destroys the coordinator.
   void shut_down() {
     // A paste thread still running would call into this fixture.
-    EXPECT_TRUE(eventually([&] { return pasted_.items().size() >= expected_pastes_; }, 30s));
+    EXPECT_TRUE(eventually([&] { return pasted_.items().size() >= expected_pastes_; }));
     coordinator_.reset();
     // The coordinator's end joins the recognition threads, which hold the runtime's parts: none
     // may outlive the library it calls.
@@ -740,8 +739,7 @@ TEST_F(DictationWithStalledRestore, DelaysNoNextRecordingAndTheNextPasteComesAft
       [&] {
         return log_->contains(log::Level::Info, "Paste waits for the previous insertion to finish") ||
                owner_->stalled() > 1;
-      },
-      30s));
+      }));
   EXPECT_EQ(owner_->stalled(), 1);
   owner_->release();
   ASSERT_TRUE(eventually([&] { return pastes_done() == 2; }));
@@ -762,7 +760,7 @@ TEST_F(DictationWithStalledRestore, AShutdownWaitsForIt) {
     at_exit = clipboard_->text();
   });
   EXPECT_TRUE(eventually(
-      [&] { return log_->contains(log::Level::Info, "Shutdown waits for the insertion in progress to finish"); }, 30s));
+      [&] { return log_->contains(log::Level::Info, "Shutdown waits for the insertion in progress to finish"); }));
   owner_->release();
   exit.join();
   EXPECT_EQ(at_exit, "the user's text");

@@ -7,6 +7,7 @@
 
 #include "core/whisper/cpu_busy_meter.h"
 #include "core/whisper/transcription.h"
+#include "machine_skip.h"
 #include "os/linux/cpu_quota.h"
 #include "os/linux/cpu_topology.h"
 #include "temp_dir.h"
@@ -44,7 +45,7 @@ TEST(RecognitionThreadCount, FollowsTheAffinityMask) {
   auto cpus = allowed_cpus();
   ASSERT_FALSE(cpus.empty());
   EXPECT_EQ(thread_count_pinned_to({cpus[0]}), 1);
-  if (cpus.size() < 2) GTEST_SKIP() << "only one processor to run on";
+  if (cpus.size() < 2) return fixtures::skip_on_this_machine("only one processor to run on");
   EXPECT_EQ(thread_count_pinned_to({cpus[0], cpus[1]}), 2);
 }
 

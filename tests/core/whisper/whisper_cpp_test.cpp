@@ -8,6 +8,7 @@
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
 #include "log_capture.h"
+#include "machine_skip.h"
 #include "rig.h"
 #include "software_gpu_as_hardware.h"
 #include "support/log.h"
@@ -118,7 +119,8 @@ TEST_F(RecognitionOnWhisperCpp, MissingFileLoadsNeitherWay) {
 }
 
 TEST_F(RecognitionOnWhisperCpp, SoftwareGpuDeviceIsSkipped) {
-  if (!only_software_gpu_devices()) GTEST_SKIP() << "this machine has a hardware GPU or no GPU device";
+  if (!only_software_gpu_devices())
+    return fixtures::skip_on_this_machine("this machine has a hardware GPU or no GPU device");
   auto loaded = load_whisper_context(runtime, fixtures::tiny_model_path().string(), false);
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_TRUE(loaded->backend_description.starts_with(
@@ -136,7 +138,7 @@ TEST_F(RecognitionOnWhisperCpp, SoftwareGpuDeviceIsSkipped) {
 // Shader compilation makes this slow on a software device: one test covers the GPU load and
 // the warm-up's inference on it.
 TEST_F(RecognitionOnWhisperCpp, VulkanWarmupWhenASoftwareDeviceIsOfferedAsHardware) {
-  if (library->gpu_devices().empty()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (library->gpu_devices().empty()) return fixtures::skip_on_this_machine("no Vulkan device on this machine");
   runtime.library = std::make_shared<fixtures::SoftwareGpuAsHardware>(library);
   warm_up();
   EXPECT_TRUE(logged_with_prefix(capture.captured(), Level::Info, "Whisper backend: Vulkan GPU (flash_attn=false, loaded in "));

@@ -67,7 +67,7 @@ TEST(AppTasks, TheEndOfTheLoopAsksTheTasksToStop) {
   });
   ASSERT_TRUE(app);
   EXPECT_EQ(app->run_loop([](App&, RunEvent&) {}), 0);
-  EXPECT_TRUE(eventually([&] { return *stopped == 2; }, 60s)) << "the tasks were not asked to stop";
+  EXPECT_TRUE(eventually([&] { return *stopped == 2; })) << "the tasks were not asked to stop";
 }
 
 TEST(AppTasks, TheAppsEndJoinsItsTasks) {
@@ -94,10 +94,10 @@ TEST(AppTasks, ATaskHoldingTheLastShareOfTheAppEndsItWithoutJoiningItself) {
     *holder = ::gettid();
     going.wait();
   });
-  ASSERT_TRUE(eventually([&] { return *holder != 0; }, 60s));
+  ASSERT_TRUE(eventually([&] { return *holder != 0; }));
   app.reset();
   let_go.set_value();
-  EXPECT_TRUE(eventually([&] { return weak.expired() && thread_gone(*holder); }, 60s));
+  EXPECT_TRUE(eventually([&] { return weak.expired() && thread_gone(*holder); }));
   EXPECT_TRUE(*other_ended);
 }
 

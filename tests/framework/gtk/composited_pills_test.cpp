@@ -18,6 +18,7 @@
 #include "eventually.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
+#include "machine_skip.h"
 #include "shell_beside.h"
 #include "managed_desktop_probe.h"
 #include "support/expected.h"
@@ -36,6 +37,7 @@ namespace velloran::framework::gtk {
 namespace {
 
 using namespace std::chrono_literals;
+namespace slow = fixtures::slow;
 
 struct Point {
   int x, y;
@@ -90,7 +92,7 @@ std::optional<unsigned long> once_viewable(Display* d, const std::function<std::
         auto facts = xid ? fixtures::x11_window_facts(d, *xid) : std::nullopt;
         return facts && facts->viewable;
       },
-      60s);
+      slow::kWebEngine);
   return viewable ? xid : std::nullopt;
 }
 
@@ -126,7 +128,7 @@ std::optional<std::vector<unsigned long>> corner_alphas_after_redraws(App& app, 
         if (levels > 0 || (inside && *inside >> 24 == 0xFF)) ++levels;
         return levels > 300;
       },
-      60s);
+      slow::kWebEngine);
   if (!redrawn) return std::nullopt;
   std::vector<unsigned long> alphas;
   for (Point p : pill.clear) alphas.push_back(pixel(p).value_or(0xFF000000) >> 24);
@@ -220,7 +222,7 @@ OnScreen watch_the_screen(Display* d, unsigned long xid, const Pill& pill, const
         seen.whole = whole_since && now - *whole_since > 1s;
         return seen.pill_seen && seen.whole && now - mapped > 3s;
       },
-      60s);
+      slow::kWebEngine);
   return seen;
 }
 
@@ -276,7 +278,8 @@ void press_the_hotkey(Display* d, bool down) {
 
 // The same for the visualizer, a window of the program's own beside the pointer while it records.
 TEST(CompositedPillsTest, TheVisualizerShownAsACompositorStartsShowsTheDesktopThroughItsCorners) {
-  if (fixtures::DesktopSession::program_path().empty()) GTEST_SKIP() << "this build has no desktop shell";
+  if (fixtures::DesktopSession::program_path().empty())
+    return fixtures::skip_on_this_machine("this build has no desktop shell");
   auto session = fixtures::DesktopSession::start(fixtures::onboarded_session(true, true));
   ASSERT_TRUE(session) << session.error();
   fixtures::DesktopSession& desktop = **session;
@@ -286,7 +289,7 @@ TEST(CompositedPillsTest, TheVisualizerShownAsACompositorStartsShowsTheDesktopTh
   auto started = desktop.start_program();
   ASSERT_TRUE(started) << started.error();
   // The tray item registers once the hotkey listens.
-  ASSERT_TRUE(fixtures::eventually([&] { return !desktop.tray_watcher().items().empty(); }, 60s))
+  ASSERT_TRUE(fixtures::eventually([&] { return !desktop.tray_watcher().items().empty(); }, slow::kProgramStart))
       << "the tray item never registered";
   fixtures::CompositingManager compositor(desktop.display_name());
   ASSERT_TRUE(compositor.running()) << compositor.error();

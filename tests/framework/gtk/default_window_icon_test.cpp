@@ -1,12 +1,12 @@
 // The embedded default window icon against gdk-pixbuf's own reading of the application icon.
 
 #include "app_context/default_window_icon.h"
+#include "whole_file_bytes.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -19,8 +19,8 @@ std::uint32_t little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 TEST(DefaultWindowIcon, IsTheFirstImageOfTheApplicationIcon) {
-  std::ifstream in(VELLORAN_APP_ICON, std::ios::binary);
-  const std::vector<std::uint8_t> ico{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = fixtures::file_text(VELLORAN_APP_ICON);
+  const std::vector<std::uint8_t> ico(text.begin(), text.end());
   ASSERT_GE(ico.size(), 22u);
   const std::uint32_t size = little32(ico, 14);
   const std::uint32_t offset = little32(ico, 18);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "child_process.h"
 #include "eventually.h"
@@ -18,23 +17,17 @@
 #include "session_bus.h"
 #include "single_instance/single_instance.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 #include "x11_test_client.h"
 #include "xvfb_server.h"
 
 namespace velloran::fixtures {
 namespace {
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string logs_text(const std::filesystem::path& data) {
   std::string text;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(data / "logs", error)) text += read_all(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(data / "logs", error)) text += file_text(entry.path());
   return text;
 }
 
@@ -125,7 +118,7 @@ class ExecutableTest : public ::testing::Test {
     EXPECT_TRUE(eventually(
         [&] { return logs_text(data_.path()).find("Secondary instance invocation received (argv_count=3, cwd=") !=
                      std::string::npos; },
-        std::chrono::seconds(60)))
+        slow::kProgramStart))
         << logs_text(data_.path());
   }
 
@@ -156,7 +149,7 @@ class ExecutableTest : public ::testing::Test {
 TEST_F(ExecutableTest, ASecondStartHandsItsArgumentsToTheFirstAndSigtermEndsItWithZero) {
   auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
   ASSERT_TRUE(first) << first.error();
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, slow::kProgramStart));
 
   expect_a_start_handed_over("second");
 
@@ -246,16 +239,16 @@ TEST_F(ExecutableTest, AStartWhileTheRunningCopyQuitsWaitsForItThenRunsAsTheOneC
                                      environment_);
   ASSERT_TRUE(waiting) << waiting.error();
   ASSERT_TRUE(eventually(
-      [&] { return read_all(errors).find("Velloran is quitting; this start waits up to 30 s for it to end\n") !=
+      [&] { return file_text(errors).find("Velloran is quitting; this start waits up to 30 s for it to end\n") !=
                    std::string::npos; },
-      std::chrono::seconds(60)))
-      << read_all(errors);
+      slow::kProgramStart))
+      << file_text(errors);
   // Nothing of the data folder is touched while the old copy may still write it.
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "logs"));
 
   quitting.reset();
   // The start that waited is the copy a later start hands over to.
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(instance_socket()); }, slow::kProgramStart));
   expect_a_start_handed_over("later");
   EXPECT_NE(logs_text(data_.path()).find("Velloran is quitting; this start waits up to 30 s for it to end"),
             std::string::npos);
@@ -276,11 +269,11 @@ TEST_F(ExecutableTest, ASecondStartFromALatin1FolderLeavesTheLogAloneAndTheSessi
   auto first = ChildProcess::start({VELLORAN_EXECUTABLE}, environment_);
   ASSERT_TRUE(first) << first.error();
   // The socket is claimed before the log is opened and rotated: wait for the rotation itself.
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(older); }, std::chrono::seconds(60)));
-  EXPECT_EQ(read_all(older), before);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(older); }, slow::kProgramStart));
+  EXPECT_EQ(file_text(older), before);
   // The running copy's log grows past the size limit.
   append(log, log_lines("the running copy", 45000));
-  const std::string running = read_all(log);
+  const std::string running = file_text(log);
 
   TempDir cwd_parent("velloran-cwd");
   const auto latin1_folder = cwd_parent.path() / "caf\xe9";
@@ -292,12 +285,12 @@ TEST_F(ExecutableTest, ASecondStartFromALatin1FolderLeavesTheLogAloneAndTheSessi
   EXPECT_EQ(*second, 0);
   X11TestClient x11(xvfb_->display_name());
   EXPECT_TRUE(eventually([&] { return x11.find_window(static_cast<std::uint32_t>(first->pid()), "Velloran Settings").has_value(); },
-                         std::chrono::seconds(60)));
+                         slow::kWebEngine));
   EXPECT_TRUE(eventually(
-      [&] { return read_all(log).find("Secondary instance invocation received (argv_count=2, cwd=") != std::string::npos; },
-      std::chrono::seconds(60)));
-  EXPECT_EQ(read_all(log).substr(0, running.size()), running) << "the running copy's log lost lines";
-  EXPECT_EQ(read_all(older), before);
+      [&] { return file_text(log).find("Secondary instance invocation received (argv_count=2, cwd=") != std::string::npos; },
+      slow::kProgramStart));
+  EXPECT_EQ(file_text(log).substr(0, running.size()), running) << "the running copy's log lost lines";
+  EXPECT_EQ(file_text(older), before);
 
   ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
   EXPECT_EQ(first->wait(), 0);
@@ -339,7 +332,7 @@ TEST_F(ExecutableTest, ASessionChangesOnlyWhatIsItsOwnAndRemovesTheIconsItMade) 
     }
     return found;
   };
-  ASSERT_TRUE(eventually([&] { return !icons(icon_prefix).empty(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return !icons(icon_prefix).empty(); }, slow::kProgramStart));
   EXPECT_FALSE(std::filesystem::exists(leftover));
   ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
   EXPECT_EQ(first->wait(), 0);
@@ -363,7 +356,7 @@ TEST_F(ExecutableTest, WithoutADisplayOrALogsFolderItSaysSoAndEndsWith101) {
                             environment_);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 101);
-  std::string text = read_all(errors);
+  std::string text = file_text(errors);
   EXPECT_NE(text.find("Failed to configure log file target: "), std::string::npos) << text;
   EXPECT_NE(text.find("Building the application failed: Velloran needs an X11 display"), std::string::npos) << text;
 }
@@ -380,7 +373,7 @@ TEST_F(ExecutableTest, TheEnginesRuntimeLoadsWithTheShortSpin) {
   auto status = run_program({"sh", "-c", std::string("exec \"$0\" 2>\"$1\""), VELLORAN_EXECUTABLE, errors.string()},
                             environment_);
   ASSERT_TRUE(status) << status.error();
-  std::string text = read_all(errors);
+  std::string text = file_text(errors);
   EXPECT_NE(text.find("GOMP_SPINCOUNT = '1000'"), std::string::npos) << text;
 }
 
@@ -407,7 +400,7 @@ TEST_F(ExecutableTest, PortableCopiesRunSideBySide) {
         return x11.find_window(static_cast<std::uint32_t>(copies[0].pid()), "") &&
                x11.find_window(static_cast<std::uint32_t>(copies[1].pid()), "");
       },
-      std::chrono::seconds(60)));
+      slow::kProgramStart));
   EXPECT_FALSE(std::filesystem::exists(instance_socket()));
   // The display is reached before the loop that turns SIGTERM into the final exit starts, so
   // the copies are ended outright; what they logged before is in their files already.

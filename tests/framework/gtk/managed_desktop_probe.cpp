@@ -120,7 +120,7 @@ bool override_redirect(Display* display, unsigned long window) {
 bool activate(Display* display, unsigned long window) {
   // Source 2: a pager speaks for the user, so the manager does not refuse the focus change.
   send_to_root(display, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-  return eventually([&] { return x11_input_focus(display) == window; }, std::chrono::seconds(30));
+  return eventually([&] { return x11_input_focus(display) == window; }, slow::kDesktop);
 }
 
 bool listed_by_manager(Display* display, unsigned long window) {

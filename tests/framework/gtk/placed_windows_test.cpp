@@ -46,7 +46,7 @@ TEST_P(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindo
   if (panel_height > 0) {
     x11.create_top_panel(panel_height);
     ASSERT_TRUE(fixtures::eventually([&] { return fixtures::work_area_origin(d) == overlay_at; },
-                                     std::chrono::seconds(30)))
+                                     fixtures::slow::kDesktop))
         << "the manager did not take the panel out of the work area";
   }
   const auto users = x11.create_window({.net_wm_name = "The user's window"});
@@ -73,7 +73,7 @@ TEST_P(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindo
                 }
                 return true;
               },
-              std::chrono::seconds(60));
+              fixtures::slow::kWebEngine);
           // Whatever the manager would do on a map, it has done by now.
           (void)fixtures::window_manager_caught_up(d);
           for (auto& window : placed) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -15,6 +14,7 @@
 #include "gtk_test_display.h"
 #include "run_limit.h"
 #include "support/expected.h"
+#include "whole_file_bytes.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
 
@@ -41,11 +41,6 @@ if (!window.__probeStarted && document.readyState === 'complete' && window.__VEL
   })();
 }
 )";
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string probe_script() {
   std::string paths = "[";
@@ -140,7 +135,7 @@ TEST(RealPagesTest, ServesTheBuiltShellsAndShowsTheOverlayWithoutTakingTheFocus)
     }
     const std::string placeholder = " nonce=\"" + std::string(kStyleNoncePlaceholder) + "\"";
     EXPECT_EQ(std::regex_replace(served, nonce, placeholder),
-              file_text(std::filesystem::path(VELLORAN_EMBEDDED_FRONTEND_DIR) / kFiles[i]));
+              fixtures::file_text(std::filesystem::path(VELLORAN_EMBEDDED_FRONTEND_DIR) / kFiles[i]));
   }
   EXPECT_EQ(seen.report["shapeClass"], "recording");
   EXPECT_EQ(seen.report["errorText"], "Model missing");

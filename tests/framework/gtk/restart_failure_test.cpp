@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "child_process.h"
 #include "framework/gtk/gtk_app.h"
@@ -13,6 +12,7 @@
 #include "session_bus.h"
 #include "support/expected.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 #include "xvfb_server.h"
 
 namespace velloran::framework::gtk {
@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMarksVariable = "VELLORAN_RESTART_FAILURE_MARKS";
-
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The program side, run only as the child of the test below.
 TEST(RestartFailureProbe, AsksForARestartItCannotHave) {
@@ -87,7 +80,7 @@ TEST(RestartFailureTest, ThePageHearsOfItAndNothingEnds) {
   ASSERT_TRUE(status) << status.error();
   // The exit the probe asked for after the answer, not a restart.
   EXPECT_EQ(*status, 7);
-  EXPECT_EQ(text_of(marks / "answer"),
+  EXPECT_EQ(fixtures::file_text(marks / "answer"),
             "error Failed to restart: " + program.string() + " cannot be started: Permission denied");
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "child_process.h"
 #include "framework/gtk/gtk_app.h"
@@ -15,6 +14,7 @@
 #include "session_bus.h"
 #include "support/expected.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 #include "xvfb_server.h"
 
 namespace velloran::framework::gtk {
@@ -23,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMarksVariable = "VELLORAN_RESTART_PROBE_MARKS";
-
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> own_arguments() {
   std::vector<std::string> args;
@@ -112,8 +105,8 @@ TEST(RestartTest, StartsTheExecutablePathReadAtStartAfterTheFinalExit) {
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
   EXPECT_TRUE(fs::exists(marks / "exited"));
-  EXPECT_EQ(text_of(marks / "order"), "after-exit\n");
-  EXPECT_EQ(text_of(marks / "restarted"), argv[0] + "\n" + argv[1] + "\n" + argv[2] + "\n");
+  EXPECT_EQ(fixtures::file_text(marks / "order"), "after-exit\n");
+  EXPECT_EQ(fixtures::file_text(marks / "restarted"), argv[0] + "\n" + argv[1] + "\n" + argv[2] + "\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "desktop_session.h"
 #include "eventually.h"
+#include "machine_skip.h"
 #include "x11_test_client.h"
 #include "x11_window_facts.h"
 
@@ -40,7 +41,7 @@ void request_close(Display* display, unsigned long window) {
 
 TEST_P(SettingsWindowTest, MapsAtItsDeviceSizeHidesOnCloseAndShowsAgainOnASecondLaunch) {
   const ScaleRow row = GetParam();
-  if (DesktopSession::program_path().empty()) GTEST_SKIP() << "this build has no desktop shell";
+  if (DesktopSession::program_path().empty()) return fixtures::skip_on_this_machine("this build has no desktop shell");
   DesktopSessionOptions options;
   options.settings = settings::AppSettings::default_settings(false);
   options.settings->onboarding_completed = true;
@@ -63,18 +64,18 @@ TEST_P(SettingsWindowTest, MapsAtItsDeviceSizeHidesOnCloseAndShowsAgainOnASecond
     facts = settings ? x11_window_facts(x11.display(), *settings) : std::nullopt;
     return facts && facts->viewable;
   };
-  ASSERT_TRUE(eventually(shown, std::chrono::seconds(60))) << "the settings window never showed";
+  ASSERT_TRUE(eventually(shown, slow::kWebEngine)) << "the settings window never showed";
   EXPECT_EQ(facts->width, row.width);
   EXPECT_EQ(facts->height, row.height);
 
   request_close(x11.display(), *settings);
-  ASSERT_TRUE(eventually([&] { return !shown(); }, std::chrono::seconds(30))) << "a close left it shown";
+  ASSERT_TRUE(eventually([&] { return !shown(); }, slow::kDesktop)) << "a close left it shown";
   EXPECT_TRUE(facts) << "a close destroyed the window instead of hiding it";
 
   auto second = run_program({DesktopSession::program_path().string()}, environment);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, 0);
-  EXPECT_TRUE(eventually(shown, std::chrono::seconds(30))) << "a second launch did not show it again";
+  EXPECT_TRUE(eventually(shown, slow::kProgramStart)) << "a second launch did not show it again";
 }
 
 INSTANTIATE_TEST_SUITE_P(GdkScales, SettingsWindowTest,

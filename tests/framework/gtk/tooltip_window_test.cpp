@@ -84,7 +84,7 @@ bool click_reaches(fixtures::X11TestClient& x11, unsigned long window, PhysicalP
   return fixtures::eventually([&] {
     XEvent event;
     return XCheckWindowEvent(display, window, ButtonPressMask, &event) == True;
-  }, std::chrono::seconds(10));
+  }, fixtures::slow::kDesktop);
 }
 
 gboolean probe_once(gpointer data) {

@@ -26,6 +26,7 @@
 namespace velloran::framework::gtk {
 namespace {
 
+namespace slow = fixtures::slow;
 using fixtures::ShapeRectangle;
 
 struct Point {
@@ -101,7 +102,7 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
         }
         return true;
       },
-      std::chrono::seconds(60));
+      slow::kWebEngine);
   if (!seen.shown) return;
   // Whether each window's shape comes to hold; all are waited for together.
   const auto every = [&](std::vector<bool>& out, auto&& holds) {
@@ -113,7 +114,7 @@ void watch_the_shapes(App& app, const std::string& display, _XDisplay* d, Seen& 
             out[i] = holds(fixtures::bounding_shape(d, xids[i]), kOutlines[i]);
           return std::ranges::all_of(out, [](bool held) { return held; });
         },
-        std::chrono::seconds(60));
+        slow::kWebEngine);
     return all;
   };
   if (!every(seen.cut_without, cut_to)) return;
@@ -173,7 +174,7 @@ TEST(UncompositedShapeTest, TheFirstShowIsCutFromItsFirstFrame) {
           }
           return std::ranges::all_of(at_map, [](const auto& shape) { return shape.has_value(); });
         },
-        std::chrono::seconds(60));
+        slow::kWebEngine);
   });
   ASSERT_TRUE(shown) << "the overlay and the tooltip were not both mapped";
   for (std::size_t i = 0; i < kOutlines.size(); ++i) {

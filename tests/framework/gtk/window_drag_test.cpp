@@ -71,7 +71,7 @@ void drag_both_ways(App& app, const std::string& display, _XDisplay* d, Seen& se
         auto facts = xid ? fixtures::x11_window_facts(d, *xid) : std::nullopt;
         return facts && facts->viewable;
       },
-      std::chrono::seconds(60));
+      fixtures::slow::kWebEngine);
   if (!seen.shown || !fixtures::window_manager_caught_up(d)) return;
   const auto settle = [&] {
     gtk_caught_up(app);

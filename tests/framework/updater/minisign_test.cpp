@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "signing.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::framework::updater {
 namespace {
@@ -17,12 +18,6 @@ using testing::SigningKey;
 
 void write_file(const std::filesystem::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ostringstream out;
-  out << std::ifstream(path, std::ios::binary).rdbuf();
-  return out.str();
 }
 
 // Replaces line `index` of a signature file.
@@ -146,10 +141,10 @@ TEST(MinisignTest, AcceptsWhatTheMinisignToolSigns) {
   ASSERT_EQ(fixtures::run_program({"minisign", "-G", "-W", "-p", pub, "-s", sec}).value_or(-1), 0);
   ASSERT_EQ(fixtures::run_program({"minisign", "-S", "-s", sec, "-m", package}).value_or(-1), 0);
 
-  const std::string pub_file = read_file(pub);
+  const std::string pub_file = fixtures::file_text(pub);
   const auto key = decode_minisign_public_key(testing::base64(pub_file));
   ASSERT_TRUE(key) << key.error();
-  const std::string signature = read_file(package.string() + ".minisig");
+  const std::string signature = fixtures::file_text(package.string() + ".minisig");
   EXPECT_TRUE(verify_minisign_signature(*key, signature, package));
 
   write_file(package, package_content + "!");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "shell_fake_app.h"
 #include "framework/plugins/updater_plugin.h"
@@ -13,6 +12,7 @@
 #include "signing.h"
 #include "support/expected.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::framework::updater {
 namespace {
@@ -23,12 +23,6 @@ using testing::SigningKey;
 
 const std::string old_executable = "#!/bin/sh\necho old velloran\n";
 constexpr std::uint64_t package_length = 200'000;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ostringstream out;
-  out << std::ifstream(path, std::ios::binary).rdbuf();
-  return out.str();
-}
 
 Answer failure(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -118,7 +112,7 @@ TEST_F(UpdaterPageCommandsTest, DownloadAndInstallReportsProgressToThePageChanne
   use_updater(real_updater(config()));
   const std::uint32_t id = checked_handle();
   EXPECT_EQ(call("download_and_install", Json{{"rid", id}, {"onEvent", 7u}}), Answer(nullptr));
-  EXPECT_TRUE(read_file(exe_) == HttpsServer::generated_bytes(0, package_length));
+  EXPECT_TRUE(fixtures::file_text(exe_) == HttpsServer::generated_bytes(0, package_length));
   EXPECT_EQ(folder_entries(), std::vector<std::filesystem::path>{exe_});
 
   const auto messages = app_.window("settings")->channel_messages();
@@ -142,9 +136,9 @@ TEST_F(UpdaterPageCommandsTest, DownloadKeepsTheVerifiedPackageUntilInstall) {
   const std::uint32_t id = checked_handle();
   EXPECT_EQ(call("install", Json{{"rid", id}}), failure("the update has not been downloaded"));
   EXPECT_EQ(call("download", Json{{"rid", id}, {"onEvent", 3u}}), Answer(nullptr));
-  EXPECT_TRUE(read_file(exe_) == old_executable);
+  EXPECT_TRUE(fixtures::file_text(exe_) == old_executable);
   EXPECT_EQ(call("install", Json{{"rid", id}}), Answer(nullptr));
-  EXPECT_TRUE(read_file(exe_) == HttpsServer::generated_bytes(0, package_length));
+  EXPECT_TRUE(fixtures::file_text(exe_) == HttpsServer::generated_bytes(0, package_length));
   EXPECT_EQ(folder_entries(), std::vector<std::filesystem::path>{exe_});
 }
 
@@ -157,7 +151,7 @@ TEST_F(UpdaterPageCommandsTest, ARefusedPackageLeavesTheExecutableAndNoTemporary
   const auto answer = call("download_and_install", Json{{"rid", id}, {"onEvent", 1u}});
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("invalid update signature: ")) << answer.error();
-  EXPECT_TRUE(read_file(exe_) == old_executable);
+  EXPECT_TRUE(fixtures::file_text(exe_) == old_executable);
   EXPECT_EQ(folder_entries(), std::vector<std::filesystem::path>{exe_});
 }
 
@@ -179,7 +173,7 @@ TEST_F(UpdaterPageCommandsTest, BadCallsAreRefusedWithTheirReason) {
        "rid"},
   };
   for (const auto& row : rows) EXPECT_EQ(call(row.command, row.args), failure(row.error)) << row.command;
-  EXPECT_TRUE(read_file(exe_) == old_executable);
+  EXPECT_TRUE(fixtures::file_text(exe_) == old_executable);
 }
 
 TEST_F(UpdaterPageCommandsTest, AWindowWithoutTheGrantReachesNothing) {

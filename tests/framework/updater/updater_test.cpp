@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "https_server.h"
 #include "os/sim/sim_desktop.h"
 #include "signing.h"
 #include "temp_dir.h"
+#include "whole_file_bytes.h"
 
 namespace velloran::framework::updater {
 namespace {
@@ -22,12 +22,6 @@ using testing::SigningKey;
 const std::string endpoint_path = "/api/updates/{{target}}/{{arch}}/{{current_version}}";
 
 std::string expected_check_path() { return "/api/updates/linux/" + std::string(update_arch()) + "/1.0.15"; }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ostringstream out;
-  out << std::ifstream(path, std::ios::binary).rdbuf();
-  return out.str();
-}
 
 UpdaterEnvironment environment_for(const HttpsServer& server, std::filesystem::path exe = "/sim/app/velloran",
                                    bool portable = false) {
@@ -320,12 +314,12 @@ TEST_P(InstallTest, ReplacesTheExecutableOnlyWithAVerifiedPackage) {
     for (const auto& event : events)
       if (const auto* progress = std::get_if<DownloadProgress>(&event)) received += progress->chunk_length;
     EXPECT_LE(received, row.largest_package) << "the body was taken past the limit";
-    EXPECT_TRUE(read_file(exe) == old_executable);
+    EXPECT_TRUE(fixtures::file_text(exe) == old_executable);
     EXPECT_EQ(std::filesystem::status(exe).permissions(), std::filesystem::perms(0700));
     return;
   }
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_TRUE(read_file(exe) == row.signed_bytes);
+  EXPECT_TRUE(fixtures::file_text(exe) == row.signed_bytes);
   struct stat info {};
   ASSERT_EQ(::stat(exe.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);
@@ -387,7 +381,7 @@ TEST(InstallTest, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
   ASSERT_FALSE(installed);
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(events, 0);
-  EXPECT_EQ(read_file(not_a_folder), "x");
+  EXPECT_EQ(fixtures::file_text(not_a_folder), "x");
 }
 
 }  // namespace

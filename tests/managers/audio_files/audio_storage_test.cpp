@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 
 #include "log_capture.h"
 #include "manual_clock.h"
@@ -32,13 +31,6 @@ constexpr std::string_view kTarget = "managers::audio_storage";
 system_clock::time_point utc(int year, unsigned month, unsigned day, int h, int m, int s, nanoseconds fraction = {}) {
   auto date = sys_days(year_month_day(std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)));
   return time_point_cast<system_clock::duration>(date + hours(h) + minutes(m) + seconds(s) + fraction);
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
@@ -106,7 +98,7 @@ TEST_F(AudioStorage, DatedLayoutInUtcWithTheMetadataRecord) {
   ASSERT_TRUE(saved) << saved.error().message();
   const fs::path folder = root / "2026" / "03" / "01";
   EXPECT_EQ(*saved, folder / "2026-03-01_09-04-05.opus");
-  EXPECT_EQ(read_text(folder / "2026-03-01_09-04-05.json"),
+  EXPECT_EQ(fixtures::file_text(folder / "2026-03-01_09-04-05.json"),
             "{\n"
             "  \"original_duration_ms\": 1000,\n"
             "  \"sample_rate\": 16000,\n"
@@ -139,9 +131,9 @@ TEST_F(AudioStorage, RecordingsInTheSameSecondKeepDistinctNames) {
   EXPECT_EQ(*second, folder / "2026-03-01_09-04-05_1.opus");
   EXPECT_EQ(*third, folder / "2026-03-01_09-04-05_2.opus");
   // Each record follows its audio file.
-  EXPECT_NE(read_text(folder / "2026-03-01_09-04-05.json").find("\"original_duration_ms\": 1000,"), std::string::npos);
-  EXPECT_NE(read_text(folder / "2026-03-01_09-04-05_1.json").find("\"original_duration_ms\": 20,"), std::string::npos);
-  EXPECT_NE(read_text(folder / "2026-03-01_09-04-05_2.json").find("\"original_duration_ms\": 40,"), std::string::npos);
+  EXPECT_NE(fixtures::file_text(folder / "2026-03-01_09-04-05.json").find("\"original_duration_ms\": 1000,"), std::string::npos);
+  EXPECT_NE(fixtures::file_text(folder / "2026-03-01_09-04-05_1.json").find("\"original_duration_ms\": 20,"), std::string::npos);
+  EXPECT_NE(fixtures::file_text(folder / "2026-03-01_09-04-05_2.json").find("\"original_duration_ms\": 40,"), std::string::npos);
   EXPECT_EQ(recordings_test::decode_with_opusfile(read_bytes(*first)).pcm_total, 48000);
 }
 
@@ -159,7 +151,7 @@ TEST_F(AudioStorage, EncoderFailureFallsBackToWav) {
   EXPECT_EQ(*saved, stem.string() + ".wav");
   EXPECT_EQ(fs::file_size(*saved), 32044u);
   EXPECT_FALSE(fs::exists(stem.string() + ".opus"));
-  EXPECT_NE(read_text(stem.string() + ".json").find("\"opus_bitrate\": 0,"), std::string::npos);
+  EXPECT_NE(fixtures::file_text(stem.string() + ".json").find("\"opus_bitrate\": 0,"), std::string::npos);
   EXPECT_TRUE(capture->contains(log::Level::Warn,
                                 "Opus encoding failed: Audio encoding error: Failed to create Opus encoder: invalid "
                                 "argument. Falling back to WAV format."));
@@ -184,7 +176,7 @@ TEST_F(AudioStorage, FailedOpusOutputIsRemovedBeforeTheWav) {
     EXPECT_EQ(saved->extension(), ".wav");
     EXPECT_FALSE(fs::exists(stem + ".opus"));
     EXPECT_EQ(fs::file_size(*saved), 32044u);
-    EXPECT_NE(read_text(stem + ".json").find("\"opus_bitrate\": 0,"), std::string::npos);
+    EXPECT_NE(fixtures::file_text(stem + ".json").find("\"opus_bitrate\": 0,"), std::string::npos);
     fs::remove_all(root);
   }
 }
@@ -259,5 +251,5 @@ TEST_F(AudioStorage, EmptyRecordingStillGetsItsFiles) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[1].header_type, 0x04);
   const std::string stem = (saved->parent_path() / saved->stem()).string();
-  EXPECT_NE(read_text(stem + ".json").find("\"original_duration_ms\": 7,"), std::string::npos);
+  EXPECT_NE(fixtures::file_text(stem + ".json").find("\"original_duration_ms\": 7,"), std::string::npos);
 }

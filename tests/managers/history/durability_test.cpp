@@ -9,7 +9,6 @@
 #include <cstring>
 #include <sstream>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -20,6 +19,7 @@
 #include "history_test_db.h"
 #include "temp_dir.h"
 #include "failsafe_recording.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::core;
@@ -82,8 +82,7 @@ struct ReportingHistory : HistorySink {
 }
 
 bool complete_audio(const std::filesystem::path& audio) {
-  std::ifstream in(audio, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string bytes = fixtures::file_text(audio);
   if (audio.extension() == ".wav") {
     if (bytes.size() < 44) return false;
     std::uint32_t data_size;

@@ -21,6 +21,7 @@
 #include "support/log.h"
 #include "temp_dir.h"
 #include "tmpfs_mount.h"
+#include "whole_file_bytes.h"
 
 using namespace velloran;
 using namespace velloran::core;
@@ -296,8 +297,7 @@ TEST_F(PersistenceTest, AFullDiskLeavesTheJournalAsItWas) {
     if (c.before.empty()) {
       EXPECT_FALSE(std::filesystem::exists(path));
     } else {
-      std::ifstream in(path, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.before);
+      EXPECT_EQ(fixtures::file_text(path), c.before);
     }
   }
 }
