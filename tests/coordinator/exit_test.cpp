@@ -19,6 +19,7 @@
 #include "loop_fixture.h"
 #include "managers/history/history_manager.h"
 #include "manual_clock.h"
+#include "os/sim/sim_clipboard.h"
 #include "os/sim/sim_desktop_windows.h"
 #include "os/sim/sim_keyboard_hook.h"
 #include "os/sim/sim_synthetic_input.h"
@@ -103,7 +104,8 @@ class ExitDuringStop : public ::testing::Test {
   ~ExitDuringStop() override {
     // The paste thread calls into this fixture; the coordinator, whose end joins it and the
     // recognition threads, goes with the last share of its state, which the event loop may hold.
-    EXPECT_TRUE(eventually([&] { return pasted_ == 1; }));
+    // The text is typed, or, when the exit began before its keys, left on the clipboard.
+    EXPECT_TRUE(eventually([&] { return pasted_ == 1 || clipboard_->text().has_value(); }));
     state_.reset();
     EXPECT_TRUE(eventually([&] { return audio_.cpu.use_count() == 1; }));
     fixtures::restart_capture_session();
@@ -123,6 +125,7 @@ class ExitDuringStop : public ::testing::Test {
     auto typing = std::make_shared<os::sim::SimSyntheticInput>(std::make_shared<os::sim::SimKeyboardHook>());
     typing->on_characters([this](os::WindowId, std::u16string_view) { ++pasted_; });
     env.desktop.synthetic_input = typing;
+    env.desktop.clipboard = clipboard_;
     settings::AppSettings settings;
     settings.paste_method = settings::PasteMethod::Direct;
     auto created = core::coordinator::ApplicationCoordinator::create(settings, bus_, std::move(env));
@@ -180,6 +183,7 @@ class ExitDuringStop : public ::testing::Test {
   fixtures::ManualClock ducker_clock_;
   std::shared_ptr<GatedLibrary> library_ = std::make_shared<GatedLibrary>();
   std::atomic<int> pasted_{0};
+  std::shared_ptr<os::sim::SimClipboard> clipboard_ = std::make_shared<os::sim::SimClipboard>(support::SystemClock::instance());
   std::shared_ptr<bus::EventBus> bus_ = std::make_shared<bus::EventBus>();
   std::shared_ptr<core::coordinator::AppState> app_state_;
   std::shared_ptr<shell::coordinator::CoordinatorState> state_;

@@ -656,6 +656,23 @@ TEST_F(Dictation, ADictationAfterTheDataFolderWasRemovedIsKeptWhole) {
 }
 
 // Without a paste thread nothing inserts or copies the text: the user hears so instead of "copied".
+// The hook takes a press from the moment the UI shows idle: one made then starts the next
+// dictation instead of being ignored as made while processing.
+TEST_F(Dictation, TheHookTakesAPressFromTheMomentTheUiShowsIdle) {
+  auto& coordinator = start();
+  auto& flags = hook_flags(coordinator);
+  std::atomic<int> processing_at_idle{-1};
+  fixtures::empty_ui_callbacks();
+  core::set_ui_state_callback([&](core::UiState state) {
+    if (state == core::UiState::Idle && processing_at_idle < 0) processing_at_idle = flags.processing_active.load();
+  });
+  expected_pastes_ = 1;
+  dictate(kRate);
+  shut_down();
+  fixtures::empty_ui_callbacks();
+  EXPECT_EQ(processing_at_idle.load(), 0);
+}
+
 TEST_F(Dictation, APasteThreadThatCannotStartIsAnErrorNotCopied) {
   start({}, [](core::coordinator::CoordinatorEnvironment& env) {
     fixtures::scripted_threads(env).spawn_paste = [](core::coordinator::PasteRequest, const support::Clock&) { return false; };
@@ -723,9 +740,9 @@ class DictationWithStalledRestore : public Dictation {
   std::shared_ptr<StallingClipboard> owner_ = std::make_shared<StallingClipboard>(clipboard_, "the user's text");
 };
 
-// A press meanwhile starts its recording at once, and that dictation's paste comes after the
-// restore: it saves the user's text, not the previous dictation.
-TEST_F(DictationWithStalledRestore, DelaysNoNextRecordingAndTheNextPasteComesAfterIt) {
+// A press meanwhile starts its recording at once, and that dictation's paste does not wait for
+// the restore: it takes it over, so what it saves is the user's text, not the previous dictation.
+TEST_F(DictationWithStalledRestore, DelaysNoNextRecordingAndTheNextPasteKeepsTheUsersText) {
   auto& coordinator = start_pasting();
   dictate(kRate);
   ASSERT_TRUE(eventually([&] { return owner_->stalled() == 1; }));
@@ -734,16 +751,11 @@ TEST_F(DictationWithStalledRestore, DelaysNoNextRecordingAndTheNextPasteComesAft
   EXPECT_FALSE(owner_->answered_late());
   speak(kRate);
   send(bus::event::HotkeyPressed{HotkeyAction::Stop});
-  // The second paste either waits for the insertion lock or, reading the clipboard, for its owner.
-  EXPECT_TRUE(eventually(
-      [&] {
-        return log_->contains(log::Level::Info, "Paste waits for the previous insertion to finish") ||
-               owner_->stalled() > 1;
-      }));
-  EXPECT_EQ(owner_->stalled(), 1);
+  // The second paste reads the clipboard, whose owner holds it too.
+  EXPECT_TRUE(eventually([&] { return owner_->stalled() == 2; }));
   owner_->release();
   ASSERT_TRUE(eventually([&] { return pastes_done() == 2; }));
-  EXPECT_EQ(clipboard_->text(), "the user's text");
+  EXPECT_TRUE(eventually([&] { return clipboard_->text() == "the user's text"; }));
   // The paste threads have let go of what they share with the coordinator.
   EXPECT_TRUE(eventually([&] { return coordinator.registry().use_count() == 1; }));
 }
@@ -759,8 +771,6 @@ TEST_F(DictationWithStalledRestore, AShutdownWaitsForIt) {
     coordinator.shutdown();
     at_exit = clipboard_->text();
   });
-  EXPECT_TRUE(eventually(
-      [&] { return log_->contains(log::Level::Info, "Shutdown waits for the insertion in progress to finish"); }));
   owner_->release();
   exit.join();
   EXPECT_EQ(at_exit, "the user's text");
@@ -768,6 +778,27 @@ TEST_F(DictationWithStalledRestore, AShutdownWaitsForIt) {
   coordinator_.reset();
   // The paste thread has ended.
   EXPECT_TRUE(eventually([&] { return registry.expired(); }));
+}
+
+// A paste still before its keys when the exit begins presses none: the window it was for may be
+// gone, and keys now would land wherever the focus goes. Its text stays on the clipboard.
+TEST_F(DictationWithStalledRestore, AShutdownPressesNoKey) {
+  auto& coordinator = start_pasting();
+  dictate(kRate);
+  ASSERT_TRUE(eventually([&] { return owner_->stalled() == 1; }));
+  const std::size_t keys_of_the_first = synthetic_->sent().size();
+  dictate(kRate);
+  // The second paste waits for the owner, before its keys.
+  ASSERT_TRUE(eventually([&] { return owner_->stalled() == 2; }, 30s));
+  std::jthread exit([&] { coordinator.shutdown(); });
+  EXPECT_TRUE(eventually(
+      [&] { return log_->contains(log::Level::Info, "Shutdown waits for the insertion in progress to finish"); }, 30s));
+  owner_->release();
+  exit.join();
+  EXPECT_EQ(synthetic_->sent().size(), keys_of_the_first);
+  EXPECT_EQ(pastes_done(), 2u);
+  EXPECT_NE(clipboard_->text(), "the user's text");
+  EXPECT_EQ(std::ranges::count(toasts_.items(), "Copied|Transcription copied to clipboard"), 1);
 }
 
 // The paste thread shows the "Copied" toast after the insertion; a shutdown meanwhile joins it, so
@@ -797,8 +828,9 @@ TEST_F(Dictation, AShutdownJoinsAPasteThreadStillShowingItsToast) {
   EXPECT_TRUE(fixtures::threads_leave({server->shown_on.load()}));
 }
 
-// A paste runs with what its request holds, even after the coordinator is gone.
-TEST_F(Dictation, APasteThatRunsAfterTheCoordinatorIsGoneStillInserts) {
+// A paste runs with what its request holds, even after the coordinator is gone; that one's end
+// let no key go, so the text is only copied.
+TEST_F(Dictation, APasteThatRunsAfterTheCoordinatorIsGoneStillCopies) {
   std::optional<core::coordinator::PasteRequest> held;
   start({}, [&](core::coordinator::CoordinatorEnvironment& env) {
     fixtures::scripted_threads(env).spawn_paste = [&](core::coordinator::PasteRequest request, const support::Clock&) {
@@ -811,7 +843,8 @@ TEST_F(Dictation, APasteThatRunsAfterTheCoordinatorIsGoneStillInserts) {
   const std::string text = held->text;
   coordinator_.reset();
   core::coordinator::paste_thread(std::move(*held), clock_);
-  EXPECT_EQ(pasted_.items(), Strings{services::with_separating_space(text)});
+  EXPECT_EQ(clipboard_->text(), services::with_separating_space(text));
+  EXPECT_TRUE(pasted_.items().empty());
 }
 
 TEST_F(Dictation, ARecognitionFailureBecomesAnErrorEventAndOnlyTheFailsafeRingKeepsTheAudio) {

@@ -90,12 +90,6 @@ class PasteThread : public CoordinatorFixture {
   void paste_text(std::string text, const bus::SharedRegistry& registry) {
     core::coordinator::paste_thread({std::move(text), clock_.steady_now(), registry, insertion_}, clock_);
   }
-  std::vector<std::string> clipboard_writes() const {
-    std::vector<std::string> writes;
-    for (const auto& access : clipboard_->accesses())
-      if (access.kind == os::sim::SimClipboard::Access::Kind::Write) writes.push_back(access.text);
-    return writes;
-  }
   std::string typed() const {
     std::u16string units;
     for (const auto& message : synthetic_->char_messages()) units.push_back(message.unit);
@@ -107,7 +101,7 @@ class PasteThread : public CoordinatorFixture {
     return {};
   }
   fixtures::ScopedLogCapture capture_{log::Level::Info};
-  core::coordinator::InsertionLock insertion_ = std::make_shared<std::mutex>();
+  core::coordinator::InsertionLock insertion_ = std::make_shared<core::coordinator::Insertions>();
 };
 
 TEST_F(PasteThread, OutcomesGiveTheirToastsAndTimings) {
@@ -161,7 +155,7 @@ TEST_F(PasteThread, AToastTheServerHoldsLeavesTheRegistryAndTheNextInsertionFree
     std::thread pasting([&] { paste(settings::PasteMethod::None, true, registry); });
     ASSERT_TRUE(fixtures::eventually([&] { return server->asked() == 1; }));
     EXPECT_TRUE(registry->lock().has_value());
-    EXPECT_TRUE(std::unique_lock(*insertion_, std::try_to_lock).owns_lock());
+    EXPECT_TRUE(std::unique_lock(insertion_->lock, std::try_to_lock).owns_lock());
     EXPECT_FALSE(server->answered_late());
     server->release();
     pasting.join();
@@ -213,24 +207,6 @@ TEST_F(PasteThreadWithStalledRestore, TheRegistryIsFreeAndTheServiceMayChange) {
   pasting.join();
   EXPECT_EQ(clipboard_->text(), "the user's text");
   EXPECT_TRUE(capture_->contains(log::Level::Info, "SmartInsertService: clipboard_restore=restored wait_ms=250"));
-}
-
-// A paste that began during the restore would save the previous dictation as the user's text,
-// and give that back.
-TEST_F(PasteThreadWithStalledRestore, TheNextInsertionWaitsForIt) {
-  auto first = paste_until_the_restore_waits();
-  std::jthread second([this] { paste_text("world", registry_); });
-  // The second either waits for the insertion lock or, reading the clipboard, for its owner.
-  EXPECT_TRUE(fixtures::eventually([&] {
-    return capture_->contains(log::Level::Info, "Paste waits for the previous insertion to finish") ||
-           owner_->stalled() > 1;
-  }));
-  EXPECT_EQ(owner_->stalled(), 1);
-  owner_->release();
-  first.join();
-  second.join();
-  EXPECT_EQ(clipboard_writes(), (Strings{"hello ", "the user's text", "world ", "the user's text"}));
-  EXPECT_FALSE(owner_->answered_late());
 }
 
 TEST_F(PasteThread, WithoutClipboardServiceOnlyWarns) {

@@ -132,12 +132,12 @@ class ExecutableTest : public ::testing::Test {
         {"sh", "-c", "exec \"$0\" --from \"$1\" 2>\"$2\"", VELLORAN_EXECUTABLE, from, errors.string()}, environment);
     if (!later) return {std::nullopt, later.error()};
     auto status = later->wait_for(std::chrono::seconds(60));
-    return {status, read_all(errors)};
+    return {status, file_text(errors)};
   }
 
   // Waits until the copy's pages have their web process: it holds the lock and listens by then.
   static bool runs(const ChildProcess& copy) {
-    return eventually([&] { return !web_processes_of(copy.pid()).empty(); }, std::chrono::seconds(60));
+    return eventually([&] { return !web_processes_of(copy.pid()).empty(); }, slow::kProgramStart);
   }
 
   TempDir data_{"velloran-data"};

@@ -77,30 +77,48 @@ AppResult<void> ClipboardService::update_config(const settings::AppSettings& set
   return {};
 }
 
-AppResult<ProcessedTranscription> ClipboardService::copy_to_clipboard(std::string_view text, PasteOutcome outcome) {
-  if (auto written = set_clipboard_text(clipboard_.get(), text); !written)
+PreparedInsertion ClipboardService::prepare(std::string_view text) const {
+  return PreparedInsertion(text, paste_method_, clipboard_handling_, smart_insert_, clipboard_);
+}
+
+PreparedInsertion::PreparedInsertion(std::string_view dictation, settings::PasteMethod method,
+                                     settings::ClipboardHandling handling, SmartInsertService insert,
+                                     std::shared_ptr<os::Clipboard> clipboard)
+    : text_(with_separating_space(dictation)),
+      dictation_chars_(support::count_scalar_values(dictation)),
+      method_(method),
+      handling_(handling),
+      insert_(std::move(insert)),
+      clipboard_(std::move(clipboard)) {}
+
+AppResult<ProcessedTranscription> ClipboardService::process_transcription(std::string_view text,
+                                                                          const InsertionTurn& turn) {
+  return prepare(text).run(turn);
+}
+
+AppResult<ProcessedTranscription> PreparedInsertion::copy_to_clipboard(PasteOutcome outcome, const InsertionTurn& turn) {
+  // The text is to stay: a restore still waiting must not write over it.
+  if (turn.restores) (void)turn.restores->take_over();
+  if (auto written = set_clipboard_text(clipboard_.get(), text_); !written)
     return std::unexpected(AppError::platform(std::move(written).error()));
   return ProcessedTranscription{outcome, {}};
 }
 
-AppResult<ProcessedTranscription> ClipboardService::process_transcription(std::string_view text) {
-  const std::string output = with_separating_space(text);
+AppResult<ProcessedTranscription> PreparedInsertion::run(const InsertionTurn& turn) {
   log::info(kTarget,
             "Processing transcription (input length: {} chars, output length: {} chars, paste_method: {}, "
             "clipboard_handling: {})",
-            support::count_scalar_values(text), support::count_scalar_values(output), settings::log_name(paste_method_),
-            settings::log_name(clipboard_handling_));
-  if (paste_method_ == settings::PasteMethod::None) return copy_to_clipboard(output, PasteOutcome::Copied);
+            dictation_chars_, support::count_scalar_values(text_), settings::log_name(method_), settings::log_name(handling_));
+  if (method_ == settings::PasteMethod::None) return copy_to_clipboard(PasteOutcome::Copied, turn);
 
-  auto used = smart_insert_.insert_text(output, paste_method_, clipboard_handling_);
+  auto used = insert_.insert_text(text_, method_, handling_, turn);
   if (!used) {
     log::error(kTarget, "Smart Insert failed: {}", used.error());
-    return copy_to_clipboard(output, PasteOutcome::Copied);
+    return copy_to_clipboard(PasteOutcome::Copied, turn);
   }
   if (used->strategy == InsertStrategy::CopyOnly) return ProcessedTranscription{PasteOutcome::Copied, {}};
   // Copy to clipboard asks for the text to stay there after the insertion.
-  if (clipboard_handling_ == settings::ClipboardHandling::CopyToClipboard)
-    return copy_to_clipboard(output, PasteOutcome::Pasted);
+  if (handling_ == settings::ClipboardHandling::CopyToClipboard) return copy_to_clipboard(PasteOutcome::Pasted, turn);
   return ProcessedTranscription{PasteOutcome::Pasted, std::move(used->restore)};
 }
 

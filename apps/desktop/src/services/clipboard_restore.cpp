@@ -30,10 +30,51 @@ void ClipboardRestore::add(std::shared_ptr<os::Clipboard> board, std::string_vie
   selections_.push_back({std::move(board), std::string(name), std::move(saved)});
 }
 
+std::optional<std::string> RestoreHandoff::Held::users_text(const os::Clipboard* board, std::string_view current) const {
+  if (current != inserted) return std::nullopt;
+  for (const auto& one : saved)
+    if (one.board == board) return one.text;
+  return std::nullopt;
+}
+
+std::optional<RestoreHandoff::Held> RestoreHandoff::take_over() {
+  std::lock_guard lock(mutex_);
+  if (!std::exchange(waiting_, false)) return std::nullopt;
+  return std::exchange(held_, {});
+}
+
+void ClipboardRestore::hand_over_through(std::shared_ptr<RestoreHandoff> handoff) {
+  if (selections_.empty() || !handoff) return;
+  std::lock_guard lock(handoff->mutex_);
+  handoff->held_ = {inserted_, {}};
+  for (const auto& selection : selections_) handoff->held_.saved.push_back({selection.board.get(), selection.saved});
+  handoff->waiting_ = true;
+  handed_over_as_ = ++handoff->published_;
+  handoff_ = std::move(handoff);
+}
+
+bool ClipboardRestore::still_ours() const {
+  if (!handoff_) return true;
+  std::lock_guard lock(handoff_->mutex_);
+  return handoff_->waiting_ && handoff_->published_ == handed_over_as_;
+}
+
+std::optional<Expected<void, std::string>> ClipboardRestore::give_back(const Selection& selection) {
+  std::unique_lock<std::mutex> lock;
+  if (handoff_) {
+    lock = std::unique_lock(handoff_->mutex_);
+    if (!handoff_->waiting_ || handoff_->published_ != handed_over_as_) return std::nullopt;
+  }
+  return write_clipboard_text(selection.board.get(), selection.saved);
+}
+
 void ClipboardRestore::run() {
   // The second wait mostly overlaps the first, so two restores take hardly longer than one.
   for (const auto& selection : selections_) restore(selection);
   selections_.clear();
+  if (!handoff_) return;
+  std::lock_guard lock(handoff_->mutex_);
+  if (handoff_->published_ == handed_over_as_) handoff_->waiting_ = false;
 }
 
 // A paste reads one of the selections it was given (a terminal the primary one): taking
@@ -54,6 +95,10 @@ void ClipboardRestore::restore(const Selection& selection) {
   for (;;) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.steady_now() - pressed_at_);
     const auto wait_ms = elapsed.count();
+    const auto log_taken_over = [&] {
+      log::info(kTarget, "SmartInsertService: {}_restore=taken_over(next_insertion) wait_ms={}", name, wait_ms);
+    };
+    if (!still_ours()) return log_taken_over();
     // Where the clipboard can say whether the target has taken the text, the restore waits for
     // that, and a target that never asks gets its wait out and then the user's text back.
     const std::optional<bool> taken = target_has_taken();
@@ -84,10 +129,13 @@ void ClipboardRestore::restore(const Selection& selection) {
       if (taken == false)
         log::info(kTarget, "SmartInsertService: {}_restore: the target did not ask for the text within {} ms", name,
                   wait_ms);
-      if (auto restored = write_clipboard_text(selection.board.get(), selection.saved))
+      auto restored = give_back(selection);
+      if (!restored)
+        log_taken_over();
+      else if (*restored)
         log::info(kTarget, "SmartInsertService: {}_restore=restored wait_ms={}", name, wait_ms);
       else
-        log::warn(kTarget, "SmartInsertService: Failed to restore {} text backup: {}", name, restored.error());
+        log::warn(kTarget, "SmartInsertService: Failed to restore {} text backup: {}", name, restored->error());
       return;
     }
     clock.sleep_for(kPollInterval);

@@ -17,6 +17,18 @@ constexpr std::string_view kTarget = kSmartInsertLogTarget;
 constexpr std::chrono::milliseconds kBeforePasteKeys{50};
 
 constexpr std::string_view kNoSyntheticInput = "this desktop cannot send synthetic input";
+constexpr std::string_view kEnding = "the program is ending";
+constexpr std::string_view kFocusLeft = "the focus has left the window the dictation was spoken into";
+
+// The user's text of a selection: what the restore of the paste before was to give back while the
+// selection still holds that paste's dictation, else what it holds now.
+Expected<std::string, std::string> users_text(os::Clipboard* board, const std::optional<RestoreHandoff::Held>& earlier) {
+  auto current = read_clipboard_text(board);
+  if (current && earlier) {
+    if (auto saved = earlier->users_text(board, *current)) return std::move(*saved);
+  }
+  return current;
+}
 
 }  // namespace
 
@@ -37,7 +49,8 @@ SmartInsertService::SmartInsertService(InsertionDesktop desktop) : desktop_(std:
 }
 
 Expected<Insertion, std::string> SmartInsertService::insert_text(std::string_view text, settings::PasteMethod method,
-                                                                  settings::ClipboardHandling handling) {
+                                                                  settings::ClipboardHandling handling,
+                                                                  const InsertionTurn& turn) {
   log::info(kTarget, "SmartInsertService: Processing text insertion (len={}, method={})", text.size(),
             settings::log_name(method));
   InsertStrategy strategy = InsertStrategy::CopyOnly;
@@ -72,13 +85,13 @@ Expected<Insertion, std::string> SmartInsertService::insert_text(std::string_vie
   log::info(kTarget, "SmartInsertService: Selected strategy: {}", strategy_name(strategy));
   switch (strategy) {
     case InsertStrategy::DirectInjection:
-      return direct_injection(text, target);
+      return direct_injection(text, target, turn);
     case InsertStrategy::ClipboardTransient:
-      return clipboard_transient(text, paste, handling);
+      return clipboard_transient(text, paste, handling, turn);
     case InsertStrategy::CopyOnly:
       break;
   }
-  if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
+  if (auto copied = notify_copy_only(text, turn); !copied) return forward_error(std::move(copied));
   return Insertion{InsertStrategy::CopyOnly, {}};
 }
 
@@ -91,17 +104,28 @@ std::optional<os::WindowId> SmartInsertService::typing_target() {
 }
 
 Expected<Insertion, std::string> SmartInsertService::direct_injection(std::string_view text,
-                                                                      std::optional<os::WindowId> target) {
-  if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text);
+                                                                      std::optional<os::WindowId> target,
+                                                                      const InsertionTurn& turn) {
+  if (!desktop_.input) return fall_back_to_copy_only("DirectInjection", kNoSyntheticInput, text, turn);
+  if (auto may = keys_may_go(turn); !may) return fall_back_to_copy_only("DirectInjection", may.error(), text, turn);
   // Whether the control took the characters is not known here, only whether they went out.
   if (auto typed = desktop_.input->send_characters(target.value_or(0), support::utf8_to_utf16_lossy(text)); !typed)
-    return fall_back_to_copy_only("DirectInjection", typed.error(), text);
+    return fall_back_to_copy_only("DirectInjection", typed.error(), text, turn);
   log::debug(kTarget, "SmartInsertService: DirectInjection completed (silent)");
   return Insertion{InsertStrategy::DirectInjection, {}};
 }
 
-Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste) {
+Expected<void, std::string> SmartInsertService::keys_may_go(const InsertionTurn& turn) {
+  if (turn.ending && turn.ending->load()) return std::unexpected(std::string(kEnding));
+  if (!turn.spoken_into) return {};
+  const std::optional<os::WindowId> now = desktop_.windows ? desktop_.windows->foreground_window() : std::nullopt;
+  if (now != turn.spoken_into->window) return std::unexpected(std::string(kFocusLeft));
+  return {};
+}
+
+Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys& paste, const InsertionTurn& turn) {
   if (!desktop_.input) return std::unexpected(std::string(kNoSyntheticInput));
+  if (auto may = keys_may_go(turn); !may) return may;
   auto& input = *desktop_.input;
   std::size_t pressed = 0;
   Expected<void, std::string> result;
@@ -119,16 +143,20 @@ Expected<void, std::string> SmartInsertService::press_paste_keys(const PasteKeys
 
 Expected<Insertion, std::string> SmartInsertService::fall_back_to_copy_only(std::string_view tier,
                                                                             std::string_view reason,
-                                                                            std::string_view text) {
+                                                                            std::string_view text,
+                                                                            const InsertionTurn& turn) {
   log::warn(kTarget, "Tier {} failed: {}. Falling back to CopyOnly.", tier, reason);
-  if (auto copied = notify_copy_only(text); !copied) return forward_error(std::move(copied));
+  if (auto copied = notify_copy_only(text, turn); !copied) return forward_error(std::move(copied));
   return Insertion{InsertStrategy::CopyOnly, {}};
 }
 
 Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::string_view text, const PasteKeys& paste,
-                                                                         settings::ClipboardHandling handling) {
+                                                                         settings::ClipboardHandling handling,
+                                                                         const InsertionTurn& turn) {
+  // Taken over before anything is written, so the earlier restore cannot give back over this text.
+  const std::optional<RestoreHandoff::Held> earlier = turn.restores ? turn.restores->take_over() : std::nullopt;
   std::optional<std::string> saved;
-  if (auto previous = read_clipboard_text(desktop_.clipboard.get())) {
+  if (auto previous = users_text(desktop_.clipboard.get(), earlier)) {
     saved = std::move(*previous);
   } else if (handling == settings::ClipboardHandling::DontModify) {
     log::warn(kTarget,
@@ -138,14 +166,14 @@ Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::st
   }
 
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written)
-    return fall_back_to_copy_only("ClipboardTransient", written.error(), text);
+    return fall_back_to_copy_only("ClipboardTransient", written.error(), text, turn);
   std::optional<std::string> saved_primary;
   if (paste.from_primary_selection) {
     if (handling == settings::ClipboardHandling::DontModify) {
-      if (auto previous = read_clipboard_text(desktop_.primary_selection.get())) saved_primary = std::move(*previous);
+      if (auto previous = users_text(desktop_.primary_selection.get(), earlier)) saved_primary = std::move(*previous);
     }
     if (auto selected = write_clipboard_text(desktop_.primary_selection.get(), text); !selected)
-      return fall_back_to_copy_only("ClipboardTransient", selected.error(), text);
+      return fall_back_to_copy_only("ClipboardTransient", selected.error(), text, turn);
   }
 
   // The window the keys go to: the restore waits until its program has taken the text.
@@ -153,10 +181,10 @@ Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::st
   if (handling == settings::ClipboardHandling::DontModify && desktop_.windows)
     pasted_into = desktop_.windows->foreground_window();
   desktop_.clock->sleep_for(kBeforePasteKeys);
-  if (auto pressed = press_paste_keys(paste); !pressed) {
+  if (auto pressed = press_paste_keys(paste, turn); !pressed) {
     // Nothing pasted: the user's selection is theirs again at once; the clipboard keeps the text.
     if (saved_primary) (void)write_clipboard_text(desktop_.primary_selection.get(), *saved_primary);
-    return fall_back_to_copy_only("ClipboardTransient", pressed.error(), text);
+    return fall_back_to_copy_only("ClipboardTransient", pressed.error(), text, turn);
   }
 
   ClipboardRestore restore;
@@ -168,12 +196,15 @@ Expected<Insertion, std::string> SmartInsertService::clipboard_transient(std::st
       log::warn(kTarget,
                 "SmartInsertService: Clipboard restore skipped because original clipboard was non-text or unavailable");
     if (saved_primary) restore.add(desktop_.primary_selection, "primary_selection", std::move(*saved_primary));
+    restore.hand_over_through(turn.restores);
   }
   log::debug(kTarget, "SmartInsertService: ClipboardTransient completed (silent)");
   return Insertion{InsertStrategy::ClipboardTransient, std::move(restore)};
 }
 
-Expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text) {
+Expected<void, std::string> SmartInsertService::notify_copy_only(std::string_view text, const InsertionTurn& turn) {
+  // The text is to stay: a restore still waiting must not write over it.
+  if (turn.restores) (void)turn.restores->take_over();
   if (auto written = write_clipboard_text(desktop_.clipboard.get(), text); !written) return written;
   log::info(kTarget, "SmartInsertService: CopyOnly executed -> Triggering notification");
   if (desktop_.report_copied) desktop_.report_copied();

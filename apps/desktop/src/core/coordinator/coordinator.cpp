@@ -74,9 +74,12 @@ void ApplicationCoordinator::shutdown() {
       audio->close_model_marker();
     }
   }
+  // A paste still to come leaves its text on the clipboard: the window it was for may be gone,
+  // and keys pressed now would land wherever the focus goes next.
+  insertion_->ending->store(true);
   // The restore of a paste still running gives the user the clipboard text back before the exit.
   {
-    const auto finished = lock_insertion(*insertion_, "Shutdown waits for the insertion in progress to finish");
+    const auto finished = lock_insertion(insertion_->lock, "Shutdown waits for the insertion in progress to finish");
   }
   // Their toast waits a short while at most for the notification server.
   pastes_.join();

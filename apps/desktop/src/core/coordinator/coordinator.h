@@ -58,8 +58,8 @@ class ApplicationCoordinator {
   ApplicationCoordinator(const ApplicationCoordinator&) = delete;
   ApplicationCoordinator& operator=(const ApplicationCoordinator&) = delete;
 
-  // Restores a system volume still lowered for a recording, waits for an insertion in progress
-  // and joins the paste threads, flushes the persistence queue, stops the worker and joins it,
+  // Restores a system volume still lowered for a recording, tells the paste threads to press no
+  // more keys, waits for an insertion in progress and joins the paste threads, flushes the persistence queue, stops the worker and joins it,
   // the first time only. No service is stopped.
   void shutdown();
 
@@ -127,7 +127,7 @@ class ApplicationCoordinator {
   std::shared_ptr<HeldRecording> held_recording_;
   // Never null; empty until create starts the worker.
   std::unique_ptr<PersistenceWorker> persistence_;
-  InsertionLock insertion_ = std::make_shared<std::mutex>();
+  InsertionLock insertion_ = std::make_shared<Insertions>();
   bool shut_down_ = false;
   std::optional<services::WindowContext> recording_context_;
   // On the heap, so that this header need not include what the environment is made of; the

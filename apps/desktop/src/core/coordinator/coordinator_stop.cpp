@@ -72,6 +72,8 @@ class StopWorkflow {
   std::shared_ptr<HeldRecording> held_;
   std::optional<platform::windows::DictationHooks> hooks_;
   std::optional<AppError> registry_error_;
+  // The window the dictation was spoken into, asked as it ends; unset without a windows facility.
+  std::optional<std::optional<os::WindowId>> spoken_into_;
   // Declared last: released first on the way out, after everything the stop announces.
   std::optional<StateGuard> guard_;
 };
@@ -80,6 +82,7 @@ AppResult<void> StopWorkflow::run() {
   log::info(kTarget, "Stopping recording workflow");
   reached(StopStep::Begun);
   t_stop_ = clock_.steady_now();
+  if (auto& windows = c_.environment_.desktop.windows) spoken_into_ = windows->foreground_window();
   settings_ = c_.state_->get_settings();
   c_.held_recording_.reset();
 
@@ -212,7 +215,7 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
 
   bool pasting = false;
   if (!registry_error_) {
-    PasteRequest request{final_text, t_ready, c_.registry_, c_.insertion_};
+    PasteRequest request{final_text, t_ready, c_.registry_, c_.insertion_, spoken_into_};
     pasting = c_.environment_.threads->start_paste(c_.pastes_, std::move(request), clock_);
     // Nothing will insert or copy the text: "copied" would be untrue. Queued: this thread holds
     // the coordinator lock, and the next press must not wait for the notification server.
@@ -224,7 +227,6 @@ bool StopWorkflow::hand_over(const std::string& final_text) {
 
 AppResult<void> StopWorkflow::finish(bool announce_copied) {
   phase_.transition(DictationPhase::Idle, {.hooks = hooks_,
-                                           .guard_lowers_hooks = true,
                                            .announce_copied = announce_copied,
                                            .restore_audio = [this] { restore_audio(); }});
   log::info(kTarget, "[stage-timing] stop->idle_ready_ms={}", elapsed_ms(clock_, t_stop_));
@@ -235,7 +237,6 @@ AppResult<void> StopWorkflow::finish(bool announce_copied) {
 
 AppResult<void> StopWorkflow::finish_cancelled() {
   phase_.transition(DictationPhase::Idle, {.hooks = hooks_,
-                                           .guard_lowers_hooks = true,
                                            .restore_audio = [this] { restore_audio(); },
                                            .restore_audio_before_ui = true});
   return outcome();

@@ -82,10 +82,8 @@ std::optional<StateGuard> PhaseKeeper::transition(DictationPhase to, PhaseSteps 
       state_.set_processing(false);
       if (steps.between) steps.between();
       if (hooks) {
-        if (!steps.guard_lowers_hooks) {
-          hooks->set_phase(false, false);
-          log::debug(target_, "InputHookManager recording/processing state set to false");
-        }
+        hooks->set_phase(false, false);
+        log::debug(target_, "InputHookManager recording/processing state set to false");
         hooks->take_cancel_request();
       }
       send_state_changed(to);

@@ -38,10 +38,8 @@ struct PhaseSteps {
   // Recording: runs after the flags, before StateChanged (the context capture).
   // Idle: runs after the application-state flags, before the hook's (the capture cancel).
   std::function<void()> between = {};
-  // Idle only.
-  // The stop's guard lowers the hook's processing flag on its way out; here only the cancel
-  // request is cleared. Otherwise every hook flag goes down now.
-  bool guard_lowers_hooks = false;
+  // Idle only. Every hook flag goes down before the UI shows idle: a press the user makes once
+  // it does is taken, never ignored as one made while processing.
   bool announce_copied = false;
   // Shown last; a stop whose capture failed shows ErrorMicrophone in place of Idle.
   UiState ui_state = UiState::Idle;

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
+#include "services/clipboard_restore.h"
+
 namespace velloran::core::coordinator {
 
-// Held for a whole insertion, clipboard restore included, so the insertions of consecutive
-// dictations never overlap: a paste that began during the previous one's restore would save
-// the previous dictation as the user's clipboard. One per coordinator, shared with its paste
-// threads. Taken before the registry lock.
-using InsertionLock = std::shared_ptr<std::mutex>;
+// What the paste threads of one coordinator share. One insertion at a time holds the lock, up
+// to its keys but not through its clipboard restore: the next dictation's paste takes the restore
+// over (through the handoff) instead of waiting for a window that may never ask for the text.
+// Taken before the registry lock.
+struct Insertions {
+  std::mutex lock;
+  std::shared_ptr<services::RestoreHandoff> restores = std::make_shared<services::RestoreHandoff>();
+  // Set by the shutdown: no insertion presses a key after it.
+  std::shared_ptr<std::atomic<bool>> ending = std::make_shared<std::atomic<bool>>(false);
+};
+
+using InsertionLock = std::shared_ptr<Insertions>;
 
 }  // namespace velloran::core::coordinator

@@ -18,9 +18,9 @@ struct Toast {
   std::string title, message;
 };
 
-// The part of the insertion that needs the clipboard service, under the registry lock; nothing
+// The insertion as the clipboard service would make it now, under the registry lock; nothing
 // when there is no service to insert through.
-std::optional<AppResult<services::ProcessedTranscription>> paste(const PasteRequest& request) {
+std::optional<services::PreparedInsertion> prepare(const PasteRequest& request) {
   auto guard = request.registry->lock();
   if (!guard) {
     log::error(kTarget, "Failed to lock service registry for clipboard operation: {}", guard.error().message());
@@ -31,16 +31,26 @@ std::optional<AppResult<services::ProcessedTranscription>> paste(const PasteRequ
     log::warn(kTarget, "ClipboardService not found in registry");
     return std::nullopt;
   }
-  return clipboard->process_transcription(request.text);
+  return clipboard->prepare(request.text);
 }
 
-// The insertion under the insertion lock; what the user is to be told afterwards.
+services::InsertionTurn turn_of(const PasteRequest& request) {
+  services::InsertionTurn turn{.restores = request.insertion->restores, .ending = request.insertion->ending};
+  if (request.spoken_into) turn.spoken_into = services::InsertionTurn::SpokenInto{*request.spoken_into};
+  return turn;
+}
+
+// The insertion in its turn, then its restore with no lock held; what the user is to be told afterwards.
 std::optional<Toast> insert(const PasteRequest& request, const support::Clock& clock) {
   const auto t_start = clock.steady_now();
   log::info(kTarget, "[stage-timing] inference->paste_start_ms={}", elapsed_ms(clock, request.ready_at));
-  const auto serialised = lock_insertion(*request.insertion, "Paste waits for the previous insertion to finish");
-  auto outcome = paste(request);
-  if (!outcome) return std::nullopt;
+  auto prepared = prepare(request);
+  if (!prepared) return std::nullopt;
+  std::optional<AppResult<services::ProcessedTranscription>> outcome;
+  {
+    const auto in_turn = lock_insertion(request.insertion->lock, "Paste waits for the previous insertion to finish");
+    outcome = prepared->run(turn_of(request));
+  }
   if (*outcome) {
     (*outcome)->restore.run();
     // The lines print whether the user has to paste by hand.

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bus/shared_registry.h"
 #include "core/coordinator/insertion_lock.h"
+#include "os/desktop_windows.h"
 #include "support/clock.h"
 #include "support/owned_threads.h"
 
@@ -20,19 +22,23 @@ struct PasteRequest {
   std::chrono::steady_clock::time_point ready_at;
   bus::SharedRegistry registry;
   InsertionLock insertion;
+  // The window that had the focus when the dictation ended (none when no window had it): the
+  // text goes there or stays on the clipboard. Unset where the desktop has no windows to ask.
+  std::optional<std::optional<os::WindowId>> spoken_into = std::nullopt;
 };
 
-// The thread body. Holds the insertion lock for the whole insertion and the registry lock only
-// while the text goes in: the clipboard restore polls a clipboard another program may own, and
-// the next dictation's start takes the registry. Lets both go before the toast. The clock must
-// outlive the thread.
+// The thread body. Holds the registry lock only to prepare the insertion from the clipboard
+// service: its reads of the user's clipboard wait for the programs that own it, and the next
+// dictation's start takes the registry before it opens the microphone. Holds the insertion lock
+// up to the keys, not through the clipboard restore, and neither lock for the toast. The clock
+// must outlive the thread.
 void paste_thread(PasteRequest request, const support::Clock& clock);
 
 // Starts the body on a thread of the owner, which must be joined before the clock goes; false
 // when the system refuses a new thread.
 bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock);
 
-// Takes the insertion lock, first logging that the caller waits for whoever holds it.
+// Takes the lock, first logging that the caller waits for whoever holds it.
 std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line);
 
 }  // namespace velloran::core::coordinator
