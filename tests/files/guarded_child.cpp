@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <utility>
+
 namespace velloran::tests {
 
 namespace {
 constexpr unsigned kWatchdogSeconds = 1;
 constexpr uid_t kNobody = 65534;
-}  // namespace
 
-std::string run_in_child(User user, const std::function<std::string()>& body) {
+
+std::string run_in_child(const std::optional<std::pair<uid_t, gid_t>>& as, const std::function<std::string()>& body) {
   int channel[2];
   if (::pipe(channel) != 0) return "pipe failed";
   const pid_t child = ::fork();
@@ -22,7 +25,7 @@ std::string run_in_child(User user, const std::function<std::string()>& body) {
     ::close(channel[0]);
     ::alarm(kWatchdogSeconds);
     std::string failure;
-    if (user == User::Unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+    if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->second) != 0 || ::setuid(as->first) != 0))
       failure = "could not drop to an unprivileged user";
     else
       failure = body();
@@ -44,6 +47,17 @@ std::string run_in_child(User user, const std::function<std::string()>& body) {
     return WTERMSIG(status) == SIGALRM ? fmt::format("did not end within {} s", kWatchdogSeconds)
                                        : fmt::format("died of signal {}", WTERMSIG(status));
   return report;
+}
+
+}  // namespace
+
+std::string run_in_child(User user, const std::function<std::string()>& body) {
+  if (user == User::Unprivileged) return run_in_child(std::pair<uid_t, gid_t>{kNobody, kNobody}, body);
+  return run_in_child(std::nullopt, body);
+}
+
+std::string run_in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& body) {
+  return run_in_child(std::pair{uid, gid}, body);
 }
 
 }  // namespace velloran::tests

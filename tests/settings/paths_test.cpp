@@ -1,6 +1,7 @@
 #include "settings/paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -270,6 +271,9 @@ class ScopedVariables {
 }  // namespace
 
 TEST(LinuxEnvironment, AppDataFallsBackToTheUserDataFolder) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string database_home = std::string(user->pw_dir) + "/.local/share";
   struct Case {
     const char* appdata;
     const char* xdg;
@@ -282,7 +286,9 @@ TEST(LinuxEnvironment, AppDataFallsBackToTheUserDataFolder) {
       {nullptr, "", "/home/u", "/home/u/.local/share"},
       {nullptr, "relative", "/home/u", "/home/u/.local/share"},
       {nullptr, nullptr, "/home/u", "/home/u/.local/share"},
-      {nullptr, nullptr, nullptr, std::nullopt},
+      // Without a usable HOME the home is the password database's, as the desktop session's.
+      {nullptr, nullptr, nullptr, database_home},
+      {nullptr, nullptr, "relative", database_home},
   };
   os::linux_os::LinuxEnvironment environment;
   for (const auto& c : cases) {

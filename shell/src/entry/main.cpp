@@ -10,20 +10,19 @@
 
 #include "app_context/generate_context.h"
 #include "commands/dispatch.h"
-#include "core/coordinator/coordinator_persistence.h"
 #include "core/whisper/fatal_signal_note.h"
 #include "core/system_environment.h"
 #include "framework/gtk/gtk_app.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
 #include "framework/updater/page_commands.h"
+#include "data_entries.h"
 #include "lib.h"
-#include "logging/diagnostics_folder.h"
 #include "logging/log_files.h"
 #include "logging/log_target.h"
 #include "os/linux/process.h"
-#include "platform/windows/audio_mute.h"
 #include "root/root_log_target.h"
+#include "os/facilities.h"
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
@@ -35,6 +34,7 @@
 #include "support/clock.h"
 #include "support/log.h"
 #include "support/private_files.h"
+#include "support/utf8.h"
 
 namespace velloran::shell::entry {
 
@@ -98,13 +98,16 @@ bool data_folder_is_own() {
   return !std::filesystem::exists(std::filesystem::symlink_status(named, error));
 }
 
-// What the program keeps in its data folder; nothing else there is changed.
-const support::OwnEntries& own_data_entries() {
-  static const support::OwnEntries entries{
-      {settings::kSettingsFileName, core::coordinator::kRecoveryJournalFileName, platform::windows::kRecoverySnapshotFileName},
-      {settings::kSettingsFileName, settings::kHistoryDbFileName},
-      {logging::kLogsFolderName, settings::kModelsFolderName, logging::kDiagnosticsFolderName, "audio", "failsafe"}};
-  return entries;
+// Another user's data folder, or another user's entry in it, would take the user's dictations
+// and settings: the start ends before anything is written there.
+void refuse_other_users_data_folder() {
+  auto folder = settings::app_data_dir();
+  if (!folder) return;
+  auto reason = other_users_data_entry(*folder, *os::system_facilities().file_trust);
+  if (!reason) return;
+  std::fprintf(stderr, "Velloran does not use the data folder %s, nothing was written there: %s\n",
+               support::quoted_literal(folder->string()).c_str(), reason->c_str());
+  std::_Exit(1);
 }
 
 // Files left by earlier versions, or made under a looser umask, lose their group and other access.
@@ -132,6 +135,7 @@ void tighten_data_folder(bool folder_is_own) {
   std::vector<std::string> args(argv, argv + argc);
   // Before the claim, which makes a named data folder for the lock in it.
   const bool own_data_folder = data_folder_is_own();
+  refuse_other_users_data_folder();
   std::unique_ptr<SingleInstance> single_instance;
   auto requests = std::make_shared<single_instance::WaitingRequests>();
   if (settings::is_portable_mode()) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "os/linux/user_home.h"
 #include "single_instance/own_folders.h"
 
 namespace velloran::shell::single_instance {
@@ -31,7 +32,7 @@ std::optional<fs::path> own_runtime_folder(uid_t uid) {
 std::optional<fs::path> state_folder(uid_t uid) {
   if (auto state = absolute_variable("XDG_STATE_HOME")) return state;
   auto home = absolute_variable("HOME");
-  if (!home) home = home_from_passwd(uid);
+  if (!home) home = os::linux_os::home_from_passwd(uid);
   if (!home) return std::nullopt;
   return *home / ".local" / "state";
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "settings/paths.h"
+#include "os/linux/user_home.h"
 #include "single_instance/own_folders.h"
 
 namespace velloran::shell::single_instance {
@@ -35,7 +36,7 @@ InstancePlaces instance_places() {
   places.data = named_data_folder();
   if (fs::path runtime = "/run/user/" + std::to_string(places.uid); folder_of(runtime, places.uid))
     places.runtime = runtime;
-  if (auto home = home_from_passwd(places.uid); home && folder_of(*home, std::nullopt)) places.home = home;
+  if (auto home = os::linux_os::home_from_passwd(places.uid); home && folder_of(*home, std::nullopt)) places.home = home;
   return places;
 }
 

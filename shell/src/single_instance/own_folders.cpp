@@ -1,6 +1,5 @@
 #include "single_instance/own_folders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,12 +8,6 @@
 namespace velloran::shell::single_instance {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> home_from_passwd(uid_t uid) {
-  const passwd* entry = ::getpwuid(uid);
-  if (!entry || !entry->pw_dir || !fs::path(entry->pw_dir).is_absolute()) return std::nullopt;
-  return fs::path(entry->pw_dir);
-}
 
 Expected<fs::path, std::string> own_private_folder(const fs::path& folder, uid_t uid, bool make_parents) {
   if (make_parents) {

@@ -1,6 +1,5 @@
 #pragma once
-// Folders of this process's user: the home the password database names (whatever HOME says), and
-// a folder made private to the user or found so.
+// A folder made private to this process's user, or found so.
 
 #include <sys/types.h>
 
@@ -11,9 +10,6 @@
 #include "support/expected.h"
 
 namespace velloran::shell::single_instance {
-
-// The home of the user's entry in the password database, when it is an absolute path.
-std::optional<std::filesystem::path> home_from_passwd(uid_t uid);
 
 // Created 0700, or already there as a real folder the user owns with no access for others; the
 // folders above it made first when asked (in a folder of the user's own only).

@@ -192,6 +192,10 @@ TEST_F(Dispatch, ARefusedModelFileBlocksTheStartAndSaysWhy) {
   EXPECT_EQ(started.error().message(), "Configuration error: No Whisper model path found: the model file " +
                                            planted.string() + " was refused: owned by another user");
   EXPECT_EQ(ui_states_.items(), (Strings{"error-missing-model"}));
+  // The pill has room for "Model missing" only: the reason goes into a toast.
+  EXPECT_TRUE(fixtures::eventually([&] { return !toasts_.items().empty(); }));
+  EXPECT_EQ(toasts_.items(), Strings{"Error|No Whisper model path found: the model file " + planted.string() +
+                                     " was refused: owned by another user"});
   EXPECT_FALSE(coordinator->state()->is_recording());
 }
 

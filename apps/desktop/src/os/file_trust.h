@@ -15,6 +15,9 @@ class FileTrust {
   virtual std::optional<std::string> untrusted_file_reason(const std::filesystem::path& path) const = 0;
   // The same for a folder.
   virtual std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder) const = 0;
+  // Why an entry of the data folder (a link not followed) may be another user's; none when it is
+  // the user's, or not there.
+  virtual std::optional<std::string> other_users_entry_reason(const std::filesystem::path& path) const = 0;
 };
 
 }  // namespace velloran::os

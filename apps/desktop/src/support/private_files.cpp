@@ -23,6 +23,19 @@ bool tighten(const fs::path& path, std::error_code& ec) {
   return !ec;
 }
 
+// The iterator never descends through a link to a folder.
+Expected<void, std::string> for_each_below(const fs::path& folder, const std::function<void(const fs::path&)>& visit) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) visit(it->path());
+  if (ec) return std::unexpected(folder.string() + ": " + ec.message());
+  return {};
+}
+
+bool is_own_file(std::string_view name, const OwnEntries& own) {
+  return std::ranges::find(own.files, name) != own.files.end() ||
+         std::ranges::any_of(own.file_prefixes, [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
 }  // namespace
 
 void restrict_new_files() { ::umask(077); }
@@ -32,23 +45,33 @@ Expected<std::size_t, std::string> tighten_private_tree(const fs::path& folder) 
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
   std::size_t changed = tighten(folder, ec) ? 1 : 0;
   if (ec) return std::unexpected(folder.string() + ": " + ec.message());
-  // The iterator never descends through a link to a folder.
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  auto walked = for_each_below(folder, [&](const fs::path& path) {
     std::error_code entry_error;
-    if (tighten(it->path(), entry_error)) ++changed;
-  }
-  if (ec) return std::unexpected(folder.string() + ": " + ec.message());
+    if (tighten(path, entry_error)) ++changed;
+  });
+  if (!walked) return forward_error(walked);
   return changed;
 }
 
-namespace {
-
-bool is_own_file(std::string_view name, const OwnEntries& own) {
-  return std::ranges::find(own.files, name) != own.files.end() ||
-         std::ranges::any_of(own.file_prefixes, [&](std::string_view prefix) { return name.starts_with(prefix); });
+Expected<void, std::string> for_each_own_entry(const fs::path& folder, const OwnEntries& own,
+                                               const std::function<void(const fs::path&)>& visit) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (std::ranges::find(own.folders, name) != own.folders.end()) {
+      visit(it->path());
+      // A link in the place of one of our folders leads to what is not ours.
+      std::error_code entry_error;
+      if (!fs::is_directory(fs::symlink_status(it->path(), entry_error))) continue;
+      if (auto below = for_each_below(it->path(), visit); !below) return below;
+    } else if (is_own_file(name, own)) {
+      visit(it->path());
+    }
+  }
+  if (ec) return std::unexpected(folder.string() + ": " + ec.message());
+  return {};
 }
-
-}  // namespace
 
 Expected<std::size_t, std::string> tighten_own_entries(const fs::path& folder, bool folder_is_own,
                                                             const OwnEntries& own) {
@@ -56,20 +79,12 @@ Expected<std::size_t, std::string> tighten_own_entries(const fs::path& folder, b
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
   std::size_t changed = folder_is_own && tighten(folder, ec) ? 1 : 0;
   if (ec) return std::unexpected(folder.string() + ": " + ec.message());
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().native();
+  // tighten() leaves links and special files alone.
+  auto walked = for_each_own_entry(folder, own, [&](const fs::path& path) {
     std::error_code entry_error;
-    if (std::ranges::find(own.folders, name) != own.folders.end()) {
-      // A link in the place of one of our folders leads to what is not ours.
-      if (!fs::is_directory(fs::symlink_status(it->path(), entry_error))) continue;
-      auto below = tighten_private_tree(it->path());
-      if (!below) return forward_error(below);
-      changed += *below;
-    } else if (is_own_file(name, own) && fs::is_regular_file(fs::symlink_status(it->path(), entry_error))) {
-      if (tighten(it->path(), entry_error)) ++changed;
-    }
-  }
-  if (ec) return std::unexpected(folder.string() + ": " + ec.message());
+    if (tighten(path, entry_error)) ++changed;
+  });
+  if (!walked) return forward_error(walked);
   return changed;
 }
 

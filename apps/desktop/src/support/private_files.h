@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ struct OwnEntries {
   // Folders that hold nothing but the program's files: tightened with all they hold.
   std::vector<std::string_view> folders;
 };
+
+// Calls visit with each entry of the folder that own names (whatever its kind) and, below the
+// named folders that are real folders, with everything they hold (links are never followed).
+Expected<void, std::string> for_each_own_entry(const std::filesystem::path& folder, const OwnEntries& own,
+                                               const std::function<void(const std::filesystem::path&)>& visit);
 
 // Tightens the folder itself only when it is the program's own, and of its entries only the
 // ones named; anything else in it, and what links lead to, keeps its mode.

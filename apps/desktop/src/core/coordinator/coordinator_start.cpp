@@ -17,6 +17,7 @@
 #include "settings/app_settings.h"
 #include "support/expected.h"
 #include "support/log.h"
+#include "toast_queue.h"
 
 namespace velloran::core::coordinator {
 
@@ -43,9 +44,12 @@ AppResult<void> ApplicationCoordinator::start_recording() {
   log::debug(kTarget, "Updated cursor position cache to ({}, {})", point.x, point.y);
 
   if (!whisper::resolve_model_path(environment_.model_locator, settings.selected_model, settings.model_path)) {
-    AppError missing = AppError::config(whisper::missing_model_message(environment_.model_locator, settings.model_path));
+    const std::string why = whisper::missing_model_message(environment_.model_locator, settings.model_path);
+    AppError missing = AppError::config(why);
     log::warn(kTarget, "Recording blocked: {}", missing.message());
     emit_ui_state(UiState::ErrorMissingModel);
+    // The pill says only that the model is missing; a file the user named and we refused needs its reason.
+    if (whisper::refused_named_model_file(environment_.model_locator, settings.model_path)) toasts_->post("Error", why);
     return std::unexpected(std::move(missing));
   }
 

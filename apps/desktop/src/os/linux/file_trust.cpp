@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/linux/user_database.h"
 #include "support/io_error.h"
 
 namespace velloran::os::linux_os {
@@ -11,13 +12,22 @@ namespace {
 
 constexpr uid_t kRoot = 0;
 
-bool writable_by_others(const struct stat& info) {
-  return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+bool owned_by_user_or_root(const struct stat& info) { return info.st_uid == kRoot || info.st_uid == ::geteuid(); }
+
+// Write access through the group or for everyone, by someone who is neither root nor the user:
+// a group write bit counts only when another account can be in the group.
+bool others_granted_write(const struct stat& info) {
+  if ((info.st_mode & S_IWOTH) != 0) return true;
+  return (info.st_mode & S_IWGRP) != 0 && !group_is_users_alone(info.st_gid, ::geteuid());
 }
 
-// Only its owner, root or the user can change the folder's entries (a sticky bit is not enough).
-bool closed_to_others(const struct stat& folder) {
-  return (folder.st_uid == kRoot || folder.st_uid == ::geteuid()) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// Another user can change the folder's entries: its owner, or one it grants write access
+// (a sticky bit keeps those from the user's own entries, but not from root's).
+std::optional<std::string> folder_open_to_others(const struct stat& folder, bool entry_is_users) {
+  if (!owned_by_user_or_root(folder)) return fmt::format("its folder is owned by user id {}", folder.st_uid);
+  if (others_granted_write(folder) && !(entry_is_users && (folder.st_mode & S_ISVTX) != 0))
+    return std::string("its folder is writable by other users");
+  return std::nullopt;
 }
 
 std::string failure(const std::filesystem::path& path) {
@@ -37,7 +47,7 @@ std::optional<std::string> owner_reason(const struct stat& info, const std::file
     struct stat holder {};
     const auto folder = folder_of(path);
     if (::stat(folder.c_str(), &holder) != 0) return failure(folder);
-    if (closed_to_others(holder)) return std::nullopt;
+    if (!folder_open_to_others(holder, false)) return std::nullopt;
     return fmt::format("the {} is owned by user id 0 and lies in a folder other users can write", what);
   }
   return fmt::format("the {} is owned by user id {}", what, info.st_uid);
@@ -58,11 +68,11 @@ std::optional<std::string> untrusted_file_reason(const std::filesystem::path& pa
   const auto real = S_ISLNK(entry.st_mode) ? std::filesystem::canonical(path, error) : path;
   if (error) return fmt::format("{}: {}", path.string(), error.message());
   if (auto reason = owner_reason(file, real, "file")) return reason;
+  if (others_granted_write(file)) return std::string("the file is writable by other users");
   const auto folder = folder_of(path);
   struct stat holder {};
   if (::stat(folder.c_str(), &holder) != 0) return failure(folder);
-  if (writable_by_others(holder)) return std::string("its folder is writable by other users");
-  return std::nullopt;
+  return folder_open_to_others(holder, entry.st_uid == ::geteuid());
 }
 
 std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder) {
@@ -70,8 +80,14 @@ std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& 
   if (::lstat(folder.c_str(), &entry) != 0) return failure(folder);
   if (!S_ISDIR(entry.st_mode)) return std::string("it is not a folder");
   if (entry.st_uid != ::geteuid()) return fmt::format("the folder is owned by user id {}", entry.st_uid);
-  if ((entry.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::string("it is writable by other users");
+  if (others_granted_write(entry)) return std::string("it is writable by other users");
   return std::nullopt;
+}
+
+std::optional<std::string> other_users_entry_reason(const std::filesystem::path& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT ? std::nullopt : std::optional(failure(path));
+  return owner_reason(entry, path, S_ISDIR(entry.st_mode) ? "folder" : "file");
 }
 
 }  // namespace velloran::os::linux_os

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "os/linux/user_home.h"
+
 namespace velloran::os::linux_os {
 
 namespace {
@@ -16,7 +18,7 @@ std::optional<std::string> read_variable(std::string_view name) {
 // Where Windows names the per-user data folder with APPDATA, this desktop has the XDG data home.
 std::optional<std::string> user_data_home() {
   if (auto xdg = read_variable("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') return xdg;
-  if (auto home = read_variable("HOME"); home && !home->empty()) return *home + "/.local/share";
+  if (auto home = user_home()) return (*home / ".local" / "share").string();
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 namespace velloran::os::linux_os {
 
 // The process environment; APPDATA, when unset, answers the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share).
+// ($XDG_DATA_HOME, else .local/share in the user's home: $HOME, else the password database's).
 class LinuxEnvironment final : public Environment {
  public:
   std::optional<std::string> get(std::string_view name) const override;

@@ -10,6 +10,10 @@ std::optional<std::string> SimFileTrust::untrusted_folder_reason(const std::file
   return reason_for(folder);
 }
 
+std::optional<std::string> SimFileTrust::other_users_entry_reason(const std::filesystem::path& path) const {
+  return reason_for(path);
+}
+
 void SimFileTrust::refuse(std::filesystem::path path, std::string reason) {
   std::lock_guard lock(mutex_);
   refused_.insert_or_assign(std::move(path), std::move(reason));

@@ -15,6 +15,7 @@ class SimFileTrust final : public FileTrust {
  public:
   std::optional<std::string> untrusted_file_reason(const std::filesystem::path& path) const override;
   std::optional<std::string> untrusted_folder_reason(const std::filesystem::path& folder) const override;
+  std::optional<std::string> other_users_entry_reason(const std::filesystem::path& path) const override;
 
   // From now on the file or folder at this path is refused for this reason.
   void refuse(std::filesystem::path path, std::string reason);
