@@ -1,6 +1,7 @@
 #include "commands/dispatch.h"
 
 #include "commands/command_table.h"
+#include "framework/app.h"
 #include "framework/responder.h"
 #include "settings/paths.h"
 #include "support/expected.h"
