@@ -52,6 +52,9 @@ class CheckAloneTest(unittest.TestCase):
         cases = [
             ('a batch member that leans on its batch-mate', ['a.cpp', 'b.cpp'], [], 1, ['b.cpp']),
             ('members that include what they use', ['a.cpp'], [], 0, []),
+            # Nothing comes before the first member of a batch: the batched build compiles it as
+            # alone, and fails there if it must.
+            ('the first member of a batch', ['b.cpp', 'a.cpp'], [], 0, []),
             ('one an unbatched build proves', ['a.cpp', 'b.cpp'], ['b.cpp'], 0, []),
         ]
         for name, batch, excepted, code, named in cases:
