@@ -70,6 +70,8 @@ if(NOT VELLORAN_WHISPER_PREFIX)
     COMMAND ${CMAKE_COMMAND} -E env VELLORAN_VULKAN=${VELLORAN_VULKAN}
             ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-whisper --libs-into ${_wlib}
     COMMENT "Building whisper.cpp and ggml into ${_whisper_prefix} unless it is there"
+    # Its progress lines reach the terminal as they come, not all at once when it ends.
+    USES_TERMINAL
     VERBATIM)
   add_custom_target(velloran_whisper_build ALL DEPENDS ${_whisper_link})
 endif()

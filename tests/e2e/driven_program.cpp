@@ -1,7 +1,5 @@
 #include "driven_program.h"
 
-#include <fstream>
-
 #include "sim_audio_system.h"
 
 namespace velloran::e2e {
@@ -52,31 +50,6 @@ Expected<void, std::string> DrivenProgram::hotkey(bool down) {
 Expected<void, std::string> DrivenProgram::speak() {
   constexpr auto rate = fixtures::PulseDaemon::kMicrophoneRate;
   return desktop_->feed_microphone(fixtures::tone(rate, rate, 1, 0.5f));
-}
-
-std::string DrivenProgram::log_tail(std::size_t lines) const {
-  namespace fs = std::filesystem;
-  std::vector<std::string> tail;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(desktop_->data_dir() / "logs", error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);) tail.push_back(entry.path().filename().string() + ": " + line);
-  }
-  if (tail.size() > lines) tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(lines));
-  std::string text;
-  for (const auto& line : tail) text += line + "\n";
-  return text;
-}
-
-std::vector<std::string> DrivenProgram::log_lines_with(std::string_view text) const {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(desktop_->data_dir() / "logs", error)) {
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);)
-      if (line.find(text) != std::string::npos) found.push_back(line);
-  }
-  return found;
 }
 
 }  // namespace velloran::e2e

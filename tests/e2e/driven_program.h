@@ -33,9 +33,9 @@ class DrivenProgram {
   // A second of loud tone into the pipe microphone, in real time.
   Expected<void, std::string> speak();
   // The last lines of the program's log files, to tell why something never came.
-  std::string log_tail(std::size_t lines = 40) const;
+  std::string log_tail(std::size_t lines = 40) const { return desktop_->log_tail(lines); }
   // The lines of the program's log files that hold the text.
-  std::vector<std::string> log_lines_with(std::string_view text) const;
+  std::vector<std::string> log_lines_with(std::string_view text) const { return desktop_->log_lines_with(text); }
   // Ends the driver's session, which ends the program.
   Expected<void, std::string> end_session() { return client_->delete_session(); }
 
