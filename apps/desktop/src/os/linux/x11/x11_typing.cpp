@@ -24,6 +24,12 @@ KeySym keysym_for(char32_t c) {
   return 0x01000000 | c;
 }
 
+bool is_cased(KeySym sym) {
+  KeySym lower = 0, upper = 0;
+  XConvertCase(sym, &lower, &upper);
+  return lower != upper;
+}
+
 class Typist {
  public:
   Typist(Display* display, InjectionLedger& ledger) : display_(display), ledger_(ledger) {
@@ -45,7 +51,8 @@ class Typist {
         empty = false;
         for (std::size_t i = 0; i < std::size(kCoreLevelIndex); ++i) {
           if (kCoreLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
-          places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, i >= 2});
+          const bool level3 = i >= 2;
+          places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, level3, !level3 && is_cased(sym)});
         }
       }
       if (empty) spare.push_back(static_cast<unsigned>(keycode));
@@ -70,8 +77,11 @@ class Typist {
       for (; end < text.size(); ++end) {
         KeySym sym = keysym_for(text[end]);
         if (places_.contains(sym) || std::ranges::find(lent, sym) != lent.end()) continue;
-        if (lent.size() == spare_->capacity()) break;
         lent.push_back(sym);
+        if (!spare_->holds(lent)) {
+          lent.pop_back();
+          break;
+        }
       }
       if (end == at) {
         result = std::unexpected(std::string("the keyboard has no spare key for a character it lacks"));
@@ -81,10 +91,7 @@ class Typist {
       for (; at < end; ++at) {
         KeySym sym = keysym_for(text[at]);
         auto found = places_.find(sym);
-        if (found != places_.end())
-          press(found->second, sym, true);
-        else
-          press(remapped.at(sym), sym, false);
+        press(found != places_.end() ? found->second : remapped.at(sym));
       }
       XSync(display_, False);
       if (!lent.empty()) wait_for_focus_to_catch_up(display_);
@@ -105,13 +112,9 @@ class Typist {
     if (!XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime)) ledger_.withdraw_newest();
   }
 
-  // Caps Lock does not move between the levels of a lent key, which hold unrelated characters.
-  void press(const KeyPlace& place, KeySym sym, bool layout_key) {
-    bool shift = place.shift;
+  void press(const KeyPlace& place) {
     // Caps Lock inverts the Shift level of letters.
-    KeySym lower = 0, upper = 0;
-    XConvertCase(sym, &lower, &upper);
-    if (layout_key && caps_lock_ && lower != upper && !place.level3) shift = !shift;
+    const bool shift = place.shift != (caps_lock_ && place.cased);
     if (place.level3) send(level3_, true);
     if (shift) send(shift_, true);
     send(place.keycode, true);
