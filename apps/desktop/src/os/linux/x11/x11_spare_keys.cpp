@@ -36,9 +36,9 @@ bool SpareKeys::holds(std::span<const unsigned long> keysyms) const {
 std::map<unsigned long, KeyPlace> SpareKeys::lend(Display* display, std::span<const unsigned long> keysyms) {
   std::vector<unsigned long> rows(keycodes_.size() * static_cast<std::size_t>(per_keycode_), NoSymbol);
   std::map<unsigned long, KeyPlace> places;
-  auto put = [&](std::size_t key, std::size_t level, unsigned long keysym, bool cased) {
+  auto put = [&](std::size_t key, std::size_t level, unsigned long keysym) {
     rows[key * static_cast<std::size_t>(per_keycode_) + static_cast<std::size_t>(kCoreLevelIndex[level])] = keysym;
-    places.emplace(keysym, KeyPlace{keycodes_[key], level == 1, false, cased});
+    places.emplace(keysym, KeyPlace{keycodes_[key], level == 1, false});
   };
   // The letters' keys first, then the others plain levels first, so that a short batch needs no
   // Shift but for capitals.
@@ -49,14 +49,14 @@ std::map<unsigned long, KeyPlace> SpareKeys::lend(Display* display, std::span<co
     if (!pair) {
       alone.push_back(keysym);
     } else if (!places.contains(keysym) && key < keycodes_.size()) {
-      put(key, 0, pair->first, true);
-      put(key, 1, pair->second, true);
+      put(key, 0, pair->first);
+      put(key, 1, pair->second);
       ++key;
     }
   }
   const std::size_t first = key, keys = keycodes_.size() - first;
   for (std::size_t i = 0; keys > 0 && i < alone.size() && i < keys * levels_; ++i)
-    put(first + i % keys, i / keys, alone[i], false);
+    put(first + i % keys, i / keys, alone[i]);
   write(display, rows);
   lent_ = true;
   return places;

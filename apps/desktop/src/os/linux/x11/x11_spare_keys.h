@@ -21,13 +21,11 @@ namespace velloran::os::linux_os {
 // of the first group (the second group's two come between).
 inline constexpr int kCoreLevelIndex[] = {0, 1, 4, 5};
 
-// Where a character is typed: the key and the modifiers of its level, and whether Caps Lock
-// swaps the key's plain and Shift levels, as it does for a letter's small and capital.
+// Where a character is typed: the key and the modifiers of its level.
 struct KeyPlace {
   unsigned keycode;
   bool shift;
   bool level3;
-  bool cased = false;
 };
 
 class SpareKeys {

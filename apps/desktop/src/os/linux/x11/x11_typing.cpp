@@ -1,7 +1,7 @@
 #include "os/linux/x11/x11_typing.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -22,12 +22,6 @@ KeySym keysym_for(char32_t c) {
   if (c == U'\t') return XK_Tab;
   if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;
   return 0x01000000 | c;
-}
-
-bool is_cased(KeySym sym) {
-  KeySym lower = 0, upper = 0;
-  XConvertCase(sym, &lower, &upper);
-  return lower != upper;
 }
 
 class Typist {
@@ -51,22 +45,20 @@ class Typist {
         empty = false;
         for (std::size_t i = 0; i < std::size(kCoreLevelIndex); ++i) {
           if (kCoreLevelIndex[i] != level || (i >= 2 && !level3_) || (i % 2 == 1 && !shift_)) continue;
-          const bool level3 = i >= 2;
-          places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, level3, !level3 && is_cased(sym)});
+          places_.try_emplace(sym, KeyPlace{static_cast<unsigned>(keycode), i % 2 == 1, i >= 2});
         }
       }
       if (empty) spare.push_back(static_cast<unsigned>(keycode));
     }
     spare_.emplace(std::move(spare), per_keycode_, shift_ != 0);
-    Window root, child;
-    int x, y, wx, wy;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
-    caps_lock_ = (mask & LockMask) != 0;
   }
 
   Expected<void, std::string> type(std::u32string_view text) {
     const auto held = release_held_modifiers();
+    // Programs apply Caps Lock to a lent key's character on their own, so it is off meanwhile.
+    XkbStateRec state{};
+    const bool caps_lock = XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+    if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
     std::size_t at = 0;
     Expected<void, std::string> result;
     while (at < text.size()) {
@@ -97,6 +89,7 @@ class Typist {
       if (!lent.empty()) wait_for_focus_to_catch_up(display_);
     }
     spare_->clear(display_);
+    if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
     for (unsigned keycode : held) send(keycode, true);
     XSync(display_, False);
     return result;
@@ -113,13 +106,11 @@ class Typist {
   }
 
   void press(const KeyPlace& place) {
-    // Caps Lock inverts the Shift level of letters.
-    const bool shift = place.shift != (caps_lock_ && place.cased);
     if (place.level3) send(level3_, true);
-    if (shift) send(shift_, true);
+    if (place.shift) send(shift_, true);
     send(place.keycode, true);
     send(place.keycode, false);
-    if (shift) send(shift_, false);
+    if (place.shift) send(shift_, false);
     if (place.level3) send(level3_, false);
   }
 
@@ -148,7 +139,6 @@ class Typist {
   std::map<KeySym, KeyPlace> places_;
   std::optional<SpareKeys> spare_;
   unsigned shift_ = 0, level3_ = 0;
-  bool caps_lock_ = false;
 };
 
 }  // namespace
