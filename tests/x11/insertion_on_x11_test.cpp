@@ -21,6 +21,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "xclip.h"
+#include <X11/XKBlib.h>
 
 namespace velloran::testing {
 namespace {
@@ -148,6 +149,20 @@ TEST_F(InsertionOnX11, TypingReachesTheFocusedWindowExactlyAndLeavesTheClipboard
   EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; }, slow::kDesktop)) << target.typed();
   EXPECT_TRUE(target.pasted().empty());
   EXPECT_EQ(xclip_paste(), "kept");
+}
+
+// The dictation is typed as it was spoken, whatever Caps Lock says; Caps Lock is on again after.
+TEST_F(InsertionOnX11, TypingUnderCapsLockGivesTheTextAsItIs) {
+  TypingTarget target(display(), "Gedit");
+  xdotool({"key", "Caps_Lock"});
+  // ASCII, Latin-1 on the layout's keys and lent, Latin Extended-A and Cyrillic lent.
+  const std::string text = "aA \u00C0\u00E0 \u00C9\u00E9 \u0141\u0142 \u0416\u0436";
+  auto used = service().insert_text(text, PasteMethod::Direct, ClipboardHandling::DontModify);
+  ASSERT_TRUE(used.has_value()) << used.error();
+  EXPECT_TRUE(fixtures::eventually([&] { return target.typed() == text; })) << target.typed();
+  XkbStateRec state{};
+  ASSERT_EQ(XkbGetState(client_->display(), XkbUseCoreKbd, &state), Success);
+  EXPECT_TRUE(state.locked_mods & LockMask);
 }
 
 }  // namespace

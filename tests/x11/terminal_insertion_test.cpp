@@ -16,6 +16,7 @@
 #include "services/smart_insert.h"
 #include "session_bus.h"
 #include "support/utf16.h"
+#include "support/utf8.h"
 #include "temp_dir.h"
 #include "whole_file_bytes.h"
 #include "window_manager.h"
@@ -109,6 +110,13 @@ class TerminalInsertion : public X11DesktopFixture {
         },
         fixtures::slow::kProgramStart))
         << "no focused " << window_class << " window";
+  }
+
+  // As the user's session sets it.
+  void set_layout(const std::string& layout) {
+    auto status = fixtures::run_program({"setxkbmap", "-display", display(), layout}, {});
+    ASSERT_TRUE(status.has_value()) << status.error();
+    ASSERT_EQ(*status, 0);
   }
 
   std::filesystem::path output() const { return dir_.path() / "out.txt"; }
@@ -244,6 +252,49 @@ TEST_F(TerminalInsertion, TypingGivesEveryCharacterExactly) {
     expect_dictation_arrives(kManyScripts, target.method);
     EXPECT_EQ(keyboard_map(client_->display()), map_before);
     program_.reset();
+  }
+}
+
+// Every letter of Latin-1, capital and small, in runs of 16, fewer than the keyboard's spare
+// keys; then all of Latin Extended-A at once, more than one change of the map holds.
+std::vector<std::string> latin_letter_dictations() {
+  std::vector<std::string> dictations(5);
+  for (char32_t c = 0xC0; c <= 0x17F; ++c)
+    support::append_utf8(dictations[std::min<std::size_t>((c - 0xC0) / 16, 4)], c);
+  return dictations;
+}
+
+// The layouts hold these letters in different ways (some on their keys, some in one case only,
+// most not at all). Each arrives in its own case in a program reading key events and in one
+// reading them through an input method.
+TEST_F(TerminalInsertion, LettersKeepTheirCaseOnEveryLayout) {
+  const auto script = dir_.path() / "entry_target.py";
+  std::ofstream(script) << kEntryProgram;
+  const auto dictations = latin_letter_dictations();
+  for (const char* layout : {"us", "de", "fr"}) {
+    SCOPED_TRACE(layout);
+    set_layout(layout);
+    const struct {
+      std::vector<std::string> argv;
+      std::string window_class;
+      PasteMethod method;
+    } targets[] = {
+        {{"xterm", "-u8", "-e", "sh", "-c", cat_command()}, "XTerm", PasteMethod::Direct},
+        {{"/usr/bin/python3", script.string(), output().string()}, "EntryTarget", PasteMethod::NativeInjection},
+    };
+    for (const auto& target : targets) {
+      SCOPED_TRACE(target.window_class);
+      std::filesystem::remove(output());
+      start(target.argv, target.window_class);
+      if (HasFatalFailure()) return;
+      std::string arrived;
+      for (const auto& text : dictations) {
+        expect_dictation_arrives(text, target.method, ClipboardHandling::DontModify, arrived);
+        if (HasFailure()) return;
+        arrived += text;
+      }
+      program_.reset();
+    }
   }
 }
 

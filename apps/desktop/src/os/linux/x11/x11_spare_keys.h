@@ -2,11 +2,15 @@
 // The keycodes the keyboard map leaves empty, lent to characters the layout lacks. Each spare
 // key holds two characters, plain and with Shift (the server gives a key set through the core
 // map no reachable third level), all of a batch put in place by one change of the map, so that
-// a program reading the map late still finds every character where it was pressed. Clearing
-// gives the keys back empty.
+// a program reading the map late still finds every character where it was pressed. A Latin-1
+// letter takes a key of its own, small plain and capital with Shift: the server makes a lone
+// one that pair anyway, so a capital alone on a plain level would type small. (It gives the
+// Unicode keysyms no case.) Clearing gives the keys back empty.
 
 #include <map>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -29,16 +33,18 @@ class SpareKeys {
   // Without a Shift key each spare key holds one character.
   SpareKeys(std::vector<unsigned> keycodes, int per_keycode, bool has_shift);
 
-  // How many characters one batch can hold.
-  std::size_t capacity() const { return keycodes_.size() * levels_; }
+  // Whether one batch holds these keysyms (distinct).
+  bool holds(std::span<const unsigned long> keysyms) const;
 
-  // Puts the keysyms (distinct, at most capacity()) on the spare keys in one change of the
+  // Puts the keysyms (distinct, that one batch holds) on the spare keys in one change of the
   // map and waits until the server has made it; where each one is.
   std::map<unsigned long, KeyPlace> lend(_XDisplay* display, std::span<const unsigned long> keysyms);
   // Empties the keys lent, as they were before.
   void clear(_XDisplay* display);
 
  private:
+  // The small and capital of a letter the server pairs; nullopt for a keysym lent alone.
+  std::optional<std::pair<unsigned long, unsigned long>> cased_pair(unsigned long keysym) const;
   // Writes the rows of keysyms (per_keycode_ for each spare key) over runs of neighbouring codes.
   void write(_XDisplay* display, const std::vector<unsigned long>& rows);
 

@@ -1,7 +1,7 @@
 #include "os/linux/x11/x11_typing.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -51,15 +51,14 @@ class Typist {
       if (empty) spare.push_back(static_cast<unsigned>(keycode));
     }
     spare_.emplace(std::move(spare), per_keycode_, shift_ != 0);
-    Window root, child;
-    int x, y, wx, wy;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
-    caps_lock_ = (mask & LockMask) != 0;
   }
 
   Expected<void, std::string> type(std::u32string_view text) {
     const auto held = release_held_modifiers();
+    // Programs apply Caps Lock to a lent key's character on their own, so it is off meanwhile.
+    XkbStateRec state{};
+    const bool caps_lock = XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+    if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
     std::size_t at = 0;
     Expected<void, std::string> result;
     while (at < text.size()) {
@@ -70,8 +69,11 @@ class Typist {
       for (; end < text.size(); ++end) {
         KeySym sym = keysym_for(text[end]);
         if (places_.contains(sym) || std::ranges::find(lent, sym) != lent.end()) continue;
-        if (lent.size() == spare_->capacity()) break;
         lent.push_back(sym);
+        if (!spare_->holds(lent)) {
+          lent.pop_back();
+          break;
+        }
       }
       if (end == at) {
         result = std::unexpected(std::string("the keyboard has no spare key for a character it lacks"));
@@ -81,15 +83,13 @@ class Typist {
       for (; at < end; ++at) {
         KeySym sym = keysym_for(text[at]);
         auto found = places_.find(sym);
-        if (found != places_.end())
-          press(found->second, sym, true);
-        else
-          press(remapped.at(sym), sym, false);
+        press(found != places_.end() ? found->second : remapped.at(sym));
       }
       XSync(display_, False);
       if (!lent.empty()) wait_for_focus_to_catch_up(display_);
     }
     spare_->clear(display_);
+    if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
     for (unsigned keycode : held) send(keycode, true);
     XSync(display_, False);
     return result;
@@ -105,18 +105,12 @@ class Typist {
     if (!XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime)) ledger_.withdraw_newest();
   }
 
-  // Caps Lock does not move between the levels of a lent key, which hold unrelated characters.
-  void press(const KeyPlace& place, KeySym sym, bool layout_key) {
-    bool shift = place.shift;
-    // Caps Lock inverts the Shift level of letters.
-    KeySym lower = 0, upper = 0;
-    XConvertCase(sym, &lower, &upper);
-    if (layout_key && caps_lock_ && lower != upper && !place.level3) shift = !shift;
+  void press(const KeyPlace& place) {
     if (place.level3) send(level3_, true);
-    if (shift) send(shift_, true);
+    if (place.shift) send(shift_, true);
     send(place.keycode, true);
     send(place.keycode, false);
-    if (shift) send(shift_, false);
+    if (place.shift) send(shift_, false);
     if (place.level3) send(level3_, false);
   }
 
@@ -145,7 +139,6 @@ class Typist {
   std::map<KeySym, KeyPlace> places_;
   std::optional<SpareKeys> spare_;
   unsigned shift_ = 0, level3_ = 0;
-  bool caps_lock_ = false;
 };
 
 }  // namespace

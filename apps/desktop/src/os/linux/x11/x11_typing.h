@@ -3,7 +3,8 @@
 // the key and level the keyboard map gives it, with our own Shift and Level3; a character the
 // layout lacks goes on a spare keycode for the time of the typing, which then waits for the
 // focused program to read those keys (a ping's answer, or a second) before the map changes
-// back. Modifiers the user holds are released around the typing and pressed again after it.
+// back. Modifiers the user holds are released around the typing and pressed again after it, and
+// Caps Lock is off meanwhile.
 
 #include <string>
 #include <string_view>
