@@ -101,10 +101,10 @@ TEST(LogFileSink, AFileGoneFromItsPlaceIsMadeAgain) {
     c.take_away(data);
     (*sink)->write(record(log::Level::Info, "logging", "after", "2026-12-14T01:00:01Z"));
     (*sink)->write(record(log::Level::Info, "logging", "later", "2026-12-14T01:00:02Z"));
-    EXPECT_EQ(read_file(file),
+    EXPECT_EQ(fixtures::file_text(file),
               "[2026-12-14][01:00:01][logging][INFO] after\n[2026-12-14][01:00:02][logging][INFO] later\n");
     if (fs::exists(data / "kept.log")) {
-      EXPECT_EQ(read_file(data / "kept.log"), "[2026-12-14][01:00:00][logging][INFO] before\n");
+      EXPECT_EQ(fixtures::file_text(data / "kept.log"), "[2026-12-14][01:00:00][logging][INFO] before\n");
     }
   }
 }
