@@ -9,12 +9,14 @@
 
 #include "commands/command_log.h"
 #include "commands/download_progress.h"
+#include "commands/downloaded_model.h"
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "commands/part_file.h"
 #include "framework/app.h"
 #include "core/whisper/model_path.h"
 #include "net/https_client.h"
+#include "notifications.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -76,6 +78,20 @@ void remove_leftover(const fs::path& path, std::string_view warning) {
   std::error_code error;
   if (!fs::remove(path, error) && error && error != std::errc::no_such_file_or_directory)
     log::warn(kTarget, fmt::runtime(warning), shown(path), io_text(error));
+}
+
+// The user may have put the file there by hand: it is kept, under a name the user is told.
+Expected<void, std::string> keep_short_file(const fs::path& target, std::uintmax_t length,
+                                            const ModelCatalogueEntry& model, support::Clock& clock) {
+  auto aside = set_short_file_aside(target, clock.system_now());
+  if (!aside)
+    return std::unexpected(fmt::format("Failed to set the incomplete model file '{}' aside: {}", shown(target), aside.error()));
+  log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Kept as '{}'. Re-downloading.",
+            shown(target), length, model.minimum_size, shown(*aside));
+  (void)notifications::show_notification(
+      "Error", fmt::format("The file {} is too small for a complete {} model. It was kept as {}, and {} is downloaded again.",
+                           shown(target), model.id, shown(*aside), model.id));
+  return {};
 }
 
 class Attempt {
@@ -237,20 +253,16 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
     log::info(kTarget, "{}Model {} download already in progress", kCommandTag, model_id);
     return Json(nullptr);
   }
-  if (fs::exists(target, error)) {
-    const std::uintmax_t length = fs::file_size(target, error);
-    if (error) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
-    if (model == nullptr || length >= model->minimum_size) {
-      (void)app->emit("model-download-complete", Json(model_id));
-      log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, length);
-      return Json(nullptr);
-    }
-    log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Re-downloading.",
-              shown(target), length, model->minimum_size);
-    if (!fs::remove(target, error) && error)
-      return std::unexpected(fmt::format("Failed to remove incomplete model file '{}': {}", shown(target), io_text(error)));
-  } else if (error) {
-    return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
+  auto existing = look_at_model_file(model, target);
+  if (!existing) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(existing.error())));
+  if (existing->state == ModelFileState::Whole) {
+    (void)app->emit("model-download-complete", Json(model_id));
+    log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, existing->length);
+    return Json(nullptr);
+  }
+  if (existing->state == ModelFileState::Short) {
+    if (auto kept = keep_short_file(target, existing->length, *model, *context.places.clock); !kept)
+      return forward_error(std::move(kept));
   }
   remove_leftover(partial_download_path(target), "Failed to remove stale temporary model file '{}': {}");
 
