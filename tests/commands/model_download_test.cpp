@@ -117,8 +117,9 @@ TEST_F(ModelDownloadTest, ScriptedServersEndInOneOutcomeAndLeaveOnlyACompleteFil
       // Without a length a dropped connection looks complete; the size shows it is not.
       {"small_without_length", "Small", small, model_body(3 * kMiB, false), {}, false, 3,
        199'229'440, 0},
-      // More than a Small model can be is refused from the head on: nothing is written.
-      {"small_announcing_too_much", "Small", small, model_body(300'000'000, true, 2 * kMiB), {}, false, 3,
+      // More than a Small model can be is refused from the head on: nothing is written, and a
+      // limit is not tried again.
+      {"small_announcing_too_much", "Small", small, model_body(300'000'000, true, 2 * kMiB), {}, false, 1,
        {}, 0},
       {"small_announcing_less", "Small", small, model_body(150'000'000, true, 2 * kMiB), {}, false, 3,
        150'000'000, 0},
@@ -420,20 +421,22 @@ TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
     HttpsResponse response;
     bool completes;
     std::string error;
+    // A limit gives the same answer every time: one attempt.
+    std::size_t requests;
   };
   const std::vector<Case> cases = {
-      {"not_a_model_file", "Small", body(small->minimum_size), false, "Model download is not a Small model file"},
+      {"not_a_model_file", "Small", body(small->minimum_size), false, "Model download is not a Small model file", 3},
       {"too_large_announced", "Small", model_body(largest + 1), false,
        fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a Small model", largest + 1,
-                   largest)},
+                   largest), 1},
       {"too_large_unannounced", "Small", model_body(largest + 10 * kMiB, false), false,
-       fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest)},
-      {"a_model_file", "Small", model_body(small->minimum_size), true, ""},
+       fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest), 1},
+      {"a_model_file", "Small", model_body(small->minimum_size), true, "", 1},
       {"other_announced_over", "x", body(kOtherLimit + 1), false,
-       "Model download announces 100001 bytes, more than the 100000 bytes accepted for model x"},
+       "Model download announces 100001 bytes, more than the 100000 bytes accepted for model x", 1},
       {"other_unannounced_over", "x", body(10 * kMiB, false), false,
-       "Model download exceeded the 100000 bytes accepted for model x"},
-      {"other_at_the_limit", "x", body(kOtherLimit, false), true, ""},
+       "Model download exceeded the 100000 bytes accepted for model x", 1},
+      {"other_at_the_limit", "x", body(kOtherLimit, false), true, "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,6 +451,7 @@ TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(std::filesystem::exists(file), c.completes);
     EXPECT_FALSE(std::filesystem::exists(partial_download_path(file)));
+    EXPECT_EQ(server_->requests().size(), c.requests);
     for (const auto& progress : progress_of(events))
       EXPECT_LE(progress.at("downloaded").get<std::uint64_t>(), other ? kOtherLimit : largest);
     if (c.completes) {

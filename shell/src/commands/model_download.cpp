@@ -118,6 +118,9 @@ class Attempt {
     return {};
   }
 
+  // A size limit answers the same every time: no further attempt is made after it.
+  bool limit_reached() const { return limit_reached_; }
+
   // Closes the temporary file and removes it.
   void discard() {
     file_.reset();
@@ -128,8 +131,8 @@ class Attempt {
   Expected<void, std::string> begin(const net::ResponseHead& head) {
     announced_ = head.content_length;
     if (announced_ && *announced_ > largest())
-      return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for {}",
-                                         *announced_, largest(), accepted_for()));
+      return over_limit(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for {}",
+                                    *announced_, largest(), accepted_for()));
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
     if (!file) return forward_error(std::move(file));
@@ -154,6 +157,10 @@ class Attempt {
   std::uint64_t largest() const {
     return model_ != nullptr ? model_->largest_accepted_length() : settings_.other_size_limit;
   }
+  std::unexpected<std::string> over_limit(std::string message) {
+    limit_reached_ = true;
+    return std::unexpected(std::move(message));
+  }
   std::string accepted_for() const {
     return model_ != nullptr ? fmt::format("a {} model", model_id_) : fmt::format("model {}", model_id_);
   }
@@ -162,7 +169,7 @@ class Attempt {
   // becomes the file recognition loads: it must also be a model file.
   Expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
     if (progress_.downloaded + chunk.size() > largest())
-      return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for {}", largest(), accepted_for()));
+      return over_limit(fmt::format("Model download exceeded the {} bytes accepted for {}", largest(), accepted_for()));
     if (model_ == nullptr) return {};
     for (std::size_t i = 0; i < chunk.size() && head_.size() < kModelFileMagic.size(); ++i)
       head_.push_back(static_cast<char>(chunk[i]));
@@ -211,6 +218,7 @@ class Attempt {
   std::unique_ptr<PartFile> file_;
   // The body's first bytes, up to the magic's length.
   std::string head_;
+  bool limit_reached_ = false;
 };
 
 }  // namespace
@@ -285,7 +293,7 @@ void download_model_task(const framework::AppHandle& app, const std::string& mod
       return;
     }
     attempt.discard();
-    if (attempt_number == kAttempts) {
+    if (attempt_number == kAttempts || attempt.limit_reached()) {
       (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", done.error()}});
       log::error(kTarget, "Failed to download model {}: {}", model_id, support::log_value(done.error()));
       return;
