@@ -256,6 +256,11 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
     const auto told = emitted("settings-changed");
     if (c.error != nullptr) {
       EXPECT_EQ(answer, Answer(std::unexpected(std::string(c.error))));
+      // Nothing was stored, so the log says nothing was added or removed.
+      for (const auto& logged : capture->records())
+        EXPECT_FALSE(logged.message.starts_with("[VOCABULARY] Added word") ||
+                     logged.message.starts_with("[VOCABULARY] Removed word"))
+            << logged.message.substr(0, 80);
       EXPECT_EQ(file_settings().custom_words, c.before);
       EXPECT_EQ(coordinator_settings(), coordinator_before);
       EXPECT_EQ(told.size(), changes_before);
