@@ -319,6 +319,8 @@ TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
         {"add_custom_word", "Yodel " + std::string(2000, 'y') + " Yonder"},
     };
     for (const auto& [command, word] : edits) (void)call(command, {{"word", word}});
+    // update_setting takes no word list, but a page may send one all the same.
+    (void)call("update_setting", {{"key", "custom_words"}, {"value", Json::array({"Wombatique"})}});
     log::remove_sink(*sink);
   }
   (*sink)->flush();
@@ -330,7 +332,8 @@ TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
   ASSERT_TRUE(archive) << archive.error();
   const std::string log = fixtures::zip_entry(*archive, "words.log");
   ASSERT_NE(log.find("add_custom_word called"), std::string::npos) << log;
-  for (const std::string word : {"Quokka", "Zanzi", "Overlong", "Marmalade", "Yodel", "yyyy", "Yonder"})
+  ASSERT_NE(log.find("update_setting called"), std::string::npos) << log;
+  for (const std::string word : {"Quokka", "Zanzi", "Overlong", "Marmalade", "Yodel", "yyyy", "Yonder", "Wombatique"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << log;
 }
 
