@@ -12,6 +12,7 @@
 #include "framework/gtk/page_bridge.h"
 #include "framework/gtk/web_sandbox.h"
 #include "framework/gtk/window_drag.h"
+#include "framework/gtk/work_area.h"
 #include "framework/permission_decision.h"
 #include "framework/window_focus.h"
 #include "support/expected.h"
@@ -71,27 +72,16 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<GtkWebWindow*>(data)->close_requested() ? FALSE : TRUE;
 }
 
-// The primary monitor's work area (the screen less the panels that reserve an edge).
-std::optional<GdkRectangle> primary_work_area(GtkWindow* window) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::nullopt;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  return area;
-}
-
 // GTK's own centring picks the middle monitor of the list; ours is the primary one.
 void centre_on_primary_monitor(GtkWindow* window, int width, int height) {
-  if (auto area = primary_work_area(window))
+  if (auto area = primary_work_area(GTK_WIDGET(window)))
     gtk_window_move(window, area->x + (area->width - width) / 2, area->y + (area->height - height) / 2);
 }
 
 // A window placed by nobody lands at the screen's corner, over a top panel; an unplaced window
 // of a managed desktop goes to the work area's corner instead.
 void move_to_work_area_corner(GtkWindow* window) {
-  if (auto area = primary_work_area(window)) gtk_window_move(window, area->x, area->y);
+  if (auto area = primary_work_area(GTK_WIDGET(window))) gtk_window_move(window, area->x, area->y);
 }
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
