@@ -84,6 +84,16 @@ void move_to_work_area_corner(GtkWindow* window) {
   if (auto area = primary_work_area(GTK_WIDGET(window))) gtk_window_move(window, area->x, area->y);
 }
 
+// A page whose web process ended stays frozen until it is loaded again. An end the program asked
+// for (a window going) is none of that.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  log::warn(kLogTarget, "The web process of the {} page {}; loading the page again",
+            static_cast<GtkWebWindow*>(data)->label(),
+            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "ended");
+  webkit_web_view_reload(view);
+}
+
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
 
 // A driver closing a page's window ends it, as a browser's window ends: a page that only hides
@@ -213,6 +223,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self.get());
   self->microphone_capture_ = options.microphone_capture;
   if (options.microphone_capture) webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self.get());
