@@ -88,6 +88,14 @@ TEST_P(DocksWorkAreaTest, TheOverlayGoesBesideTheDocksWhereNoWorkAreaIsPublished
             seen[i].position = fixtures::root_position(d, *xid);
           }
           (void)overlay->hide();
+          // As between two dictations: the next show comes after the hide has reached the server.
+          if (xid)
+            (void)fixtures::eventually(
+                [&] {
+                  auto facts = fixtures::x11_window_facts(d, *xid);
+                  return facts && !facts->viewable;
+                },
+                std::chrono::seconds(30));
           for (unsigned long dock : docks) x11.destroy_window(dock);
         }
       },
