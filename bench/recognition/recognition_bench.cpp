@@ -87,8 +87,11 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
+      // As many processors as threads: the product never runs more threads than processors.
+      const auto threads = static_cast<std::size_t>(std::stoul(argv[++i]));
       auto fixed = std::make_shared<os::sim::SimCpuTopology>();
-      fixed->set_physical_cores(static_cast<std::size_t>(std::stoul(argv[++i])));
+      fixed->set_physical_cores(threads);
+      fixed->set_logical_processors(threads);
       cpu = fixed;
     } else if (arg == "--listen" && i + 1 < argc) {
       listen = std::chrono::milliseconds(std::stol(argv[++i]));
