@@ -222,6 +222,7 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
   EXPECT_EQ(field_value(retention), Json("30"));
   ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
   ASSERT_TRUE(done(driver().send_keys(*field, "7")));
+  ASSERT_TRUE(done(driver().send_keys(*field, kEnter)));
   EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"history_retention_days", 7}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_EQ(field_value(retention), Json("7"));
