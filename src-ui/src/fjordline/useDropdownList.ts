@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
 import { choicesOf, edgeChoice, findByTyping, openingChoice, optionId, sameChoices, stepChoice, type Choice } from "./dropdownChoices";
-import { placeList } from "./dropdownPlacement";
+import { placeList, type Rect } from "./dropdownPlacement";
 
 // Letters typed further apart than this start a new search.
 const TYPING_PAUSE_MS = 1000;
@@ -149,13 +149,21 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
   };
 }
 
+// The framed windows' card; a page without one gives the list the whole window.
+const CARD_SELECTOR = ".window-stack";
+
+function bounds(control: HTMLSelectElement): Rect {
+  const card = control.closest(CARD_SELECTOR);
+  return card ? card.getBoundingClientRect() : { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+}
+
 function place(control: HTMLSelectElement, shown: HTMLDivElement): void {
   const box = control.getBoundingClientRect();
   // Its own size first, unbounded but never narrower than the control; the measure loses the
   // list's own scroll, which is given back.
   const scrolled = shown.scrollTop;
   Object.assign(shown.style, { width: "", maxHeight: "none", minWidth: `${box.width}px` });
-  const spot = placeList(box, { width: shown.offsetWidth, height: shown.offsetHeight }, { width: window.innerWidth, height: window.innerHeight });
+  const spot = placeList(box, { width: shown.offsetWidth, height: shown.offsetHeight }, bounds(control));
   Object.assign(shown.style, {
     left: `${spot.left}px`,
     top: `${spot.top}px`,

@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { callsOf, emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
 import { SETTINGS, activeTab, openSettings, selectTab, text } from "./settingsPage";
+import { VIEWPORTS, finishEntrance } from "./views";
 
 let harness: PageHarness;
 let page: Page;
@@ -277,6 +278,23 @@ describe("settings frame: notifications", () => {
     await page.clock.runFor(1);
     await settle(page);
     expect(await cards()).toEqual([]);
+  });
+
+  it.each(Object.entries(VIEWPORTS))("cards stand inside the window's card (%s)", async (_, viewport) => {
+    await open();
+    await page.setViewportSize(viewport);
+    await finishEntrance(page);
+    await notify("Model missing");
+    await emit(page, "notification", { level: "error", title: "History", message: "The history file was damaged and moved aside. ".repeat(3) });
+    await settle(page);
+    const outside = await page.evaluate(() => {
+      const card = document.querySelector(".window-stack")!.getBoundingClientRect();
+      return [...document.querySelectorAll("[data-toasts] [role=alert]")]
+        .map((toast) => toast.getBoundingClientRect())
+        .filter((box) => box.left < card.left || box.top < card.top || box.right > card.right || box.bottom > card.bottom)
+        .map((box) => JSON.stringify({ box, card }));
+    });
+    expect(outside).toEqual([]);
   });
 
   it.each<[string, string]>([
