@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
-import { choicesOf, edgeChoice, findByTyping, openingChoice, optionId, sameChoices, stepChoice, type Choice } from "./dropdownChoices";
+import { choicesOf, edgeChoice, findByTyping, openingChoice, optionId, sameChoices, stepChoice, stepValue, type Choice } from "./dropdownChoices";
 import { placeList, type Rect } from "./dropdownPlacement";
 
 // Letters typed further apart than this start a new search.
@@ -36,11 +36,17 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
     const choice = choices[index];
     if (!control || !choice || choice.disabled) return;
     hide();
-    if (control.value === choice.value) return;
-    // As a pick in the engine's own list: the value, then input and change.
-    control.value = choice.value;
-    control.dispatchEvent(new Event("input", { bubbles: true }));
-    control.dispatchEvent(new Event("change", { bubbles: true }));
+    if (control.value !== choice.value) pick(control, choice.value);
+  };
+
+  // The closed control's arrows step it here, not in the engine: some engines send no change
+  // for their own steps, which left the page showing a value it never heard of.
+  const stepClosed = (step: 1 | -1) => {
+    const control = select.current;
+    if (!control) return;
+    const offered = choicesOf(control);
+    const at = stepValue(offered, control.selectedIndex, step);
+    if (at !== control.selectedIndex) pick(control, offered[at].value);
   };
 
   const typing = (at: number) => typed.current.text !== "" && at - typed.current.at <= TYPING_PAUSE_MS;
@@ -61,10 +67,13 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
   const onKeyDown = (event: KeyboardEvent<HTMLSelectElement>) => {
     const { key, altKey, ctrlKey, metaKey } = event;
     if (!open) {
-      // The keys that open the engine's list open ours; arrows still step the closed control.
+      // The keys that open the engine's list open ours; arrows alone step the closed control.
       if (key === "Enter" || key === " " || key === "F4" || (altKey && (key === "ArrowDown" || key === "ArrowUp"))) {
         event.preventDefault();
         show();
+      } else if ((key === "ArrowDown" || key === "ArrowUp") && !ctrlKey && !metaKey) {
+        event.preventDefault();
+        stepClosed(key === "ArrowDown" ? 1 : -1);
       }
       return;
     }
@@ -155,6 +164,13 @@ const CARD_SELECTOR = ".window-stack";
 function bounds(control: HTMLSelectElement): Rect {
   const card = control.closest(CARD_SELECTOR);
   return card ? card.getBoundingClientRect() : { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+}
+
+// As a pick in the engine's own list: the value, then input and change.
+function pick(control: HTMLSelectElement, value: string): void {
+  control.value = value;
+  control.dispatchEvent(new Event("input", { bubbles: true }));
+  control.dispatchEvent(new Event("change", { bubbles: true }));
 }
 
 function place(control: HTMLSelectElement, shown: HTMLDivElement): void {

@@ -269,3 +269,46 @@ describe("drop-down list", () => {
     expect(seen.box.bottom).toBeLessThanOrEqual(control.top);
   });
 });
+
+describe("the language list's closed control", () => {
+  const LANGUAGE = "select[aria-label='Recognition Language']";
+  // WebKitGTK sends no change for its own steps of a closed list: the page hears only the
+  // changes it sends itself.
+  const withoutEngineChanges = (p: Page) =>
+    p.evaluate(() => {
+      for (const type of ["input", "change"])
+        window.addEventListener(type, (event) => event.isTrusted && event.target instanceof HTMLSelectElement && event.stopImmediatePropagation(), true);
+    });
+
+  const ROWS: [string, string[], string, string][] = [
+    ["auto", ["ArrowDown"], "sq", "Albanian"],
+    ["sq", ["ArrowUp"], "auto", "Auto-Detect (slower)"],
+    ["auto", ["ArrowDown", "ArrowUp"], "auto", "Auto-Detect (slower)"],
+    // A stored language missing from the short list stands after the list's switch.
+    ["cy", ["ArrowUp"], "auto", "Auto-Detect (slower)"],
+    ["cy", ["ArrowDown"], "sq", "Albanian"],
+  ];
+  it.each(
+    [true, false].flatMap((sendsChange) =>
+      ROWS.map(([stored, keys, value, label]) => [sendsChange ? "sending its change" : "sending none", stored, keys, value, label] as const),
+    ),
+  )("an engine %s: from %s, %j shows a language", async (engine, stored, keys, value, label) => {
+    page = await openSettings(harness, { path: "/?tab=model", answers: { get_settings: { ...SETTINGS, selected_language: stored } } });
+    const p = page;
+    await until(p, (s) => document.querySelector(s) !== null, LANGUAGE);
+    if (engine === "sending none") await withoutEngineChanges(p);
+    await p.focus(LANGUAGE);
+    for (const key of keys) {
+      await p.keyboard.press(key);
+      await settle(p);
+    }
+    const shownValue = await p.$eval(LANGUAGE, (select) => {
+      const s = select as HTMLSelectElement;
+      return { value: s.value, label: s.selectedOptions[0]?.textContent };
+    });
+    expect(shownValue).toEqual({ value, label });
+    expect((await shown(p, LANGUAGE)).open).toBe(false);
+    const languages = (await sent(p)).filter(({ key }) => key === "selected_language");
+    expect(languages.at(-1)?.value ?? stored).toBe(value);
+  });
+});

@@ -1,10 +1,19 @@
 import { describe, expect, it } from "vitest";
-import { edgeChoice, findByTyping, openingChoice, stepChoice, type Choice } from "../../src/fjordline/dropdownChoices";
+import { edgeChoice, findByTyping, openingChoice, stepChoice, stepValue, type Choice } from "../../src/fjordline/dropdownChoices";
 import { CONTROL_GAP_PX, EDGE_PX, placeList } from "../../src/fjordline/dropdownPlacement";
 
-const choice = (label: string, disabled = false, selected = false): Choice => ({ value: label.toLowerCase(), label, disabled, selected });
+const choice = (label: string, disabled = false, selected = false, switchesList = false): Choice => ({
+  value: label.toLowerCase(),
+  label,
+  disabled,
+  selected,
+  switchesList,
+});
 // German is out of reach; Greek is the stored one.
 const LANGUAGES = [choice("Chinese"), choice("German", true), choice("Greek", false, true), choice("Czech"), choice("Croatian")];
+
+// The language list's switch between the short and the whole list stands second.
+const SWITCHED = [choice("Auto"), choice("Show all languages", false, false, true), choice("Albanian")];
 
 describe("drop-down choices", () => {
   it.each<[string, () => number, number]>([
@@ -21,6 +30,10 @@ describe("drop-down choices", () => {
     ["one letter again moves on, round the end", () => findByTyping(LANGUAGES, 4, "cc"), 0],
     ["one letter passes what cannot be chosen", () => findByTyping(LANGUAGES, 0, "g"), 2],
     ["nothing found stays", () => findByTyping(LANGUAGES, 3, "x"), 3],
+    ["a step of the closed control passes over the list's switch", () => stepValue(SWITCHED, 0, 1), 2],
+    ["and over it upward", () => stepValue(SWITCHED, 2, -1), 0],
+    ["and stays when only the switch is left", () => stepValue(SWITCHED.slice(0, 2), 0, 1), 0],
+    ["the open list takes the switch", () => stepChoice(SWITCHED, 0, 1), 1],
   ])("%s", (_, run, expected) => {
     expect(run()).toBe(expected);
   });
