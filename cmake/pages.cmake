@@ -19,9 +19,12 @@ file(GLOB_RECURSE velloran_page_sources CONFIGURE_DEPENDS
   ${VELLORAN_PAGES_DIR}/build/*.ts
   ${VELLORAN_PAGES_DIR}/*.html)
 set(VELLORAN_PAGES_STAMP ${CMAKE_BINARY_DIR}/velloran-pages.stamp)
+# Every build folder writes the one src-ui/dist, which the build empties first: builds of several
+# folders, and the page tests reading it (scripts/test-pages), take turns through one lock.
+set(VELLORAN_PAGES_LOCK ${VELLORAN_PAGES_DIR}/.dist.lock)
 add_custom_command(
   OUTPUT ${VELLORAN_PAGES_STAMP}
-  COMMAND ${VELLORAN_NPM} run --silent build
+  COMMAND flock ${VELLORAN_PAGES_LOCK} ${VELLORAN_NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${VELLORAN_PAGES_STAMP}
   WORKING_DIRECTORY ${VELLORAN_PAGES_DIR}
   DEPENDS ${velloran_page_sources}
