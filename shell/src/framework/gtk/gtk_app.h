@@ -3,6 +3,7 @@
 // from the context's asset table, page calls through the router, the main loop on the thread
 // that built it.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ using SetupFn = std::function<Expected<void, std::string>(const AppHandle& app)>
 using SecondInstanceFn =
     std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
+// The folder for the tray's icon files, asked when a tray is made; the program says where.
+using IconFolderFn = std::function<Expected<std::filesystem::path, std::string>()>;
+
 class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
  public:
   class Builder {
@@ -44,6 +48,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     Builder& launcher(std::shared_ptr<os::Launcher> launcher);
     // The program's own arguments, for a restart.
     Builder& arguments(std::vector<std::string> args);
+    // Without one, no tray can be made.
+    Builder& tray_icon_folder(IconFolderFn folder);
     // Fails with "Velloran needs an X11 display" when there is none.
     Expected<std::shared_ptr<GtkApp>, std::string> build(AppContext context);
 
@@ -55,6 +61,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     SecondInstanceFn second_instance_;
     std::shared_ptr<os::Launcher> launcher_;
     std::vector<std::string> arguments_;
+  IconFolderFn tray_icon_folder_;
+    IconFolderFn tray_icon_folder_;
   };
 
   ~GtkApp() override;
@@ -124,6 +132,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   SecondInstanceFn second_instance_;
   std::shared_ptr<os::Launcher> launcher_;
   std::vector<std::string> arguments_;
+  IconFolderFn tray_icon_folder_;
   std::string executable_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
