@@ -256,6 +256,11 @@ TEST_F(CustomWordsTest, EditsReachTheFileTheCoordinatorAndThePages) {
     const auto told = emitted("settings-changed");
     if (c.error != nullptr) {
       EXPECT_EQ(answer, Answer(std::unexpected(std::string(c.error))));
+      // Nothing was stored, so the log says nothing was added or removed.
+      for (const auto& logged : capture->records())
+        EXPECT_FALSE(logged.message.starts_with("[VOCABULARY] Added word") ||
+                     logged.message.starts_with("[VOCABULARY] Removed word"))
+            << logged.message.substr(0, 80);
       EXPECT_EQ(file_settings().custom_words, c.before);
       EXPECT_EQ(coordinator_settings(), coordinator_before);
       EXPECT_EQ(told.size(), changes_before);
@@ -314,6 +319,8 @@ TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
         {"add_custom_word", "Yodel " + std::string(2000, 'y') + " Yonder"},
     };
     for (const auto& [command, word] : edits) (void)call(command, {{"word", word}});
+    // update_setting takes no word list, but a page may send one all the same.
+    (void)call("update_setting", {{"key", "custom_words"}, {"value", Json::array({"Wombatique"})}});
     log::remove_sink(*sink);
   }
   (*sink)->flush();
@@ -325,7 +332,8 @@ TEST_F(CustomWordsTest, TheDiagnosticsArchiveKeepsNoneOfTheWords) {
   ASSERT_TRUE(archive) << archive.error();
   const std::string log = fixtures::zip_entry(*archive, "words.log");
   ASSERT_NE(log.find("add_custom_word called"), std::string::npos) << log;
-  for (const std::string word : {"Quokka", "Zanzi", "Overlong", "Marmalade", "Yodel", "yyyy", "Yonder"})
+  ASSERT_NE(log.find("update_setting called"), std::string::npos) << log;
+  for (const std::string word : {"Quokka", "Zanzi", "Overlong", "Marmalade", "Yodel", "yyyy", "Yonder", "Wombatique"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << " in\n" << log;
 }
 

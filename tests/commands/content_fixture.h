@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,15 @@ class ContentFixture : public ::testing::Test {
       if (emission.event == event) found.push_back(emission);
     return found;
   }
+
+  // A file as long as a complete model of either kind, sparse so that nothing is written; a
+  // shorter `length` makes one too short for a model.
+  static void place_model_file(const std::filesystem::path& path, std::uintmax_t length = kWholeModelLength) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, length);
+  }
+  static constexpr std::uintmax_t kWholeModelLength = std::uintmax_t{600} << 20;
 
   settings::AppSettings coordinator_settings() {
     auto guard = shell::coordinator::lock_coordinator(*coordinator_);

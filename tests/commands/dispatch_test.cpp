@@ -230,8 +230,11 @@ TEST_F(DispatchTest, UpdateSettingLogsAValueOfAnySizeBounded) {
   manage_state();
   fixtures::ScopedLogCapture capture(log::Level::Info);
   const std::string huge(20 << 20, 'x');
-  auto answer = call("update_setting", Json{{"key", huge}, {"value", huge}});
-  EXPECT_FALSE(answer);
+  // A key it takes has its value logged; one it does not, only its key.
+  for (const std::string& key : {huge, std::string("model_path")}) {
+    auto answer = call("update_setting", Json{{"key", key}, {"value", huge}});
+    EXPECT_FALSE(answer);
+  }
   std::size_t logged = 0;
   for (const auto& record : capture->records()) logged += record.message.size();
   EXPECT_LT(logged, 64u * 1024) << "the log took the value whole";

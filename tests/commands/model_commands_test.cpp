@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/model_catalogue.h"
 #include "content_fixture.h"
 #include "log_capture.h"
 #include "support/log.h"
@@ -19,11 +20,6 @@ using settings::WhisperModel;
 
 class ModelCommandsTest : public ContentFixture {
  protected:
-  static void place_file(const std::filesystem::path& path, std::size_t size = 16) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(size, 'm');
-  }
-
   void set_coordinator(WhisperModel model, std::optional<std::string> model_path) {
     auto record = coordinator_settings();
     record.selected_model = model;
@@ -82,7 +78,7 @@ TEST_F(ModelCommandsTest, FilesAreFoundInEverySearchedPlaceUnderTheirOwnNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    place_file(c.file);
+    place_model_file(c.file);
     EXPECT_EQ(downloaded(), c.downloaded);
     const Json found = c.downloaded[0] ? Json("Small") : Json("Turbo");
     if (c.downloaded[0] != c.downloaded[1]) {
@@ -92,10 +88,24 @@ TEST_F(ModelCommandsTest, FilesAreFoundInEverySearchedPlaceUnderTheirOwnNames) {
   }
 }
 
+// A file too short for its model, as a download cut off or a wrong file leaves it, is no model:
+// the search passes over it to the next place.
+TEST_F(ModelCommandsTest, AFileTooShortForItsModelIsPassedOver) {
+  const auto& small = *catalogue_entry("Small");
+  place_model_file(models_dir() / "ggml-small-q5_1.bin", small.minimum_size - 1);
+  EXPECT_EQ(downloaded(), Json({false, false}));
+  EXPECT_EQ(call("get_model_path", {{"modelId", "Small"}}), Answer(Json((models_dir() / "ggml-small-q5_1.bin").string())));
+
+  const auto whole = app_dir() / "models" / "small-q5_1.gguf";
+  place_model_file(whole, small.minimum_size);
+  EXPECT_EQ(downloaded(), Json({true, false}));
+  EXPECT_EQ(call("get_model_path", {{"modelId", "Small"}}), Answer(Json(whole.string())));
+}
+
 TEST_F(ModelCommandsTest, AStoredPathCountsOnlyForItsOwnModel) {
   const auto elsewhere = dir_.path() / "elsewhere";
-  place_file(elsewhere / "ggml-large-v3-turbo-q5_0.bin");
-  place_file(elsewhere / "mine.bin");
+  place_model_file(elsewhere / "ggml-large-v3-turbo-q5_0.bin");
+  place_model_file(elsewhere / "mine.bin");
   auto record = coordinator_settings();
   record.model_path = (elsewhere / "ggml-large-v3-turbo-q5_0.bin").string();
   run_with(record);
@@ -113,7 +123,7 @@ TEST_F(ModelCommandsTest, AStoredPathCountsOnlyForItsOwnModel) {
 // Another user's file in a shared folder is no model, whoever names it.
 TEST_F(ModelCommandsTest, APageSetPathToAPlantedFileIsRefusedWithTheReason) {
   const auto planted = dir_.path() / "shared" / "ggml-small-q5_1.bin";
-  place_file(planted);
+  place_model_file(planted);
   desktop_.file_trust().refuse(planted, "owned by another user");
   ASSERT_TRUE(call("update_setting", {{"key", "model_path"}, {"value", planted.string()}}).has_value());
   ASSERT_EQ(file_settings().model_path, planted.string());
@@ -152,7 +162,7 @@ TEST_F(ModelCommandsTest, SelectingAModelStoresItsFileOrWhereItWillBe) {
   EXPECT_EQ(file_settings().model_path, stored.model_path);
 
   const auto present = app_dir() / "models" / "ggml-small-q5_1.bin";
-  place_file(present);
+  place_model_file(present);
   EXPECT_EQ(call("set_selected_model", {{"model", "Small"}}), Answer(Json(nullptr)));
   stored = coordinator_settings();
   EXPECT_EQ(stored.selected_model, WhisperModel::Small);
@@ -180,7 +190,7 @@ TEST_F(ModelCommandsTest, WithNoFileAnywhereThePathIsInTheModelsFolderWhichIsMad
 }
 
 TEST_F(ModelCommandsTest, AModelsFolderThatCannotBeMade) {
-  place_file(models_dir());  // a file where the folder belongs
+  place_model_file(models_dir());  // a file where the folder belongs
   const Answer path = call("get_model_path", {{"modelId", "Small"}});
   ASSERT_FALSE(path.has_value());
   EXPECT_EQ(path.error().rfind("Failed to get models directory: ", 0), 0u) << path.error();

@@ -15,6 +15,8 @@
 #include "content_fixture.h"
 #include "https_server.h"
 #include "log_capture.h"
+#include "notifications.h"
+#include "os/sim/sim_toast_notifier.h"
 #include "support/log.h"
 
 namespace velloran::commands {
@@ -74,12 +76,6 @@ class ModelDownloadTest : public ContentFixture {
                                  services_->model_catalogue_url, services_->other_model_size_limit}};
   }
 
-  static void make_sparse(const std::filesystem::path& path, std::uint64_t length) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).close();
-    std::filesystem::resize_file(path, length);
-  }
-
   std::filesystem::path target(std::string_view name) const { return models_dir() / name; }
 
   std::unique_ptr<HttpsServer> server_ = std::make_unique<HttpsServer>();
@@ -121,8 +117,9 @@ TEST_F(ModelDownloadTest, ScriptedServersEndInOneOutcomeAndLeaveOnlyACompleteFil
       // Without a length a dropped connection looks complete; the size shows it is not.
       {"small_without_length", "Small", small, model_body(3 * kMiB, false), {}, false, 3,
        199'229'440, 0},
-      // More than a Small model can be is refused from the head on: nothing is written.
-      {"small_announcing_too_much", "Small", small, model_body(300'000'000, true, 2 * kMiB), {}, false, 3,
+      // More than a Small model can be is refused from the head on: nothing is written, and a
+      // limit is not tried again.
+      {"small_announcing_too_much", "Small", small, model_body(300'000'000, true, 2 * kMiB), {}, false, 1,
        {}, 0},
       {"small_announcing_less", "Small", small, model_body(150'000'000, true, 2 * kMiB), {}, false, 3,
        150'000'000, 0},
@@ -273,9 +270,9 @@ TEST_F(ModelDownloadTest, ASmallModelOfTheMinimumSizeArrivesIntact) {
   EXPECT_EQ(call("get_available_models")->at(0).at("downloaded"), true);
 }
 
-TEST_F(ModelDownloadTest, ExistingTargetsAreKeptWhenLargeEnoughAndReplacedOtherwise) {
-  make_sparse(target("ggml-small-q5_1.bin"), 160'000'000);
-  make_sparse(target("custom.bin"), 10);
+TEST_F(ModelDownloadTest, ExistingTargetsLargeEnoughAreKept) {
+  place_model_file(target("ggml-small-q5_1.bin"), 160'000'000);
+  place_model_file(target("custom.bin"), 10);
   for (const auto& [id, name] : {std::pair{"Small", "ggml-small-q5_1.bin"}, std::pair{"x", "custom.bin"}}) {
     const auto from = app_->emissions().size();
     ASSERT_EQ(download(id, name, server_->url("/file")), Answer(Json(nullptr)));
@@ -286,16 +283,51 @@ TEST_F(ModelDownloadTest, ExistingTargetsAreKeptWhenLargeEnoughAndReplacedOtherw
   }
   EXPECT_TRUE(server_->requests().empty());
   EXPECT_EQ(std::filesystem::file_size(target("ggml-small-q5_1.bin")), 160'000'000u);
+}
 
-  make_sparse(target("ggml-small-q5_1.bin"), 100'000'000);
+// Files in the models folder whose names begin with the prefix.
+std::vector<std::filesystem::path> files_named(const std::filesystem::path& folder, std::string_view prefix) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+  return found;
+}
+
+// A file the user put where the model goes, too short for it: no command takes it for the model,
+// and the download sets it aside under a name the user is told instead of deleting it.
+TEST_F(ModelDownloadTest, AFileTooShortForItsModelIsNoModelAndIsKeptAside) {
+  auto toasts = std::make_shared<os::sim::SimToastNotifier>();
+  notifications::set_toast_notifier(toasts);
+  const auto file = target("ggml-small-q5_1.bin");
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "the user's own bytes";
+  EXPECT_EQ(call("get_available_models")->at(0).at("downloaded"), false);
+  EXPECT_EQ(call("get_model_path", {{"modelId", "Small"}}), Answer(Json(file.string())));
+
+  clock_.set_system_now(std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours{13});
   ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/missing")), Answer(Json(nullptr)));
-  EXPECT_FALSE(std::filesystem::exists(target("ggml-small-q5_1.bin")));
   EXPECT_EQ(server_->requests().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const auto aside = files_named(models_dir(), "ggml-small-q5_1.bin.");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].filename(), "ggml-small-q5_1.bin.too-small-20261217-130000");
+  std::ifstream kept(aside[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own bytes");
+  const auto shown = toasts->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].message.find(aside[0].string()), std::string::npos) << shown[0].message;
+  EXPECT_EQ(call("get_available_models")->at(0).at("downloaded"), false);
+
+  // A second short file of the same second is kept beside the first, never over it.
+  std::ofstream(file, std::ios::binary) << "again";
+  ASSERT_EQ(download("Small", "ggml-small-q5_1.bin", server_->url("/missing")), Answer(Json(nullptr)));
+  EXPECT_EQ(files_named(models_dir(), "ggml-small-q5_1.bin.").size(), 2u);
+  notifications::set_toast_notifier(nullptr);
 }
 
 TEST_F(ModelDownloadTest, AStaleTemporaryFileGoesBeforeTheFirstRequest) {
   const auto part = partial_download_path(target("ggml-small-q5_1.bin"));
-  make_sparse(part, 5000);
+  place_model_file(part, 5000);
   server_->respond("/file", HttpsResponse::generated(1000));
   services_->model_catalogue_url = server_->url("/file");
   EXPECT_EQ(download_model(app_, "Small", server_->url("/file"), "ggml-small-q5_1.bin", context()), Answer(Json(nullptr)));
@@ -313,7 +345,7 @@ TEST_F(ModelDownloadTest, ASecondCallForARunningDownloadChangesNothing) {
   fixtures::ScopedLogCapture capture(log::Level::Info);
   ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
   // What the running task would have written so far.
-  make_sparse(part, 300);
+  place_model_file(part, 300);
   ASSERT_EQ(download_model(app_, "x", server_->url("/file"), "custom.bin", context()), Answer(Json(nullptr)));
   EXPECT_EQ(std::filesystem::file_size(part), 300u);
   EXPECT_TRUE(capture->contains(log::Level::Info, "[COMMANDS] Model x download already in progress"));
@@ -389,20 +421,22 @@ TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
     HttpsResponse response;
     bool completes;
     std::string error;
+    // A limit gives the same answer every time: one attempt.
+    std::size_t requests;
   };
   const std::vector<Case> cases = {
-      {"not_a_model_file", "Small", body(small->minimum_size), false, "Model download is not a Small model file"},
+      {"not_a_model_file", "Small", body(small->minimum_size), false, "Model download is not a Small model file", 3},
       {"too_large_announced", "Small", model_body(largest + 1), false,
        fmt::format("Model download announces {} bytes, more than the {} bytes accepted for a Small model", largest + 1,
-                   largest)},
+                   largest), 1},
       {"too_large_unannounced", "Small", model_body(largest + 10 * kMiB, false), false,
-       fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest)},
-      {"a_model_file", "Small", model_body(small->minimum_size), true, ""},
+       fmt::format("Model download exceeded the {} bytes accepted for a Small model", largest), 1},
+      {"a_model_file", "Small", model_body(small->minimum_size), true, "", 1},
       {"other_announced_over", "x", body(kOtherLimit + 1), false,
-       "Model download announces 100001 bytes, more than the 100000 bytes accepted for model x"},
+       "Model download announces 100001 bytes, more than the 100000 bytes accepted for model x", 1},
       {"other_unannounced_over", "x", body(10 * kMiB, false), false,
-       "Model download exceeded the 100000 bytes accepted for model x"},
-      {"other_at_the_limit", "x", body(kOtherLimit, false), true, ""},
+       "Model download exceeded the 100000 bytes accepted for model x", 1},
+      {"other_at_the_limit", "x", body(kOtherLimit, false), true, "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,6 +451,7 @@ TEST_F(ModelDownloadTest, OnlyAModelFileOfAnAcceptedSizeBecomesTheModel) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(std::filesystem::exists(file), c.completes);
     EXPECT_FALSE(std::filesystem::exists(partial_download_path(file)));
+    EXPECT_EQ(server_->requests().size(), c.requests);
     for (const auto& progress : progress_of(events))
       EXPECT_LE(progress.at("downloaded").get<std::uint64_t>(), other ? kOtherLimit : largest);
     if (c.completes) {

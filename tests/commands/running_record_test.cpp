@@ -144,8 +144,7 @@ TEST_F(RunningRecordTest, ASaveThatFailsLeavesTheRecordTheFileAndThePagesAsTheyW
 // The running record points at a model file of its own; the file on disk names none.
 TEST_F(RunningRecordTest, TheModelCommandsLookWhereTheRunningRecordPoints) {
   const fs::path own = data_dir() / "own" / "ggml-small-q5_1.bin";
-  fs::create_directories(own.parent_path());
-  std::ofstream(own) << "model";
+  place_model_file(own);
   auto record = run_with_own_settings();
   record.model_path = own.string();
   run_with(record);

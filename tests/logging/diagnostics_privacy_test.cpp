@@ -47,6 +47,10 @@ TEST(DiagnosticsPrivacy, NoPrivateValueOfTheSessionReachesTheArchive) {
   write("commands::settings_commands",
         fmt::format("[COMMANDS] update_setting called: key=selected_output_device, value={}",
                     support::log_value(nlohmann::json(speaker).dump())));
+  // As an earlier version logged a word list sent to update_setting, which takes none.
+  write("commands::settings_commands",
+        fmt::format("[COMMANDS] update_setting called: key=custom_words, value={}",
+                    support::log_value(nlohmann::json::array({"Wombatique", "Quokka\" fest"}).dump())));
   write("startup::window_policy", fmt::format("Secondary instance invocation received (argv_count={}, cwd={})", 1,
                                               support::log_value(folder)));
   write("core::coordinator", fmt::format("Transcription text: {}", support::log_value(dictated)));
@@ -61,7 +65,7 @@ TEST(DiagnosticsPrivacy, NoPrivateValueOfTheSessionReachesTheArchive) {
   const std::string log = fixtures::zip_entry(*archive, "app-2026-12-14.log");
   ASSERT_FALSE(log.empty());
   for (const std::string secret : {"Kitchen", "AirPods", "Alice", "Bedroom", "/srv", "acme", "Anna", "merger",
-                                   "Friday", "Budget", "2027 draft", "calc"})
+                                   "Friday", "Budget", "2027 draft", "calc", "Wombat", "Quokka", "fest"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
 }
 

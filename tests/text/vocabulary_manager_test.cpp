@@ -146,14 +146,19 @@ TEST(VocabularyManager, SaveWritesTheListIntoTheRecord) {
 TEST(VocabularyManager, FailedSaveReturnsItsErrorAndKeepsTheNewList) {
   fixtures::ScopedLogCapture capture;
   VocabularyManager manager(with_words({"one"}));
+  ASSERT_TRUE(manager.add_word("two"));
   AppSettings settings;
   auto saved = manager.save_to_settings(settings, [](const AppSettings&) -> AppResult<void> {
     return std::unexpected(AppError::make(AppError::Kind::FileSystem, "disk full"));
   });
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), AppError::Kind::FileSystem);
-  EXPECT_EQ(settings.custom_words, std::vector<std::string>{"one"});
-  EXPECT_FALSE(capture->contains(log::Level::Info, "[VOCABULARY] Saved 1 words to settings"));
+  EXPECT_EQ(settings.custom_words, (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(capture->contains(log::Level::Info, "[VOCABULARY] Saved 2 words to settings"));
+  // Nothing was stored: the log says nothing was added, until a save takes the word.
+  EXPECT_FALSE(capture->contains(log::Level::Info, "[VOCABULARY] Added word: 'two'"));
+  ASSERT_TRUE(manager.save_to_settings(settings, save_nothing));
+  EXPECT_TRUE(capture->contains(log::Level::Info, "[VOCABULARY] Added word: 'two'"));
 }
 
 namespace {

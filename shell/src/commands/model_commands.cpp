@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_log.h"
+#include "commands/downloaded_model.h"
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "commands/running_settings.h"
@@ -50,8 +51,13 @@ std::optional<std::filesystem::path> resolve_model_file(WhisperModel model, sett
   // A stored path of another model's file says nothing about this one.
   if (auto name = stored_file_name(record.model_path); !name || !settings::whisper_model_matches_file_name(model, *name))
     record.model_path.reset();
-  return core::whisper::model_path_from_settings(
-      core::whisper::system_model_locator(places.environment, places.process, places.file_trust), record);
+  auto locator = core::whisper::system_model_locator(places.environment, places.process, places.file_trust);
+  // A file too short for the model is no downloaded model: the download would set it aside.
+  locator.untrusted = [trusted = std::move(locator.untrusted), &entry = catalogue_entry(model)](
+                          const std::filesystem::path& path) {
+    return trusted(path).or_else([&] { return short_model_reason(entry, path); });
+  };
+  return core::whisper::model_path_from_settings(locator, record);
 }
 
 Expected<std::filesystem::path, std::string> model_download_target(WhisperModel model, const ContentPlaces& places) {

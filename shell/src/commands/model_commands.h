@@ -17,7 +17,7 @@
 namespace velloran::commands {
 
 // An existing file for the model in the places recognition searches, the record's model path
-// among them when it names this model's file; or none.
+// among them when it names this model's file, passing over files too short for the model; or none.
 std::optional<std::filesystem::path> resolve_model_file(settings::WhisperModel model, settings::AppSettings record,
                                                         const ContentPlaces& places);
 // The models folder (created) joined with the model's file name.

@@ -9,12 +9,14 @@
 
 #include "commands/command_log.h"
 #include "commands/download_progress.h"
+#include "commands/downloaded_model.h"
 #include "commands/log_targets.h"
 #include "commands/model_catalogue.h"
 #include "commands/part_file.h"
 #include "framework/app.h"
 #include "core/whisper/model_path.h"
 #include "net/https_client.h"
+#include "notifications.h"
 #include "settings/enums.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -78,6 +80,20 @@ void remove_leftover(const fs::path& path, std::string_view warning) {
     log::warn(kTarget, fmt::runtime(warning), shown(path), io_text(error));
 }
 
+// The user may have put the file there by hand: it is kept, under a name the user is told.
+Expected<void, std::string> keep_short_file(const fs::path& target, std::uintmax_t length,
+                                            const ModelCatalogueEntry& model, support::Clock& clock) {
+  auto aside = set_short_file_aside(target, clock.system_now());
+  if (!aside)
+    return std::unexpected(fmt::format("Failed to set the incomplete model file '{}' aside: {}", shown(target), aside.error()));
+  log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Kept as '{}'. Re-downloading.",
+            shown(target), length, model.minimum_size, shown(*aside));
+  (void)notifications::show_notification(
+      "Error", fmt::format("The file {} is too small for a complete {} model. It was kept as {}, and {} is downloaded again.",
+                           shown(target), model.id, shown(*aside), model.id));
+  return {};
+}
+
 class Attempt {
  public:
   Attempt(const framework::AppHandle& app, const std::string& model_id, const fs::path& target,
@@ -102,6 +118,9 @@ class Attempt {
     return {};
   }
 
+  // A size limit answers the same every time: no further attempt is made after it.
+  bool limit_reached() const { return limit_reached_; }
+
   // Closes the temporary file and removes it.
   void discard() {
     file_.reset();
@@ -112,8 +131,8 @@ class Attempt {
   Expected<void, std::string> begin(const net::ResponseHead& head) {
     announced_ = head.content_length;
     if (announced_ && *announced_ > largest())
-      return std::unexpected(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for {}",
-                                         *announced_, largest(), accepted_for()));
+      return over_limit(fmt::format("Model download announces {} bytes, more than the {} bytes accepted for {}",
+                                    *announced_, largest(), accepted_for()));
     progress_ = DownloadProgress{0, progress_total(model_, announced_.value_or(0)), 0};
     auto file = PartFile::create(part_);
     if (!file) return forward_error(std::move(file));
@@ -138,6 +157,10 @@ class Attempt {
   std::uint64_t largest() const {
     return model_ != nullptr ? model_->largest_accepted_length() : settings_.other_size_limit;
   }
+  std::unexpected<std::string> over_limit(std::string message) {
+    limit_reached_ = true;
+    return std::unexpected(std::move(message));
+  }
   std::string accepted_for() const {
     return model_ != nullptr ? fmt::format("a {} model", model_id_) : fmt::format("model {}", model_id_);
   }
@@ -146,7 +169,7 @@ class Attempt {
   // becomes the file recognition loads: it must also be a model file.
   Expected<void, std::string> check_model_bytes(std::span<const std::byte> chunk) {
     if (progress_.downloaded + chunk.size() > largest())
-      return std::unexpected(fmt::format("Model download exceeded the {} bytes accepted for {}", largest(), accepted_for()));
+      return over_limit(fmt::format("Model download exceeded the {} bytes accepted for {}", largest(), accepted_for()));
     if (model_ == nullptr) return {};
     for (std::size_t i = 0; i < chunk.size() && head_.size() < kModelFileMagic.size(); ++i)
       head_.push_back(static_cast<char>(chunk[i]));
@@ -195,6 +218,7 @@ class Attempt {
   std::unique_ptr<PartFile> file_;
   // The body's first bytes, up to the magic's length.
   std::string head_;
+  bool limit_reached_ = false;
 };
 
 }  // namespace
@@ -237,20 +261,16 @@ Answer download_model(const framework::AppHandle& app, const std::string& model_
     log::info(kTarget, "{}Model {} download already in progress", kCommandTag, model_id);
     return Json(nullptr);
   }
-  if (fs::exists(target, error)) {
-    const std::uintmax_t length = fs::file_size(target, error);
-    if (error) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
-    if (model == nullptr || length >= model->minimum_size) {
-      (void)app->emit("model-download-complete", Json(model_id));
-      log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, length);
-      return Json(nullptr);
-    }
-    log::warn(kTarget, "Existing model file '{}' is too small ({} bytes, expected at least {}). Re-downloading.",
-              shown(target), length, model->minimum_size);
-    if (!fs::remove(target, error) && error)
-      return std::unexpected(fmt::format("Failed to remove incomplete model file '{}': {}", shown(target), io_text(error)));
-  } else if (error) {
-    return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(error)));
+  auto existing = look_at_model_file(model, target);
+  if (!existing) return std::unexpected(fmt::format("Failed to read existing model metadata: {}", io_text(existing.error())));
+  if (existing->state == ModelFileState::Whole) {
+    (void)app->emit("model-download-complete", Json(model_id));
+    log::info(kTarget, "Model {} is already present ({} bytes), skipping download", model_id, existing->length);
+    return Json(nullptr);
+  }
+  if (existing->state == ModelFileState::Short) {
+    if (auto kept = keep_short_file(target, existing->length, *model, *context.places.clock); !kept)
+      return forward_error(std::move(kept));
   }
   remove_leftover(partial_download_path(target), "Failed to remove stale temporary model file '{}': {}");
 
@@ -273,7 +293,7 @@ void download_model_task(const framework::AppHandle& app, const std::string& mod
       return;
     }
     attempt.discard();
-    if (attempt_number == kAttempts) {
+    if (attempt_number == kAttempts || attempt.limit_reached()) {
       (void)app->emit("model-download-error", Json{{"model_id", model_id}, {"error", done.error()}});
       log::error(kTarget, "Failed to download model {}: {}", model_id, support::log_value(done.error()));
       return;

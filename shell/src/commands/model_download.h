@@ -1,8 +1,8 @@
 #pragma once
 // Fetching a model file into the models folder: the command checks the page's values and what
-// is on disk and starts a task; the task streams into "<file>.part", reports progress, makes
-// three attempts and moves the complete file into place. A catalogue model comes from the
-// catalogue's address, never the page's; any other download is bounded in size. Pages learn
+// is on disk (a file too short for the model is set aside, not deleted) and starts a task; the
+// task streams into "<file>.part", reports progress, makes three attempts (one when a size limit
+// stops it) and moves the complete file into place. A catalogue model comes from the catalogue's address, never the page's; any other download is bounded in size. Pages learn
 // the outcome from events only.
 
 #include <chrono>

@@ -59,10 +59,14 @@ Answer save_settings(shell::coordinator::CoordinatorState& coordinator, framewor
 
 Answer update_setting(shell::coordinator::CoordinatorState& coordinator, framework::App& app, const std::string& key,
                       const Json& value, const StartupEntry& startup_entry) {
-  // Bounded: the value is the page's, of any size, and is logged before it is checked.
-  const std::string shown = value.dump();
-  log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, support::log_value(key),
-            support::log_value(shown));
+  // Bounded: the value is the page's, of any size, and is logged before it is checked. A key the
+  // command does not take may carry anything (the vocabulary, which is private): its value is
+  // not logged.
+  if (settings::is_page_setting_key(key))
+    log::info(kTarget, "{}update_setting called: key={}, value={}", kCommandTag, support::log_value(key),
+              support::log_value(value.dump()));
+  else
+    log::info(kTarget, "{}update_setting called: key={}", kCommandTag, support::log_value(key));
   auto guard = shell::coordinator::lock_coordinator(coordinator);
   if (!guard) return forward_error(std::move(guard));
   auto& current = **guard;

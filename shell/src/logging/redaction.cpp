@@ -91,6 +91,9 @@ constexpr MessageForm kMessageForms[] = {
     // commands::settings_commands: the value as compact JSON, whose escaped quotes stay inside it
     {"update_setting called: key=selected_microphone, value=\"{*}\"", kDeviceMarker, true},
     {"update_setting called: key=selected_output_device, value=\"{*}\"", kDeviceMarker, true},
+    // Earlier versions logged a word list sent to update_setting, which takes none; today's logs
+    // name that key alone, but the last days' logs still carry the words.
+    {"update_setting called: key=custom_words, value={*}", kTranscriptionMarker, true},
     // startup::window_policy: the folder a second start was made from names the user's work
     {"Secondary instance invocation received (argv_count={}, cwd={*})", kContextMarker, true},
     // services::vocabulary_manager

@@ -32,18 +32,18 @@ describe("advanced tab", () => {
     expect(await updates(p)).toEqual([{ key: "model_path", value: null }]);
   });
 
-  // Typed key by key while each save is answered 50 ms later, so that answers to what was typed
-  // first arrive in the middle of the typing.
+  // Typed key by key, `gap` ms apart, while each save is answered 50 ms later; a slow typist's
+  // pause is no end of the number: only Enter or leaving the field sends it.
   const REFUSED = "history_retention_days must be between 1 and 365";
   it.each([
-    ["90", "Enter", [90], "90", null],
-    ["7", "Tab", [7], "7", null],
-    ["14", "pause", [14], "14", null],
-    ["7.5", "Enter", [7], "7", null],
-    ["400", "Enter", [400], "400", `Not saved: ${REFUSED}`],
-    ["0", "Enter", [], "30", null],
-    ["", "Tab", [], "30", null],
-  ])("retention typed %j, then %s", async (typed, end, sent, shown, refusal) => {
+    ["90", 100, "Enter", [90], "90", null],
+    ["7", 100, "Tab", [7], "7", null],
+    ["400", 900, "Enter", [400], "400", `Not saved: ${REFUSED}. Stored: 30 days`],
+    ["14", 900, "nothing", [], "14", null],
+    ["7.5", 100, "Enter", [7], "7", null],
+    ["0", 100, "Enter", [], "30", null],
+    ["", 100, "Tab", [], "30", null],
+  ])("retention typed %j %i ms a key, then %s", async (typed, gap, end, sent, shown, refusal) => {
     const p = await openTab("advanced", { clock: true, delays: { update_setting: 50 } });
     if (typed === "400") await fake(p).fail("update_setting", REFUSED);
     await p.click(retention);
@@ -51,11 +51,10 @@ describe("advanced tab", () => {
     await p.keyboard.press("Backspace");
     for (const key of typed) {
       await p.keyboard.type(key);
-      await p.clock.runFor(100);
+      await p.clock.runFor(gap);
       await settle(p);
     }
-    if (end === "pause") await p.clock.runFor(1000);
-    else await p.keyboard.press(end);
+    if (end !== "nothing") await p.keyboard.press(end);
     await p.clock.runFor(100);
     await settle(p);
     expect(await updates(p)).toEqual(sent.map((value) => ({ key: "history_retention_days", value })));

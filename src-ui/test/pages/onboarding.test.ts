@@ -158,6 +158,29 @@ describe("onboarding wizard", () => {
     expect(await p.$("[data-error-box]")).toBeNull();
   });
 
+  // A file the list took for a model may go (a download set a short one aside): the step then
+  // selects nothing again, and a completion of a model the list does not hold selects nothing.
+  it("lets go of a selected model that the list no longer has downloaded", async () => {
+    const p = await openWizard({ models: [MODELS[0], { ...MODELS[1], downloaded: false }] });
+    await goTo(p, "model");
+    await until(p, () => document.querySelector("[data-model='Small']")?.getAttribute("aria-checked") === "true");
+    expect(await continueDisabled(p)).toBe(false);
+
+    const none = MODELS.map((m) => ({ ...m, downloaded: false }));
+    await p.evaluate((models) => window.__fakeBridge__!.answer("get_available_models", models), none);
+    await p.click("[data-model='Turbo'] >> text=Download");
+    await until(p, () => document.querySelector("[data-model='Small'] button") !== null);
+    await settle(p);
+    expect(await selectedModel(p)).toBeNull();
+    expect(await continueDisabled(p)).toBe(true);
+
+    await emit(p, "model-download-error", { model_id: "Turbo", error: "HTTP status 404" });
+    await emit(p, "model-download-complete", "Elsewhere");
+    await settle(p);
+    expect(await selectedModel(p)).toBeNull();
+    expect(await continueDisabled(p)).toBe(true);
+  });
+
   it("selects and stores a model whose download completed elsewhere", async () => {
     const p = await openWizard({ models: MODELS.map((m) => ({ ...m, downloaded: false })) });
     await goTo(p, "model");

@@ -451,7 +451,8 @@ TEST_F(Dictation, ASettingsChangeReachesTheAudioServiceOfTheNextDictation) {
 
 TEST_F(Dictation, DestructionStoresADictationStillQueued) {
   start();
-  expected_pastes_ = 1;
+  // The destruction joins the paste thread; a paste whose keys had not gone out when it began
+  // leaves its text on the clipboard instead, so no paste is awaited.
   dictate(kRate);
   coordinator_.reset();  // flushes the persistence queue before it returns
   auto history = managers::history::HistoryManager::create(dir_.path() / "history.db", clock_);

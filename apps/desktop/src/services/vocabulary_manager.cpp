@@ -40,7 +40,7 @@ AppError lock_failure(const support::LockError& error) {
 }  // namespace
 
 VocabularyManager::VocabularyManager(const settings::AppSettings& settings)
-    : words_(std::make_shared<WordList>(settings.custom_words)) {
+    : words_(std::make_shared<WordList>(Vocabulary{settings.custom_words, {}})) {
   log::info(kLogTarget, "[VOCABULARY] Initialized with {} custom words", settings.custom_words.size());
 }
 
@@ -49,30 +49,36 @@ AppResult<void> VocabularyManager::add_word(std::string_view word) {
   if (!cleaned) return forward_error(std::move(cleaned));
   auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
-  if (std::find((*words)->begin(), (*words)->end(), *cleaned) != (*words)->end()) {
+  auto& list = (*words)->words;
+  if (std::find(list.begin(), list.end(), *cleaned) != list.end()) {
     log::debug(kLogTarget, "[VOCABULARY] Word '{}' already exists", support::log_value(*cleaned));
     return {};
   }
-  (*words)->push_back(*cleaned);
-  log::info(kLogTarget, "[VOCABULARY] Added word: '{}'", support::log_value(*cleaned));
+  list.push_back(*cleaned);
+  (*words)->changes.push_back(Change{true, std::move(*cleaned)});
   return {};
 }
 
 AppResult<void> VocabularyManager::remove_word(std::string_view word) {
   auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
-  std::erase(**words, word);
-  log::info(kLogTarget, "[VOCABULARY] Removed word: '{}'", support::log_value(word));
+  std::erase((*words)->words, word);
+  (*words)->changes.push_back(Change{false, std::string(word)});
   return {};
 }
 
 AppResult<void> VocabularyManager::save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const {
-  auto words = words_->read();
+  auto words = words_->write();
   if (!words) return std::unexpected(lock_failure(words.error()));
-  settings.custom_words = **words;
+  settings.custom_words = (*words)->words;
   // The list stays locked through the save so the file gets exactly this list.
   if (auto saved = save(settings); !saved) return saved;
-  log::info(kLogTarget, "[VOCABULARY] Saved {} words to settings", (*words)->size());
+  for (const auto& change : (*words)->changes) {
+    if (change.added) log::info(kLogTarget, "[VOCABULARY] Added word: '{}'", support::log_value(change.word));
+    else log::info(kLogTarget, "[VOCABULARY] Removed word: '{}'", support::log_value(change.word));
+  }
+  (*words)->changes.clear();
+  log::info(kLogTarget, "[VOCABULARY] Saved {} words to settings", (*words)->words.size());
   return {};
 }
 

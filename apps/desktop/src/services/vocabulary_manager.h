@@ -31,11 +31,21 @@ class VocabularyManager {
   // Removes every entry equal to the word as given; none matching is a success.
   AppResult<void> remove_word(std::string_view word);
   // Puts a copy of the list into the record, then saves it with the given saver; on a failed
-  // save the record already carries the new list.
+  // save the record already carries the new list. The words added and removed are logged once
+  // a save took them, so a refused list never reads as changed.
   AppResult<void> save_to_settings(settings::AppSettings& settings, const SettingsSaver& save) const;
 
  private:
-  using WordList = support::GuardedRw<std::vector<std::string>>;
+  struct Change {
+    bool added;
+    std::string word;
+  };
+  struct Vocabulary {
+    std::vector<std::string> words;
+    // Not saved yet, in order.
+    std::vector<Change> changes;
+  };
+  using WordList = support::GuardedRw<Vocabulary>;
   // Shared so that copies of a manager see one list.
   std::shared_ptr<WordList> words_;
 };

@@ -129,6 +129,8 @@ const FieldRule* page_field(std::string_view key) {
 
 }  // namespace
 
+bool is_page_setting_key(std::string_view key) { return page_field(key) != nullptr; }
+
 Expected<void, std::string> apply_setting(std::string_view key, const Json& value, AppSettings& record,
                                           HotkeyCheck check_hotkey) {
   const FieldRule* field = page_field(key);

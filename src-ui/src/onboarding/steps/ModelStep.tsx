@@ -60,15 +60,21 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
     [held, hold],
   );
 
-  const load = useCallback(async () => {
+  // Answers the list, or null when it could not be read. A selected model the list no longer
+  // has downloaded (its file went, or was set aside as too short) is selected no more, so that
+  // Continue waits for a model that is there.
+  const load = useCallback(async (): Promise<ModelInfo[] | null> => {
     try {
       const answer = await invoke<ModelInfo[]>("get_available_models");
-      if (!live.current) return;
+      if (!live.current) return null;
       setModels(answer);
+      setSelected((id) => (answer.some((model) => model.id === id && model.downloaded) ? id : null));
       const choice = automaticModel(answer, held().model_path);
       if (choice) await choose(choice.id, true);
+      return answer;
     } catch (failure) {
       console.error("Failed to fetch models:", failure);
+      return null;
     } finally {
       if (live.current) setLoading(false);
     }
@@ -112,7 +118,8 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
     markDownloading(null);
     setFailure((shown) => (shown?.id === id ? null : shown));
     setPercentage(0);
-    await load();
+    const answer = await load();
+    if (!answer?.some((model) => model.id === id && model.downloaded)) return;
     choose(id, false).catch((failure) => console.error("Failed to set model", failure));
   });
   useEvent<{ model_id: string; error?: unknown }>("model-download-error", (payload) => {

@@ -1,10 +1,9 @@
-import { useEffect, useRef } from "react";
 import { SectionHeader, SettingTile } from "../frame/controls";
 import { useSettingsContext } from "../frame/SettingsContext";
 import { readRetentionDays } from "./retentionDays";
 import { Dropdown } from "../../fjordline/Dropdown";
-import { cn } from "../../lib/cn";
 import { useSettingField } from "../frame/useSettingField";
+import { NumberInput, NumberRefusal } from "../frame/NumberField";
 
 const LOGGING_LEVELS = [
   ["error", "Error"],
@@ -16,9 +15,6 @@ const LOGGING_LEVELS = [
 const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 const levelOf = (value: unknown) => (typeof value === "string" && value !== "" ? value : "info");
 const daysOf = (value: unknown) => (typeof value === "number" && value !== 0 ? value : 30);
-
-// A typed number is sent once the user stops typing for this long, or leaves the field.
-const RETENTION_PAUSE_MS = 800;
 
 const logged = (lead: string, run: Promise<void>) =>
   run.catch((error) => {
@@ -35,9 +31,10 @@ export function AdvancedTab() {
     logged("Failed to update logging level:", updateSetting("logging_level", level)),
   );
   // Empty text, no number or less than 1 sends nothing and shows the stored number again.
+  const storedDays = String(daysOf(settings?.history_retention_days));
   const retention = useSettingField(
     settings,
-    String(daysOf(settings?.history_retention_days)),
+    storedDays,
     (text) => logged("Failed to update history retention days:", updateSetting("history_retention_days", Number(text))),
     (text) => {
       const days = readRetentionDays(text);
@@ -45,20 +42,6 @@ export function AdvancedTab() {
     },
   );
   const contextAwareness = settings?.context_awareness_enabled === true;
-  const pause = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(pause.current), []);
-
-  const { commit: commitRetention } = retention;
-  const commitNow = () => {
-    clearTimeout(pause.current);
-    commitRetention();
-  };
-
-  const typeRetention = (text: string) => {
-    retention.edit(text);
-    clearTimeout(pause.current);
-    pause.current = setTimeout(commitNow, RETENTION_PAUSE_MS);
-  };
 
   if (loading && !settings) return <div className="fjordline-section-header">Loading...</div>;
 
@@ -92,27 +75,13 @@ export function AdvancedTab() {
         description={
           <>
             Automatic cleanup period for database.
-            {retention.refusal !== null && (
-              <span className="mt-1 block text-red-300" role="alert" data-refusal>
-                {`Not saved: ${retention.refusal}`}
-              </span>
-            )}
+            <NumberRefusal field={retention} stored={`${storedDays} days`} />
           </>
         }
         testId="retention"
       >
         <div className="flex w-[120px] items-center gap-2">
-          <input
-            type="number"
-            min={1}
-            className={cn("fjordline-input w-full", retention.refusal !== null && "border-red-400")}
-            aria-label="History Retention"
-            aria-invalid={retention.refusal !== null}
-            value={retention.shown}
-            onChange={(event) => typeRetention(event.target.value)}
-            onBlur={commitNow}
-            onKeyDown={(event) => event.key === "Enter" && commitNow()}
-          />
+          <NumberInput field={retention} label="History Retention" min={1} />
           <span className="text-xs text-white/50">days</span>
         </div>
       </SettingTile>
