@@ -61,7 +61,6 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     SecondInstanceFn second_instance_;
     std::shared_ptr<os::Launcher> launcher_;
     std::vector<std::string> arguments_;
-  IconFolderFn tray_icon_folder_;
     IconFolderFn tray_icon_folder_;
   };
 
@@ -149,7 +148,11 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   bool restart_ = false;
   bool loop_running_ = false;
 
-  // Last, so the tasks are joined before anything they use goes.
+  // What spawn starts: the page commands that do not run on the main thread (those that reach
+  // the coordinator one after another, in the order of the calls), the model download, the
+  // update check, the tray's settings opening once the hotkey is ready, and the theme watcher
+  // where the desktop gives no theme notices. At the exit they are asked to stop (task_stop) and
+  // waited for at most kTaskEndLimit. Last, so the tasks are joined before anything they use goes.
   support::OwnedThreads tasks_;
 };
 
