@@ -11,6 +11,7 @@
 #include "settings/settings_file_lock.h"
 #include "settings/settings_writer.h"
 #include "settings/validation.h"
+#include "support/io_error.h"
 #include "support/log.h"
 #include "support/utf8.h"
 #include "support/whole_file.h"
