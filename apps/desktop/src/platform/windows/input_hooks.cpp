@@ -5,6 +5,7 @@
 #include "notifications.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "platform/windows/input_hooks_state.h"
 #include "platform/windows/input_hooks_threads.h"
 #include "settings/enums.h"
 #include "support/log.h"
