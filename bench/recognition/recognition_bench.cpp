@@ -1,9 +1,13 @@
 // Transcribes a WAV file through the product's recognition path (the lazy load, then the
 // transcription body) and prints load, inference and total milliseconds and peak memory.
-//   recognition_bench <model> <audio.wav> [--threads N] [--force-cpu] [--listen MS]
+//   recognition_bench <model> <audio.wav> [--threads N] [--force-cpu] [--listen MS] [--beside-library K]
 //     --listen: the machine is measured for MS ms before the run, as while a user speaks
+//     --beside-library: K inferences of ours and K of the library driven as its own program
+//       drives it, in turns in this process, after the one run; prints the medians and the
+//       median of the pairs' ratios
 //   recognition_bench --tone <out.wav> <seconds>     writes a test signal
 //   recognition_bench --thread-count                 prints the thread count the product uses
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "core/whisper/engine_wait.h"
 #include "core/whisper/transcription.h"
 #include "core/whisper/whisper_library.h"
+#include "library_reference.h"
 #include "log_capture.h"
 #include "os/linux/cpu_topology.h"
 #include "os/sim/sim_cpu_topology.h"
@@ -54,6 +59,61 @@ std::vector<float> test_signal(double seconds) {
   return samples;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[(values.size() - 1) / 2];
+}
+
+// One transcription through the product's path on the loaded model, in ms.
+Expected<double, std::string> our_inference_ms(const RecognitionRuntime& runtime, const WhisperContextSlot& slot,
+                                               const ModelChangedFlag& changed, std::vector<float> samples) {
+  auto started = std::chrono::steady_clock::now();
+  auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
+  transcription_thread(runtime, TranscriptionJob{.result = std::move(sender),
+                                                 .samples = std::move(samples),
+                                                 .slot = slot,
+                                                 .model_changed = changed});
+  auto result = receiver.recv();
+  double ms = ms_since(started);
+  if (!result || !result->has_value())
+    return std::unexpected(std::string("transcription failed: ") + (result ? result->error() : "no result"));
+  return ms;
+}
+
+// Ours and the library's own in turns, each pair in the other order than the last, so a drift
+// of the machine's speed falls on both.
+int beside_library(const std::string& model, const RecognitionRuntime& runtime, const WhisperContextSlot& slot,
+                   const ModelChangedFlag& changed, const std::vector<float>& samples, int threads, int pairs) {
+  auto reference = bench::LibraryReference::load(model);
+  if (!reference) {
+    std::fprintf(stderr, "%s\n", reference.error().c_str());
+    return 1;
+  }
+  std::vector<double> library_ms, ours_ms, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    Expected<double, std::string> library = 0.0, ours = 0.0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn + i) % 2 == 0)
+        library = reference->inference_ms(samples, threads);
+      else
+        ours = our_inference_ms(runtime, slot, changed, samples);
+    }
+    if (!library || !ours) {
+      std::fprintf(stderr, "%s\n", (!library ? library.error() : ours.error()).c_str());
+      return 1;
+    }
+    library_ms.push_back(*library);
+    ours_ms.push_back(*ours);
+    ratios.push_back(*ours / *library);
+    std::printf("pair %d: library %.1f ms, ours %.1f ms\n", i + 1, *library, *ours);
+  }
+  std::printf("beside_library: threads %d, pairs %d, library median %.1f ms, ours median %.1f ms, ratio median %.3f "
+              "(min %.3f, max %.3f)\n",
+              threads, pairs, median(library_ms), median(ours_ms), median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  return 0;
+}
+
 int usage(const char* program) {
   std::fprintf(stderr, "usage: %s <model> <audio.wav> [--threads N] [--force-cpu]\n       %s --tone <out.wav> <seconds>\n",
                program, program);
@@ -84,14 +144,20 @@ int main(int argc, char** argv) {
     if (const char* value = std::getenv(name.data())) environment->set(std::string(name), value);
   std::shared_ptr<os::CpuTopology> cpu = std::make_shared<os::linux_os::LinuxCpuTopology>();
   std::optional<std::chrono::milliseconds> listen;
+  int pairs = 0;
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
+      // As many processors as threads: the product never runs more threads than processors.
+      const auto threads = static_cast<std::size_t>(std::stoul(argv[++i]));
       auto fixed = std::make_shared<os::sim::SimCpuTopology>();
-      fixed->set_physical_cores(static_cast<std::size_t>(std::stoul(argv[++i])));
+      fixed->set_physical_cores(threads);
+      fixed->set_logical_processors(threads);
       cpu = fixed;
     } else if (arg == "--listen" && i + 1 < argc) {
       listen = std::chrono::milliseconds(std::stol(argv[++i]));
+    } else if (arg == "--beside-library" && i + 1 < argc) {
+      pairs = std::stoi(argv[++i]);
     } else if (arg == "--force-cpu") {
       environment->set("MARVOLEN_FORCE_CPU", "1");
     } else {
@@ -125,25 +191,29 @@ int main(int argc, char** argv) {
     runtime.busy->mark();
     std::this_thread::sleep_for(*listen);
   }
-  auto inference_started = std::chrono::steady_clock::now();
-  auto [sender, receiver] = support::Channel<TranscriptionResult>::create();
-  transcription_thread(runtime, TranscriptionJob{.result = std::move(sender),
-                                                 .samples = std::move(*samples),
-                                                 .slot = slot,
-                                                 .model_changed = changed});
-  auto result = receiver.recv();
-  double inference_ms = ms_since(inference_started);
+  auto inference = our_inference_ms(runtime, slot, changed, *samples);
   double total_ms = ms_since(started);
 
   for (const auto& message : capture->messages(log::Level::Info))
     if (message.starts_with("Whisper backend: ")) std::printf("backend: %s\n", message.c_str());
   for (const auto& message : capture->messages(log::Level::Debug))
-    if (message.starts_with("Recognition threads: ")) std::printf("threads: %s\n", message.c_str() + 21);
-  std::printf("load_ms: %.1f\ninference_ms: %.1f\ntotal_ms: %.1f\npeak_rss_kb: %ld\n", load_ms, inference_ms, total_ms,
-              peak_rss_kb());
-  if (!result || !result->has_value()) {
-    std::fprintf(stderr, "transcription failed: %s\n", result ? result->error().c_str() : "no result");
+    if (message.starts_with("Recognition threads: ")) {
+      std::printf("threads: %s\n", message.c_str() + 21);
+      break;
+    }
+  // As the engine's runtime read them when it loaded (engine_wait.h).
+  for (auto name : {kEngineSpinVariable, kEngineWaitPolicyVariable}) {
+    const char* value = std::getenv(name.data());
+    std::printf("engine_wait: %s=%s\n", name.data(), value ? value : "(unset)");
+  }
+  if (!inference) {
+    std::fprintf(stderr, "%s\n", inference.error().c_str());
     return 1;
+  }
+  std::printf("load_ms: %.1f\ninference_ms: %.1f\ntotal_ms: %.1f\npeak_rss_kb: %ld\n", load_ms, *inference, total_ms,
+              peak_rss_kb());
+  if (pairs > 0) {
+    return beside_library(argv[1], runtime, slot, changed, *samples, recognition_thread_count(*cpu), pairs);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "commands/model_catalogue.h"
 #include "driven_program_test.h"
 #include "eventually.h"
 #include "managers/history/history_manager.h"
@@ -35,6 +36,7 @@ class OnboardingTest : public DrivenProgramTest {
   fixtures::DesktopSessionOptions options() const override {
     fixtures::DesktopSessionOptions options;
     options.with_model = true;
+    options.model_bytes = commands::catalogue_entry(settings::WhisperModel::Small).minimum_size;
     return options;
   }
 

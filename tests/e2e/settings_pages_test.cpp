@@ -1,7 +1,7 @@
 // The settings window of the real program, driven as a user drives it: changes on its tabs
 // reaching settings.json, a diagnostics archive exported from it, a dictation arriving in
-// its History tab and cleared from there, and what the engine draws of a drop-down's open
-// list and of the History tab's notice of new entries.
+// its History tab and cleared from there, what the engine draws of a drop-down's open list,
+// the closed language list's arrow keys, and the History tab's notice of new entries.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +222,7 @@ TEST_F(SettingsPagesTest, ChangesOnTheTabsReachSettingsJsonAndAnExportedArchiveL
   EXPECT_EQ(field_value(retention), Json("30"));
   ASSERT_TRUE(done(driver().send_keys(*field, kSelectAll)));
   ASSERT_TRUE(done(driver().send_keys(*field, "7")));
+  ASSERT_TRUE(done(driver().send_keys(*field, kEnter)));
   EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"history_retention_days", 7}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_EQ(field_value(retention), Json("7"));
@@ -367,6 +368,35 @@ TEST_F(SettingsPagesTest, ADropDownOpensItsOwnDarkListInsideTheWindowForAVeryLon
   // A click on the long name stores it, as a pick in a native list would.
   ASSERT_TRUE(done(press("[role=option][title^=\"USB Conference\"]")));
   EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_microphone", name}}); }, slow::kWebEngine))
+      << stored_settings(data_dir()).dump();
+  EXPECT_EQ(page("return document.querySelector('[role=listbox]') === null;"), true);
+}
+
+TEST_F(SettingsPagesTest, TheClosedLanguageListsArrowKeysShowAndStoreALanguage) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  if (!program_) return;
+  ASSERT_TRUE(done(open_tab("Model")));
+  const std::string control = "select[aria-label=\"Recognition Language\"]";
+  ASSERT_TRUE(driver().find_element(control));
+  const auto shown = [&] {
+    return page("const s = document.querySelector(arguments[0]); return [s.value, s.selectedOptions[0]?.textContent ?? null];",
+                Json{control});
+  };
+  ASSERT_EQ(shown(), (Json{"auto", "Auto-Detect (slower)"}));
+  ASSERT_EQ(page("const s = document.querySelector(arguments[0]); s.focus(); return document.activeElement === s;", Json{control}),
+            true);
+  // Real key presses: "Show all languages" stands between Auto-Detect and the first language.
+  const auto key = [&](const std::string& name) {
+    return program_->xdotool({"search", "--onlyvisible", "--name", "^" + std::string(kSettingsTitle) + "$", "windowfocus",
+                              "--sync", "%1", "key", name});
+  };
+  ASSERT_TRUE(done(key("Down")));
+  EXPECT_TRUE(eventually([&] { return shown() == Json{"sq", "Albanian"}; }, slow::kWebEngine)) << shown().dump();
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_language", "sq"}}); }, slow::kWebEngine))
+      << stored_settings(data_dir()).dump();
+  ASSERT_TRUE(done(key("Up")));
+  EXPECT_TRUE(eventually([&] { return shown() == Json{"auto", "Auto-Detect (slower)"}; }, slow::kWebEngine)) << shown().dump();
+  EXPECT_TRUE(eventually([&] { return stores(data_dir(), {{"selected_language", "auto"}}); }, slow::kWebEngine))
       << stored_settings(data_dir()).dump();
   EXPECT_EQ(page("return document.querySelector('[role=listbox]') === null;"), true);
 }

@@ -6,7 +6,11 @@ export interface Choice {
   label: string;
   disabled: boolean;
   selected: boolean;
+  // Changes what the list offers rather than the value (an option marked `data-list-switch`).
+  switchesList: boolean;
 }
+
+export const LIST_SWITCH_ATTRIBUTE = "data-list-switch";
 
 // The element id of a choice in the list of that id.
 export const optionId = (listId: string, index: number) => `${listId}-${index}`;
@@ -17,6 +21,7 @@ export function choicesOf(select: HTMLSelectElement): Choice[] {
     label: option.text,
     disabled: option.disabled,
     selected: option.selected,
+    switchesList: option.hasAttribute(LIST_SWITCH_ATTRIBUTE),
   }));
 }
 
@@ -25,7 +30,13 @@ export function sameChoices(a: readonly Choice[], b: readonly Choice[]): boolean
     a.length === b.length &&
     a.every((choice, i) => {
       const other = b[i];
-      return choice.value === other.value && choice.label === other.label && choice.disabled === other.disabled && choice.selected === other.selected;
+      return (
+        choice.value === other.value &&
+        choice.label === other.label &&
+        choice.disabled === other.disabled &&
+        choice.selected === other.selected &&
+        choice.switchesList === other.switchesList
+      );
     })
   );
 }
@@ -34,6 +45,13 @@ export function sameChoices(a: readonly Choice[], b: readonly Choice[]): boolean
 export function stepChoice(choices: readonly Choice[], from: number, step: 1 | -1): number {
   for (let at = from + step; at >= 0 && at < choices.length; at += step) if (!choices[at].disabled) return at;
   return from;
+}
+
+// A step of the closed control: the next value in that direction, passing over the list's
+// switches too, which only the open list offers.
+export function stepValue(choices: readonly Choice[], from: number, step: 1 | -1): number {
+  const values = choices.map((choice) => (choice.switchesList ? { ...choice, disabled: true } : choice));
+  return stepChoice(values, from, step);
 }
 
 export function edgeChoice(choices: readonly Choice[], end: "first" | "last"): number {

@@ -1,7 +1,8 @@
 // Where the drop-down's open list goes: under its control when it fits, above when there is
-// more room there, always inside the window, scrolling in whatever height it is given.
+// more room there, always inside the box it may be drawn in (the window's card: beside it the
+// window is transparent), scrolling in whatever height it is given.
 
-export const WINDOW_EDGE_PX = 8;
+export const EDGE_PX = 8;
 export const CONTROL_GAP_PX = 4;
 
 export interface Rect {
@@ -30,16 +31,19 @@ const clamp = (value: number, low: number, high: number) => Math.max(low, Math.m
 // a sliver.
 export const LEAST_ROOM_PX = 96;
 
-// `list` is the list's own size, unbounded; `view` the window's inner size.
-export function placeList(control: Rect, list: Size, view: Size): Placement {
-  const room = Math.max(0, view.height - 2 * WINDOW_EDGE_PX);
-  const below = view.height - WINDOW_EDGE_PX - (control.bottom + CONTROL_GAP_PX);
-  const above = control.top - CONTROL_GAP_PX - WINDOW_EDGE_PX;
-  const width = Math.min(list.width, Math.max(0, view.width - 2 * WINDOW_EDGE_PX));
-  const left = clamp(control.left, WINDOW_EDGE_PX, view.width - WINDOW_EDGE_PX - width);
+// `list` is the list's own size, unbounded; `bounds` the box it is drawn in, `EDGE_PX` inside
+// its edges.
+export function placeList(control: Rect, list: Size, bounds: Rect): Placement {
+  const first = bounds.top + EDGE_PX;
+  const last = bounds.bottom - EDGE_PX;
+  const room = Math.max(0, last - first);
+  const below = last - (control.bottom + CONTROL_GAP_PX);
+  const above = control.top - CONTROL_GAP_PX - first;
+  const width = Math.min(list.width, Math.max(0, bounds.right - bounds.left - 2 * EDGE_PX));
+  const left = clamp(control.left, bounds.left + EDGE_PX, bounds.right - EDGE_PX - width);
   const place = (top: number, maxHeight: number, upward: boolean): Placement => {
     const height = clamp(maxHeight, 0, room);
-    return { left, top: clamp(top, WINDOW_EDGE_PX, view.height - WINDOW_EDGE_PX - height), width, maxHeight: height, upward };
+    return { left, top: clamp(top, first, last - height), width, maxHeight: height, upward };
   };
 
   if (list.height <= below) return place(control.bottom + CONTROL_GAP_PX, list.height, false);

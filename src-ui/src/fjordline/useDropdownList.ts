@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
-import { choicesOf, edgeChoice, findByTyping, openingChoice, optionId, sameChoices, stepChoice, type Choice } from "./dropdownChoices";
-import { placeList } from "./dropdownPlacement";
+import { choicesOf, edgeChoice, findByTyping, openingChoice, optionId, sameChoices, stepChoice, stepValue, type Choice } from "./dropdownChoices";
+import { placeList, type Rect } from "./dropdownPlacement";
 
 // Letters typed further apart than this start a new search.
 const TYPING_PAUSE_MS = 1000;
@@ -36,11 +36,17 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
     const choice = choices[index];
     if (!control || !choice || choice.disabled) return;
     hide();
-    if (control.value === choice.value) return;
-    // As a pick in the engine's own list: the value, then input and change.
-    control.value = choice.value;
-    control.dispatchEvent(new Event("input", { bubbles: true }));
-    control.dispatchEvent(new Event("change", { bubbles: true }));
+    if (control.value !== choice.value) pick(control, choice.value);
+  };
+
+  // The closed control's arrows step it here, not in the engine: some engines send no change
+  // for their own steps, which left the page showing a value it never heard of.
+  const stepClosed = (step: 1 | -1) => {
+    const control = select.current;
+    if (!control) return;
+    const offered = choicesOf(control);
+    const at = stepValue(offered, control.selectedIndex, step);
+    if (at !== control.selectedIndex) pick(control, offered[at].value);
   };
 
   const typing = (at: number) => typed.current.text !== "" && at - typed.current.at <= TYPING_PAUSE_MS;
@@ -61,10 +67,13 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
   const onKeyDown = (event: KeyboardEvent<HTMLSelectElement>) => {
     const { key, altKey, ctrlKey, metaKey } = event;
     if (!open) {
-      // The keys that open the engine's list open ours; arrows still step the closed control.
+      // The keys that open the engine's list open ours; arrows alone step the closed control.
       if (key === "Enter" || key === " " || key === "F4" || (altKey && (key === "ArrowDown" || key === "ArrowUp"))) {
         event.preventDefault();
         show();
+      } else if ((key === "ArrowDown" || key === "ArrowUp") && !ctrlKey && !metaKey) {
+        event.preventDefault();
+        stepClosed(key === "ArrowDown" ? 1 : -1);
       }
       return;
     }
@@ -149,13 +158,28 @@ export function useDropdownList(select: RefObject<HTMLSelectElement | null>) {
   };
 }
 
+// The framed windows' card; a page without one gives the list the whole window.
+const CARD_SELECTOR = ".window-stack";
+
+function bounds(control: HTMLSelectElement): Rect {
+  const card = control.closest(CARD_SELECTOR);
+  return card ? card.getBoundingClientRect() : { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+}
+
+// As a pick in the engine's own list: the value, then input and change.
+function pick(control: HTMLSelectElement, value: string): void {
+  control.value = value;
+  control.dispatchEvent(new Event("input", { bubbles: true }));
+  control.dispatchEvent(new Event("change", { bubbles: true }));
+}
+
 function place(control: HTMLSelectElement, shown: HTMLDivElement): void {
   const box = control.getBoundingClientRect();
   // Its own size first, unbounded but never narrower than the control; the measure loses the
   // list's own scroll, which is given back.
   const scrolled = shown.scrollTop;
   Object.assign(shown.style, { width: "", maxHeight: "none", minWidth: `${box.width}px` });
-  const spot = placeList(box, { width: shown.offsetWidth, height: shown.offsetHeight }, { width: window.innerWidth, height: window.innerHeight });
+  const spot = placeList(box, { width: shown.offsetWidth, height: shown.offsetHeight }, bounds(control));
   Object.assign(shown.style, {
     left: `${spot.left}px`,
     top: `${spot.top}px`,

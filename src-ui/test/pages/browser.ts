@@ -88,6 +88,15 @@ export async function startHarness(): Promise<PageHarness> {
   };
 }
 
+// Draws the page at that many device pixels to a CSS pixel, as GDK_SCALE does, at its size in CSS
+// pixels. A later setViewportSize draws it at one again.
+export async function scaleBy(page: Page, factor: number): Promise<void> {
+  const size = page.viewportSize()!;
+  const session = await page.context().newCDPSession(page);
+  await session.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: factor, mobile: false });
+  await page.waitForFunction((f) => devicePixelRatio === f, factor, { timeout: 10_000 });
+}
+
 export async function policyViolations(page: Page): Promise<string[]> {
   return page.evaluate(() => (window as unknown as { __policyViolations__: string[] }).__policyViolations__);
 }

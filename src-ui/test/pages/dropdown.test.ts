@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { callsOf, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
+import { callsOf, policyViolations, scaleBy, settle, startHarness, until, type PageHarness } from "./browser";
 import { SETTINGS, fake, openSettings } from "./settingsPage";
 import { VIEWPORTS, VIEWS, finishEntrance, type Viewport } from "./views";
 
@@ -172,16 +172,18 @@ describe("drop-down list", () => {
     expect((await shown(p, "select[aria-label='Active Microphone']")).open).toBe(false);
   });
 
-  // The open list's box and the viewport, and how its longest option fits.
+  // The open list's box and the window's card around the page, and how its longest option fits.
+  // Beside the card the window is transparent: a list drawn there is cut.
   const geometry = (p: Page) =>
     p.evaluate(() => {
       const list = document.querySelector<HTMLElement>("[role=listbox]")!;
       const box = list.getBoundingClientRect();
+      const card = document.querySelector(".window-stack")!.getBoundingClientRect();
       const widest = [...list.querySelectorAll<HTMLElement>("[role=option]")].sort((a, b) => b.scrollWidth - a.scrollWidth)[0];
       return {
-        inside: box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+        inside: box.left >= card.left && box.top >= card.top && box.right <= card.right && box.bottom <= card.bottom,
         box: box.toJSON() as DOMRect,
-        view: [innerWidth, innerHeight],
+        card: card.toJSON() as DOMRect,
         cut: widest.scrollWidth > widest.clientWidth,
         ellipsis: getComputedStyle(widest).textOverflow,
         titled: widest.title === widest.textContent,
@@ -189,7 +191,16 @@ describe("drop-down list", () => {
       };
     });
 
-  it.each(Object.entries(VIEWPORTS))("a very long device name stays inside the window (%s), cut with an ellipsis and titled in full", async (_, viewport) => {
+  // An option's label and whether the list shows all of its row.
+  const rowSeen = (p: Page, option: string) =>
+    p.evaluate((which) => {
+      const list = document.querySelector("[role=listbox]")!.getBoundingClientRect();
+      const row = document.querySelector(`[role=option]${which}`)!;
+      const box = row.getBoundingClientRect();
+      return { label: row.textContent, whole: box.top >= list.top && box.bottom <= list.bottom };
+    }, option);
+
+  it.each(Object.entries(VIEWPORTS))("a very long device name stays inside the window's card (%s), cut with an ellipsis and titled in full", async (_, viewport) => {
     const p = await openView("settings-audio", viewport);
     await p.evaluate(() => {
       // Longer than any window is wide.
@@ -203,7 +214,7 @@ describe("drop-down list", () => {
     expect(seen, JSON.stringify(seen)).toMatchObject({ inside: true, cut: true, ellipsis: "ellipsis", titled: true });
   });
 
-  it("a list taller than the room below opens upward or scrolls, inside the window, its chosen option in sight", async () => {
+  it("a list taller than the room below opens upward or scrolls, inside the window's card, its chosen option in sight", async () => {
     const p = await openView("settings-model", VIEWPORTS.small);
     const language = "select[aria-label='Recognition Language']";
     await p.selectOption(language, "__show_all_languages__");
@@ -217,13 +228,26 @@ describe("drop-down list", () => {
     expect(seen, JSON.stringify(seen)).toMatchObject({ inside: true, scrolls: true });
     const control = await p.evaluate((s) => document.querySelector(s)!.getBoundingClientRect().toJSON() as DOMRect, language);
     expect(seen.box.bottom <= control.top || seen.box.top >= control.bottom).toBe(true);
-    const chosen = await p.evaluate(() => {
-      const list = document.querySelector("[role=listbox]")!.getBoundingClientRect();
-      const option = document.querySelector("[role=option][aria-selected=true]")!;
-      const box = option.getBoundingClientRect();
-      return { label: option.textContent, inSight: box.top >= list.top && box.bottom <= list.bottom };
+    expect(await rowSeen(p, "[aria-selected=true]")).toEqual({ label: "Welsh", whole: true });
+  });
+
+  it.each([[1], [2]])("a list opened at the window's foot stays inside its card, the chosen row whole (scale %s)", async (scale) => {
+    const p = await openView("settings-model", VIEWPORTS.window);
+    await scaleBy(p, scale);
+    const language = "select[aria-label='Recognition Language']";
+    await p.evaluate(() => {
+      const viewport = document.querySelector<HTMLElement>(".main-content [data-scroll-area-viewport]")!;
+      viewport.scrollTop = viewport.scrollHeight;
     });
-    expect(chosen).toEqual({ label: "Welsh", inSight: true });
+    await p.focus(language);
+    await p.keyboard.press("Enter");
+    await p.keyboard.press("End");
+    await p.keyboard.press("Enter");
+    await p.keyboard.press("Enter");
+    await settle(p);
+    const seen = await geometry(p);
+    expect(seen, JSON.stringify(seen)).toMatchObject({ inside: true });
+    expect(await rowSeen(p, ".active")).toEqual({ label: "Vietnamese", whole: true });
   });
 
   it("a short list near the bottom of the window opens upward", async () => {
@@ -243,5 +267,48 @@ describe("drop-down list", () => {
     const seen = await geometry(p);
     expect(seen, JSON.stringify(seen)).toMatchObject({ inside: true, scrolls: false });
     expect(seen.box.bottom).toBeLessThanOrEqual(control.top);
+  });
+});
+
+describe("the language list's closed control", () => {
+  const LANGUAGE = "select[aria-label='Recognition Language']";
+  // WebKitGTK sends no change for its own steps of a closed list: the page hears only the
+  // changes it sends itself.
+  const withoutEngineChanges = (p: Page) =>
+    p.evaluate(() => {
+      for (const type of ["input", "change"])
+        window.addEventListener(type, (event) => event.isTrusted && event.target instanceof HTMLSelectElement && event.stopImmediatePropagation(), true);
+    });
+
+  const ROWS: [string, string[], string, string][] = [
+    ["auto", ["ArrowDown"], "sq", "Albanian"],
+    ["sq", ["ArrowUp"], "auto", "Auto-Detect (slower)"],
+    ["auto", ["ArrowDown", "ArrowUp"], "auto", "Auto-Detect (slower)"],
+    // A stored language missing from the short list stands after the list's switch.
+    ["cy", ["ArrowUp"], "auto", "Auto-Detect (slower)"],
+    ["cy", ["ArrowDown"], "sq", "Albanian"],
+  ];
+  it.each(
+    [true, false].flatMap((sendsChange) =>
+      ROWS.map(([stored, keys, value, label]) => [sendsChange ? "sending its change" : "sending none", stored, keys, value, label] as const),
+    ),
+  )("an engine %s: from %s, %j shows a language", async (engine, stored, keys, value, label) => {
+    page = await openSettings(harness, { path: "/?tab=model", answers: { get_settings: { ...SETTINGS, selected_language: stored } } });
+    const p = page;
+    await until(p, (s) => document.querySelector(s) !== null, LANGUAGE);
+    if (engine === "sending none") await withoutEngineChanges(p);
+    await p.focus(LANGUAGE);
+    for (const key of keys) {
+      await p.keyboard.press(key);
+      await settle(p);
+    }
+    const shownValue = await p.$eval(LANGUAGE, (select) => {
+      const s = select as HTMLSelectElement;
+      return { value: s.value, label: s.selectedOptions[0]?.textContent };
+    });
+    expect(shownValue).toEqual({ value, label });
+    expect((await shown(p, LANGUAGE)).open).toBe(false);
+    const languages = (await sent(p)).filter(({ key }) => key === "selected_language");
+    expect(languages.at(-1)?.value ?? stored).toBe(value);
   });
 });

@@ -108,6 +108,26 @@ describe("model tab", () => {
     expect((await callsOf(page, "update_setting")).map((c) => c.args)).toEqual([{ key: "selected_language", value: "de" }]);
   });
 
+  it("sends a change back to the stored value that comes between a save's answer and the page's next drawing", async () => {
+    await open();
+    const select = "[data-setting=selected_language] select";
+    await fake(page).hold("update_setting");
+    await page.selectOption(select, "de");
+    await settle(page);
+    await page.evaluate(async (s) => {
+      window.__fakeBridge__!.release("update_setting");
+      // The answer's continuations run as microtasks; the page draws the record it brings in a
+      // task of its own, after this one.
+      for (let hop = 0; hop < 50; hop++) await Promise.resolve();
+      const control = document.querySelector<HTMLSelectElement>(s)!;
+      control.value = "auto";
+      control.dispatchEvent(new Event("change", { bubbles: true }));
+    }, select);
+    await settle(page);
+    expect((await callsOf(page, "update_setting")).map((c) => c.args.value)).toEqual(["de", "auto"]);
+    expect(await page.inputValue(select)).toBe("auto");
+  });
+
   it.each<[string, string, string, string]>([
     ["language", "selected_language", "de", "Failed to set language: Invalid value type for selected_language"],
     ["acceleration", "hardware_acceleration_mode", "cpu_only", "Failed to set hardware acceleration: Invalid value type for selected_language"],

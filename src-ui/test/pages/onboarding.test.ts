@@ -138,7 +138,9 @@ describe("onboarding wizard", () => {
     const p = await openWizard({ ...open, answers: { get_model_path: PATHS.Turbo } });
     await goTo(p, "model");
     await until(p, () => document.querySelectorAll("[data-model]").length === 2);
-    await p.click("[data-model='Turbo'] >> text=Download");
+    const retry = `[data-model='Turbo'] ${buttonLabeled("Download")}`;
+    await p.focus(retry);
+    await p.keyboard.press("Enter");
     if (event) {
       await until(p, () => document.querySelector("[data-model='Turbo'] [data-progress]") !== null);
       await emit(p, "model-download-error", event);
@@ -149,8 +151,8 @@ describe("onboarding wizard", () => {
     // Where a file placed by hand is looked for, besides the retry and the path in the settings.
     expect(box).toContain(PATHS.Turbo);
     expect(box).toContain("Model Path");
-    const retry = `[data-model='Turbo'] ${buttonLabeled("Download")}`;
-    expect(await p.$(retry)).not.toBeNull();
+    // The keys go on from the control the user pressed, not from the page's top.
+    expect(await p.$eval(retry, (button) => button === document.activeElement)).toBe(true);
 
     // A file placed by hand answers the next Download at once.
     await p.click(retry);

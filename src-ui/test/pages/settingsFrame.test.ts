@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { callsOf, emit, finishAnimations, policyViolations, settle, startHarness, until, type PageHarness } from "./browser";
 import { SETTINGS, activeTab, openSettings, selectTab, text } from "./settingsPage";
+import { VIEWPORTS, finishEntrance } from "./views";
 
 let harness: PageHarness;
 let page: Page;
@@ -182,6 +183,55 @@ describe("settings frame: tabs", () => {
   });
 });
 
+// The red box's place against the part of the tab the window shows.
+const boxSeen = (p: Page) =>
+  p.evaluate(() => {
+    const box = document.querySelector("[data-error-box]")!.getBoundingClientRect();
+    const view = document.querySelector(".main-content [data-scroll-area-viewport]")!.getBoundingClientRect();
+    return { text: document.querySelector("[data-error-box]")!.textContent, inView: box.top >= view.top && box.bottom <= view.bottom };
+  });
+
+const WORDS = Array.from({ length: 1000 }, (_, i) => `word${i}`);
+const FIELD = "input[placeholder='Enter a word or phrase']";
+
+describe("settings frame: a refusal told at the foot of its tab", () => {
+  it.each<[string, string, Record<string, unknown>, Record<string, string>, (p: Page) => Promise<void>, string]>([
+    [
+      "a hotkey the save refuses",
+      "general",
+      { get_settings: SETTINGS },
+      { change_binding: "Failed to save settings: Permission denied (os error 13)" },
+      async (p) => {
+        await p.click("[data-hotkey-display]");
+        await until(p, () => document.querySelector("[data-hotkey-display].recording") !== null);
+        await p.keyboard.down("ControlLeft");
+        await p.keyboard.press("KeyK");
+        await p.keyboard.up("ControlLeft");
+      },
+      "Failed to save settings: Permission denied (os error 13)",
+    ],
+    [
+      "the 1001st vocabulary word",
+      "vocabulary",
+      { get_settings: { ...SETTINGS, custom_words: WORDS }, add_custom_word: null },
+      { add_custom_word: "Custom words cannot exceed 1000 words" },
+      async (p) => {
+        await p.fill(FIELD, "Thessaloniki");
+        await p.press(FIELD, "Enter");
+      },
+      "Custom words cannot exceed 1000 words",
+    ],
+  ])("comes into view: %s", async (_, tab, answers, failures, act, shown) => {
+    await open({ path: `/?tab=${tab}`, answers, failures });
+    await until(page, (key) => document.querySelector(`[data-tab-content="${key}"] .fjordline-tile`) !== null, tab);
+    await settle(page);
+    await act(page);
+    await until(page, () => document.querySelector("[data-error-box]") !== null);
+    await settle(page);
+    expect(await boxSeen(page)).toEqual({ text: shown, inView: true });
+  });
+});
+
 describe("settings frame: notifications", () => {
   const cards = () =>
     page.evaluate(() => [...document.querySelectorAll("[data-toasts] [role=alert]")].map((card) => card.querySelector(".font-semibold")!.textContent));
@@ -228,6 +278,23 @@ describe("settings frame: notifications", () => {
     await page.clock.runFor(1);
     await settle(page);
     expect(await cards()).toEqual([]);
+  });
+
+  it.each(Object.entries(VIEWPORTS))("cards stand inside the window's card (%s)", async (_, viewport) => {
+    await open();
+    await page.setViewportSize(viewport);
+    await finishEntrance(page);
+    await notify("Model missing");
+    await emit(page, "notification", { level: "error", title: "History", message: "The history file was damaged and moved aside. ".repeat(3) });
+    await settle(page);
+    const outside = await page.evaluate(() => {
+      const card = document.querySelector(".window-stack")!.getBoundingClientRect();
+      return [...document.querySelectorAll("[data-toasts] [role=alert]")]
+        .map((toast) => toast.getBoundingClientRect())
+        .filter((box) => box.left < card.left || box.top < card.top || box.right > card.right || box.bottom > card.bottom)
+        .map((box) => JSON.stringify({ box, card }));
+    });
+    expect(outside).toEqual([]);
   });
 
   it.each<[string, string]>([

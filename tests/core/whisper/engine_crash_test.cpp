@@ -57,15 +57,22 @@ class EngineCrash : public ::testing::Test {
   // Whether the next start holds the model back after the run ended by `ending` (on the child's
   // main thread, while the engine works on its own thread).
   bool held_back_after(const fs::path& model, const std::function<void(std::thread&)>& ending) {
+    return held_back_after_run(model, [&] {
+      std::thread engine([&] { run_the_engine(model); });
+      ending(engine);
+    });
+  }
+
+  // The same for a run whose body is `run`, on the child's main thread, with the model noted.
+  bool held_back_after_run(const fs::path& model, const std::function<void()>& run) {
     pid_t child = ::fork();
     EXPECT_GE(child, 0);
     if (child == 0) {
       ::setenv("GGML_NO_BACKTRACE", "1", 1);
       install_fatal_signal_note();
-      ModelMarker run(marker);
-      auto use = run.note(model);
-      std::thread engine([&] { run_the_engine(model); });
-      ending(engine);
+      ModelMarker marked(marker);
+      auto use = marked.note(model);
+      run();
       ::_exit(0);
     }
     int status = 0;
@@ -93,6 +100,21 @@ TEST_F(EngineCrash, OnlyTheEnginesOwnAbortHoldsTheModelBack) {
     std::abort();
   }));
 }
+
+#ifdef VELLORAN_HAS_VULKAN
+// The warm-up lists the GPU devices before it loads: a driver that crashes there is the engine's
+// too, or every start would try it again.
+TEST_F(EngineCrash, ADriverThatCrashesWhileTheDevicesAreListedHoldsTheModelBack) {
+  const fs::path manifest = dir.path() / "crashing_icd.json";
+  std::ofstream(manifest) << R"({"file_format_version": "1.0.0", "ICD": {"library_path": ")" << CRASHING_VULKAN_DRIVER
+                          << R"(", "api_version": "1.2.0"}})";
+  EXPECT_TRUE(held_back_after_run(fixtures::tiny_model_path(), [&] {
+    // Read by the loader each time it looks for drivers, so also after an earlier listing.
+    for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) ::setenv(name, manifest.c_str(), 1);
+    (void)whisper_cpp_library()->gpu_devices();
+  }));
+}
+#endif
 
 }  // namespace
 }  // namespace velloran::core::whisper

@@ -7,8 +7,7 @@
 #include "compressed_asset.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
-#include "run_limit.h"
-#include "support/expected.h"
+#include "run_until_ended.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -69,24 +68,21 @@ TEST(BridgeFramesTest, OnlyThePagesTopFrameGetsCommands) {
   std::vector<Json> echoed;
   Json report;
   std::weak_ptr<GtkApp> weak;
-  auto built = GtkApp::Builder()
-                   .command("echo", [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
-                     echoed.push_back(args);
-                     return Json("echoed");
-                   })
-                   .command("report", [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
-                     report = args;
-                     weak.lock()->request_exit(0);
-                     return nullptr;
-                   })
-                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
-                     fixtures::end_run_after(*app, 90, 2);
-                     return {};
-                   })
-                   .build(std::move(context));
-  ASSERT_TRUE(built) << built.error();
-  weak = *built;
-  ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the page did not report in time";
+  const auto ran = run_until_ended(GtkApp::Builder()
+                                       .command("echo",
+                                                [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
+                                                  echoed.push_back(args);
+                                                  return Json("echoed");
+                                                })
+                                       .command("report",
+                                                [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
+                                                  report = args;
+                                                  weak.lock()->request_exit(0);
+                                                  return nullptr;
+                                                }),
+                                   std::move(context), weak);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(*ran, 0) << "the page did not report in time";
 
   EXPECT_EQ(report["top"], "echoed");
   EXPECT_EQ(echoed, (std::vector<Json>{Json{{"from", "top"}}})) << report.dump();

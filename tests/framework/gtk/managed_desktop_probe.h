@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct RootPosition {
   int x = 0;
   int y = 0;
   bool operator==(const RootPosition&) const = default;
+  friend void PrintTo(const RootPosition& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
 };
 RootPosition root_position(_XDisplay* display, unsigned long window);
 // The top-left corner of the first desktop's work area, as the manager announces it.

@@ -12,8 +12,7 @@
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "pulse_daemon.h"
-#include "run_limit.h"
-#include "support/expected.h"
+#include "run_until_ended.h"
 
 namespace velloran::framework::gtk {
 namespace {
@@ -77,21 +76,16 @@ TEST(GtkMicrophonePermissionTest, OnlyTheCaptureWindowsOwnPageGetsTheMicrophone)
 
   std::map<std::string, Json> reports;
   std::weak_ptr<GtkApp> weak;
-  auto built = GtkApp::Builder()
-                   .command("report",
-                            [&](const Json& args, const std::shared_ptr<Window>& window) -> Answer {
-                              reports[window->label()] = args;
-                              if (reports.size() == 2) weak.lock()->request_exit(0);
-                              return nullptr;
-                            })
-                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
-                     fixtures::end_run_after(*app, 90, 2);
-                     return {};
-                   })
-                   .build(std::move(context));
-  ASSERT_TRUE(built) << built.error();
-  weak = *built;
-  ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the pages did not report in time";
+  const auto ran =
+      run_until_ended(GtkApp::Builder().command("report",
+                                                [&](const Json& args, const std::shared_ptr<Window>& window) -> Answer {
+                                                  reports[window->label()] = args;
+                                                  if (reports.size() == 2) weak.lock()->request_exit(0);
+                                                  return nullptr;
+                                                }),
+                      std::move(context), weak);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(*ran, 0) << "the pages did not report in time";
 
   EXPECT_EQ(reports["settings"], (Json{{"audio", "granted"}}));
   EXPECT_EQ(reports["overlay"], (Json{{"audio", "NotAllowedError"}}));

@@ -44,7 +44,7 @@ TEST_P(PlacedWindowsTest, OverlayAndTooltipSitWhereTheProgramPutsThemUnderAWindo
   auto* d = x11.display();
   const RootPosition overlay_at{0, panel_height};
   if (panel_height > 0) {
-    x11.create_top_panel(panel_height);
+    x11.create_dock({.top = panel_height});
     ASSERT_TRUE(fixtures::eventually([&] { return fixtures::work_area_origin(d) == overlay_at; },
                                      fixtures::slow::kDesktop))
         << "the manager did not take the panel out of the work area";

@@ -16,12 +16,12 @@
 #include <map>
 #include <vector>
 
-#include "compressed_asset.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
 #include "os/linux/process_runner.h"
 #include "process_tree.h"
-#include "run_limit.h"
+#include "run_until_ended.h"
+#include "scripted_page.h"
 #include "support/expected.h"
 #include "support/file_descriptor.h"
 #include "temp_dir.h"
@@ -32,20 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPage = R"(<!doctype html>
-<html><head><meta charset="UTF-8"><script src="/report.js"></script></head><body></body></html>
+<html><head><meta charset="UTF-8"><script src="/page.js"></script></head><body></body></html>
 )";
 constexpr std::string_view kScript = R"(
 window.addEventListener('load', async () => {
   await window.__VELLORAN__.invoke('report', { answer: await window.__VELLORAN__.invoke('echo', { n: 7 }) });
 });
 )";
-
-struct ReportingPage {
-  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kPage), fixtures::compressed_asset(kScript)};
-  std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
-                                    AssetEntry{"/report.js", "text/javascript", streams[1]}};
-  std::array<std::string_view, 1> hashes{"'sha256-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA='"};
-};
 
 std::string namespace_of(pid_t pid, const char* kind) {
   std::error_code error;
@@ -71,39 +64,31 @@ TEST(WebSandboxTest, ThePagesWebProcessRunsSandboxedAndItsPageStillCallsCommands
   const fs::path visible = folder.path() / "outside";
   std::ofstream(visible) << "only outside the sandbox";
 
-  auto page = std::make_shared<ReportingPage>();
-  AppContext context;
-  context.config.content_security_policy = "default-src 'self'; script-src 'self'";
-  context.config.windows = {WindowOptions{.label = "settings", .url = "/", .title = "Sandbox"}};
-  context.assets = AssetTable(page->entries, page->hashes, {}, page);
+  auto context = scripted_page_context(kPage, kScript, {.label = "settings", .url = "/", .title = "Sandbox"});
 
   Json report;
   std::vector<WebProcessView> seen;
   std::weak_ptr<GtkApp> weak;
-  auto built = GtkApp::Builder()
-                   .command("echo", [](const Json& args, const std::shared_ptr<Window>&) -> Answer { return args; })
-                   .command("report", [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
+  const auto ran = run_until_ended(
+      GtkApp::Builder()
+          .command("echo", [](const Json& args, const std::shared_ptr<Window>&) -> Answer { return args; })
+          .command("report",
+                   [&](const Json& args, const std::shared_ptr<Window>&) -> Answer {
                      report = args;
                      for (pid_t web : fixtures::web_processes_of(getpid())) {
                        auto facts = fixtures::process_facts(web);
                        auto parent = facts ? fixtures::process_facts(facts->parent) : std::nullopt;
-                       seen.push_back({parent ? parent->name : "",
-                                       namespace_of(web, "net") != namespace_of(getpid(), "net"),
-                                       namespace_of(web, "pid") != namespace_of(getpid(), "pid"),
-                                       fs::exists(fs::path("/proc") / std::to_string(web) / "root" /
-                                                  visible.relative_path())});
+                       seen.push_back(
+                           {parent ? parent->name : "", namespace_of(web, "net") != namespace_of(getpid(), "net"),
+                            namespace_of(web, "pid") != namespace_of(getpid(), "pid"),
+                            fs::exists(fs::path("/proc") / std::to_string(web) / "root" / visible.relative_path())});
                      }
                      weak.lock()->request_exit(0);
                      return nullptr;
-                   })
-                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
-                     fixtures::end_run_after(*app, 90, 2);
-                     return {};
-                   })
-                   .build(std::move(context));
-  ASSERT_TRUE(built) << built.error();
-  weak = *built;
-  ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the page did not report in time";
+                   }),
+      std::move(context), weak);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(*ran, 0) << "the page did not report in time";
 
   EXPECT_EQ(report, (Json{{"answer", {{"n", 7}}}}));
   ASSERT_FALSE(seen.empty()) << "no web process below the test";
@@ -116,7 +101,7 @@ TEST(WebSandboxTest, ThePagesWebProcessRunsSandboxedAndItsPageStillCallsCommands
 }
 
 constexpr std::string_view kLatePage = R"(<!doctype html>
-<html><head><meta charset="UTF-8"><script src="/late.js"></script></head><body><div id="pill">late</div></body></html>
+<html><head><meta charset="UTF-8"><script src="/page.js"></script></head><body><div id="pill">late</div></body></html>
 )";
 // Asks to be shown once loaded, then reports after its second frame as a shown page.
 constexpr std::string_view kLateScript = R"(
@@ -126,14 +111,6 @@ window.addEventListener('load', async () => {
   await window.__VELLORAN__.invoke('drawn', {});
 });
 )";
-
-struct LatePage {
-  std::array<std::vector<std::uint8_t>, 2> streams{fixtures::compressed_asset(kLatePage),
-                                                   fixtures::compressed_asset(kLateScript)};
-  std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", "text/html", streams[0]},
-                                    AssetEntry{"/late.js", "text/javascript", streams[1]}};
-  std::array<std::string_view, 1> hashes{"'sha256-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA='"};
-};
 
 // The threads of a process that draw with GL: WebKit's compositor and Mesa's software renderer.
 std::vector<std::string> gl_threads_of(pid_t pid) {
@@ -156,35 +133,27 @@ TEST(WebSandboxTest, APageFirstShownLateIsDrawnWithoutGlInsideTheSandbox) {
   auto supported = web_sandbox_support(runner, fixtures::gtk_test_display(), g_get_user_runtime_dir());
   ASSERT_TRUE(supported) << supported.error();
 
-  auto page = std::make_shared<LatePage>();
-  AppContext context;
-  context.config.content_security_policy = "default-src 'self'; script-src 'self'";
-  context.config.windows = {WindowOptions{.label = "tooltip", .url = "/", .title = "Late", .visible = false}};
-  context.assets = AssetTable(page->entries, page->hashes, {}, page);
+  auto context = scripted_page_context(kLatePage, kLateScript,
+                                       {.label = "tooltip", .url = "/", .title = "Late", .visible = false});
 
   std::map<pid_t, std::vector<std::string>> gl_threads;
   std::weak_ptr<GtkApp> weak;
-  auto built = GtkApp::Builder()
-                   .command("show_me",
-                            [](const Json&, const std::shared_ptr<Window>& window) -> Answer {
-                              if (auto shown = window->show(); !shown) return forward_error(shown);
-                              return nullptr;
-                            })
-                   .command("drawn",
-                            [&](const Json&, const std::shared_ptr<Window>&) -> Answer {
-                              for (pid_t web : fixtures::web_processes_of(getpid()))
-                                gl_threads[web] = gl_threads_of(web);
-                              weak.lock()->request_exit(0);
-                              return nullptr;
-                            })
-                   .setup([](const AppHandle& app) -> Expected<void, std::string> {
-                     fixtures::end_run_after(*app, 90, 2);
-                     return {};
-                   })
-                   .build(std::move(context));
-  ASSERT_TRUE(built) << built.error();
-  weak = *built;
-  ASSERT_EQ((*built)->run_loop([](App&, RunEvent&) {}), 0) << "the page was not drawn in time";
+  const auto ran = run_until_ended(GtkApp::Builder()
+                                       .command("show_me",
+                                                [](const Json&, const std::shared_ptr<Window>& window) -> Answer {
+                                                  if (auto shown = window->show(); !shown) return forward_error(shown);
+                                                  return nullptr;
+                                                })
+                                       .command("drawn",
+                                                [&](const Json&, const std::shared_ptr<Window>&) -> Answer {
+                                                  for (pid_t web : fixtures::web_processes_of(getpid()))
+                                                    gl_threads[web] = gl_threads_of(web);
+                                                  weak.lock()->request_exit(0);
+                                                  return nullptr;
+                                                }),
+                                   std::move(context), weak);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(*ran, 0) << "the page was not drawn in time";
 
   ASSERT_FALSE(gl_threads.empty()) << "no web process below the test";
   for (const auto& [web, threads] : gl_threads) EXPECT_EQ(threads, std::vector<std::string>()) << "web process " << web;

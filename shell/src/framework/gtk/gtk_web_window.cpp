@@ -12,6 +12,7 @@
 #include "framework/gtk/page_bridge.h"
 #include "framework/gtk/web_sandbox.h"
 #include "framework/gtk/window_drag.h"
+#include "framework/gtk/work_area.h"
 #include "framework/permission_decision.h"
 #include "framework/window_focus.h"
 #include "support/expected.h"
@@ -71,27 +72,26 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<GtkWebWindow*>(data)->close_requested() ? FALSE : TRUE;
 }
 
-// The primary monitor's work area (the screen less the panels that reserve an edge).
-std::optional<GdkRectangle> primary_work_area(GtkWindow* window) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::nullopt;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  return area;
-}
-
 // GTK's own centring picks the middle monitor of the list; ours is the primary one.
 void centre_on_primary_monitor(GtkWindow* window, int width, int height) {
-  if (auto area = primary_work_area(window))
+  if (auto area = primary_work_area(GTK_WIDGET(window)))
     gtk_window_move(window, area->x + (area->width - width) / 2, area->y + (area->height - height) / 2);
 }
 
 // A window placed by nobody lands at the screen's corner, over a top panel; an unplaced window
 // of a managed desktop goes to the work area's corner instead.
 void move_to_work_area_corner(GtkWindow* window) {
-  if (auto area = primary_work_area(window)) gtk_window_move(window, area->x, area->y);
+  if (auto area = primary_work_area(GTK_WIDGET(window))) gtk_window_move(window, area->x, area->y);
+}
+
+// A page whose web process ended stays frozen until it is loaded again. An end the program asked
+// for (a window going) is none of that.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  log::warn(kLogTarget, "The web process of the {} page {}; loading the page again",
+            static_cast<GtkWebWindow*>(data)->label(),
+            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "ended");
+  webkit_web_view_reload(view);
 }
 
 void on_destroy(GtkWidget*, gpointer data) { static_cast<GtkWebWindow*>(data)->destroyed(); }
@@ -223,6 +223,7 @@ std::shared_ptr<GtkWebWindow> GtkWebWindow::create(GtkApp& app, const WindowOpti
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self.get());
   self->microphone_capture_ = options.microphone_capture;
   if (options.microphone_capture) webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self.get());

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../bridge";
-import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
+import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES } from "../../fjordline/languageOptions";
+import { LanguageOptions } from "../../fjordline/LanguageOptions";
 import { StepButtons } from "../OnboardingLayout";
 import type { StepProps } from "../onboardingSteps";
 import { Dropdown } from "../../fjordline/Dropdown";
@@ -40,11 +41,7 @@ export function LanguageStep({ settings, hold, next, back }: StepProps) {
           <div className="name">Recognition Language</div>
         </div>
         <Dropdown aria-label="Recognition Language" value={language} onChange={(event) => void choose(event.target.value)}>
-          {languageEntries(language, showAll).map(([code, name]) => (
-            <option key={code} value={code}>
-              {name}
-            </option>
-          ))}
+          <LanguageOptions shown={language} showAll={showAll} />
         </Dropdown>
       </div>
       <p className="mt-2 text-xs text-white/50">

@@ -35,6 +35,8 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   const [selected, setSelected] = useState<string | null>(null);
   const [failure, setFailure] = useState<DownloadFailure | null>(null);
   const downloadingRef = useRef<string | null>(null);
+  const retryButton = useRef<HTMLButtonElement>(null);
+  const focusToRetry = useRef(false);
   const live = useRef(true);
   useEffect(
     () => () => {
@@ -85,6 +87,9 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
   // The reason goes on screen with the ways on, and where a file placed by hand is looked for.
   const downloadFailed = (id: string, reason: unknown) => {
     console.error("Download failed", reason);
+    // The keys go on from the button pressed, unless the user has moved on meanwhile.
+    const at = document.activeElement;
+    focusToRetry.current = !at || at === document.body || at.getAttribute("data-model") === id;
     markDownloading(null);
     setFailure({ id, text: `Failed to download ${id}: ${errorText(reason)}`, path: null });
     void load();
@@ -93,8 +98,11 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
       .catch((error) => console.error("Failed to get model path", error));
   };
 
-  const download = async (model: ModelInfo) => {
+  // `pressed` is the model's Download button, which goes while the model downloads: its tile
+  // holds the focus meanwhile.
+  const download = async (model: ModelInfo, pressed: HTMLElement) => {
     if (downloadingRef.current !== null) return;
+    if (pressed === document.activeElement) pressed.closest<HTMLElement>("[data-model]")?.focus();
     setFailure(null);
     markDownloading(model.id);
     setPercentage(0);
@@ -110,6 +118,12 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
     if (!model.downloaded) return;
     choose(model.id, false).catch((failure) => console.error("Failed to set model", failure));
   };
+
+  useEffect(() => {
+    if (!failure || !focusToRetry.current) return;
+    focusToRetry.current = false;
+    retryButton.current?.focus();
+  }, [failure]);
 
   useEvent<ModelDownloadProgress>("model-download-progress", (progress) => {
     if (progress.model_id === downloadingRef.current) setPercentage(progress.percentage);
@@ -171,11 +185,12 @@ export function ModelStep({ held, hold, next, back }: StepProps) {
               )}
               {!model.downloaded && downloading !== model.id && (
                 <button
+                  ref={failure?.id === model.id ? retryButton : undefined}
                   type="button"
                   className="fjordline-btn-outline mt-2 px-2 py-0.5 text-xs"
                   onClick={(event) => {
                     event.stopPropagation();
-                    void download(model);
+                    void download(model, event.currentTarget);
                   }}
                 >
                   Download

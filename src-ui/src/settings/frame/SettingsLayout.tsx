@@ -1,8 +1,9 @@
-import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { useContext, useLayoutEffect, useRef, type ReactNode } from "react";
 import { useSmartWindowDrag, useUiInteractionTrace } from "../../fjordline";
 import { ScrollArea } from "./ScrollArea";
 import { SettingsSidebar } from "./SettingsSidebar";
 import { WindowControls } from "../../fjordline/WindowControls";
+import { WindowCardSlot } from "./windowCard";
 
 interface Props {
   activeTab: string;
@@ -14,12 +15,13 @@ export function SettingsLayout({ activeTab, onSelect, children }: Props) {
   useSmartWindowDrag();
   useUiInteractionTrace("settings-window");
   const viewport = useRef<HTMLDivElement>(null);
+  const holdCard = useContext(WindowCardSlot);
   useLayoutEffect(() => {
     viewport.current?.scrollTo({ top: 0, left: 0, behavior: "instant" });
   }, [activeTab]);
   return (
     <div className="fjordline-body">
-      <div className="window-stack">
+      <div className="window-stack" ref={holdCard}>
         <div className="window-drag-region" data-drag-region />
         <WindowControls />
         <div className="window-inner">

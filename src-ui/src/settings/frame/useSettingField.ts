@@ -37,6 +37,9 @@ export function useSettingField<T>(
   const changes = useRef(0);
   const unsent = useRef(false);
   const lastSent = useRef<T>(stored);
+  // The value the newest answered save stored, until a record comes: the record's own value
+  // lags behind the answer until the page draws again.
+  const answered = useRef<{ value: T } | null>(null);
   const storedRef = useRef(stored);
   storedRef.current = stored;
   const saveRef = useRef(save);
@@ -68,6 +71,7 @@ export function useSettingField<T>(
       }
       // Only the answer to the newest value speaks for what is shown.
       if (changes.current !== changesAtSend || pendingRef.current !== 0) return;
+      answered.current = failure === null ? { value } : null;
       if (failure !== null) setRefusal(failure);
       else if (!unsent.current && draftRef.current && Object.is(draftRef.current.value, storedRef.current)) hold(null);
     },
@@ -92,7 +96,7 @@ export function useSettingField<T>(
       const next = acceptRef.current(draftRef.current!.value);
       if (next === null) return hold(null);
       if (!Object.is(next, draftRef.current!.value)) hold({ value: next });
-      const known = pendingRef.current > 0 ? lastSent.current : storedRef.current;
+      const known = pendingRef.current > 0 ? lastSent.current : (answered.current ?? { value: storedRef.current }).value;
       if (Object.is(next, known)) {
         if (pendingRef.current === 0) hold(null);
         return;
@@ -111,6 +115,7 @@ export function useSettingField<T>(
   );
 
   useEffect(() => {
+    answered.current = null;
     if (!settled()) return;
     setRefusal(null);
     hold(null);

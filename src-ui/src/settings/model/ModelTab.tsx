@@ -7,7 +7,8 @@ import { useSettingsContext } from "../frame/SettingsContext";
 import { useSettingField } from "../frame/useSettingField";
 import { useEvent } from "../../fjordline/useEvent";
 import type { ModelDownloadProgress, ModelInfo } from "../types";
-import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES, languageEntries } from "../../fjordline/languageOptions";
+import { SHOW_ALL_LANGUAGES, SHOW_FEWER_LANGUAGES } from "../../fjordline/languageOptions";
+import { LanguageOptions } from "../../fjordline/LanguageOptions";
 import { ModelTile } from "./ModelTile";
 import { Dropdown } from "../../fjordline/Dropdown";
 
@@ -131,9 +132,7 @@ export function ModelTab() {
       <SectionHeader>Recognition Language</SectionHeader>
       <SettingTile name="Recognition Language" description="Pick a fixed language for much faster results." testId="selected_language">
         <Dropdown aria-label="Recognition Language" value={language} onChange={(e) => chooseLanguage(e.target.value)}>
-          {languageEntries(language, showAll).map(([code, name]) => (
-            <option key={code} value={code}>{name}</option>
-          ))}
+          <LanguageOptions shown={language} showAll={showAll} />
         </Dropdown>
       </SettingTile>
       <NoteBox>

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/log_targets.h"
-#include "core/whisper/fatal_signal_note.h"
+#include "core/whisper/engine_marked_library.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -72,7 +72,6 @@ class WhisperCppModel final : public LoadedModel {
 
   std::unique_ptr<InferenceState> create_state() override {
     try {
-      EngineAtWork engine;
       whisper_state* state = whisper_init_state(context_);
       if (!state) return nullptr;
       return std::make_unique<WhisperCppState>(std::static_pointer_cast<WhisperCppModel>(shared_from_this()), state);
@@ -84,7 +83,6 @@ class WhisperCppModel final : public LoadedModel {
 
   std::optional<std::vector<std::int32_t>> tokenize(const std::string& text, int max_tokens) override {
     std::vector<whisper_token> tokens(static_cast<std::size_t>(max_tokens));
-    EngineAtWork engine;
     int count = whisper_tokenize(context_, text.c_str(), tokens.data(), max_tokens);
     if (count < 0) return std::nullopt;
     tokens.resize(static_cast<std::size_t>(count));
@@ -113,7 +111,6 @@ int WhisperCppState::run(const DecodeParams& params, std::span<const float> samp
     full.print_timestamps = false;
   }
   try {
-    EngineAtWork engine;
     return whisper_full_with_state(model_->context(), state_, full, samples.data(), static_cast<int>(samples.size()));
   } catch (const std::exception& e) {
     log::error(kTarget, "Recognition library failed during inference: {}", e.what());
@@ -170,7 +167,6 @@ class WhisperCppLibrary final : public RecognitionLibrary {
     cparams.dtw_aheads = {0, nullptr};
     cparams.dtw_mem_size = 134217728;
     try {
-      EngineAtWork engine;
       whisper_context* context = whisper_init_from_file_with_params_no_state(path.c_str(), cparams);
       if (!context) return nullptr;
       return std::make_shared<WhisperCppModel>(context);
@@ -216,7 +212,7 @@ class WhisperCppLibrary final : public RecognitionLibrary {
 }  // namespace
 
 std::shared_ptr<RecognitionLibrary> whisper_cpp_library() {
-  return std::make_shared<WhisperCppLibrary>();
+  return engine_marked_library([] { return std::make_shared<WhisperCppLibrary>(); });
 }
 
 }  // namespace velloran::core::whisper

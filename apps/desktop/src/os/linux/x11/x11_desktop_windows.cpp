@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "os/linux/x11/x11_window_property.h"
 #include "support/file_descriptor.h"
 #include "support/utf16.h"
 
@@ -21,38 +22,10 @@ namespace {
 
 std::string os_error_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
 
-struct Property {
-  Atom type = None;
-  int format = 0;
-  std::vector<unsigned char> bytes;
-};
-
-std::optional<Property> read_property(Display* display, Window window, const char* name) {
-  Atom atom = XInternAtom(display, name, True);
-  if (atom == None) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, atom, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) != Success ||
-      type == None) {
-    if (data) XFree(data);
-    return std::nullopt;
-  }
-  Property property{type, format, {}};
-  std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-  if (data) property.bytes.assign(data, data + count * unit);
-  XFree(data);
-  return property;
-}
-
-// The first 32-bit value (longs on the client side, as Xlib hands them out).
-std::optional<unsigned long> first_cardinal(const std::optional<Property>& property) {
-  if (!property || property->format != 32 || property->bytes.size() < sizeof(long)) return std::nullopt;
-  unsigned long value = 0;
-  std::memcpy(&value, property->bytes.data(), sizeof value);
-  return value;
+std::optional<unsigned long> first_cardinal(const std::optional<WindowProperty>& property) {
+  auto values = cardinals(property);
+  if (values.empty()) return std::nullopt;
+  return static_cast<unsigned long>(values.front());
 }
 
 std::string latin1_to_utf8(const std::vector<unsigned char>& bytes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/layered_window.h"
+#include "os/linux/x11/pixel_rect.h"
 
 namespace velloran::os::linux_os {
 
@@ -13,11 +14,6 @@ namespace velloran::os::linux_os {
 // on a busy machine); until then the server draws the windows itself, clear parts black. For
 // that long a see-through window stays cut, as on a screen without one.
 inline constexpr std::chrono::milliseconds kCompositorSettle{3000};
-
-struct PixelRect {
-  int x, y, width, height;
-  bool operator==(const PixelRect&) const = default;
-};
 
 // Banded from top to bottom, left to right in each band; rows with the same runs share a band.
 std::vector<PixelRect> opaque_region(const LayeredFrame& frame);
