@@ -9,6 +9,8 @@ function(velloran_target_options target)
   endif()
   if(VELLORAN_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # The checks of support/invariant.h abort here, where the tests run, and are gone from the program.
+    target_compile_definitions(${target} PRIVATE VELLORAN_CHECKS)
     # Position-dependent test programs: a sanitized program's million relative relocations took
     # a third of each test's start.
     target_link_options(${target} PRIVATE -fsanitize=address,undefined $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)

@@ -4,8 +4,10 @@
 
 #include "app_error_access.h"
 #include "log_capture.h"
+#include "support/io_error.h"
 #include "support/log.h"
 #include "platform_error_access.h"
+#include "support/sqlite_error.h"
 
 using namespace velloran;
 using Kind = AppError::Kind;

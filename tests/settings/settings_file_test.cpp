@@ -11,6 +11,7 @@
 #include "settings/app_settings.h"
 #include "settings/paths.h"
 #include "settings/settings_file.h"
+#include "settings/settings_file_lock.h"
 #include "settings/settings_writer.h"
 #include "support/log.h"
 #include "temp_dir.h"
@@ -377,3 +378,16 @@ TEST_F(SettingsFile, OpenDoesNotStartTheEditorWhenTheDefaultsCannotBeSaved) {
   EXPECT_EQ(opened.error().kind(), AppError::Kind::SettingsError);
   EXPECT_TRUE(desktop.launcher().opened().empty());
 }
+
+#if defined(VELLORAN_CHECKS)
+// The file's readers and writers are reached only under the lock; one reached without it aborts.
+TEST(SettingsFileLockDeathTest, ReadingOrWritingWithoutTheLockAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(SettingsFileLock::require_held(), "without the settings file lock");
+  {
+    const SettingsFileLock lock;
+    SettingsFileLock::require_held();
+  }
+  EXPECT_DEATH(SettingsFileLock::require_held(), "without the settings file lock");
+}
+#endif

@@ -62,6 +62,24 @@ TEST_F(Toasts, PrimaryThenFallbackThenBothTexts) {
   }
 }
 
+// A toast the caller cannot answer for leaves its failure in the log, and nothing when shown.
+TEST_F(Toasts, AToastNobodyAnswersForLogsItsFailure) {
+  for (const bool fails : {false, true}) {
+    logs_->clear();
+    if (fails) set_toast_notifier(nullptr);
+    show_notification_or_log("Error", "The dictation could not be saved: disk full");
+    const auto warnings = logs_->messages(log::Level::Warn, "marvolen::notifications");
+    if (!fails) {
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 2u);  // the primary attempt's own, then the toast's
+    EXPECT_EQ(warnings[1], "Toast 'Error' was not shown: toast error: primary app id 'com.marvolen.app' failed: no "
+                           "toast notifier is available; fallback failed: no toast notifier is available");
+  }
+  EXPECT_EQ(sim_->shown().size(), 1u);
+}
+
 // A private bus with a scripted notification server.
 class NotificationServer : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include "errors.h"
 
+#include "support/io_error.h"
 #include "support/log.h"
+#include "support/sqlite_error.h"
 #include "support/utf8.h"
 
 namespace velloran {
@@ -113,6 +115,20 @@ std::string ServiceError::message() const { return fmt::format("{}{}", prefix(ki
 
 // AppError
 
+AppError::AppError(IoError error) : kind_(Kind::Io), payload_(std::make_shared<const IoError>(std::move(error))) {}
+AppError::AppError(SqliteError error)
+    : kind_(Kind::Sqlite), payload_(std::make_shared<const SqliteError>(std::move(error))) {}
+
+const IoError* AppError::io_error() const {
+  auto* io = std::get_if<std::shared_ptr<const IoError>>(&payload_);
+  return io ? io->get() : nullptr;
+}
+
+const SqliteError* AppError::sqlite_error() const {
+  auto* sqlite = std::get_if<std::shared_ptr<const SqliteError>>(&payload_);
+  return sqlite ? sqlite->get() : nullptr;
+}
+
 AppError AppError::make(Kind kind, std::string detail) {
   if (!has_text(kind)) return without_detail(kind);
   return AppError(kind, std::move(detail));
@@ -144,11 +160,11 @@ AppError AppError::context(AppError error, std::string_view context) {
   log::debug(kTarget, "Adding error context: {}", c);
   switch (error.kind_) {
     case Kind::Io: {
-      const IoError& io = std::get<IoError>(error.payload_);
+      const IoError& io = *std::get<std::shared_ptr<const IoError>>(error.payload_);
       return AppError(IoError(io.kind(), prefixed(c, io.message())));
     }
     case Kind::Sqlite:
-      return AppError(Kind::Database, prefixed(c, std::get<SqliteError>(error.payload_).message()));
+      return AppError(Kind::Database, prefixed(c, std::get<std::shared_ptr<const SqliteError>>(error.payload_)->message()));
     case Kind::SmartFeatures: {
       PlatformError& p = std::get<PlatformError>(error.payload_);
       if (p.kind_ != PlatformError::Kind::UIAutomationTimeout) p.text_ = prefixed(c, p.text_);
@@ -167,8 +183,8 @@ std::string_view AppError::detail() const {
 
 std::string AppError::message() const {
   switch (kind_) {
-    case Kind::Io: return fmt::format("IO error: {}", std::get<IoError>(payload_).message());
-    case Kind::Sqlite: return fmt::format("SQLite error: {}", std::get<SqliteError>(payload_).message());
+    case Kind::Io: return fmt::format("IO error: {}", std::get<std::shared_ptr<const IoError>>(payload_)->message());
+    case Kind::Sqlite: return fmt::format("SQLite error: {}", std::get<std::shared_ptr<const SqliteError>>(payload_)->message());
     case Kind::SmartFeatures:
       return fmt::format("Smart features error: {}", std::get<PlatformError>(payload_).message());
     default: return fmt::format("{}{}", prefix(kind_), detail());
@@ -178,12 +194,12 @@ std::string AppError::message() const {
 std::string AppError::debug_string() const {
   switch (kind_) {
     case Kind::Io: {
-      const IoError& io = std::get<IoError>(payload_);
+      const IoError& io = *std::get<std::shared_ptr<const IoError>>(payload_);
       return fmt::format("Io({{ kind: {}, message: {} }})", io_error_kind_name(io.kind()),
                          support::quoted_literal(io.message()));
     }
     case Kind::Sqlite: {
-      const SqliteError& s = std::get<SqliteError>(payload_);
+      const SqliteError& s = *std::get<std::shared_ptr<const SqliteError>>(payload_);
       return fmt::format("Sqlite({{ code: {}, message: {} }})", s.code(), support::quoted_literal(s.message()));
     }
     case Kind::SmartFeatures:
@@ -195,8 +211,8 @@ std::string AppError::debug_string() const {
 }
 
 std::optional<ErrorCause> AppError::source() const {
-  if (auto* io = std::get_if<IoError>(&payload_)) return ErrorCause(*io);
-  if (auto* s = std::get_if<SqliteError>(&payload_)) return ErrorCause(*s);
+  if (auto* io = io_error()) return ErrorCause(*io);
+  if (auto* s = sqlite_error()) return ErrorCause(*s);
   if (auto* p = std::get_if<PlatformError>(&payload_)) return ErrorCause(*p);
   return std::nullopt;
 }

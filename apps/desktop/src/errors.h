@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,12 @@
 #include <variant>
 
 #include "support/expected.h"
-#include "support/io_error.h"
-#include "support/sqlite_error.h"
 
 namespace velloran {
+
+// Most callers only pass an AppError on: the two causes' headers are theirs to include.
+class IoError;
+class SqliteError;
 
 namespace fixtures {
 struct PlatformErrorAccess;
@@ -104,8 +107,8 @@ class AppError {
   };
 
   // Wrapping and direct building log nothing.
-  AppError(IoError error) : kind_(Kind::Io), payload_(std::move(error)) {}
-  AppError(SqliteError error) : kind_(Kind::Sqlite), payload_(std::move(error)) {}
+  AppError(IoError error);
+  AppError(SqliteError error);
   AppError(PlatformError error) : kind_(Kind::SmartFeatures), payload_(std::move(error)) {}
   // A kind that carries a text; the kinds without detail ignore it.
   static AppError make(Kind kind, std::string detail);
@@ -132,15 +135,18 @@ class AppError {
   std::string debug_string() const;
   std::optional<ErrorCause> source() const;
 
-  const IoError* io_error() const { return std::get_if<IoError>(&payload_); }
-  const SqliteError* sqlite_error() const { return std::get_if<SqliteError>(&payload_); }
+  const IoError* io_error() const;
+  const SqliteError* sqlite_error() const;
  private:
   // Reads the platform error a smart-features error wraps.
   friend struct fixtures::AppErrorAccess;
   AppError(Kind kind, std::string detail) : kind_(kind), payload_(std::move(detail)) {}
   static AppError logged(Kind kind, std::string detail);
   Kind kind_;
-  std::variant<std::monostate, std::string, IoError, SqliteError, PlatformError> payload_;
+  // The causes are shared, never changed: a copy of the error costs a count.
+  std::variant<std::monostate, std::string, std::shared_ptr<const IoError>, std::shared_ptr<const SqliteError>,
+               PlatformError>
+      payload_;
 };
 
 std::string_view kind_name(AppError::Kind kind);

@@ -39,6 +39,11 @@ Expected<void, std::string> show_notification_forward(std::string_view title, st
   return show_notification(title, message);
 }
 
+void show_notification_or_log(std::string_view title, std::string_view message) {
+  if (auto shown = show_notification(title, message); !shown)
+    log::warn(kTarget, "Toast '{}' was not shown: {}", title, shown.error());
+}
+
 void set_toast_notifier(std::shared_ptr<os::ToastNotifier> notifier) {
   *notifier_slot().lock_ignoring_poison() = std::move(notifier);
 }

@@ -19,6 +19,10 @@ inline constexpr std::string_view kFallbackAppId =
 Expected<void, std::string> show_notification(std::string_view title, std::string_view message);
 Expected<void, std::string> show_notification_forward(std::string_view title, std::string_view message);
 
+// For a toast nobody can answer when it fails (often the user's only word that a dictation or a
+// history was lost): the failure goes to the log, and the caller's work goes on.
+void show_notification_or_log(std::string_view title, std::string_view message);
+
 // The process-wide notifier, set at start; without one every attempt fails.
 void set_toast_notifier(std::shared_ptr<os::ToastNotifier> notifier);
 

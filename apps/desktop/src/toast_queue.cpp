@@ -16,7 +16,7 @@ ToastQueue::ToastQueue() : shared_(std::make_shared<Shared>()) {
   thread_ = std::thread([shared = shared_, receiver = std::move(receiver)] {
     while (auto toast = receiver.recv()) {
       if (shared->closing.load()) continue;
-      (void)show_notification(toast->title, toast->message);
+      show_notification_or_log(toast->title, toast->message);
     }
   });
 }

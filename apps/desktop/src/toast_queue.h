@@ -21,7 +21,7 @@ class ToastQueue {
   ToastQueue(const ToastQueue&) = delete;
   ToastQueue& operator=(const ToastQueue&) = delete;
 
-  // Returns at once; the toast is shown through show_notification and its outcome ignored.
+  // Returns at once; the toast is shown through show_notification_or_log.
   void post(std::string_view title, std::string_view message);
 
  private:

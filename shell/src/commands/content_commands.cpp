@@ -54,7 +54,7 @@ Expected<HistoryManager, std::string> open_history(const ContentPlaces& places) 
 // connection; until then the user must hear why the history fails.
 void tell_if_damaged(const HistoryManager& history) {
   if (auto finding = history.damage_found())
-    (void)velloran::notifications::show_notification(
+    velloran::notifications::show_notification_or_log(
         "Error", fmt::format("History is damaged ({}). It will be moved aside and a new one started when Velloran "
                              "starts again.",
                              *finding));

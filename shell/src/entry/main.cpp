@@ -26,6 +26,7 @@
 #include "settings/paths.h"
 #include "setup/setup_hook.h"
 #include "setup/system_setup.h"
+#include "single_instance/icon_folder.h"
 #include "single_instance/instance_folder.h"
 #include "single_instance/single_instance.h"
 #include "single_instance/start_claim.h"
@@ -163,6 +164,8 @@ void tighten_data_folder(bool folder_is_own) {
       // One launcher, and so one reaper of the programs started, for the pages' links and commands.
       .launcher(system.facilities.launcher)
       .arguments(args)
+      // The icon files go where only this user can write.
+      .tray_icon_folder(shell::single_instance::icon_folder)
       .setup([bus, environment = setup::system_setup_environment(system)](const framework::AppHandle& app) mutable {
         return setup::setup_hook(app, std::move(bus), std::move(environment));
       });

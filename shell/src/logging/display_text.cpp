@@ -1,6 +1,7 @@
 #include "logging/display_text.h"
 
 #include "errors.h"
+#include "support/io_error.h"
 #include "support/utf8.h"
 
 namespace velloran::logging {

@@ -48,7 +48,7 @@ void follow_settings_reset(settings::SettingsLoad& loaded, const os::Facilities&
   // A file that could not be moved aside is not written over either.
   if (loaded.unusable->kept_aside) store_entry_state(entry_on, facilities);
   loaded.settings.autostart = entry_on;
-  (void)velloran::notifications::show_notification("Error", reset_message(*loaded.unusable));
+  velloran::notifications::show_notification_or_log("Error", reset_message(*loaded.unusable));
 }
 
 }  // namespace velloran::shell::setup

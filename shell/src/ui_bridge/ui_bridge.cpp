@@ -190,7 +190,8 @@ void update_tooltip_and_visualizer(const AppHandle& app, UiState state, const To
       return;
     case UiState::ErrorMicrophone: show_error_tooltip(kMicrophoneError, delay); return;
     case UiState::ErrorMissingModel:
-      (void)app->emit("notification", missing_model_notification());
+      if (auto emitted = app->emit("notification", missing_model_notification()); !emitted)
+        log::error(kRootLogTarget, "Failed to emit notification event: {}", emitted.error());
       show_error_tooltip(kMissingModelError, delay);
       return;
     case UiState::HistoryUpdated:

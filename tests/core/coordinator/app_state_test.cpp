@@ -59,10 +59,23 @@ TEST(AppState, StartsWithTheGivenSettingsAndBothFlagsClear) {
   EXPECT_EQ(state.get_settings().hotkey, "F9");
   EXPECT_FALSE(state.is_recording());
   EXPECT_FALSE(state.is_processing());
-  state.set_recording(true);
+  {
+    const PhaseWriting writing;
+    state.set_recording(true);
+  }
   EXPECT_TRUE(state.is_recording());
   EXPECT_FALSE(state.is_processing());
 }
+
+#if defined(VELLORAN_CHECKS)
+TEST(AppStateDeathTest, APhaseWrittenBesideTransitionAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScriptedStore files;
+  AppState state(with_hotkey("F9"), files.store());
+  EXPECT_DEATH(state.set_recording(true), "the dictation phase is written beside transition");
+  EXPECT_DEATH(state.set_processing(true), "the dictation phase is written beside transition");
+}
+#endif
 
 TEST(AppState, GetSettingsHandsOutAnIndependentCopy) {
   ScriptedStore files;

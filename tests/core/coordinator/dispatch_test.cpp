@@ -23,6 +23,7 @@ using Strings = std::vector<std::string>;
 TEST_F(Dispatch, StartIsIgnoredWhileProcessingOrRecording) {
   auto coordinator = make_initialized();
   fixtures::ScopedLogCapture capture(log::Level::Debug);
+  const core::coordinator::PhaseWriting writing;  // the phases set as transition() would
   coordinator->state()->set_recording(true);
   coordinator->state()->set_processing(true);
   ASSERT_TRUE(coordinator->handle_event(bus::event::HotkeyPressed{bus::HotkeyAction::Start}).has_value());
@@ -231,7 +232,10 @@ TEST_F(Dispatch, ContextIsDroppedWhenDisabledOrWhenTheCaptureFails) {
   settings::AppSettings enabled;
   enabled.context_awareness_enabled = true;
   ASSERT_TRUE(coordinator->update_settings(enabled).has_value());
-  coordinator->state()->set_recording(false);
+  {
+    const core::coordinator::PhaseWriting writing;
+    coordinator->state()->set_recording(false);
+  }
   // A capture answers the "Unknown" context rather than fail; only its cache lock can fail it.
   {
     auto registry = coordinator->registry()->lock();

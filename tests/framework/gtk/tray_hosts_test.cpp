@@ -13,6 +13,7 @@
 #include "app_context/generate_context.h"
 #include "framework/gtk/gtk_app.h"
 #include "gtk_test_display.h"
+#include "single_instance/icon_folder.h"
 #include "run_limit.h"
 #include "status_notifier_watcher.h"
 #include "xembed_tray_host.h"
@@ -42,6 +43,7 @@ bool with_tray(Probe probe) {
   bool verdict = false;
   std::thread worker;
   auto built = GtkApp::Builder()
+                   .tray_icon_folder(shell::single_instance::icon_folder)
                    .setup([&](const AppHandle& app) -> Expected<void, std::string> {
                      fixtures::end_run_after(*app, 120, 2);
                      App* shell = app.get();

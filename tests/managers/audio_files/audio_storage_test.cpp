@@ -11,6 +11,7 @@
 
 #include "log_capture.h"
 #include "manual_clock.h"
+#include "support/io_error.h"
 #include "support/whole_file.h"
 #include "ogg_reference.h"
 #include "support/log.h"

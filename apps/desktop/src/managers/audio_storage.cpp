@@ -6,6 +6,7 @@
 
 #include "managers/audio_files/path_text.h"
 #include "managers/log_targets.h"
+#include "support/io_error.h"
 #include "support/whole_file.h"
 #include "support/log.h"
 #include "support/time_format.h"

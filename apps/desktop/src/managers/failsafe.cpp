@@ -11,6 +11,7 @@
 #include "managers/audio_files/sample_conversion.h"
 #include "managers/audio_files/wav_file.h"
 #include "managers/audio_files/wav_reader.h"
+#include "support/io_error.h"
 #include "support/whole_file.h"
 #include "support/log.h"
 #include "support/recognition_audio.h"

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "settings/data_folder_slots.h"
+#include "support/io_error.h"
 #include "support/log.h"
 #include "support/utf8.h"
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 
 #include "os/atomic_file.h"
 #include "settings/app_settings.h"
 #include "settings/log_targets.h"
 #include "settings/paths.h"
+#include "settings/settings_file_lock.h"
 #include "settings/settings_writer.h"
 #include "settings/validation.h"
+#include "support/io_error.h"
 #include "support/log.h"
 #include "support/utf8.h"
 #include "support/whole_file.h"
@@ -26,9 +27,6 @@ constexpr std::string_view kPathsTarget = "marvolen::settings::paths";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Far above any real settings file; a larger one is not read into memory.
 constexpr std::uint64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
-
-// Loads and saves of this process take turns on the file; held only around file access.
-std::mutex settings_file_mutex;
 
 std::string quoted(const fs::path& path) { return support::quoted_literal(path.string()); }
 
@@ -65,6 +63,7 @@ Expected<std::string, TextFailure> read_text(const fs::path& path) {
 
 // Caller holds the file lock.
 AppResult<void> write_settings_file(const AppSettings& settings, const fs::path& path) {
+  SettingsFileLock::require_held();
   auto written = os::replace_file_contents(path, write_settings_json(settings, JsonLayout::Indented), support::Links::Follow);
   if (!written) return std::unexpected(AppError::settings(fmt::format("Failed to write settings file: {}", written.error())));
   log::info(kTarget, "[SETTINGS] Settings saved to {}", quoted(path));
@@ -75,6 +74,7 @@ AppResult<void> write_settings_file(const AppSettings& settings, const fs::path&
 // survives; one that cannot be moved is not replaced either. Where it went, when it was moved.
 // Caller holds the file lock.
 std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings& defaults, const Unusable& unusable) {
+  SettingsFileLock::require_held();
   auto kept = path;
   kept += ".corrupt";
   std::error_code ec;
@@ -92,6 +92,7 @@ std::optional<fs::path> restore_defaults(const fs::path& path, const AppSettings
 
 // A missing file gives the defaults. Caller holds the file lock.
 Expected<AppSettings, Unusable> read_settings_file(const fs::path& path, bool portable) {
+  SettingsFileLock::require_held();
   auto defaults = AppSettings::default_settings(portable);
   if (!metadata_readable(path)) {
     log::info(kTarget, "[SETTINGS] File not found, using defaults");
@@ -165,7 +166,7 @@ AppResult<SettingsLoad> load_settings_file(const os::Environment& environment, c
   const bool portable = is_portable_mode(process);
   AppResult<SettingsLoad> loaded;
   {
-    std::lock_guard lock(settings_file_mutex);
+    const SettingsFileLock lock;
     auto read = read_settings_file(path, portable);
     if (read)
       loaded = SettingsLoad{std::move(*read), std::nullopt};
@@ -219,7 +220,7 @@ AppResult<void> AppSettings::save(const AppSettings& settings, const os::Environ
   if (auto valid = validate(settings); !valid) return valid;
   auto folder = app_data_dir(environment, process, trust);
   if (!folder) return forward_error(folder);
-  std::lock_guard lock(settings_file_mutex);
+  const SettingsFileLock lock;
   return write_settings_file(settings, *folder / kSettingsFileName);
 }
 
@@ -229,7 +230,7 @@ AppResult<void> open_settings_file(const os::Environment& environment, const os:
   if (!folder) return forward_error(folder);
   auto path = *folder / kSettingsFileName;
   {
-    std::lock_guard lock(settings_file_mutex);
+    const SettingsFileLock lock;
     if (!metadata_readable(path)) {
       if (auto saved = write_settings_file(AppSettings::default_settings(is_portable_mode(process)), path); !saved)
         return saved;

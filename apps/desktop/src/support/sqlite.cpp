@@ -1,4 +1,5 @@
 #include "support/sqlite.h"
+#include "support/sqlite_error.h"
 
 #include <sqlite3.h>
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "support/file_descriptor.h"
+#include "support/io_error.h"
 
 namespace velloran::support {
 

@@ -24,7 +24,6 @@
 #include "framework/page_response.h"
 #include "framework/plugins/event_plugin.h"
 #include "framework/plugins/window_plugin.h"
-#include "single_instance/icon_folder.h"
 #include "support/log.h"
 
 namespace velloran::framework::gtk {
@@ -102,6 +101,10 @@ GtkApp::Builder& GtkApp::Builder::arguments(std::vector<std::string> args) {
   arguments_ = std::move(args);
   return *this;
 }
+GtkApp::Builder& GtkApp::Builder::tray_icon_folder(IconFolderFn folder) {
+  tray_icon_folder_ = std::move(folder);
+  return *this;
+}
 
 Expected<std::shared_ptr<GtkApp>, std::string> GtkApp::Builder::build(AppContext context) {
   gdk_set_allowed_backends("x11");
@@ -113,6 +116,7 @@ Expected<std::shared_ptr<GtkApp>, std::string> GtkApp::Builder::build(AppContext
   router.set_grants(context.grants);
   std::shared_ptr<GtkApp> app(new GtkApp(std::move(context), std::move(router), setup_, second_instance_, launcher_,
                                          arguments_));
+  app->tray_icon_folder_ = tray_icon_folder_;
   // The core plug-ins need the app itself.
   app->router_.add_plugin(std::make_shared<EventPlugin>(*app, app->hub_));
   app->router_.add_plugin(std::make_shared<WindowPlugin>());
@@ -178,8 +182,8 @@ Expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const Windo
 Expected<std::shared_ptr<Tray>, std::string> GtkApp::create_tray(TrayOptions options) {
   return on_main([&]() -> Expected<std::shared_ptr<Tray>, std::string> {
     if (get_tray(options.id)) return std::unexpected("a tray with id `" + options.id + "` already exists");
-    // The icon files go where only this user can write.
-    auto folder = shell::single_instance::icon_folder();
+    if (!tray_icon_folder_) return std::unexpected(std::string("no folder for the tray's icon files was given"));
+    auto folder = tray_icon_folder_();
     if (!folder) return forward_error(folder);
     std::string id = options.id;
     auto tray = GtkTray::create(*this, std::move(options), *folder);

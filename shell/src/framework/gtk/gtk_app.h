@@ -3,6 +3,7 @@
 // from the context's asset table, page calls through the router, the main loop on the thread
 // that built it.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ using SetupFn = std::function<Expected<void, std::string>(const AppHandle& app)>
 using SecondInstanceFn =
     std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
+// The folder for the tray's icon files, asked when a tray is made; the program says where.
+using IconFolderFn = std::function<Expected<std::filesystem::path, std::string>()>;
+
 class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
  public:
   class Builder {
@@ -44,6 +48,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     Builder& launcher(std::shared_ptr<os::Launcher> launcher);
     // The program's own arguments, for a restart.
     Builder& arguments(std::vector<std::string> args);
+    // Without one, no tray can be made.
+    Builder& tray_icon_folder(IconFolderFn folder);
     // Fails with "Velloran needs an X11 display" when there is none.
     Expected<std::shared_ptr<GtkApp>, std::string> build(AppContext context);
 
@@ -55,6 +61,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     SecondInstanceFn second_instance_;
     std::shared_ptr<os::Launcher> launcher_;
     std::vector<std::string> arguments_;
+    IconFolderFn tray_icon_folder_;
   };
 
   ~GtkApp() override;
@@ -124,6 +131,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   SecondInstanceFn second_instance_;
   std::shared_ptr<os::Launcher> launcher_;
   std::vector<std::string> arguments_;
+  IconFolderFn tray_icon_folder_;
   std::string executable_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
@@ -140,7 +148,11 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   bool restart_ = false;
   bool loop_running_ = false;
 
-  // Last, so the tasks are joined before anything they use goes.
+  // What spawn starts: the page commands that do not run on the main thread (those that reach
+  // the coordinator one after another, in the order of the calls), the model download, the
+  // update check, the tray's settings opening once the hotkey is ready, and the theme watcher
+  // where the desktop gives no theme notices. At the exit they are asked to stop (task_stop) and
+  // waited for at most kTaskEndLimit. Last, so the tasks are joined before anything they use goes.
   support::OwnedThreads tasks_;
 };
 

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "support/invariant.h"
 #include "support/log.h"
 
 namespace velloran::core::coordinator {
 
 namespace {
 constexpr std::string_view kTarget = "core::app_state";
+
+thread_local int phase_writes_open = 0;
 
 // The lock is held only for a copy or a replacement, so a poisoned one means the process
 // is already broken; carrying on could act on a half-written record.
@@ -23,6 +26,13 @@ constexpr std::string_view kTarget = "core::app_state";
   std::abort();
 }
 }  // namespace
+
+PhaseWriting::PhaseWriting() { ++phase_writes_open; }
+PhaseWriting::~PhaseWriting() { --phase_writes_open; }
+
+void PhaseWriting::require_active() {
+  VELLORAN_INVARIANT(phase_writes_open > 0, "the dictation phase is written beside transition()");
+}
 
 SettingsStore SettingsStore::settings_file(os::Facilities facilities) {
   return {

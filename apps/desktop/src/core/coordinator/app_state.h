@@ -26,6 +26,17 @@ struct SettingsStore {
 
 using SharedSettings = std::shared_ptr<support::GuardedRw<settings::AppSettings>>;
 
+// Held by transition() while it writes the phase's copies; the flags' setters require it, so a
+// write beside it is a broken invariant.
+class PhaseWriting {
+ public:
+  PhaseWriting();
+  ~PhaseWriting();
+  PhaseWriting(const PhaseWriting&) = delete;
+  PhaseWriting& operator=(const PhaseWriting&) = delete;
+  static void require_active();
+};
+
 class AppState {
  public:
   AppState(settings::AppSettings settings, SettingsStore store);
@@ -39,9 +50,15 @@ class AppState {
 
   bool is_recording() const { return is_recording_.load(); }
   bool is_processing() const { return is_processing_.load(); }
-  // Written only by the dictation workflows, under the coordinator lock.
-  void set_recording(bool value) { is_recording_.store(value); }
-  void set_processing(bool value) { is_processing_.store(value); }
+  // Written only by transition(), under the coordinator lock.
+  void set_recording(bool value) {
+    PhaseWriting::require_active();
+    is_recording_.store(value);
+  }
+  void set_processing(bool value) {
+    PhaseWriting::require_active();
+    is_processing_.store(value);
+  }
 
   const SharedSettings& settings() const { return settings_; }
 

@@ -100,7 +100,7 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
                                                                   *environment_.clock);
   // Without a history every dictation goes to the recovery journal only: the user must know.
   auto tell_user = [](const AppError& error) {
-    (void)notifications::show_notification(
+    notifications::show_notification_or_log(
         "Error", fmt::format("History is unavailable ({}). Dictations are kept in the recovery journal.", error.message()));
   };
   if (!history) {
@@ -117,7 +117,7 @@ void ApplicationCoordinator::initialize_history_manager(bus::ServiceRegistry& re
   log::info(kTarget, "HistoryManager initialized successfully");
   // The earlier dictations are no longer in the list: the user must know where they went.
   if (const auto& aside = service->moved_aside())
-    (void)notifications::show_notification(
+    notifications::show_notification_or_log(
         "Error", fmt::format("History was damaged and has been moved to {}. A new history was started.", aside->string()));
   registry.register_service(std::move(service));
 }

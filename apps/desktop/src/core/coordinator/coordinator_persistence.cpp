@@ -112,7 +112,7 @@ void worker_loop(support::Channel<PersistenceMessage>::Receiver receiver, Persis
 
 // The row is kept; the recording of it is not, and nothing else would tell the user so.
 void tell_recording_lost(std::string_view reason) {
-  (void)notifications::show_notification(
+  notifications::show_notification_or_log(
       "Error", fmt::format("The recording of the dictation could not be stored: {}. Its text was saved in the history.",
                            reason));
 }
@@ -216,7 +216,7 @@ namespace {
 
 // Neither the history nor the journal has the dictation: only the user can still save the text.
 void tell_dictation_lost(std::string_view reason) {
-  (void)notifications::show_notification("Error", fmt::format("The dictation could not be saved: {}", reason));
+  notifications::show_notification_or_log("Error", fmt::format("The dictation could not be saved: {}", reason));
 }
 
 struct AppendFailure {

@@ -53,7 +53,7 @@ class StopWorkflow {
   std::shared_ptr<FailsafeSink> ring_target() const;
   void restore_audio() { c_.ensure_audio_restored(); }
   void reached(StopStep step) const {
-    c_.environment_.threads->at_stop_step(step);
+    c_.environment_.threads->at_stop_step_for_testing(step);
   }
   // What the stop returns: a registry found poisoned after the capture stopped is reported
   // once the dictation has been kept safe.

@@ -12,6 +12,6 @@ bool CoordinatorThreads::start_paste(support::OwnedThreads& owner, PasteRequest 
   return spawn_paste_thread(owner, std::move(request), clock);
 }
 
-void CoordinatorThreads::at_stop_step(StopStep) {}
+void CoordinatorThreads::at_stop_step_for_testing(StopStep) {}
 
 }  // namespace velloran::core::coordinator

@@ -23,8 +23,9 @@ class CoordinatorThreads {
   virtual PersistenceWorker start_persistence(PersistenceEnvironment environment);
   // spawn_paste_thread on the coordinator's paste threads; false when none could be made.
   virtual bool start_paste(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock);
-  // On the event-loop thread as a stop passes each step; nothing.
-  virtual void at_stop_step(StopStep step);
+  // On the event-loop thread as a stop passes each step: a seam for tests to act between the
+  // steps; the program's threads do nothing.
+  virtual void at_stop_step_for_testing(StopStep step);
 };
 
 }  // namespace velloran::core::coordinator

@@ -41,6 +41,7 @@ void PhaseKeeper::send_state_changed(DictationPhase phase) const {
 }
 
 std::optional<StateGuard> PhaseKeeper::transition(DictationPhase to, PhaseSteps steps) {
+  const PhaseWriting writing;
   auto& hooks = steps.hooks;
   auto warn_missing_hooks = [&] {
     if (steps.warn_without_hooks) log::warn(target_, "InputHookServiceWindows not found in registry");

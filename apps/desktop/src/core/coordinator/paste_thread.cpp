@@ -74,7 +74,7 @@ void paste_thread(PasteRequest request, const support::Clock& clock) {
   // Shown once the registry and the insertion lock are free again: the next dictation's start
   // and its paste take them and must not wait for a notification server that is slow or does
   // not answer.
-  if (auto toast = insert(request, clock)) (void)notifications::show_notification(toast->title, toast->message);
+  if (auto toast = insert(request, clock)) notifications::show_notification_or_log(toast->title, toast->message);
 }
 
 bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock) {

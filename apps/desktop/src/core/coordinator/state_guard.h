@@ -3,6 +3,7 @@
 // its recording flag when asked) on every way out of the stop, exceptions included.
 
 #include <optional>
+#include <utility>
 
 #include "platform/windows/input_hooks_phase.h"
 

@@ -6,6 +6,7 @@
 #include "migrations/migrations.h"
 #include "support/log.h"
 #include "support/option_text.h"
+#include "support/sqlite_error.h"
 #include "support/utf8.h"
 #include "support/whole_file.h"
 

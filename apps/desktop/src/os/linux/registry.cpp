@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/linux/xdg_autostart_key.h"
+#include "support/io_error.h"
 #include "support/whole_file.h"
 
 namespace velloran::os::linux_os {

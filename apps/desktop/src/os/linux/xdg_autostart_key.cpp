@@ -5,6 +5,7 @@
 
 #include "os/atomic_file.h"
 #include "os/linux/desktop_entry.h"
+#include "support/io_error.h"
 #include "support/utf16.h"
 #include "support/whole_file.h"
 

@@ -5,6 +5,7 @@
 #include "notifications.h"
 #include "platform/windows/input_hooks_keys.h"
 #include "platform/windows/input_hooks_slots.h"
+#include "platform/windows/input_hooks_state.h"
 #include "platform/windows/input_hooks_threads.h"
 #include "settings/enums.h"
 #include "support/log.h"
@@ -24,7 +25,7 @@ Expected<std::thread, std::string> spawn(F&& body) {
 
 // Without the hook the hotkey does nothing, and nothing else on screen would say so.
 void tell_hotkey_unavailable(std::string_view reason) {
-  (void)notifications::show_notification(
+  notifications::show_notification_or_log(
       "Error", fmt::format("The hotkey is not working ({}). Restart Velloran to try again.", reason));
 }
 

@@ -16,8 +16,7 @@
 #include "errors.h"
 #include "os/keyboard_hook.h"
 #include "platform/windows/input_hooks_phase.h"
-#include "platform/windows/input_hooks_state.h"
-#include "platform/windows/input_hooks_threads.h"
+#include "platform/windows/input_hooks_startup.h"
 #include "settings/app_settings.h"
 #include "support/clock.h"
 #include "support/guarded.h"
@@ -27,6 +26,9 @@ struct InputHookAccess;
 }  // namespace velloran::fixtures
 
 namespace velloran::platform::windows {
+
+// The hook's own state, kept in this folder; callers hold the manager alone.
+struct HookSharedState;
 
 struct InputHookOptions {
   // How long start_hook waits for the hook thread to report. A hook still coming up then is

@@ -17,35 +17,6 @@ struct NamedCode {
   std::uint32_t code;
 };
 
-// The names that, as the whole hotkey text, make a single-modifier hotkey; a bare family
-// name means the right-hand key.
-constexpr std::array kSingleModifierNames = {
-    NamedCode{"lshift", vk::kLeftShift},      NamedCode{"leftshift", vk::kLeftShift},
-    NamedCode{"left shift", vk::kLeftShift},  NamedCode{"shift", vk::kRightShift},
-    NamedCode{"rshift", vk::kRightShift},     NamedCode{"rightshift", vk::kRightShift},
-    NamedCode{"right shift", vk::kRightShift}, NamedCode{"lctrl", vk::kLeftControl},
-    NamedCode{"leftctrl", vk::kLeftControl},  NamedCode{"lcontrol", vk::kLeftControl},
-    NamedCode{"left ctrl", vk::kLeftControl}, NamedCode{"leftcontrol", vk::kLeftControl},
-    NamedCode{"ctrl", vk::kRightControl},     NamedCode{"rctrl", vk::kRightControl},
-    NamedCode{"control", vk::kRightControl},  NamedCode{"rcontrol", vk::kRightControl},
-    NamedCode{"rightctrl", vk::kRightControl}, NamedCode{"right ctrl", vk::kRightControl},
-    NamedCode{"rightcontrol", vk::kRightControl}, NamedCode{"lalt", vk::kLeftMenu},
-    NamedCode{"leftalt", vk::kLeftMenu},      NamedCode{"loption", vk::kLeftMenu},
-    NamedCode{"left alt", vk::kLeftMenu},     NamedCode{"leftoption", vk::kLeftMenu},
-    NamedCode{"left option", vk::kLeftMenu},  NamedCode{"alt", vk::kRightMenu},
-    NamedCode{"ralt", vk::kRightMenu},        NamedCode{"option", vk::kRightMenu},
-    NamedCode{"roption", vk::kRightMenu},     NamedCode{"rightalt", vk::kRightMenu},
-    NamedCode{"right alt", vk::kRightMenu},   NamedCode{"rightoption", vk::kRightMenu},
-    NamedCode{"right option", vk::kRightMenu}, NamedCode{"lwin", vk::kLeftWin},
-    NamedCode{"leftwin", vk::kLeftWin},       NamedCode{"left win", vk::kLeftWin},
-    NamedCode{"lwindows", vk::kLeftWin},      NamedCode{"leftwindows", vk::kLeftWin},
-    NamedCode{"win", vk::kRightWin},          NamedCode{"rwin", vk::kRightWin},
-    NamedCode{"meta", vk::kRightWin},         NamedCode{"super", vk::kRightWin},
-    NamedCode{"windows", vk::kRightWin},      NamedCode{"rightwin", vk::kRightWin},
-    NamedCode{"rwindows", vk::kRightWin},     NamedCode{"right win", vk::kRightWin},
-    NamedCode{"rightwindows", vk::kRightWin},
-};
-
 constexpr std::array kNamedKeys = {
     NamedCode{"up", 0x26},          NamedCode{"down", 0x28},          NamedCode{"left", 0x25},
     NamedCode{"right", 0x27},       NamedCode{"tab", 0x09},           NamedCode{"esc", 0x1B},
@@ -73,27 +44,66 @@ constexpr std::array<std::pair<char, std::uint32_t>, 11> kPunctuation = {{
 
 enum class Modifier { Ctrl, Shift, Alt, Win };
 
-struct ModifierWord {
-  std::string_view word;
-  Modifier modifier;
+// Which key a name means as the whole hotkey text; None: it is no single-modifier hotkey.
+enum class Side { Left, Right, None };
+
+struct ModifierName {
+  std::string_view name;
+  Modifier family;
+  Side side;
+  bool in_combination;  // names the family (either key) before a '+'
 };
 
-constexpr std::array kModifierWords = {
-    ModifierWord{"ctrl", Modifier::Ctrl},      ModifierWord{"lctrl", Modifier::Ctrl},
-    ModifierWord{"rctrl", Modifier::Ctrl},     ModifierWord{"control", Modifier::Ctrl},
-    ModifierWord{"leftctrl", Modifier::Ctrl},  ModifierWord{"rightctrl", Modifier::Ctrl},
-    ModifierWord{"shift", Modifier::Shift},    ModifierWord{"lshift", Modifier::Shift},
-    ModifierWord{"rshift", Modifier::Shift},   ModifierWord{"leftshift", Modifier::Shift},
-    ModifierWord{"rightshift", Modifier::Shift}, ModifierWord{"alt", Modifier::Alt},
-    ModifierWord{"menu", Modifier::Alt},       ModifierWord{"lalt", Modifier::Alt},
-    ModifierWord{"ralt", Modifier::Alt},       ModifierWord{"option", Modifier::Alt},
-    ModifierWord{"leftalt", Modifier::Alt},    ModifierWord{"loption", Modifier::Alt},
-    ModifierWord{"roption", Modifier::Alt},    ModifierWord{"rightalt", Modifier::Alt},
-    ModifierWord{"leftoption", Modifier::Alt}, ModifierWord{"rightoption", Modifier::Alt},
-    ModifierWord{"win", Modifier::Win},        ModifierWord{"meta", Modifier::Win},
-    ModifierWord{"lwin", Modifier::Win},       ModifierWord{"rwin", Modifier::Win},
-    ModifierWord{"super", Modifier::Win},      ModifierWord{"windows", Modifier::Win},
-    ModifierWord{"leftwin", Modifier::Win},    ModifierWord{"rightwin", Modifier::Win},
+// A bare family name means the right-hand key alone, but either key in a combination.
+constexpr ModifierName kModifierNames[] = {
+    {"lctrl", Modifier::Ctrl, Side::Left, true},
+    {"leftctrl", Modifier::Ctrl, Side::Left, true},
+    {"lcontrol", Modifier::Ctrl, Side::Left, false},
+    {"left ctrl", Modifier::Ctrl, Side::Left, false},
+    {"leftcontrol", Modifier::Ctrl, Side::Left, false},
+    {"ctrl", Modifier::Ctrl, Side::Right, true},
+    {"rctrl", Modifier::Ctrl, Side::Right, true},
+    {"control", Modifier::Ctrl, Side::Right, true},
+    {"rcontrol", Modifier::Ctrl, Side::Right, false},
+    {"rightctrl", Modifier::Ctrl, Side::Right, true},
+    {"right ctrl", Modifier::Ctrl, Side::Right, false},
+    {"rightcontrol", Modifier::Ctrl, Side::Right, false},
+    {"lshift", Modifier::Shift, Side::Left, true},
+    {"leftshift", Modifier::Shift, Side::Left, true},
+    {"left shift", Modifier::Shift, Side::Left, false},
+    {"shift", Modifier::Shift, Side::Right, true},
+    {"rshift", Modifier::Shift, Side::Right, true},
+    {"rightshift", Modifier::Shift, Side::Right, true},
+    {"right shift", Modifier::Shift, Side::Right, false},
+    {"lalt", Modifier::Alt, Side::Left, true},
+    {"leftalt", Modifier::Alt, Side::Left, true},
+    {"loption", Modifier::Alt, Side::Left, true},
+    {"left alt", Modifier::Alt, Side::Left, false},
+    {"leftoption", Modifier::Alt, Side::Left, true},
+    {"left option", Modifier::Alt, Side::Left, false},
+    {"alt", Modifier::Alt, Side::Right, true},
+    {"ralt", Modifier::Alt, Side::Right, true},
+    {"option", Modifier::Alt, Side::Right, true},
+    {"roption", Modifier::Alt, Side::Right, true},
+    {"rightalt", Modifier::Alt, Side::Right, true},
+    {"right alt", Modifier::Alt, Side::Right, false},
+    {"rightoption", Modifier::Alt, Side::Right, true},
+    {"right option", Modifier::Alt, Side::Right, false},
+    {"menu", Modifier::Alt, Side::None, true},
+    {"lwin", Modifier::Win, Side::Left, true},
+    {"leftwin", Modifier::Win, Side::Left, true},
+    {"left win", Modifier::Win, Side::Left, false},
+    {"lwindows", Modifier::Win, Side::Left, false},
+    {"leftwindows", Modifier::Win, Side::Left, false},
+    {"win", Modifier::Win, Side::Right, true},
+    {"rwin", Modifier::Win, Side::Right, true},
+    {"meta", Modifier::Win, Side::Right, true},
+    {"super", Modifier::Win, Side::Right, true},
+    {"windows", Modifier::Win, Side::Right, true},
+    {"rightwin", Modifier::Win, Side::Right, true},
+    {"rwindows", Modifier::Win, Side::Right, false},
+    {"right win", Modifier::Win, Side::Right, false},
+    {"rightwindows", Modifier::Win, Side::Right, false},
 };
 
 template <std::size_t N>
@@ -104,9 +114,25 @@ std::optional<std::uint32_t> find_code(const std::array<NamedCode, N>& table, st
 }
 
 std::optional<Modifier> modifier_word(std::string_view word) {
-  auto it = std::ranges::find(kModifierWords, word, &ModifierWord::word);
-  if (it == kModifierWords.end()) return std::nullopt;
-  return it->modifier;
+  auto it = std::ranges::find(kModifierNames, word, &ModifierName::name);
+  if (it == std::ranges::end(kModifierNames) || !it->in_combination) return std::nullopt;
+  return it->family;
+}
+
+std::uint32_t code_of(Modifier family, bool left) {
+  switch (family) {
+    case Modifier::Ctrl: return left ? vk::kLeftControl : vk::kRightControl;
+    case Modifier::Shift: return left ? vk::kLeftShift : vk::kRightShift;
+    case Modifier::Alt: return left ? vk::kLeftMenu : vk::kRightMenu;
+    case Modifier::Win: return left ? vk::kLeftWin : vk::kRightWin;
+  }
+  return 0;
+}
+
+std::optional<std::uint32_t> single_modifier_code(std::string_view name) {
+  auto it = std::ranges::find(kModifierNames, name, &ModifierName::name);
+  if (it == std::ranges::end(kModifierNames) || it->side == Side::None) return std::nullopt;
+  return code_of(it->family, it->side == Side::Left);
 }
 
 void set_modifier(ModifierState& state, Modifier modifier) {
@@ -164,12 +190,12 @@ std::optional<std::uint32_t> key_name_to_vk(std::string_view name) {
   for (std::uint32_t n = 1; n <= 12; ++n)
     if (name == fmt::format("f{}", n)) return 0x70 + (n - 1);
   if (auto code = find_code(kNamedKeys, name)) return code;
-  return find_code(kSingleModifierNames, name);
+  return single_modifier_code(name);
 }
 
 std::optional<ParsedHotkey> parse_hotkey(std::string_view text) {
   std::string whole = normalized(text);
-  if (auto code = find_code(kSingleModifierNames, whole))
+  if (auto code = single_modifier_code(whole))
     return ParsedHotkey{.key = *code, .modifiers = family_of(*code), .is_single_modifier = true};
 
   ModifierState modifiers;

@@ -4,36 +4,27 @@
 
 #include <memory>
 
-#include "platform/windows/input_hooks_state.h"
 
 namespace velloran::platform::windows {
 
+struct HookSharedState;
+
 class DictationHooks {
  public:
-  explicit DictationHooks(std::shared_ptr<HookSharedState> shared) : shared_(std::move(shared)) {}
+  explicit DictationHooks(std::shared_ptr<HookSharedState> shared);
 
   // recording_active is written before processing_active, so a stop never leaves a moment in
   // which Escape is guarded by neither.
-  void set_phase(bool recording_active, bool processing_active) {
-    shared_->recording_active.store(recording_active);
-    shared_->processing_active.store(processing_active);
-    shared_->wake_loop();
-  }
-  void set_recording_active(bool value) {
-    shared_->recording_active.store(value);
-    shared_->wake_loop();
-  }
-  void set_processing_active(bool value) {
-    shared_->processing_active.store(value);
-    shared_->wake_loop();
-  }
-  bool recording_active() const { return shared_->recording_active.load(); }
-  bool processing_active() const { return shared_->processing_active.load(); }
+  void set_phase(bool recording_active, bool processing_active);
+  void set_recording_active(bool value);
+  void set_processing_active(bool value);
+  bool recording_active() const;
+  bool processing_active() const;
 
   // Set by Escape while a dictation is guarded.
-  bool cancel_requested() const { return shared_->cancel_requested.load(); }
+  bool cancel_requested() const;
   // Clears the request; true when there was one.
-  bool take_cancel_request() { return shared_->cancel_requested.exchange(false); }
+  bool take_cancel_request();
 
  private:
   std::shared_ptr<HookSharedState> shared_;

@@ -11,16 +11,13 @@
 
 #include "bus/event_bus.h"
 #include "os/keyboard_hook.h"
+#include "platform/windows/input_hooks_startup.h"
 #include "platform/windows/input_hooks_state.h"
 #include "support/channel.h"
 #include "support/clock.h"
 #include "support/expected.h"
 
 namespace velloran::platform::windows {
-
-// Success, or the text of the failure.
-using StartupResult = Expected<void, std::string>;
-using StartupChannel = support::OneShot<StartupResult>;
 
 struct HookThreadContext {
   StartupChannel::Sender startup;
