@@ -29,10 +29,9 @@ std::optional<fs::path> own_runtime_folder(uid_t uid) {
   return runtime;
 }
 
-std::optional<fs::path> state_folder(uid_t uid) {
+std::optional<fs::path> state_folder() {
   if (auto state = absolute_variable("XDG_STATE_HOME")) return state;
-  auto home = absolute_variable("HOME");
-  if (!home) home = os::linux_os::home_from_passwd(uid);
+  auto home = os::linux_os::user_home();
   if (!home) return std::nullopt;
   return *home / ".local" / "state";
 }
@@ -43,7 +42,7 @@ UserFolders user_folders() {
   UserFolders folders;
   folders.uid = ::getuid();
   folders.runtime = own_runtime_folder(folders.uid);
-  folders.state = state_folder(folders.uid);
+  folders.state = state_folder();
   std::error_code error;
   folders.temp = fs::temp_directory_path(error);
   if (error) folders.temp = "/tmp";
