@@ -90,12 +90,14 @@ int HookConnection::service() {
   std::lock_guard lock(mutex_);
   if (!display_) return -1;
   refresh_grabs();
+  // XPending sends what the handlers asked for before it looks. Nothing may talk to the server
+  // after it: a flush can read a key that came meanwhile into Xlib's queue, where the poll on
+  // the connection never sees it, and the key would wait there for the next one.
   while (XPending(display_.get()) > 0) {
     XEvent event;
     XNextEvent(display_.get(), &event);
     handle(event);
   }
-  XFlush(display_.get());
   return ConnectionNumber(display_.get());
 }
 
