@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "single_instance/single_instance.h"
+#include "process_tree.h"
 #include "received_requests.h"
 #include "start_outcomes.h"
 #include "temp_dir.h"
@@ -97,7 +98,7 @@ void leave_first_copy(FirstCopy state, const fs::path& folder, Holders& holders,
   }
   holder_pid = holder;
   if (state == FirstCopy::Stopped) {
-    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    ASSERT_TRUE(fixtures::stop_process(child));
   }
 }
 

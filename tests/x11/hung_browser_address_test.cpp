@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "eventually.h"
 #include "os/linux/atspi/atspi_automation.h"
+#include "process_tree.h"
 #include "platform/windows/context.h"
 #include "session_bus.h"
 #include "temp_dir.h"
@@ -92,7 +93,7 @@ TEST_F(HungBrowserAddress, ACaptureAfterAHungBrowserGetsItsAddressInTime) {
   const auto answering = start_browser("answering.example.org/page");
   ASSERT_TRUE(hung && answering);
   const std::size_t threads_before = thread_count();
-  ASSERT_EQ(kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+  ASSERT_TRUE(fixtures::stop_process(static_cast<pid_t>(hung)));
 
   platform::windows::ContextCapture capture{nullptr, automation_, &support::SystemClock::instance(), 2000ms};
   EXPECT_EQ(platform::windows::extract_browser_url(capture, hung), std::nullopt);

@@ -208,8 +208,8 @@ TEST_F(ExecutableTest, AStartBesideAStoppedCopySaysSoAndEndsWithOne) {
   ASSERT_TRUE(runs(*first));
   {
     // Ctrl-Z in its terminal, or a debugger.
-    ASSERT_EQ(::kill(first->pid(), SIGSTOP), 0);
     ContinuedAtTheEnd continued{first->pid()};
+    ASSERT_TRUE(fixtures::stop_process(first->pid()));
     auto later = start_later({}, "beside a stopped copy");
     ASSERT_EQ(later.status, std::optional<int>(1)) << "it ran beside the stopped copy: " << later.errors;
     EXPECT_EQ(later.errors,
