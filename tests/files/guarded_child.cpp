@@ -12,9 +12,10 @@
 namespace velloran::tests {
 
 namespace {
-constexpr unsigned kWatchdogSeconds = 1;
+// Only a case that hangs meets it: a body that passes ends in well under a second, but on a
+// busy two-core machine under the sanitizers a child can wait that long for a processor.
+constexpr unsigned kWatchdogSeconds = 30;
 constexpr uid_t kNobody = 65534;
-
 
 std::string run_in_child(const std::optional<std::pair<uid_t, gid_t>>& as, const std::function<std::string()>& body) {
   int channel[2];
