@@ -229,7 +229,10 @@ TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink)
   settings.selected_microphone = PulseDaemon::kMicrophoneDescription;
   ASSERT_TRUE((*service)->initialize(settings));
   ASSERT_TRUE((*service)->start_recording());
-  EXPECT_NEAR(sink_volume(), 0.05f, kVolumeStep);  // lowered while recording
+  // lowered while recording
+  EXPECT_TRUE(fixtures::eventually([&] { return std::abs(sink_volume() - 0.05f) <= kVolumeStep; },
+                                   fixtures::slow::kSoundServer))
+      << sink_volume();
 
   std::vector<std::int16_t> tone(PulseDaemon::kMicrophoneRate);
   for (std::size_t i = 0; i < tone.size(); ++i)
@@ -244,7 +247,9 @@ TEST_F(PulseServer, TheSystemAudioServiceRecordsTheMicrophoneAndRestoresTheSink)
                                    fixtures::slow::kSoundServer));
 
   ASSERT_TRUE((*service)->stop_recording());
-  EXPECT_NEAR(sink_volume(), 0.5f, kVolumeStep);
+  EXPECT_TRUE(fixtures::eventually([&] { return std::abs(sink_volume() - 0.5f) <= kVolumeStep; },
+                                   fixtures::slow::kSoundServer))
+      << sink_volume();
   EXPECT_GE(fixtures::AudioServiceAccess::last_recording(**service)->size(), tone.size());
   auto receiver = (*service)->take_transcription_receiver();
   ASSERT_TRUE(receiver);

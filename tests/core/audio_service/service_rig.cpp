@@ -23,6 +23,13 @@ std::shared_ptr<os::sim::SimInputDevice> ServiceRig::add_device(std::string name
   return system.add_device(std::move(name), rate, channels, format);
 }
 
+float ServiceRig::speaker_volume() const {
+  if (service) {
+    EXPECT_TRUE(service->volume().wait_until_done(fixtures::kEventuallyLimit)) << "the volume never settled";
+  }
+  return system.endpoints->volume("speakers");
+}
+
 AudioService& ServiceRig::build() {
   auto parts = system.parts(data_dir(), clock);
   prepared = parts.recognition.prepared;

@@ -31,7 +31,8 @@ struct ServiceRig {
   // Builds and initializes the service with `settings`.
   audio_service::AudioService& build();
   std::filesystem::path data_dir() const { return temp.path() / "data"; }
-  float speaker_volume() const { return system.endpoints->volume("speakers"); }
+  // The speakers' volume once the volume changes the service asked for so far have run.
+  float speaker_volume() const;
 
   LevelRecorder levels;  // first, so it goes last
   fixtures::TempDir temp{"audio_service"};

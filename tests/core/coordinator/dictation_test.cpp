@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "coordinator_fixture.h"
 #include "eventually.h"
+#include "held_endpoints.h"
 #include "core/audio_service/audio_service.h"
 #include "core/audio_service/capture_session.h"
 #include "core/whisper/fatal_signal_note.h"
@@ -213,6 +215,8 @@ class Dictation : public CoordinatorFixture {
     return rows ? *rows : std::vector<managers::history::TranscriptionRecord>{};
   }
 
+  float speakers() const { return audio_.endpoints->volume("speakers"); }
+
   Strings states_without_history() const {
     Strings states = ui_states_.items();
     std::erase(states, "history-updated");
@@ -262,7 +266,7 @@ TEST_F(Dictation, OneDictationTravelsFromTheMicrophoneToThePasteHistoryAndRecord
   EXPECT_FALSE(coordinator.state()->is_recording());
   EXPECT_FALSE(coordinator.state()->is_processing());
   EXPECT_FALSE(hook_flags(coordinator).processing_active);
-  EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  EXPECT_TRUE(eventually([&] { return speakers() == fixtures::kSpeakerVolume; })) << speakers();
 }
 
 TEST_F(Dictation, AStartWhileRecordingIsIgnoredAndOpensNoSecondStream) {
@@ -284,10 +288,36 @@ TEST_F(Dictation, AShutdownDuringARecordingRestoresTheSystemVolume) {
   auto& coordinator = start();
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate / 2);
-  ASSERT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  ASSERT_TRUE(eventually([&] { return speakers() < fixtures::kSpeakerVolume; }));
   coordinator.shutdown();
-  EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  EXPECT_FLOAT_EQ(speakers(), fixtures::kSpeakerVolume);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / platform::windows::kRecoverySnapshotFileName));
+}
+
+// A sound server that does not answer holds up neither the dictation nor the exit; what they
+// asked of the volume runs in order once it answers, and the exit's restore comes last.
+TEST_F(Dictation, ASoundServerThatDoesNotAnswerHoldsUpNeitherADictationNorTheShutdown) {
+  auto& coordinator = start();
+  std::future<void> ran;  // before the hold: what still waits ends once it is released
+  fixtures::HeldEndpoints held(*audio_.endpoints);
+  ran = std::async(std::launch::async, [&] {
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
+    microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
+    ASSERT_TRUE(microphone_->wait_until_delivered());
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
+    send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
+    coordinator.shutdown();
+  });
+  ASSERT_EQ(ran.wait_for(fixtures::kEventuallyLimit), std::future_status::ready) << "waited for the sound server";
+  EXPECT_TRUE(eventually([&] { return audio_.endpoints->held_calls() == 1; }));
+  EXPECT_TRUE(log_->contains(log::Level::Warn,
+                             "The system volume was not restored: the sound server did not answer in time"));
+  held.release();
+  const auto snapshot = dir_.path() / platform::windows::kRecoverySnapshotFileName;
+  EXPECT_TRUE(eventually([&] { return audio_.endpoints->calls(os::sim::EndpointCall::SetVolume) == 4; }))
+      << "lowered, restored, lowered again and restored";
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(snapshot); }));
+  EXPECT_FLOAT_EQ(speakers(), fixtures::kSpeakerVolume);
 }
 
 // A shutdown while the engine still works on a model (a warm-up or transcription the exit does
@@ -335,10 +365,10 @@ TEST_F(Dictation, EscapeWhileRecordingDropsTheRecordingWithoutRecognition) {
   auto& coordinator = start();
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   speak(kRate);
-  EXPECT_LT(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);  // lowered while recording
+  EXPECT_TRUE(eventually([&] { return speakers() < fixtures::kSpeakerVolume; }));  // lowered while recording
   press_escape();
   ASSERT_TRUE(handle_cancel_from_hook());
-  EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), fixtures::kSpeakerVolume);
+  EXPECT_TRUE(eventually([&] { return speakers() == fixtures::kSpeakerVolume; })) << speakers();
 
   EXPECT_EQ(keyboard_->swallowed().size(), 1u);  // the key-down; the application never saw it
   EXPECT_EQ(ui_states_.items(), (Strings{"recording", "idle"}));
@@ -390,15 +420,19 @@ TEST_F(Dictation, TheStopAppliesAnAudioSnapshotFoundOnDiskOnItsWayOut) {
   fixtures::empty_ui_callbacks();
   core::set_ui_state_callback([&](core::UiState state) {
     ui_states_.add(std::string(core::ui_state_name(state)));
-    if (state == core::UiState::Processing)
-      std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
+    if (state != core::UiState::Processing) return;
+    // Once the stop's restore has put the volume back and removed the snapshot of its lowering.
+    EXPECT_TRUE(eventually([&] {
+      return audio_.endpoints->calls(os::sim::EndpointCall::SetVolume) == 2 && !std::filesystem::exists(snapshot);
+    }));
+    std::ofstream(snapshot) << R"({"endpoint_id":"speakers","previous_volume":0.6,"previous_mute_state":false})";
   });
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Start});
   microphone_->push_buffer(std::vector<float>(kRate, 0.0f));
   ASSERT_TRUE(microphone_->wait_until_delivered());
   send(bus::event::HotkeyPressed{bus::HotkeyAction::Stop});
-  EXPECT_FLOAT_EQ(audio_.endpoints->volume("speakers"), 0.6f);
-  EXPECT_FALSE(std::filesystem::exists(snapshot));
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(snapshot); }));
+  EXPECT_FLOAT_EQ(speakers(), 0.6f);
 }
 
 TEST_F(Dictation, StartsThatCannotRecordShowTheirErrorState) {

@@ -38,7 +38,7 @@ AudioService::AudioService(AudioServiceParts parts)
       capture_sample_rate_(std::make_shared<audio_service::SampleRateSlot>()),
       whisper_context_slot_(whisper::make_whisper_context_slot()),
       model_changed_(whisper::make_model_changed_flag()),
-      ducker_(std::move(parts.ducker)) {
+      volume_(std::move(parts.ducker)) {
   // Before initialize: what a file without these keys reads, so mute_while_recording is off.
   const auto unread = settings::missing_key_record(false);
   copy_recording_settings(unread);
@@ -55,7 +55,7 @@ AppResult<void> AudioService::initialize(const settings::AppSettings& settings) 
   log::info(kTarget, "AudioService: Initializing with mute_while_recording={}", settings.mute_while_recording);
   copy_recording_settings(settings);
   log::debug(kTarget, "AudioService: Running crash recovery unmute check");
-  ducker_->startup_recovery();
+  volume_.recover();
   selected_model_ = settings.selected_model;
   model_path_ = settings.model_path;
   selected_microphone_ = settings.selected_microphone;
@@ -106,7 +106,7 @@ AppResult<void> AudioService::update_config(const settings::AppSettings& setting
       clear_level_session();
       bool restored = restore_if_ducked();
       if (auto started = start_recording(); !started) {
-        if (restored) ducker_->startup_recovery();
+        if (restored) volume_.recover();
         return std::unexpected(AppError::platform(
             fmt::format("Failed to switch microphone while recording: {}", started.error().message())));
       }
@@ -190,7 +190,7 @@ void AudioService::duck_unless_loopback(const std::optional<std::string>& device
     return;
   }
   log::info(kTarget, "AudioService: Applying system mute after stream startup");
-  ducker_->duck();
+  volume_.duck();
 }
 
 Expected<void, ServiceError> AudioService::cancel_recording() {
@@ -232,8 +232,8 @@ void AudioService::clear_level_session() {
 }
 
 bool AudioService::restore_if_ducked() {
-  if (!ducker_->is_ducked()) return false;
-  ducker_->restore();
+  if (!volume_.lowered()) return false;
+  volume_.restore();
   return true;
 }
 

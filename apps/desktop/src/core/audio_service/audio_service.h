@@ -24,6 +24,7 @@
 #include "errors.h"
 #include "os/audio_host.h"
 #include "platform/windows/audio_mute.h"
+#include "platform/windows/ducking_worker.h"
 #include "settings/app_settings.h"
 #include "support/channel.h"
 #include "support/guarded.h"
@@ -54,7 +55,7 @@ class AudioService final : public bus::Service {
   AudioService& operator=(const AudioService&) = delete;
 
   std::string_view name() const override { return "AudioService"; }
-  // Copies the settings and undoes a ducking left by a crash; always succeeds.
+  // Copies the settings and has a ducking left by a crash undone; always succeeds.
   AppResult<void> initialize(const settings::AppSettings& settings) override;
   AppResult<void> start() override;
   AppResult<void> stop() override;
@@ -94,8 +95,10 @@ class AudioService final : public bus::Service {
   // The id whose levels are reported now; none while idle.
   std::optional<std::uint64_t> capture_id() const { return capture_id_; }
   const whisper::ModelChangedFlag& model_changed() const { return model_changed_; }
-  // The coordinator's safeguards run the ducker's recovery after every stop and cancel.
-  platform::windows::AudioDucker& ducker() { return *ducker_; }
+  // The system volume's changes, queued behind those of earlier recordings. The coordinator's
+  // safeguards queue the ducker's recovery after every stop and cancel; its shutdown waits for
+  // the restore.
+  platform::windows::DuckingWorker& volume() { return volume_; }
 
  private:
   struct OpenedStream {
@@ -141,7 +144,7 @@ class AudioService final : public bus::Service {
   support::Guarded<std::uint16_t> capture_channels_{1};
   whisper::WhisperContextSlot whisper_context_slot_;
   whisper::ModelChangedFlag model_changed_;
-  std::unique_ptr<platform::windows::AudioDucker> ducker_;
+  platform::windows::DuckingWorker volume_;
   // Tests wait for the warm-up through it.
   friend struct fixtures::AudioServiceAccess;
   // Shared with the detached warm-up thread, which may outlive the service.

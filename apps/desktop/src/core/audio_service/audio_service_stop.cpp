@@ -29,11 +29,11 @@ Expected<void, ServiceError> AudioService::stop_recording() {
   invalidate_capture_id("");
   clear_level_session();
   auto handed_over = hand_over_recording();
-  // The volume goes back only once the recording is on its way to recognition: putting it back
-  // waits for the sound server's answers, which recognition has no need to wait for.
-  if (ducker_->is_ducked()) {
+  // Putting the volume back waits for the sound server's answers, which neither recognition
+  // nor the stop has any need to wait for: it is queued once the recording is on its way.
+  if (volume_.lowered()) {
     log::info(kTarget, "AudioService: Restoring system audio volume");
-    ducker_->restore();
+    volume_.restore();
   }
   log::info(kTarget, "AudioService: Recording stopped");
   return handed_over;

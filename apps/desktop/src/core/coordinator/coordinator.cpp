@@ -1,5 +1,6 @@
 #include "core/coordinator/coordinator.h"
 
+#include <chrono>
 #include <utility>
 
 #include "bus/event_bus.h"
@@ -28,6 +29,7 @@ bool is_complete(const CoordinatorEnvironment& environment) {
          environment.persistence.clock;
 }
 constexpr auto kEventWait = std::chrono::milliseconds(10);
+constexpr auto kVolumeRestoreLimit = std::chrono::seconds(2);
 }  // namespace
 
 ApplicationCoordinator::ApplicationCoordinator(settings::AppSettings settings, std::shared_ptr<bus::EventBus> event_bus,
@@ -66,10 +68,16 @@ void ApplicationCoordinator::shutdown() {
   // An exit during a recording must not leave the system volume lowered.
   if (auto registry = bus::lock_registry(*registry_)) {
     if (auto* audio = (**registry).get<audio_service::AudioService>()) {
-      if (audio->ducker().is_ducked()) {
-        audio->ducker().restore();
+      // The restore is queued behind the volume changes of the dictations before; a sound
+      // server that does not answer keeps the exit no longer than this, and the snapshot on disk
+      // has the next start restore the volume.
+      auto& volume = audio->volume();
+      const bool lowered = volume.lowered();
+      if (lowered) volume.restore();
+      if (!volume.wait_until_done(kVolumeRestoreLimit))
+        log::warn(kTarget, "The system volume was not restored: the sound server did not answer in time");
+      else if (lowered && !volume.lowered())
         log::info(kTarget, "Restored the system volume lowered for the recording");
-      }
       // A warm-up or transcription cut short by this exit must not hold its model back next time.
       audio->close_model_marker();
     }

@@ -65,7 +65,7 @@ AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry) {
 }
 
 void recover_system_audio(bus::ServiceRegistry& registry) {
-  if (auto* audio = registry.get<AudioService>()) audio->ducker().startup_recovery();
+  if (auto* audio = registry.get<AudioService>()) audio->volume().recover();
 }
 
 }  // namespace velloran::core::coordinator

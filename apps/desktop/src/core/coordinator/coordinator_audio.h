@@ -37,7 +37,7 @@ void initialize_audio_service(bus::ServiceRegistry& registry, const settings::Ap
 AudioCall<void> start_audio_capture(bus::ServiceRegistry& registry);
 AudioCall<StoppedAudio> stop_audio_capture(bus::ServiceRegistry& registry);
 AudioCall<void> cancel_audio_capture(bus::ServiceRegistry& registry);
-// The ducker's recovery: lowered system audio or a snapshot on disk is restored.
+// Queues the ducker's recovery: lowered system audio or a snapshot on disk is restored.
 void recover_system_audio(bus::ServiceRegistry& registry);
 
 }  // namespace velloran::core::coordinator

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -19,10 +20,17 @@ struct SimEndpointVolume::State {
   std::array<unsigned, 7> failures{};
   std::array<unsigned, 7> calls{};
 
-  // Counts the call; an error when an injected failure is due.
-  Expected<void, EndpointError> enter(EndpointCall call) {
+  bool held = false;
+  unsigned waiting = 0;
+  std::condition_variable released;
+
+  // Counts the call, waits out a hold; an error when an injected failure is due.
+  Expected<void, EndpointError> enter(EndpointCall call, std::unique_lock<std::mutex>& lock) {
     auto i = static_cast<std::size_t>(call);
     ++calls[i];
+    ++waiting;
+    released.wait(lock, [&] { return !held; });
+    --waiting;
     if (failures[i] == 0) return {};
     if (failures[i] != kAlways) --failures[i];
     return std::unexpected(EndpointError{fmt::format("injected failure ({})", i)});
@@ -60,8 +68,8 @@ class SimEndpoint final : public AudioEndpoint {
  private:
   template <typename F>
   auto with_endpoint(EndpointCall call, F&& f) const -> Expected<decltype(f(std::declval<State::Endpoint&>())), EndpointError> {
-    std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(call); !entered) return forward_error(entered);
+    std::unique_lock lock(state_->mutex);
+    if (auto entered = state_->enter(call, lock); !entered) return forward_error(entered);
     auto endpoint = state_->find(id_);
     if (!endpoint) return forward_error(endpoint);
     if constexpr (std::is_void_v<decltype(f(**endpoint))>) {
@@ -81,15 +89,15 @@ class SimEnumerator final : public AudioEndpointEnumerator {
   explicit SimEnumerator(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   Expected<std::unique_ptr<AudioEndpoint>, EndpointError> default_render_endpoint() override {
-    std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(EndpointCall::DefaultEndpoint); !entered) return forward_error(entered);
+    std::unique_lock lock(state_->mutex);
+    if (auto entered = state_->enter(EndpointCall::DefaultEndpoint, lock); !entered) return forward_error(entered);
     if (!state_->default_id) return std::unexpected(EndpointError{"no default playback endpoint"});
     return open(*state_->default_id);
   }
 
   Expected<std::unique_ptr<AudioEndpoint>, EndpointError> endpoint(std::string_view id) override {
-    std::lock_guard lock(state_->mutex);
-    if (auto entered = state_->enter(EndpointCall::OpenEndpoint); !entered) return forward_error(entered);
+    std::unique_lock lock(state_->mutex);
+    if (auto entered = state_->enter(EndpointCall::OpenEndpoint, lock); !entered) return forward_error(entered);
     return open(id);
   }
 
@@ -107,8 +115,8 @@ class SimEnumerator final : public AudioEndpointEnumerator {
 SimEndpointVolume::SimEndpointVolume() : state_(std::make_shared<State>()) {}
 
 Expected<std::unique_ptr<AudioEndpointEnumerator>, EndpointError> SimEndpointVolume::create_enumerator() {
-  std::lock_guard lock(state_->mutex);
-  if (auto entered = state_->enter(EndpointCall::CreateEnumerator); !entered) return forward_error(entered);
+  std::unique_lock lock(state_->mutex);
+  if (auto entered = state_->enter(EndpointCall::CreateEnumerator, lock); !entered) return forward_error(entered);
   return std::make_unique<SimEnumerator>(state_);
 }
 
@@ -157,6 +165,24 @@ void SimEndpointVolume::fail(EndpointCall call, unsigned times) {
 void SimEndpointVolume::clear_failures() {
   std::lock_guard lock(state_->mutex);
   state_->failures.fill(0);
+}
+
+void SimEndpointVolume::hold() {
+  std::lock_guard lock(state_->mutex);
+  state_->held = true;
+}
+
+void SimEndpointVolume::release() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->held = false;
+  }
+  state_->released.notify_all();
+}
+
+unsigned SimEndpointVolume::held_calls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->waiting;
 }
 
 unsigned SimEndpointVolume::calls(EndpointCall call) const {

@@ -33,6 +33,11 @@ class SimEndpointVolume final : public EndpointVolume {
   // The next `times` calls of that kind fail; kAlways until cleared.
   void fail(EndpointCall call, unsigned times = kAlways);
   void clear_failures();
+  // From hold to release every call waits before it does anything, as with a sound server that
+  // does not answer; held_calls counts the calls waiting now.
+  void hold();
+  void release();
+  unsigned held_calls() const;
   // Calls of that kind made so far, failed ones included.
   unsigned calls(EndpointCall call) const;
 
