@@ -415,6 +415,20 @@ TEST_F(DispatchTest, SmallCommandsAnswerTheirFixedValues) {
   EXPECT_EQ(call("cancel_recording"), framework::Answer(Json(nullptr)));
 }
 
+#if defined(VELLORAN_CHECKS)
+class DispatchDeathTest : public DispatchTest {};
+
+// The calling thread of a page call is the main thread; a body that runs there, reached from
+// another, would do the main thread's work beside it.
+TEST_F(DispatchDeathTest, ABodyForTheMainThreadCalledFromAnotherAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  manage_state();
+  EXPECT_DEATH(std::thread([&] { (void)app_->invoke("get_platform", Json::object(), "main"); }).join(),
+               "main-thread work runs on another thread");
+  EXPECT_EQ(call("get_platform"), framework::Answer(Json("windows")));
+}
+#endif
+
 // A stop holds the coordinator lock for the whole recognition: a body that took it on the
 // calling (main) thread froze every window for as long.
 TEST_F(DispatchTest, NoCommandWaitsForTheCoordinatorLockOnTheCallingThread) {

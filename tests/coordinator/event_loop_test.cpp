@@ -37,9 +37,7 @@ class RecordingClock final : public support::Clock {
   std::chrono::steady_clock::time_point steady_now() const override { return {}; }
   std::chrono::system_clock::time_point system_now() const override { return {}; }
   void sleep_for(std::chrono::nanoseconds duration) override {
-    auto attempt = fixtures::GuardedAccess::try_lock(state_);
-    const bool held = !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-    { auto release = std::move(attempt); }
+    const bool held = fixtures::GuardedAccess::held(state_);
     pauses.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(duration), held});
     after_pause_(pauses.size());
   }
@@ -125,10 +123,7 @@ TEST_F(LoopFixture, ALockPoisonedWhileIdleIsReported) {
   fixtures::ScopedLogCapture capture(log::Level::Trace);
   std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   // Asleep on the bus: the loop holds the receiver while it waits.
-  ASSERT_TRUE(fixtures::eventually([&] {
-    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
-    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }));
+  ASSERT_TRUE(fixtures::eventually([&] { return fixtures::GuardedAccess::held(*bus_->receiver()); }));
   poison_coordinator();
   // Well inside the loop's own backstop: only the wake-up on poisoning reports it in time.
   const bool reported = fixtures::eventually([&] { return pauses.load() > 0; }, 20s);
@@ -148,10 +143,7 @@ TEST_F(LoopFixture, ItsOwnerEndsTheLoopWhileItSleepsOnTheBus) {
   fixtures::ScopedLogCapture capture(log::Level::Trace);
   shell::coordinator::EventLoopThread loop;
   ASSERT_TRUE(loop.start(shell::coordinator::start_owned_thread, state_, support::SystemClock::instance()));
-  ASSERT_TRUE(fixtures::eventually([&] {
-    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
-    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }));
+  ASSERT_TRUE(fixtures::eventually([&] { return fixtures::GuardedAccess::held(*bus_->receiver()); }));
   // Well inside the loop's own backstop: only the wake-up at the stop ends it in time.
   const bool ended = loop.end(20s);
   if (!ended) disconnect_bus();
@@ -179,10 +171,7 @@ TEST_F(LoopFixture, TheEventsOfABurstAreTakenWithoutAPause) {
   std::jthread loop([&] { shell::coordinator::coordinator_event_loop(state_, clock); });
   const bool all_handled = fixtures::eventually([&] { return handled() == kBurst; });
   // Asleep on the bus again: the loop holds the receiver while it waits.
-  EXPECT_TRUE(fixtures::eventually([&] {
-    auto attempt = fixtures::GuardedAccess::try_lock(*bus_->receiver());
-    return !attempt && attempt.error().kind == support::LockErrorKind::WouldBlock;
-  }));
+  EXPECT_TRUE(fixtures::eventually([&] { return fixtures::GuardedAccess::held(*bus_->receiver()); }));
   // Ended the one way an idle loop wakes: a poisoned lock, reported after its pause.
   const std::size_t pauses_before_the_end = clock.pauses.size();
   poison_coordinator();

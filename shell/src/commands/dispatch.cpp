@@ -4,6 +4,7 @@
 
 #include "commands/command_table.h"
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/responder.h"
 #include "settings/paths.h"
 #include "support/expected.h"
@@ -28,6 +29,7 @@ bool invoke_handler(const framework::AppHandle& app, const std::shared_ptr<const
   if (!id) return false;
   const CommandRow& row = command_row(*id);
   if (row.runs_on == RunsOn::Main) {
+    framework::require_main_thread();
     framework::answer_guarded(call.responder, [&] { return run_row(row, app, *services, call); });
     return true;
   }

@@ -14,7 +14,8 @@ class ApplicationCoordinator;
 
 namespace velloran::shell::coordinator {
 
-using CoordinatorState = support::Guarded<std::unique_ptr<core::coordinator::ApplicationCoordinator>>;
+using CoordinatorState =
+    support::Guarded<std::unique_ptr<core::coordinator::ApplicationCoordinator>, support::LockRank::Coordinator>;
 using CoordinatorGuard = CoordinatorState::Guard;
 
 }  // namespace velloran::shell::coordinator

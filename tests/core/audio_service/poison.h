@@ -7,8 +7,8 @@
 namespace velloran::core::testing {
 
 // Leaves the lock poisoned, as a holder that failed inside would.
-template <typename T>
-void poison(support::Guarded<T>& guarded) {
+template <typename T, support::LockRank R>
+void poison(support::Guarded<T, R>& guarded) {
   try {
     auto guard = guarded.lock();
     throw std::runtime_error("failed while holding the lock");

@@ -13,7 +13,7 @@ EventBus::EventBus() : EventBus(support::Channel<AppEvent>::create()) {}
 
 EventBus::EventBus(std::pair<EventSender, EventReceiver> ends)
     : sender_(std::move(ends.first)),
-      receiver_(std::make_shared<support::Guarded<EventReceiver>>(std::move(ends.second))) {}
+      receiver_(std::make_shared<GuardedEventReceiver>(std::move(ends.second))) {}
 
 Expected<void, ServiceError> EventBus::send_event(AppEvent event) const {
   return bus::send_event(sender_, std::move(event));

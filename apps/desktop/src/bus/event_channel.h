@@ -12,6 +12,7 @@ namespace velloran::bus {
 
 using EventSender = support::Channel<AppEvent>::Sender;
 using EventReceiver = support::Channel<AppEvent>::Receiver;
-using SharedEventReceiver = std::shared_ptr<support::Guarded<EventReceiver>>;
+using GuardedEventReceiver = support::Guarded<EventReceiver, support::LockRank::EventReceiver>;
+using SharedEventReceiver = std::shared_ptr<GuardedEventReceiver>;
 
 }  // namespace velloran::bus

@@ -10,7 +10,7 @@ namespace velloran::bus {
 
 class ServiceRegistry;
 
-using GuardedRegistry = support::Guarded<ServiceRegistry>;
+using GuardedRegistry = support::Guarded<ServiceRegistry, support::LockRank::Registry>;
 using SharedRegistry = std::shared_ptr<GuardedRegistry>;
 
 }  // namespace velloran::bus

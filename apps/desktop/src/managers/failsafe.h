@@ -75,10 +75,10 @@ class FailsafeManager {
   AppResult<void> write_slot_file(const std::filesystem::path& path, std::span<const float> samples,
                                   std::uint32_t sample_rate) const;
 
-  mutable support::Guarded<std::deque<FailsafeEntry>> buffer_;
+  mutable support::Guarded<std::deque<FailsafeEntry>, support::LockRank::Service> buffer_;
   std::filesystem::path failsafe_dir_;
   // Index into rotation_ of the slot the next save writes.
-  mutable support::Guarded<std::size_t> current_slot_;
+  mutable support::Guarded<std::size_t, support::LockRank::ServiceDetail> current_slot_;
   // Every slot once, in the order saves take them.
   std::vector<std::size_t> rotation_;
   std::size_t capacity_;

@@ -1,6 +1,7 @@
 #pragma once
 // A value behind a mutex that is poisoned when a holder unwinds with an exception, so the next
 // taker learns that the value may be half-changed. Poisoned locks can still be taken on purpose.
+// A lock of the lock order names its rank (support/lock_rank.h).
 
 #include <chrono>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "support/expected.h"
+#include "support/lock_rank.h"
 
 namespace velloran::fixtures {
 struct GuardedAccess;
@@ -56,7 +58,7 @@ class PoisonOnUnwind {
 };
 }  // namespace detail
 
-template <typename T>
+template <typename T, LockRank R = LockRank::Unranked>
 class Guarded {
  public:
   class Guard {
@@ -69,9 +71,14 @@ class Guarded {
    private:
     friend class Guarded;
     friend struct fixtures::GuardedAccess;
-    Guard(Guarded* owner, std::unique_lock<std::mutex> lock)
-        : owner_(owner), lock_(std::move(lock)), poison_(&owner->poisoned_, &owner->poison_listener_) {}
+    Guard(Guarded* owner, detail::RankHold<R> rank, std::unique_lock<std::mutex> lock)
+        : owner_(owner),
+          rank_(std::move(rank)),
+          lock_(std::move(lock)),
+          poison_(&owner->poisoned_, &owner->poison_listener_) {}
     Guarded* owner_;
+    // Given back after the lock is.
+    [[no_unique_address]] detail::RankHold<R> rank_;
     std::unique_lock<std::mutex> lock_;
     // Declared after the lock so it is destroyed first and marks the value while still holding it.
     detail::PoisonOnUnwind poison_;
@@ -83,13 +90,17 @@ class Guarded {
   Guarded& operator=(const Guarded&) = delete;
 
   Expected<Guard, LockError> lock() {
+    detail::RankHold<R> rank;
     std::unique_lock lock(mutex_);
     if (poisoned_) return std::unexpected(LockError{LockErrorKind::Poisoned});
-    return Guard(this, std::move(lock));
+    return Guard(this, std::move(rank), std::move(lock));
   }
 
   // Takes the value whether or not the lock is poisoned; the poison stays.
-  Guard lock_ignoring_poison() { return Guard(this, std::unique_lock(mutex_)); }
+  Guard lock_ignoring_poison() {
+    detail::RankHold<R> rank;
+    return Guard(this, std::move(rank), std::unique_lock(mutex_));
+  }
 
   // The held value together with the mark as it stood when the lock was taken. A holder
   // cannot ask is_poisoned() instead: that takes the same mutex again.
@@ -98,13 +109,15 @@ class Guarded {
     bool poisoned;
   };
   MarkedGuard lock_with_poison_mark() {
+    detail::RankHold<R> rank;
     std::unique_lock lock(mutex_);
     const bool poisoned = poisoned_;
-    return MarkedGuard{Guard(this, std::move(lock)), poisoned};
+    return MarkedGuard{Guard(this, std::move(rank), std::move(lock)), poisoned};
   }
 
   // Takes the mutex: never call it while holding a guard of this value.
   bool is_poisoned() const {
+    [[maybe_unused]] const detail::RankHold<R> rank;
     std::lock_guard lock(mutex_);
     return poisoned_;
   }
@@ -112,6 +125,7 @@ class Guarded {
   // Called on the failing holder's thread as it poisons the value, with the lock still held:
   // it must not take this lock. An empty function removes it.
   void on_poison(std::function<void()> listener) {
+    [[maybe_unused]] const detail::RankHold<R> rank;
     std::lock_guard lock(mutex_);
     poison_listener_ = std::move(listener);
   }

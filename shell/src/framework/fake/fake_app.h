@@ -17,6 +17,7 @@
 #include "framework/fake/fake_tray.h"
 #include "framework/fake/fake_window.h"
 #include "framework/fake/scripted_failures.h"
+#include "framework/main_thread.h"
 #include "framework/permission_grants.h"
 #include "framework/run_event.h"
 #include "support/expected.h"
@@ -114,6 +115,8 @@ class FakeApp : public App {
                                                    const Json& payload);
   void finish(int code);
 
+  // The thread that makes the app is the test's main thread: it drains the queue and calls.
+  MainThreadMark main_thread_;
   PackageInfo package_;
   ScriptedFailures failures_;
   EventHub hub_;

@@ -15,6 +15,7 @@
 
 #include "framework/app.h"
 #include "framework/app_context.h"
+#include "framework/main_thread.h"
 #include "framework/run_event.h"
 #include "os/launcher.h"
 #include "support/owned_threads.h"
@@ -134,6 +135,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   IconFolderFn tray_icon_folder_;
   std::string executable_;
   std::thread::id main_thread_;
+  // For the checks of main-thread work (framework/main_thread.h).
+  MainThreadMark main_thread_mark_;
   WebKitWebContext* web_context_ = nullptr;
   bool automation_ = false;
   const RunEventHandler* run_event_handler_ = nullptr;

@@ -16,7 +16,7 @@
 
 namespace velloran::core::audio_service {
 
-using CaptureBuffer = support::Guarded<std::vector<float>>;
+using CaptureBuffer = support::Guarded<std::vector<float>, support::LockRank::Service>;
 using SampleRateSlot = support::Guarded<std::optional<std::uint32_t>>;
 
 // Owned by one stream's data callback; nobody else touches it.

@@ -83,7 +83,7 @@ bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, cons
   return started.has_value();
 }
 
-std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line) {
+std::unique_lock<InsertionMutex> lock_insertion(InsertionMutex& insertion, std::string_view waiting_line) {
   std::unique_lock lock(insertion, std::try_to_lock);
   if (lock.owns_lock()) return lock;
   log::info(kTarget, "{}", waiting_line);

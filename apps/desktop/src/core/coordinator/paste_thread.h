@@ -39,6 +39,6 @@ void paste_thread(PasteRequest request, const support::Clock& clock);
 bool spawn_paste_thread(support::OwnedThreads& owner, PasteRequest request, const support::Clock& clock);
 
 // Takes the lock, first logging that the caller waits for whoever holds it.
-std::unique_lock<std::mutex> lock_insertion(std::mutex& insertion, std::string_view waiting_line);
+std::unique_lock<InsertionMutex> lock_insertion(InsertionMutex& insertion, std::string_view waiting_line);
 
 }  // namespace velloran::core::coordinator

@@ -98,7 +98,7 @@ AppResult<HistoryManager> HistoryManager::open(const std::filesystem::path& path
   if (auto prepared = prepare_connection(db); !prepared) return forward_error(std::move(prepared));
 
   log::info(kTarget, "HistoryManager initialized successfully");
-  HistoryManager manager(std::make_shared<support::Guarded<support::sqlite::Connection>>(std::move(db)),
+  HistoryManager manager(std::make_shared<GuardedConnection>(std::move(db)),
                          std::move(event_bus), clock);
   manager.path_ = path;
   if (auto identity = support::file_identity(path)) *manager.file_id_ = *identity;
@@ -141,7 +141,7 @@ std::optional<std::string> HistoryManager::damage_found() const {
   return std::move(checked.error().text);
 }
 
-AppResult<support::Guarded<support::sqlite::Connection>::Guard> HistoryManager::lock() const {
+AppResult<HistoryManager::GuardedConnection::Guard> HistoryManager::lock() const {
   auto guard = connection_->lock();
   if (!guard) return std::unexpected(db_error("Failed to lock database", std::string(guard.error().message())));
   return std::move(*guard);

@@ -83,10 +83,11 @@ class HistoryManager final : public bus::Service {
  private:
   // Reads the retention policy that initialize() and update_config() set.
   friend struct fixtures::HistoryManagerAccess;
-  using SharedConnection = std::shared_ptr<support::Guarded<support::sqlite::Connection>>;
+  using GuardedConnection = support::Guarded<support::sqlite::Connection, support::LockRank::Service>;
+  using SharedConnection = std::shared_ptr<GuardedConnection>;
   HistoryManager(SharedConnection connection, std::shared_ptr<const bus::EventBus> bus, support::Clock& clock)
       : connection_(std::move(connection)), event_bus_(std::move(bus)), clock_(&clock) {}
-  AppResult<support::Guarded<support::sqlite::Connection>::Guard> lock() const;
+  AppResult<GuardedConnection::Guard> lock() const;
   static AppResult<HistoryManager> open(const std::filesystem::path& path, std::shared_ptr<const bus::EventBus> event_bus,
                                         support::Clock& clock, bool move_damaged_aside);
   AppResult<void> reopen_if_removed(support::sqlite::Connection& db) const;

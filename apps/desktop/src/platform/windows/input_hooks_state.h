@@ -61,9 +61,11 @@ struct HookSharedState {
   std::atomic<std::uint64_t> press_time_ms{0};
   // Accepted presses since creation; never reset.
   std::atomic<std::uint64_t> hotkey_press_count{0};
-  support::Guarded<std::optional<ParsedHotkey>> main_hotkey;
-  support::Guarded<ModifierState> modifier_state;
-  support::Guarded<settings::RecordingMode> recording_mode{settings::RecordingMode::PushToTalk};
+  support::Guarded<std::optional<ParsedHotkey>, support::LockRank::Service> main_hotkey;
+  // Read under the hotkey's lock.
+  support::Guarded<ModifierState, support::LockRank::ServiceDetail> modifier_state;
+  support::Guarded<settings::RecordingMode, support::LockRank::ServiceDetail> recording_mode{
+      settings::RecordingMode::PushToTalk};
 
   std::optional<ParsedHotkey> current_hotkey() { return *main_hotkey.lock_ignoring_poison(); }
   settings::RecordingMode current_mode() { return *recording_mode.lock_ignoring_poison(); }
