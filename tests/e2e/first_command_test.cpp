@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "desktop_session.h"
@@ -18,15 +19,22 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// scripts/test names the folder it built through scripts/run's own build; any other build keeps
+// scripts/run away from its own folder, whose configuration it would change.
+std::string run_build_dir() {
+  const char* named = std::getenv("VELLORAN_RUN_BUILD_DIR");
+  return named != nullptr && *named != '\0' ? named : VELLORAN_OWN_RUN_BUILD_DIR;
+}
+
 TEST(FirstCommand, StartsTheProgramHiddenInTheTrayAndSigtermEndsItWithZeroLeavingNothing) {
   auto session = DesktopSession::start(onboarded_session(true, false));
   ASSERT_TRUE(session) << session.error();
   DesktopSession& desktop = **session;
   // The session's private HOME would otherwise send the build to a cache of its own.
-  ASSERT_TRUE(desktop.start_program_through({"env", "VELLORAN_BUILD_DIR=" VELLORAN_RUN_BUILD_DIR,
+  ASSERT_TRUE(desktop.start_program_through({"env", "VELLORAN_BUILD_DIR=" + run_build_dir(),
                                              "VELLORAN_CACHE_DIR=" VELLORAN_WHISPER_CACHE,
                                              VELLORAN_SOURCE_DIR "/scripts/run"}));
-  // Long enough for a first build of that folder; scripts/test has built it before.
+  // Long enough for a first build of the test's own folder.
   ASSERT_TRUE(desktop.wait_until_program_runs(30min)) << desktop.log_tail();
   ASSERT_TRUE(desktop.tray_watcher().wait_for_item()) << "the tray item never registered";
 
