@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "desktop_session.h"
@@ -20,10 +21,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // scripts/test names the folder it built through scripts/run's own build; any other build keeps
-// scripts/run away from its own folder, whose configuration it would change.
+// scripts/run away from its own folder, whose configuration it would change: a folder beside
+// this test program.
 std::string run_build_dir() {
   const char* named = std::getenv("VELLORAN_RUN_BUILD_DIR");
-  return named != nullptr && *named != '\0' ? named : VELLORAN_OWN_RUN_BUILD_DIR;
+  if (named != nullptr && *named != '\0') return named;
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "first-command").string();
 }
 
 TEST(FirstCommand, StartsTheProgramHiddenInTheTrayAndSigtermEndsItWithZeroLeavingNothing) {
